@@ -1,0 +1,17 @@
+# varnel_embed_cards(<target> <card-name>...)
+# Compiles the named cards/<card-name>.json files into <target>, reachable through
+# varnel::embedded_cards(), so every module carries its own copy of the cards it uses.
+function(varnel_embed_cards target)
+    set(out "${CMAKE_CURRENT_BINARY_DIR}/${target}_cards.cpp")
+    set(inputs)
+    foreach(card IN LISTS ARGN)
+        list(APPEND inputs "${VARNEL_CARDS_DIR}/${card}.json")
+    endforeach()
+    add_custom_command(
+        OUTPUT "${out}"
+        COMMAND ${CMAKE_COMMAND} -DOUT=${out} "-DINPUTS=${inputs}"
+                -P "${VARNEL_SOURCE_DIR}/cmake/EmbedCardsScript.cmake"
+        DEPENDS ${inputs} "${VARNEL_SOURCE_DIR}/cmake/EmbedCardsScript.cmake"
+        COMMENT "Embedding cards into ${target}")
+    target_sources(${target} PRIVATE "${out}")
+endfunction()

@@ -1,0 +1,173 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <varnel/geometry.h>
+#include <varnel/value.h>
+
+namespace varnel {
+
+enum class ChoiceStyle { option_buttons, check_boxes };
+
+// One object of a card as its card file defines it.
+struct ObjectDef {
+    std::string name;
+    Kind kind = Kind::label;
+    Box box;                 // position and size on the card, in card units (pixels)
+    std::string label;       // caption text shown beside a field (or the text of a label)
+    bool hidden = false;     // kept and stored, never shown (derived fields)
+
+    // text
+    int size = 0;            // maximum length in characters
+    std::string mask;        // "" or the mask: ' ' is an entry position, anything else fixed
+    bool multiline = false;
+    int lines = 1;           // lines shown for a multi-line text
+
+    // real / long / short
+    std::string format;      // "" or "money"
+
+    // choice
+    std::vector<std::string> choices;  // choice n is choices[n-1]
+    ChoiceStyle style = ChoiceStyle::option_buttons;
+
+    // list
+    int rows = 0;            // rows shown
+    int capacity = 0;        // most items it can hold
+    bool selectable = true;
+    bool numeric = false;    // a number list (money format) instead of a text list
+    std::vector<std::string> items;  // design value of a text list
+
+    // button
+    std::string caption;     // " &OK"
+    std::string picture;     // name of a picture of our own, e.g. "next"
+
+    bool is_data() const;    // holds a value that a cardfile stores (text, numbers, choice)
+};
+
+// A card definition: loaded once from its card file, shared by every copy of the card.
+struct CardDef {
+    std::string name;
+    std::string file;        // card file it was loaded from, for messages
+    std::string title;       // title text shown on the card, may be empty
+    int width = 0;
+    int height = 0;
+    std::vector<ObjectDef> objects;
+
+    // Index of the object named name, or -1.
+    int find(std::string_view object) const;
+    const ObjectDef& object(std::string_view name) const;  // throws CardError
+    // Indices of the data objects in card order: the record fields of a cardfile.
+    std::vector<int> fields() const;
+};
+
+class CardError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Parses and validates one card file. Errors name the file and the object.
+std::shared_ptr<const CardDef> parse_card(std::string_view json_text, const std::string& file);
+std::shared_ptr<const CardDef> load_card_file(const std::string& path);
+
+// One copy of a card: a definition and the current values of its objects.
+// Values keep the rules of the run time: texts are cut to their size, masked texts keep
+// their fixed characters, integers truncate, a choice is 0 (none) or 1..n.
+class Card {
+public:
+    explicit Card(std::shared_ptr<const CardDef> def);
+
+    const CardDef& def() const { return *def_; }
+    const std::string& name() const { return def_->name; }
+
+    // Typed access by object name. Throws CardError for an unknown object or a kind
+    // that does not fit (a flow asking for a text of a choice is a programming error).
+    const std::string& text(std::string_view object) const;
+    void set_text(std::string_view object, std::string_view value);
+    double number(std::string_view object) const;            // real, long, short
+    void set_number(std::string_view object, double value);   // truncates into integers
+    int choice(std::string_view object) const;
+    void set_choice(std::string_view object, int n);           // out of range -> none
+
+    // List objects: items from 1; an item past the end reads empty (or 0).
+    const std::vector<std::string>& list_texts(std::string_view object) const;
+    const std::vector<double>& list_numbers(std::string_view object) const;
+    std::string list_item(std::string_view object, int index) const;
+    double list_number(std::string_view object, int index) const;
+    int set_list_item(std::string_view object, int index, std::string_view item);
+    int set_list_number(std::string_view object, int index, double item);
+    int remove_list_item(std::string_view object, int index);
+    void clear_list(std::string_view object);
+    int list_count(std::string_view object) const;
+    int selection(std::string_view object) const;               // 0 = nothing highlighted
+    void select(std::string_view object, int index);
+
+    // Generic access, used by cardfiles, printing and the automation dump.
+    Value get(int index) const;
+    void set(int index, const Value& v);
+    Value get(std::string_view object) const { return get(index_of(object)); }
+    void set(std::string_view object, const Value& v) { set(index_of(object), v); }
+
+    // Every object back to its design value: texts empty, masked texts blank,
+    // numbers 0, choices none, lists to their design items, nothing highlighted.
+    void clear();
+
+    // The object that gets the input focus when the card next runs (set_chosen_object).
+    const std::string& chosen_object() const { return chosen_; }
+    void choose_object(std::string_view object);
+    void take_chosen_object() { chosen_.clear(); }
+
+    int index_of(std::string_view object) const;  // throws CardError when unknown
+
+    // Change counter, raised by every write; lets a window see that it must redraw.
+    std::uint64_t revision() const { return revision_; }
+
+private:
+    struct Slot {
+        std::string text;
+        double number = 0;
+        int choice = 0;
+        std::vector<std::string> texts;
+        std::vector<double> numbers;
+        int selected = 0;
+    };
+    const ObjectDef& checked(std::string_view object, Kind a, Kind b = Kind::label,
+                             Kind c = Kind::label) const;
+    Slot& slot(std::string_view object);
+    const Slot& slot(std::string_view object) const;
+    void reset(int index);
+
+    std::shared_ptr<const CardDef> def_;
+    std::vector<Slot> slots_;
+    std::string chosen_;
+    std::uint64_t revision_ = 0;
+};
+
+// Applies a mask to a value: fixed characters in their places, entry positions taken
+// from the same positions of value (space when value is shorter). "" gives the blank form.
+std::string apply_mask(std::string_view mask, std::string_view value);
+
+// A module's own copies of the cards it carries, loaded once and kept for the run.
+class CardSet {
+public:
+    // Loads the cards a module carries: CardSet::from_embedded(varnel::embedded_cards()).
+    static CardSet from_embedded(std::span<const struct EmbeddedCard> cards);
+    // Loads every *.json file of a folder (tests, tools).
+    static CardSet from_folder(const std::string& folder);
+
+    void add(std::shared_ptr<const CardDef> def);
+    Card& card(std::string_view name);  // throws CardError when the card is not carried
+    bool has(std::string_view name) const;
+    std::vector<std::string> names() const;
+
+private:
+    std::map<std::string, std::unique_ptr<Card>, std::less<>> cards_;
+};
+
+}  // namespace varnel

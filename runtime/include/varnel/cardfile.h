@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <varnel/card.h>
+#include <varnel/text_list.h>
+
+namespace varnel {
+
+// The storage behind a cardfile. SQLite is the embedded backend (sqlite_store.cpp);
+// another backend (a server database) would implement the same interface.
+// Positions are the user-visible file order; ids are stable record identities.
+class CardfileStore {
+public:
+    virtual ~CardfileStore() = default;
+
+    using Id = std::int64_t;
+    static constexpr Id end = 0;  // the position after the last record
+
+    virtual Id first() = 0;                 // end when empty
+    virtual Id last() = 0;                  // end when empty
+    virtual Id next(Id id) = 0;             // end after the last record
+    virtual Id previous(Id id) = 0;         // end before the first record
+    virtual bool exists(Id id) = 0;
+    virtual long count() = 0;
+    virtual std::vector<Value> read(Id id) = 0;  // field values in card order
+    virtual Id add(const std::vector<Value>& fields) = 0;  // appended at the end
+    virtual void change(Id id, const std::vector<Value>& fields) = 0;
+    virtual void remove(Id id) = 0;
+    // Stable sort by the named fields, main key first; an empty list keeps the order.
+    virtual void sort(const std::vector<std::string>& keys) = 0;
+    virtual void compact() = 0;
+    virtual void close() = 0;
+};
+
+// Thrown by a store when an operation fails; what() is a sentence a person can read.
+class StoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// An open (or closed) cardfile of one card, with its current record.
+// The current record follows its record through sorts; after a delete the next record
+// is current (the new last one when the last was deleted).
+class Cardfile {
+public:
+    Cardfile() = default;
+    Cardfile(const Cardfile&) = delete;
+    Cardfile& operator=(const Cardfile&) = delete;
+    ~Cardfile();
+
+    bool is_open() const { return store_ != nullptr; }
+    const std::string& name() const { return name_; }
+    // Why the last operation did not report done, as one readable sentence.
+    const std::string& reason() const { return reason_; }
+    Card* card() const { return card_; }
+    bool at_end() const { return current_ == CardfileStore::end; }
+
+    // Internal to the run time's operations below.
+    struct Access;
+
+private:
+    friend struct Access;
+    std::unique_ptr<CardfileStore> store_;
+    Card* card_ = nullptr;
+    std::string name_;
+    std::string reason_;
+    CardfileStore::Id current_ = CardfileStore::end;
+};
+
+namespace open_mode {
+inline constexpr int existing = 2;
+inline constexpr int create = 3;  // a new empty cardfile, replacing a file of that name
+}  // namespace open_mode
+
+namespace move_mode {
+inline constexpr int next = 1;
+inline constexpr int previous = 2;
+inline constexpr int first = 3;
+inline constexpr int end = 4;  // after the last record
+}  // namespace move_mode
+
+// The cardfile operations of the run time. Each returns a status (status.h): 1 = done.
+// A status other than 1 leaves file.reason() telling why.
+int open_cardfile(int mode, Cardfile& file, const std::string& name, Card& card);
+int close_cardfile(Cardfile& file);  // harmless when not open
+int add_record(Cardfile& file);      // the card's values become a new last record, now current
+int change_record(Cardfile& file);   // the card's values replace the current record
+int delete_record(Cardfile& file);
+// 1 next, 2 previous, 3 first, 4 end. Next from the last record reaches the end; next at
+// the end stays there. Previous from the end gives the last record; previous at the first
+// record stays there (status no_record).
+int move_record(int mode, Cardfile& file);
+// Reads the current record into the card. At the end position, or on an empty file, the
+// card keeps its values and the status is no_record.
+int read_record(Cardfile& file);
+long count_records(Cardfile& file);  // 0 when not open
+
+// Services on cardfiles (exported from BBXLIB too).
+int sort_cardfile(Cardfile& file, const std::vector<std::string>& keys);
+int compact_cardfile(Cardfile& file);
+
+// The current format version written into new cardfiles.
+inline constexpr int cardfile_format_version = 1;
+
+}  // namespace varnel

@@ -1,0 +1,17 @@
+#pragma once
+
+namespace varnel {
+
+// Status values reported by every run-time operation and service. Flows test only
+// done, cancelled and sound_not_loaded; the others carry a reason for the person.
+namespace status {
+inline constexpr int done = 1;              // a record operation was carried out
+inline constexpr int cancelled = 2;         // the person cancelled a file or printer dialog
+inline constexpr int not_open = 3;          // the cardfile is not open
+inline constexpr int no_record = 4;         // no current record (empty file, end position)
+inline constexpr int failed = 5;            // the operation failed; see the reason text
+inline constexpr int sound_not_loaded = 6;  // a sound file cannot be found or decoded
+inline constexpr int bad_argument = 7;      // unknown object, wrong kind, out of range
+}  // namespace status
+
+}  // namespace varnel

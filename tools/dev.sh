@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# Varnel developer commands, usable on a fresh Debian 12 machine:
+#   tools/dev.sh run    install what is missing, build, start the program
+#   tools/dev.sh test   install what is missing, build, run every test
+#   tools/dev.sh bench  install what is missing, build, run the benchmarks
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="${VARNEL_BUILD_DIR:-$here/build}"
+
+"$here/tools/install-deps.sh"
+
+configure_and_build() {
+    cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${VARNEL_BUILD_TYPE:-RelWithDebInfo}" "$@"
+    cmake --build "$build" --parallel "$(nproc)"
+}
+
+case "${1:-}" in
+run)
+    configure_and_build
+    shift
+    if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+        echo "No display found: starting under xvfb-run (set DISPLAY to use your own)." >&2
+        exec xvfb-run -a "$build/stage/bin/vrn21" "$@"
+    fi
+    exec "$build/stage/bin/vrn21" "$@"
+    ;;
+test)
+    configure_and_build -DVARNEL_WERROR=ON
+    cd "$build"
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+    ;;
+bench)
+    VARNEL_BUILD_TYPE=Release configure_and_build
+    "$build/bench/varnel_bench" "${@:2}"
+    ;;
+*)
+    echo "usage: tools/dev.sh run|test|bench" >&2
+    exit 64
+    ;;
+esac
