@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "program.h"
+#include <shell/program.h>
 
 namespace varnel::shell {
 

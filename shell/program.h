@@ -8,7 +8,7 @@
 #include <varnel/host.h>
 #include <varnel/text_list.h>
 
-#include "service_slots.h"
+#include <shell/service_slots.h>
 
 namespace varnel::shell {
 

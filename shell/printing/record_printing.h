@@ -1,6 +1,6 @@
 #pragma once
 
-#include "program.h"
+#include <shell/program.h>
 
 namespace varnel::shell {
 
