@@ -23,6 +23,8 @@ struct ObjectDef {
     Box box;                 // position and size on the card, in card units (pixels)
     std::string label;       // caption text shown beside a field (or the text of a label)
     bool hidden = false;     // kept and stored, never shown (derived fields)
+    std::string font;        // "" (normal), "bold" or "title"
+    std::string buddy;       // label: the field its mnemonic gives the focus to
 
     // text
     int size = 0;            // maximum length in characters
@@ -59,6 +61,7 @@ struct CardDef {
     int width = 0;
     int height = 0;
     std::vector<ObjectDef> objects;
+    std::vector<std::string> tab_order;  // keyboard order; objects left out follow in card order
 
     // Index of the object named name, or -1.
     int find(std::string_view object) const;
@@ -84,6 +87,7 @@ public:
     explicit Card(std::shared_ptr<const CardDef> def);
 
     const CardDef& def() const { return *def_; }
+    const std::shared_ptr<const CardDef>& shared_def() const { return def_; }
     const std::string& name() const { return def_->name; }
 
     // Typed access by object name. Throws CardError for an unknown object or a kind

@@ -1,0 +1,213 @@
+#include <varnel/services.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fnmatch.h>
+#include <limits>
+#include <memory>
+
+#include <varnel/status.h>
+#include <varnel/text_rules.h>
+
+namespace varnel::services {
+
+namespace fs = std::filesystem;
+
+void copy_text(std::string_view source, int start, int capacity, std::string& target,
+               int target_start, int count) {
+    if (start < 1 || target_start < 1 || count < 1) return;
+    const std::string piece = text::substring(source, static_cast<std::size_t>(start - 1),
+                                              static_cast<std::size_t>(count));
+    const std::size_t at = static_cast<std::size_t>(target_start - 1);
+    std::string head = text::cut(target, at);
+    while (text::length(head) < at) head += ' ';
+    const std::size_t piece_len = text::length(piece);
+    const std::string tail = text::substring(target, at + piece_len, std::string::npos);
+    target = head + piece + tail;
+    if (capacity > 0) target = text::cut(target, static_cast<std::size_t>(capacity));
+}
+
+bool compare_text(std::string_view a, int start_a, std::string_view b, int start_b, int count) {
+    if (start_a < 1 || start_b < 1 || count < 0) return false;
+    return text::equal(text::substring(a, static_cast<std::size_t>(start_a - 1), static_cast<std::size_t>(count)),
+                       text::substring(b, static_cast<std::size_t>(start_b - 1), static_cast<std::size_t>(count)));
+}
+
+namespace {
+// Digits from position start (from 1) up to the first non-digit, saturating at limit.
+long long leading_digits(std::string_view s, int start, long long limit) {
+    if (start < 1) return 0;
+    long long v = 0;
+    for (std::size_t i = static_cast<std::size_t>(start - 1); i < s.size(); ++i) {
+        const char c = s[i];
+        if (c < '0' || c > '9') break;
+        v = v * 10 + (c - '0');
+        if (v > limit) v = limit;
+    }
+    return v;
+}
+}  // namespace
+
+std::int32_t text_to_long(std::string_view t, int start) {
+    return static_cast<std::int32_t>(leading_digits(t, start, std::numeric_limits<std::int32_t>::max()));
+}
+
+std::int16_t text_to_short(std::string_view t, int start) {
+    return static_cast<std::int16_t>(leading_digits(t, start, 32767));
+}
+
+int text_length(std::string_view t) { return static_cast<int>(text::length(t)); }
+
+int character_value(std::string_view t, int position) {
+    if (position < 1) return 0;
+    const std::string c = text::substring(t, static_cast<std::size_t>(position - 1), 1);
+    if (c.empty()) return 0;
+    const auto b = reinterpret_cast<const unsigned char*>(c.data());
+    if (c.size() == 1) return b[0];
+    if (c.size() == 2) return ((b[0] & 0x1F) << 6) | (b[1] & 0x3F);
+    if (c.size() == 3) return ((b[0] & 0x0F) << 12) | ((b[1] & 0x3F) << 6) | (b[2] & 0x3F);
+    return ((b[0] & 0x07) << 18) | ((b[1] & 0x3F) << 12) | ((b[2] & 0x3F) << 6) | (b[3] & 0x3F);
+}
+
+std::string assemble_date(int month, int day, int year, int format) {
+    char buf[32];
+    const char sep = format == 2 ? '/' : '-';
+    std::snprintf(buf, sizeof buf, "%02d%c%02d%c%04d", month % 100, sep, day % 100, sep, year % 10000);
+    return buf;
+}
+
+std::string find_first_file(const std::string& path) {
+    std::error_code ec;
+    const fs::path p(path);
+    const std::string pattern = p.filename().string();
+    if (pattern.find_first_of("*?") == std::string::npos)
+        return fs::is_regular_file(p, ec) ? pattern : std::string{};
+    const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    std::vector<std::string> matches;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (fnmatch(pattern.c_str(), name.c_str(), FNM_CASEFOLD) == 0 && it->is_regular_file(ec))
+            matches.push_back(name);
+    }
+    if (matches.empty()) return {};
+    return *std::min_element(matches.begin(), matches.end());
+}
+
+namespace {
+struct Fd {
+    int fd = -1;
+    ~Fd() {
+        if (fd >= 0) ::close(fd);
+    }
+};
+
+bool write_all(int fd, const char* data, std::size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd, data, n);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        data += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+int fail(std::string* reason, std::string text) {
+    if (reason) *reason = std::move(text);
+    return status::failed;
+}
+}  // namespace
+
+int copy_file(const std::string& from, const std::string& to, std::string* reason) {
+    std::error_code ec;
+    if (from.empty() || to.empty()) return fail(reason, "No file name was given.");
+    if (fs::exists(to, ec) && fs::equivalent(from, to, ec))
+        return fail(reason, "A file cannot be copied onto itself.");
+    Fd in;
+    in.fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in.fd < 0) return fail(reason, from + " cannot be read: " + std::strerror(errno) + ".");
+    const fs::path target(to);
+    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string temp = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+    Fd out;
+    out.fd = ::mkstemp(temp.data());
+    if (out.fd < 0) return fail(reason, to + " cannot be written: " + std::strerror(errno) + ".");
+    const auto discard = [&](const std::string& why) {
+        ::unlink(temp.c_str());
+        return fail(reason, why);
+    };
+    std::unique_ptr<char[]> buf(new char[1 << 16]);
+    for (;;) {
+        const ssize_t r = ::read(in.fd, buf.get(), 1 << 16);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return discard(from + " cannot be read: " + std::strerror(errno) + ".");
+        }
+        if (r == 0) break;
+        if (!write_all(out.fd, buf.get(), static_cast<std::size_t>(r)))
+            return discard(to + " cannot be written: " + std::strerror(errno) + ".");
+    }
+    ::fchmod(out.fd, 0644);
+    if (::fsync(out.fd) != 0) return discard(to + " cannot be written: " + std::strerror(errno) + ".");
+    ::close(out.fd);
+    out.fd = -1;
+    if (::rename(temp.c_str(), to.c_str()) != 0)
+        return discard(to + " cannot be written: " + std::strerror(errno) + ".");
+    // Make the rename itself durable.
+    Fd d;
+    d.fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (d.fd >= 0) ::fsync(d.fd);
+    return status::done;
+}
+
+void sort_list(Card& card, std::string_view list) {
+    const ObjectDef& o = card.def().object(list);
+    Value v = card.get(list);
+    if (o.numeric)
+        std::stable_sort(v.numbers.begin(), v.numbers.end());
+    else
+        std::stable_sort(v.texts.begin(), v.texts.end(),
+                         [](const std::string& a, const std::string& b) { return text::compare(a, b) < 0; });
+    card.set(list, v);
+}
+
+namespace {
+std::unique_ptr<PrintJob>& job_slot() {
+    static std::unique_ptr<PrintJob> job;
+    return job;
+}
+}  // namespace
+
+PrintJob* current_print_job() { return job_slot().get(); }
+
+void start_print_document(const std::string& name) {
+    job_slot() = std::make_unique<PrintJob>();
+    job_slot()->name = name;
+}
+
+void print_card(const Card& card, int option, int page_mode) {
+    if (!job_slot()) start_print_document("");
+    job_slot()->place(card, option, page_mode);
+}
+
+void set_printer_font(const std::string& font) {
+    if (job_slot()) job_slot()->font = font;
+}
+
+void end_print_document() {
+    if (!job_slot()) return;
+    std::unique_ptr<PrintJob> job = std::move(job_slot());
+    job->finish();
+    host().print(*job);
+}
+
+}  // namespace varnel::services
