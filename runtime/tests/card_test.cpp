@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <varnel/card.h>
+
+using namespace varnel;
+
+namespace {
+
+const char* const record_card = R"({
+  "card": "T-Card", "title": "Test", "extent": [300, 200],
+  "objects": [
+    {"name": "Name", "kind": "text", "size": 5, "rect": [0, 0, 50, 20]},
+    {"name": "SSN", "kind": "text", "size": 11, "mask": "   -  -    ", "rect": [0, 20, 50, 20]},
+    {"name": "Amount", "kind": "real", "format": "money", "rect": [0, 40, 50, 20]},
+    {"name": "Year", "kind": "short", "rect": [0, 60, 50, 20]},
+    {"name": "Key", "kind": "long", "rect": [0, 80, 50, 20]},
+    {"name": "Freq", "kind": "choice", "choices": ["Monthly", "Weekly", "Other"], "rect": [0, 100, 50, 60]},
+    {"name": "Options", "kind": "list", "rows": 3, "capacity": 4, "items": ["a", "b"], "rect": [60, 0, 50, 60]},
+    {"name": "OkBtn", "kind": "button", "caption": " &OK", "rect": [60, 100, 50, 20]},
+    {"kind": "label", "text": "Name:", "buddy": "Name", "rect": [0, 0, 10, 10]}
+  ]})";
+
+Card make_card() { return Card(parse_card(record_card, "T-Card.json")); }
+
+}  // namespace
+
+TEST(Card, ValuesFollowTheRulesOfTheirKind) {
+    Card c = make_card();
+    c.set_text("Name", "Abcdefg");
+    EXPECT_EQ(c.text("Name"), "Abcde");                 // cut to size
+    c.set_text("SSN", "123456789");
+    EXPECT_EQ(c.text("SSN"), "123-56-89  ");            // positional: fixed characters stay
+    c.set_text("SSN", "123-45-6789");
+    EXPECT_EQ(c.text("SSN"), "123-45-6789");
+    c.set_text("SSN", "");
+    EXPECT_EQ(c.text("SSN"), "   -  -    ");            // empty text gives the blank form
+    c.set_number("Year", 1995.9);
+    EXPECT_EQ(c.number("Year"), 1995);                  // truncates
+    c.set_number("Key", -7.5);
+    EXPECT_EQ(c.number("Key"), -7);
+    c.set_number("Amount", -5.25);
+    EXPECT_EQ(c.number("Amount"), -5.25);
+    c.set_choice("Freq", 3);
+    EXPECT_EQ(c.choice("Freq"), 3);
+    c.set_choice("Freq", 4);
+    EXPECT_EQ(c.choice("Freq"), 0);                     // out of range is none
+}
+
+TEST(Card, ClearRestoresDesignValues) {
+    Card c = make_card();
+    c.set_text("Name", "Ann");
+    c.set_text("SSN", "123456789");
+    c.set_number("Amount", 10);
+    c.set_choice("Freq", 1);
+    c.set_list_item("Options", 3, "c");
+    c.select("Options", 2);
+    c.clear();
+    EXPECT_EQ(c.text("Name"), "");
+    EXPECT_EQ(c.text("SSN"), "   -  -    ");
+    EXPECT_EQ(c.number("Amount"), 0);
+    EXPECT_EQ(c.choice("Freq"), 0);
+    EXPECT_EQ(c.list_texts("Options"), (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(c.selection("Options"), 0);
+}
+
+TEST(Card, ListItemsCountFromOneAndReadEmptyPastTheEnd) {
+    Card c = make_card();
+    EXPECT_EQ(c.list_item("Options", 1), "a");
+    EXPECT_EQ(c.list_item("Options", 3), "");
+    EXPECT_EQ(c.list_item("Options", 0), "");
+    EXPECT_EQ(c.set_list_item("Options", 3, "c"), 1);
+    EXPECT_NE(c.set_list_item("Options", 5, "e"), 1);   // past the capacity of 4
+    EXPECT_EQ(c.remove_list_item("Options", 1), 1);
+    EXPECT_EQ(c.list_texts("Options"), (std::vector<std::string>{"b", "c"}));
+    EXPECT_NE(c.remove_list_item("Options", 3), 1);
+    c.select("Options", 2);
+    EXPECT_EQ(c.selection("Options"), 2);
+    c.remove_list_item("Options", 2);
+    EXPECT_EQ(c.selection("Options"), 1);               // highlight stays within the list
+}
+
+TEST(Card, AskingForAnotherKindOrAnUnknownObjectIsAnError) {
+    Card c = make_card();
+    EXPECT_THROW(c.text("Freq"), CardError);
+    EXPECT_THROW(c.set_choice("Name", 1), CardError);
+    EXPECT_THROW(c.text("Nope"), CardError);
+    EXPECT_THROW(c.choose_object("Nope"), CardError);
+}
+
+TEST(Card, DataObjectsInCardOrderAreTheFields) {
+    Card c = make_card();
+    const std::vector<int> f = c.def().fields();
+    ASSERT_EQ(f.size(), 6u);
+    EXPECT_EQ(c.def().objects[f.front()].name, "Name");
+    EXPECT_EQ(c.def().objects[f.back()].name, "Freq");
+}
+
+TEST(CardLoader, FaultsNameTheFileAndTheObject) {
+    struct Case {
+        const char* json;
+        const char* message_part;
+    } cases[] = {
+        {"{", "not valid JSON"},
+        {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "text", "rect": [0,0,1,1]}]})",
+         "object \"A\": a text needs a \"size\""},
+        {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "blob", "rect": [0,0,1,1]}]})",
+         "object \"A\": unknown kind \"blob\""},
+        {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "text", "size": 3, "mask": "  -  ", "rect": [0,0,1,1]}]})",
+         "the mask must be as long as the text"},
+        {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "choice", "rect": [0,0,1,1]}]})",
+         "a choice needs \"choices\""},
+        {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "button", "rect": [0,0,1,1]}]})",
+         "either a \"caption\" or a \"picture\""},
+        {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "label", "rect": [0,0,1,1]}, {"name": "A", "kind": "label", "rect": [0,0,1,1]}]})",
+         "object \"A\": the name is used twice"},
+        {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "label", "colour": 1, "rect": [0,0,1,1]}]})",
+         "unknown key \"colour\""},
+        {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "label"}]})", "\"rect\" is missing"},
+        {R"({"card": "X", "objects": []})", "\"extent\" must be [width, height]"},
+        {R"({"card": "X", "extent": [1, 1], "objects": [], "tab_order": ["Z"]})", "\"tab_order\" names no object: Z"},
+    };
+    for (const Case& c : cases) {
+        try {
+            parse_card(c.json, "cards/X.json");
+            ADD_FAILURE() << "accepted: " << c.json;
+        } catch (const CardError& e) {
+            const std::string m = e.what();
+            EXPECT_EQ(m.rfind("cards/X.json: ", 0), 0u) << m;
+            EXPECT_NE(m.find(c.message_part), std::string::npos) << m;
+        }
+    }
+}
+
+TEST(CardLoader, EveryCardOfTheProgramLoads) {
+    CardSet set = CardSet::from_folder(VARNEL_CARDS_DIR);
+    ASSERT_TRUE(set.has("CPR-Card"));
+    ASSERT_TRUE(set.has("PMT-Card"));
+    const CardDef& cpr = set.card("CPR-Card").def();
+    const std::vector<int> fields = cpr.fields();
+    ASSERT_EQ(fields.size(), 20u);
+    EXPECT_EQ(cpr.objects[fields[0]].name, "CPR Child Name");
+    EXPECT_EQ(cpr.objects[fields[19]].name, "CPR Pmt Pd To");
+    EXPECT_EQ(set.card("CPR-Card").text("CPR Order Date"), "  -  -    ");
+    EXPECT_EQ(set.card("PMT-Card").def().fields().size(), 11u);
+}
