@@ -1,0 +1,63 @@
+// varnel-datagen cases|payments N FILE [SEED]
+// Writes a new case or payment file of N realistic records, sorted as the program keeps it.
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <string>
+
+#include <varnel/cardfile.h>
+#include <varnel/embedded_cards.h>
+#include <varnel/status.h>
+
+#include "records.h"
+
+using namespace varnel;
+
+int main(int argc, char** argv) {
+    if (argc < 4 || (std::string(argv[1]) != "cases" && std::string(argv[1]) != "payments")) {
+        std::cerr << "usage: varnel-datagen cases|payments N FILE [SEED]\n";
+        return 64;
+    }
+    const bool cases = std::string(argv[1]) == "cases";
+    const long n = std::strtol(argv[2], nullptr, 10);
+    const std::string path = argv[3];
+    const auto seed = static_cast<std::uint32_t>(argc > 4 ? std::strtoul(argv[4], nullptr, 10) : 1995);
+
+    CardSet cards = CardSet::from_embedded(embedded_cards());
+    Card& card = cards.card(cases ? "CPR-Card" : "PMT-Card");
+    Card& case_card = cards.card("CPR-Card");
+    Cardfile file;
+    if (open_cardfile(open_mode::create, file, path, card) != status::done) {
+        std::cerr << file.reason() << "\n";
+        return 1;
+    }
+    datagen::RecordMaker maker(seed);
+    {
+        CardfileBatch batch(file);  // one transaction for the whole file
+        for (long i = 0; i < n; ++i) {
+            if (cases) {
+                maker.make_case(card);
+            } else {
+                if (i % 6 == 0) maker.make_case(case_card);
+                maker.make_payment(card);
+            }
+            if (add_record(file) != status::done) {
+                std::cerr << file.reason() << "\n";
+                return 1;
+            }
+        }
+        if (batch.commit() != status::done) {
+            std::cerr << file.reason() << "\n";
+            return 1;
+        }
+    }
+    const std::vector<std::string> order = cases ? std::vector<std::string>{"CPR Child Name"}
+                                                 : std::vector<std::string>{"PMT-SortDate", "PMT-PayeeName"};
+    if (sort_cardfile(file, order) != status::done) {
+        std::cerr << file.reason() << "\n";
+        return 1;
+    }
+    close_cardfile(file);
+    std::printf("%ld %s records written to %s\n", n, cases ? "case" : "payment", path.c_str());
+    return 0;
+}
