@@ -33,7 +33,6 @@ int main(int argc, char** argv) {
     }
     datagen::RecordMaker maker(seed);
     {
-        CardfileBatch batch(file);  // one transaction for the whole file
         for (long i = 0; i < n; ++i) {
             if (cases) {
                 maker.make_case(card);
@@ -45,10 +44,6 @@ int main(int argc, char** argv) {
                 std::cerr << file.reason() << "\n";
                 return 1;
             }
-        }
-        if (batch.commit() != status::done) {
-            std::cerr << file.reason() << "\n";
-            return 1;
         }
     }
     const std::vector<std::string> order = cases ? std::vector<std::string>{"CPR Child Name"}
