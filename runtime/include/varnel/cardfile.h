@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -44,7 +45,8 @@ public:
 
 // An open (or closed) cardfile of one card, with its current record.
 // The current record follows its record through sorts; after a delete the next record
-// is current (the new last one when the last was deleted).
+// is current (the new last one when the last was deleted, the end when none is left).
+// Opening makes the first record current (the end on an empty file).
 class Cardfile {
 public:
     Cardfile() = default;
@@ -58,6 +60,8 @@ public:
     const std::string& reason() const { return reason_; }
     Card* card() const { return card_; }
     bool at_end() const { return current_ == CardfileStore::end; }
+    // The storage behind the open file (nullptr when closed), for tests and tools.
+    CardfileStore* store() const { return store_.get(); }
 
     // Internal to the run time's operations below.
     struct Access;

@@ -1,0 +1,219 @@
+#include <varnel/cardfile.h>
+
+#include <varnel/status.h>
+
+#include <exception>
+#include <utility>
+
+#include "sqlite_store.h"
+
+namespace varnel {
+
+std::vector<FieldSpec> field_specs(const CardDef& def) {
+    std::vector<FieldSpec> specs;
+    for (int index : def.fields()) {
+        const ObjectDef& o = def.objects[static_cast<std::size_t>(index)];
+        specs.push_back(FieldSpec{o.name, o.kind, o.size, o.mask});
+    }
+    return specs;
+}
+
+struct Cardfile::Access {
+    static std::unique_ptr<CardfileStore>& store(Cardfile& f) { return f.store_; }
+    static CardfileStore::Id& current(Cardfile& f) { return f.current_; }
+    static std::string& reason(Cardfile& f) { return f.reason_; }
+    static std::string& name(Cardfile& f) { return f.name_; }
+    static Card*& card(Cardfile& f) { return f.card_; }
+};
+
+namespace {
+
+using A = Cardfile::Access;
+
+int fail(Cardfile& file, int status, std::string reason) {
+    A::reason(file) = std::move(reason);
+    return status;
+}
+
+int done(Cardfile& file) {
+    A::reason(file).clear();
+    return status::done;
+}
+
+// Runs one operation on an open file; store failures become status failed with the
+// store's sentence as the reason.
+template <class F>
+int guarded(Cardfile& file, F&& body) {
+    if (!file.is_open()) {
+        return fail(file, status::not_open,
+                    file.name().empty() ? std::string("No cardfile is open.")
+                                        : file.name() + " is not open.");
+    }
+    try {
+        return body(*A::store(file));
+    } catch (const StoreError& e) {
+        return fail(file, status::failed, e.what());
+    } catch (const std::exception& e) {
+        return fail(file, status::failed, file.name() + ": " + e.what());
+    }
+}
+
+std::vector<Value> card_values(const Card& card) {
+    std::vector<Value> values;
+    for (int index : card.def().fields()) values.push_back(card.get(index));
+    return values;
+}
+
+}  // namespace
+
+Cardfile::~Cardfile() { close_cardfile(*this); }
+
+int open_cardfile(int mode, Cardfile& file, const std::string& name, Card& card) {
+    close_cardfile(file);
+    A::name(file) = name;
+    if (mode != open_mode::existing && mode != open_mode::create) {
+        return fail(file, status::bad_argument,
+                    "Open mode " + std::to_string(mode) + " is not one of 2 (existing) or 3 (new).");
+    }
+    try {
+        std::vector<FieldSpec> fields = field_specs(card.def());
+        std::unique_ptr<SqliteStore> store =
+            mode == open_mode::existing ? SqliteStore::open(name, card.name(), fields)
+                                        : SqliteStore::create(name, card.name(), fields);
+        CardfileStore::Id first = store->first();
+        A::store(file) = std::move(store);
+        A::card(file) = &card;
+        A::current(file) = first;
+        return done(file);
+    } catch (const StoreError& e) {
+        return fail(file, status::failed, e.what());
+    } catch (const std::exception& e) {
+        return fail(file, status::failed, name + " cannot be opened: " + e.what());
+    }
+}
+
+int close_cardfile(Cardfile& file) {
+    if (auto& store = A::store(file)) {
+        try {
+            store->close();
+        } catch (const std::exception&) {
+            // Closing never fails in a way the caller could act on.
+        }
+        store.reset();
+    }
+    A::card(file) = nullptr;
+    A::current(file) = CardfileStore::end;
+    return done(file);
+}
+
+int add_record(Cardfile& file) {
+    return guarded(file, [&](CardfileStore& store) {
+        A::current(file) = store.add(card_values(*file.card()));
+        return done(file);
+    });
+}
+
+int change_record(Cardfile& file) {
+    return guarded(file, [&](CardfileStore& store) {
+        if (file.at_end()) return fail(file, status::no_record, "There is no current record to change.");
+        store.change(A::current(file), card_values(*file.card()));
+        return done(file);
+    });
+}
+
+int delete_record(Cardfile& file) {
+    return guarded(file, [&](CardfileStore& store) {
+        if (file.at_end()) return fail(file, status::no_record, "There is no current record to delete.");
+        CardfileStore::Id gone = A::current(file);
+        CardfileStore::Id after = store.next(gone);
+        CardfileStore::Id before = store.previous(gone);
+        store.remove(gone);
+        A::current(file) = after != CardfileStore::end ? after : before;
+        return done(file);
+    });
+}
+
+int move_record(int mode, Cardfile& file) {
+    return guarded(file, [&](CardfileStore& store) {
+        CardfileStore::Id& current = A::current(file);
+        switch (mode) {
+        case move_mode::next:
+            if (current == CardfileStore::end) {
+                return fail(file, status::no_record, "There is no record after the end of the file.");
+            }
+            current = store.next(current);
+            return done(file);
+        case move_mode::previous: {
+            CardfileStore::Id to =
+                current == CardfileStore::end ? store.last() : store.previous(current);
+            if (to == CardfileStore::end) {
+                return fail(file, status::no_record,
+                            current == CardfileStore::end ? "The file holds no records."
+                                                          : "There is no record before the first.");
+            }
+            current = to;
+            return done(file);
+        }
+        case move_mode::first:
+            current = store.first();
+            if (current == CardfileStore::end) return fail(file, status::no_record, "The file holds no records.");
+            return done(file);
+        case move_mode::end:
+            current = CardfileStore::end;
+            return done(file);
+        default:
+            return fail(file, status::bad_argument,
+                        "Move mode " + std::to_string(mode) + " is not one of 1 to 4.");
+        }
+    });
+}
+
+int read_record(Cardfile& file) {
+    return guarded(file, [&](CardfileStore& store) {
+        if (file.at_end()) {
+            return fail(file, status::no_record,
+                        store.count() == 0 ? "The file holds no records."
+                                           : "There is no record at the end of the file.");
+        }
+        std::vector<Value> values = store.read(A::current(file));
+        Card& card = *file.card();
+        std::vector<int> fields = card.def().fields();
+        for (std::size_t i = 0; i < fields.size() && i < values.size(); ++i) {
+            card.set(fields[i], values[i]);
+        }
+        return done(file);
+    });
+}
+
+long count_records(Cardfile& file) {
+    long n = 0;
+    int st = guarded(file, [&](CardfileStore& store) {
+        n = store.count();
+        return done(file);
+    });
+    return st == status::done ? n : 0;
+}
+
+int sort_cardfile(Cardfile& file, const std::vector<std::string>& keys) {
+    return guarded(file, [&](CardfileStore& store) {
+        const CardDef& def = file.card()->def();
+        for (const std::string& key : keys) {
+            int index = def.find(key);
+            if (index < 0 || !def.objects[static_cast<std::size_t>(index)].is_data()) {
+                return fail(file, status::bad_argument,
+                            def.name + " has no field named \"" + key + "\" to sort by.");
+            }
+        }
+        store.sort(keys);
+        return done(file);
+    });
+}
+
+int compact_cardfile(Cardfile& file) {
+    return guarded(file, [&](CardfileStore& store) {
+        store.compact();
+        return done(file);
+    });
+}
+
+}  // namespace varnel

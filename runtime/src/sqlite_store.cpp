@@ -1,0 +1,881 @@
+#include "sqlite_store.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <string_view>
+#include <system_error>
+
+namespace varnel {
+
+namespace fs = std::filesystem;
+using sqlite::Database;
+using sqlite::SqliteError;
+using sqlite::Statement;
+using sqlite::Transaction;
+namespace code = sqlite::code;
+
+namespace {
+
+constexpr int busy_wait_ms = 3000;
+// Upgrade steps from one format version to the next, applied in order when an older file
+// is opened: steps[v - 1] brings version v to v + 1. Version 1 is the first format, so
+// there is nothing to upgrade yet.
+struct Upgrade {
+    int from;
+    const char* sql;
+};
+constexpr std::array<Upgrade, 0> upgrades{};
+
+const char* const meta_sql =
+    "CREATE TABLE meta(key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) STRICT, "
+    "WITHOUT ROWID";
+const char* const fields_sql =
+    "CREATE TABLE fields(idx INTEGER PRIMARY KEY, name TEXT NOT NULL, kind TEXT NOT NULL, "
+    "size INTEGER NOT NULL, mask TEXT NOT NULL) STRICT";
+const char* const index_sql = "CREATE INDEX records_by_pos ON records(pos)";
+const char* const records_head = "CREATE TABLE records(id INTEGER PRIMARY KEY, pos INTEGER NOT NULL";
+const char* const records_tail = ") STRICT";
+
+const char* kind_word(Kind k) {
+    switch (k) {
+    case Kind::text: return "text";
+    case Kind::real: return "real";
+    case Kind::long_int: return "long";
+    case Kind::short_int: return "short";
+    case Kind::choice: return "choice";
+    default: return "";
+    }
+}
+
+const char* column_type(Kind k) {
+    switch (k) {
+    case Kind::text: return "TEXT";
+    case Kind::real: return "REAL";
+    default: return "INTEGER";
+    }
+}
+
+std::string records_sql(const std::vector<FieldSpec>& fields) {
+    std::string sql = records_head;
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        sql += ", f" + std::to_string(i + 1) + " " + column_type(fields[i].kind) + " NOT NULL";
+    }
+    sql += records_tail;
+    return sql;
+}
+
+std::string column(std::size_t field) { return "f" + std::to_string(field + 1); }
+
+std::string say(const std::string& path, std::string_view rest) {
+    std::string s = path;
+    s += ' ';
+    s += rest;
+    return s;
+}
+
+// Replaces bytes that are not well-formed UTF-8 (and NULs) so that a hand-edited file
+// cannot hand malformed text to the card.
+std::string clean_utf8(std::string s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        bool ok = len > 0 && i + static_cast<std::size_t>(len) <= s.size();
+        for (int k = 1; ok && k < len; ++k) {
+            ok = (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0xC0) == 0x80;
+        }
+        if (ok && len == 2) ok = c >= 0xC2;
+        if (ok && len == 3) {
+            auto c1 = static_cast<unsigned char>(s[i + 1]);
+            ok = !(c == 0xE0 && c1 < 0xA0) && !(c == 0xED && c1 >= 0xA0);
+        }
+        if (ok && len == 4) {
+            auto c1 = static_cast<unsigned char>(s[i + 1]);
+            ok = c <= 0xF4 && !(c == 0xF0 && c1 < 0x90) && !(c == 0xF4 && c1 >= 0x90);
+        }
+        if (!ok) {
+            s[i] = '?';
+            ++i;
+        } else {
+            if (c == 0) s[i] = ' ';
+            i += static_cast<std::size_t>(len);
+        }
+    }
+    return s;
+}
+
+// Sets up a connection for a file that may come from anywhere.
+void harden(Database& db) {
+    db.config(sqlite::dbconfig::defensive, true);
+    db.config(sqlite::dbconfig::trusted_schema, false);
+    db.config(sqlite::dbconfig::enable_trigger, false);
+    db.config(sqlite::dbconfig::enable_view, false);
+    db.config(sqlite::dbconfig::dqs_ddl, false);
+    db.config(sqlite::dbconfig::dqs_dml, false);
+    namespace lim = sqlite::limit_id;
+    db.limit(lim::length, 1'000'000);
+    db.limit(lim::sql_length, 100'000);
+    db.limit(lim::column, 256);
+    db.limit(lim::expr_depth, 100);
+    db.limit(lim::compound_select, 4);
+    db.limit(lim::function_arg, 8);
+    db.limit(lim::attached, 0);
+    db.limit(lim::like_pattern_length, 100);
+    db.limit(lim::variable_number, 300);
+    db.limit(lim::trigger_depth, 1);
+    db.limit(lim::worker_threads, 0);
+    db.busy_timeout(busy_wait_ms);
+    db.exec("PRAGMA cell_size_check=ON; PRAGMA mmap_size=0");
+}
+
+// The sentence for a failure of SQLite on path while doing something ("saving the record").
+std::string reason_for(const SqliteError& e, const std::string& path, const char* doing) {
+    switch (e.primary()) {
+    case code::busy:
+    case code::locked:
+        return say(path, "is in use by another program; try again in a moment.");
+    case code::readonly:
+    case code::perm:
+        return say(path, "is read-only and cannot be changed.");
+    case code::full: return "The disk holding " + path + " is full.";
+    case code::ioerr: return say(path, std::string("could not be read or written while ") + doing + ".");
+    case code::corrupt: return say(path, "is damaged and cannot be opened.");
+    case code::notadb: return say(path, "is not a Varnel cardfile.");
+    case code::cantopen: return say(path, "cannot be opened.");
+    case code::toobig: return say(path, "cannot hold a value that large.");
+    case code::nomem: return "There is not enough memory to use " + path + ".";
+    default: return e.what();
+    }
+}
+
+void fsync_path(const std::string& path, bool folder) {
+    int fd = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+std::string folder_of(const std::string& path) {
+    fs::path parent = fs::path(path).parent_path();
+    return parent.empty() ? std::string(".") : parent.string();
+}
+
+}  // namespace
+
+bool is_date_mask(const std::string& mask) {
+    if (mask.size() != 10) return false;
+    char sep = mask[2];
+    if (sep == ' ' || mask[5] != sep) return false;
+    for (std::size_t i : {0u, 1u, 3u, 4u, 6u, 7u, 8u, 9u}) {
+        if (mask[i] != ' ') return false;
+    }
+    return true;
+}
+
+SortRule sort_rule(const FieldSpec& field) {
+    if (field.kind != Kind::text) return SortRule::number;
+    return is_date_mask(field.mask) ? SortRule::date : SortRule::text;
+}
+
+std::string records_of(const std::string& card) {
+    if (card == "CPR-Card") return "case records";
+    if (card == "PMT-Card") return "payment records";
+    return "records of " + card;
+}
+
+// ---------------------------------------------------------------------------------------
+
+struct SqliteStore::Statements {
+    Statement first, last, next, previous, exists, count, read, max_pos, insert, update,
+        remove, meta_get, meta_set;
+};
+
+SqliteStore::SqliteStore(std::string path, std::string card, std::vector<FieldSpec> fields)
+    : path_(std::move(path)), card_(std::move(card)), fields_(std::move(fields)) {}
+
+SqliteStore::~SqliteStore() { close(); }
+
+void SqliteStore::close() {
+    st_.reset();
+    db_.close();
+}
+
+void SqliteStore::check_open() const {
+    if (!db_.is_open()) throw StoreError(say(path_, "is not open."));
+}
+
+void SqliteStore::rethrow(const SqliteError& e, const char* doing) const {
+    throw StoreError(reason_for(e, path_, doing));
+}
+
+std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, const std::string& card,
+                                               const std::vector<FieldSpec>& fields) {
+    std::unique_ptr<SqliteStore> store(new SqliteStore(path, card, fields));
+    store->open_existing();
+    return store;
+}
+
+void SqliteStore::open_existing() {
+    if (path_.empty()) throw StoreError("No file name was given.");
+    struct stat info {};
+    if (::stat(path_.c_str(), &info) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR) throw StoreError(say(path_, "does not exist."));
+        throw StoreError(say(path_, std::string("cannot be opened: ") + std::strerror(errno) + "."));
+    }
+    if (S_ISDIR(info.st_mode)) throw StoreError(say(path_, "is a folder, not a cardfile."));
+    if (!S_ISREG(info.st_mode)) throw StoreError(say(path_, "is not a Varnel cardfile."));
+
+    const std::string not_ours = say(path_, "is not a Varnel cardfile.");
+    const std::string damaged = say(path_, "is damaged and cannot be opened.");
+    try {
+        db_ = Database(path_, sqlite::open_flag::readwrite | sqlite::open_flag::nofollow);
+        harden(db_);
+
+        // Nothing but the integrity check and the header fields is read before the
+        // schema has been matched exactly.
+        std::string check = db_.query_text("PRAGMA quick_check(1)");
+        if (check != "ok") throw StoreError(damaged);
+        if (db_.query_int("PRAGMA application_id") != application_id) throw StoreError(not_ours);
+        std::int64_t version = db_.query_int("PRAGMA user_version");
+        if (version > cardfile_format_version) {
+            throw StoreError(say(path_, "was written by a newer version of Varnel."));
+        }
+        if (version < 1) throw StoreError(not_ours);
+
+        // The schema: exactly our three tables and one index, with their exact
+        // definitions; the records table has one typed column per field, f1..fN.
+        Statement schema(db_, "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY name");
+        int tables = 0;
+        std::string records_def;
+        while (schema.step()) {
+            std::string type = schema.column_text(0);
+            std::string name = schema.column_text(1);
+            std::string table = schema.column_text(2);
+            std::string sql = schema.column_text(3);
+            bool ok = false;
+            if (type == "table" && name == table) {
+                if (name == "meta") ok = sql == meta_sql;
+                else if (name == "fields") ok = sql == fields_sql;
+                else if (name == "records") {
+                    ok = true;
+                    records_def = sql;
+                }
+            } else if (type == "index" && name == "records_by_pos" && table == "records") {
+                ok = sql == index_sql;
+            }
+            if (!ok) throw StoreError(not_ours);
+            ++tables;
+        }
+        if (tables != 4) throw StoreError(not_ours);
+        // The records definition: head, then ", fK TYPE NOT NULL" for K = 1.., then tail.
+        std::string_view rest = records_def;
+        auto take = [&rest](std::string_view s) {
+            if (rest.substr(0, s.size()) != s) return false;
+            rest.remove_prefix(s.size());
+            return true;
+        };
+        if (!take(records_head)) throw StoreError(not_ours);
+        std::vector<std::string> file_types;
+        while (!rest.empty() && rest.front() == ',') {
+            std::string col = ", f" + std::to_string(file_types.size() + 1) + " ";
+            if (!take(col)) throw StoreError(not_ours);
+            std::string type;
+            for (const char* t : {"TEXT", "REAL", "INTEGER"}) {
+                if (take(std::string(t) + " NOT NULL")) {
+                    type = t;
+                    break;
+                }
+            }
+            if (type.empty()) throw StoreError(not_ours);
+            file_types.push_back(type);
+        }
+        if (rest != records_tail) throw StoreError(not_ours);
+
+        // The card the file belongs to and its format version as recorded in it.
+        Statement meta(db_, "SELECT value FROM meta WHERE key = ?1");
+        auto meta_value = [&meta](std::string_view key) {
+            meta.bind(1, key);
+            std::string v = meta.step() ? meta.column_text(0) : std::string("\x01");
+            meta.reset();
+            return v;
+        };
+        if (meta_value("format_version") != std::to_string(version)) throw StoreError(damaged);
+        std::string file_card = meta_value("card");
+        if (file_card != card_) {
+            throw StoreError(say(path_, "holds " + records_of(file_card) + " (" + file_card +
+                                            "), not " + records_of(card_) + " (" + card_ + ")."));
+        }
+        Statement fields(db_, "SELECT idx, name, kind, size FROM fields ORDER BY idx");
+        std::size_t n = 0;
+        const std::string other_card =
+            say(path_, "was made with a different " + card_ + " and cannot be read.");
+        while (fields.step()) {
+            if (n >= fields_.size()) throw StoreError(other_card);
+            const FieldSpec& f = fields_[n];
+            if (fields.column_int(0) != static_cast<std::int64_t>(n + 1) ||
+                fields.column_text(1) != f.name || fields.column_text(2) != kind_word(f.kind) ||
+                (f.kind == Kind::text && fields.column_int(3) != f.size)) {
+                throw StoreError(other_card);
+            }
+            ++n;
+        }
+        if (n != fields_.size() || file_types.size() != n) throw StoreError(other_card);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (file_types[i] != column_type(fields_[i].kind)) throw StoreError(other_card);
+        }
+
+        // Older formats would be brought up to date here, one step at a time.
+        for (const Upgrade& step : upgrades) {
+            if (step.from < version) continue;
+            Transaction tx(db_);
+            db_.exec(step.sql);
+            db_.exec(("PRAGMA user_version=" + std::to_string(step.from + 1)).c_str());
+            Statement bump(db_, "UPDATE meta SET value = ?1 WHERE key = 'format_version'");
+            bump.bind(1, std::to_string(step.from + 1)).run();
+            tx.commit();
+        }
+
+        db_.exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL");
+        prepare();
+    } catch (const SqliteError& e) {
+        close();
+        if (e.primary() == code::notadb) throw StoreError(not_ours);
+        if (e.primary() == code::corrupt) throw StoreError(damaged);
+        throw StoreError(reason_for(e, path_, "opening it"));
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+std::unique_ptr<SqliteStore> SqliteStore::create(const std::string& path,
+                                                 const std::string& card,
+                                                 const std::vector<FieldSpec>& fields) {
+    if (path.empty()) throw StoreError("No file name was given.");
+    const std::string cannot = say(path, "cannot be created");
+    std::string folder = folder_of(path);
+    std::error_code ec;
+    if (!fs::is_directory(folder, ec)) {
+        throw StoreError(cannot + ": the folder " + folder + " does not exist.");
+    }
+    if (fs::is_directory(path, ec)) throw StoreError(say(path, "is a folder, not a cardfile."));
+    for (const FieldSpec& f : fields) {
+        if (*kind_word(f.kind) == '\0') throw StoreError(cannot + ": the card has a field of no storable kind.");
+    }
+
+    static std::atomic<unsigned> serial{0};
+    std::string temp = (fs::path(folder) / ("." + fs::path(path).filename().string() + ".new-" +
+                                            std::to_string(::getpid()) + "-" +
+                                            std::to_string(serial++))).string();
+    auto remove_temp = [&temp] {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        fs::remove(temp + "-journal", ignored);
+    };
+    remove_temp();
+    try {
+        Database db(temp, sqlite::open_flag::readwrite | sqlite::open_flag::create |
+                              sqlite::open_flag::nofollow);
+        harden(db);
+        db.exec(("PRAGMA application_id=" + std::to_string(application_id) +
+                 "; PRAGMA user_version=" + std::to_string(cardfile_format_version) +
+                 "; PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL")
+                    .c_str());
+        Transaction tx(db);
+        db.exec(meta_sql);
+        db.exec(fields_sql);
+        db.exec(records_sql(fields).c_str());
+        db.exec(index_sql);
+        Statement meta(db, "INSERT INTO meta(key, value) VALUES (?1, ?2)");
+        meta.bind(1, std::string_view("card")).bind(2, card).run();
+        meta.bind(1, std::string_view("format_version"))
+            .bind(2, std::to_string(cardfile_format_version))
+            .run();
+        meta.bind(1, std::string_view("sort_keys")).bind(2, std::string_view("")).run();
+        meta.bind(1, std::string_view("sort_misplaced")).bind(2, std::string_view("")).run();
+        Statement field(db, "INSERT INTO fields(idx, name, kind, size, mask) VALUES (?1, ?2, ?3, ?4, ?5)");
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            field.bind(1, static_cast<std::int64_t>(i + 1))
+                .bind(2, fields[i].name)
+                .bind(3, std::string_view(kind_word(fields[i].kind)))
+                .bind(4, fields[i].kind == Kind::text ? fields[i].size : 0)
+                .bind(5, fields[i].mask)
+                .run();
+        }
+        meta = Statement();
+        field = Statement();
+        tx.commit();
+        db.close();
+    } catch (const SqliteError& e) {
+        remove_temp();
+        throw StoreError(reason_for(e, path, "creating it"));
+    } catch (...) {
+        remove_temp();
+        throw;
+    }
+
+    fsync_path(temp, false);
+    // A journal left by the file being replaced would otherwise be played back into the
+    // new file; it goes before the new file takes the name.
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        std::error_code ignored;
+        fs::remove(path + suffix, ignored);
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        int err = errno;
+        remove_temp();
+        throw StoreError(cannot + ": " + std::strerror(err) + ".");
+    }
+    fsync_path(folder, true);
+    return open(path, card, fields);
+}
+
+void SqliteStore::prepare() {
+    st_ = std::make_unique<Statements>();
+    Statements& s = *st_;
+    std::string cols;
+    std::string params;
+    std::string sets;
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        if (i) {
+            cols += ", ";
+            params += ", ";
+            sets += ", ";
+        }
+        cols += column(i);
+        params += "?" + std::to_string(i + 2);
+        sets += column(i) + " = ?" + std::to_string(i + 2);
+    }
+    s.first = Statement(db_, "SELECT id FROM records ORDER BY pos, id LIMIT 1");
+    s.last = Statement(db_, "SELECT id FROM records ORDER BY pos DESC, id DESC LIMIT 1");
+    s.next = Statement(db_,
+                       "SELECT r.id FROM records r, records c WHERE c.id = ?1 "
+                       "AND (r.pos, r.id) > (c.pos, c.id) ORDER BY r.pos, r.id LIMIT 1");
+    s.previous = Statement(db_,
+                           "SELECT r.id FROM records r, records c WHERE c.id = ?1 "
+                           "AND (r.pos, r.id) < (c.pos, c.id) ORDER BY r.pos DESC, r.id DESC LIMIT 1");
+    s.exists = Statement(db_, "SELECT 1 FROM records WHERE id = ?1");
+    s.count = Statement(db_, "SELECT count(*) FROM records");
+    s.read = Statement(db_, "SELECT " + (cols.empty() ? std::string("1") : cols) +
+                                " FROM records WHERE id = ?1");
+    s.max_pos = Statement(db_, "SELECT max(pos) FROM records");
+    s.insert = Statement(db_, "INSERT INTO records(pos" + (cols.empty() ? "" : ", " + cols) +
+                                  ") VALUES (?1" + (params.empty() ? "" : ", " + params) + ")");
+    if (!sets.empty()) s.update = Statement(db_, "UPDATE records SET " + sets + " WHERE id = ?1");
+    s.remove = Statement(db_, "DELETE FROM records WHERE id = ?1");
+    s.meta_get = Statement(db_, "SELECT value FROM meta WHERE key = ?1");
+    s.meta_set = Statement(db_, "UPDATE meta SET value = ?2 WHERE key = ?1");
+}
+
+// ---------------------------------------------------------------------------------------
+// Reading
+
+namespace {
+CardfileStore::Id single_id(Statement& st) {
+    CardfileStore::Id id = st.step() ? st.column_int(0) : CardfileStore::end;
+    st.reset();
+    return id;
+}
+}  // namespace
+
+CardfileStore::Id SqliteStore::first() {
+    check_open();
+    try {
+        return single_id(st_->first);
+    } catch (const SqliteError& e) {
+        rethrow(e, "reading it");
+    }
+}
+
+CardfileStore::Id SqliteStore::last() {
+    check_open();
+    try {
+        return single_id(st_->last);
+    } catch (const SqliteError& e) {
+        rethrow(e, "reading it");
+    }
+}
+
+CardfileStore::Id SqliteStore::next(Id id) {
+    check_open();
+    if (id == end) return end;
+    try {
+        st_->next.bind(1, id);
+        return single_id(st_->next);
+    } catch (const SqliteError& e) {
+        rethrow(e, "reading it");
+    }
+}
+
+CardfileStore::Id SqliteStore::previous(Id id) {
+    check_open();
+    if (id == end) return end;
+    try {
+        st_->previous.bind(1, id);
+        return single_id(st_->previous);
+    } catch (const SqliteError& e) {
+        rethrow(e, "reading it");
+    }
+}
+
+bool SqliteStore::exists(Id id) {
+    check_open();
+    if (id == end) return false;
+    try {
+        st_->exists.bind(1, id);
+        return single_id(st_->exists) != end;
+    } catch (const SqliteError& e) {
+        rethrow(e, "reading it");
+    }
+}
+
+long SqliteStore::count() {
+    check_open();
+    try {
+        Statement& st = st_->count;
+        long n = st.step() ? static_cast<long>(st.column_int(0)) : 0;
+        st.reset();
+        return n;
+    } catch (const SqliteError& e) {
+        rethrow(e, "reading it");
+    }
+}
+
+std::vector<Value> SqliteStore::read(Id id) {
+    check_open();
+    try {
+        Statement& st = st_->read;
+        st.bind(1, id);
+        if (!st.step()) {
+            st.reset();
+            throw StoreError(say(path_, "no longer holds that record."));
+        }
+        std::vector<Value> values;
+        values.reserve(fields_.size());
+        for (std::size_t i = 0; i < fields_.size(); ++i) {
+            int c = static_cast<int>(i);
+            if (fields_[i].kind == Kind::text) {
+                values.push_back(Value::of_text(clean_utf8(st.column_text(c))));
+            } else {
+                double v = st.column_double(c);
+                if (!std::isfinite(v)) v = 0;
+                values.push_back(Value::of_number(v));
+            }
+        }
+        st.reset();
+        return values;
+    } catch (const SqliteError& e) {
+        rethrow(e, "reading a record");
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Writing
+
+void SqliteStore::bind_fields(Statement& st, const std::vector<Value>& values, int first) {
+    if (values.size() != fields_.size()) {
+        throw StoreError(say(path_, "expects " + std::to_string(fields_.size()) +
+                                        " fields in a record."));
+    }
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        int p = first + static_cast<int>(i);
+        const Value& v = values[i];
+        switch (fields_[i].kind) {
+        case Kind::text: st.bind(p, std::string_view(v.text)); break;
+        case Kind::real: st.bind(p, std::isfinite(v.number) ? v.number : 0.0); break;
+        default: {
+            double n = std::isfinite(v.number) ? std::trunc(v.number) : 0.0;
+            constexpr double top = 9.2e18;
+            n = n > top ? top : n < -top ? -top : n;
+            st.bind(p, static_cast<std::int64_t>(n));
+        }
+        }
+    }
+}
+
+SqliteStore::SortState SqliteStore::load_sort_state() {
+    SortState state;
+    Statement& st = st_->meta_get;
+    st.bind(1, std::string_view("sort_keys"));
+    if (st.step()) state.keys = st.column_text(0);
+    st.reset();
+    st.bind(1, std::string_view("sort_misplaced"));
+    std::string misplaced = st.step() ? st.column_text(0) : std::string();
+    st.reset();
+    if (!misplaced.empty()) {
+        try {
+            state.misplaced = std::stoll(misplaced);
+        } catch (const std::exception&) {
+            state.keys.clear();  // a mark we cannot read: the order is not known
+        }
+    }
+    return state;
+}
+
+void SqliteStore::save_sort_state(const SortState& state) {
+    Statement& st = st_->meta_set;
+    st.bind(1, std::string_view("sort_keys")).bind(2, state.keys).run();
+    st.bind(1, std::string_view("sort_misplaced"))
+        .bind(2, state.misplaced == end ? std::string() : std::to_string(state.misplaced))
+        .run();
+}
+
+// A record was added or changed: a file sorted by some list is now sorted except for
+// that record; a second record out of place makes the order unknown.
+void SqliteStore::note_written(Id id) {
+    SortState state = load_sort_state();
+    if (state.keys.empty()) return;
+    if (state.misplaced == end) state.misplaced = id;
+    else if (state.misplaced != id) state = SortState{};
+    save_sort_state(state);
+}
+
+CardfileStore::Id SqliteStore::add(const std::vector<Value>& values) {
+    check_open();
+    try {
+        Transaction tx(db_);
+        Statement& top = st_->max_pos;
+        std::int64_t pos = top.step() && !top.column_null(0) ? top.column_int(0) + gap : gap;
+        top.reset();
+        if (pos > std::numeric_limits<std::int64_t>::max() / 2) {
+            renumber();
+            pos = (count() + 1) * gap;
+        }
+        Statement& st = st_->insert;
+        st.bind(1, pos);
+        bind_fields(st, values, 2);
+        st.run();
+        Id id = db_.last_insert_id();
+        note_written(id);
+        tx.commit();
+        return id;
+    } catch (const SqliteError& e) {
+        rethrow(e, "adding the record");
+    }
+}
+
+void SqliteStore::change(Id id, const std::vector<Value>& values) {
+    check_open();
+    try {
+        Transaction tx(db_);
+        if (fields_.empty()) {
+            tx.commit();
+            return;
+        }
+        Statement& st = st_->update;
+        st.bind(1, id);
+        bind_fields(st, values, 2);
+        st.run();
+        if (db_.changes() != 1) throw StoreError(say(path_, "no longer holds that record."));
+        note_written(id);
+        tx.commit();
+    } catch (const SqliteError& e) {
+        rethrow(e, "changing the record");
+    }
+}
+
+void SqliteStore::remove(Id id) {
+    check_open();
+    try {
+        Transaction tx(db_);
+        Statement& st = st_->remove;
+        st.bind(1, id);
+        st.run();
+        if (db_.changes() != 1) throw StoreError(say(path_, "no longer holds that record."));
+        SortState state = load_sort_state();
+        if (state.misplaced == id) {
+            state.misplaced = end;
+            save_sort_state(state);
+        }
+        tx.commit();
+    } catch (const SqliteError& e) {
+        rethrow(e, "deleting the record");
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Sorting
+
+std::string SqliteStore::encode_keys(const std::vector<int>& keys) const {
+    std::string s;
+    for (int k : keys) {
+        if (!s.empty()) s += ',';
+        switch (sort_rule(fields_[static_cast<std::size_t>(k)])) {
+        case SortRule::text: s += 't'; break;
+        case SortRule::date: s += 'd'; break;
+        case SortRule::number: s += 'n'; break;
+        }
+        s += std::to_string(k + 1);
+    }
+    return s;
+}
+
+// The expression a field sorts by. Only column names of our own making appear in it.
+std::string SqliteStore::key_expr(int field, const char* table) const {
+    auto f = static_cast<std::size_t>(field);
+    std::string c = std::string(table) + column(f);
+    switch (sort_rule(fields_[f])) {
+    case SortRule::text: return c + " COLLATE NOCASE";
+    case SortRule::date:
+        // month-day-year: year, then month, then day, each as the number it spells
+        return "(CAST(substr(" + c + ", 7, 4) AS INTEGER) * 10000 + CAST(substr(" + c +
+               ", 1, 2) AS INTEGER) * 100 + CAST(substr(" + c + ", 4, 2) AS INTEGER))";
+    case SortRule::number: return c;
+    }
+    return c;
+}
+
+std::string SqliteStore::order_terms(const std::vector<int>& keys, const char* table) const {
+    std::string s;
+    for (int k : keys) s += key_expr(k, table) + ", ";
+    s += std::string(table) + "pos, " + table + "id";
+    return s;
+}
+
+void SqliteStore::renumber() {
+    db_.exec(("UPDATE records SET pos = o.rn * " + std::to_string(gap) +
+              " FROM (SELECT id, row_number() OVER (ORDER BY pos, id) AS rn FROM records) AS o "
+              "WHERE records.id = o.id")
+                 .c_str());
+}
+
+void SqliteStore::full_sort(const std::vector<int>& keys) {
+    db_.exec(("UPDATE records SET pos = o.rn * " + std::to_string(gap) +
+              " FROM (SELECT id, row_number() OVER (ORDER BY " + order_terms(keys, "") +
+              ") AS rn FROM records) AS o WHERE records.id = o.id")
+                 .c_str());
+}
+
+// Puts the one record out of place where a full sort would: every other record is in
+// order of (keys, pos), so it goes right after the last of them that sorts before it.
+void SqliteStore::move_into_place(const std::vector<int>& keys, Id id) {
+    std::string left = "(" + order_terms(keys, "r.") + ")";
+    std::string right;
+    {
+        std::string terms;
+        for (std::size_t i = 0; i < keys.size(); ++i) terms += "x.k" + std::to_string(i) + ", ";
+        right = "(" + terms + "x.pos, x.id)";
+    }
+    std::string x_cols;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        // The key values of the record, without a collation: the left side's applies.
+        std::string e = key_expr(keys[i], "");
+        if (sort_rule(fields_[static_cast<std::size_t>(keys[i])]) == SortRule::text) {
+            e = column(static_cast<std::size_t>(keys[i]));
+        }
+        x_cols += e + " AS k" + std::to_string(i) + ", ";
+    }
+    Statement before(db_, "SELECT r.pos FROM records r, (SELECT " + x_cols +
+                              "pos, id FROM records WHERE id = ?1) AS x WHERE r.id <> ?1 AND " +
+                              left + " < " + right + " ORDER BY r.pos DESC, r.id DESC LIMIT 1");
+    Statement after_pos(db_, "SELECT pos FROM records WHERE pos > ?1 AND id <> ?2 "
+                             "ORDER BY pos, id LIMIT 1");
+    Statement first_other(db_, "SELECT pos FROM records WHERE id <> ?1 ORDER BY pos, id LIMIT 1");
+    Statement own(db_, "SELECT pos FROM records WHERE id = ?1");
+    Statement set(db_, "UPDATE records SET pos = ?2 WHERE id = ?1");
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        own.bind(1, id);
+        if (!own.step()) return;
+        std::int64_t mine = own.column_int(0);
+        own.reset();
+
+        before.bind(1, id);
+        bool has_before = before.step();
+        std::int64_t lo = has_before ? before.column_int(0) : 0;
+        before.reset();
+        bool has_after;
+        std::int64_t hi;
+        if (has_before) {
+            after_pos.bind(1, lo).bind(2, id);
+            has_after = after_pos.step();
+            hi = has_after ? after_pos.column_int(0) : 0;
+            after_pos.reset();
+        } else {
+            first_other.bind(1, id);
+            has_after = first_other.step();
+            hi = has_after ? first_other.column_int(0) : 0;
+            first_other.reset();
+        }
+        if ((!has_before || lo < mine) && (!has_after || mine < hi)) return;  // in place
+        std::int64_t target;
+        if (has_before && has_after) {
+            if (hi - lo < 2) {
+                renumber();
+                continue;
+            }
+            target = lo + (hi - lo) / 2;
+        } else if (has_before) {
+            target = lo + gap;
+        } else if (has_after) {
+            target = hi - gap;
+        } else {
+            return;
+        }
+        set.bind(1, id).bind(2, target).run();
+        return;
+    }
+    // Renumbering leaves gaps of `gap`, so the second attempt always finds room.
+    throw StoreError(say(path_, "could not be put in order."));
+}
+
+void SqliteStore::sort(const std::vector<std::string>& names) {
+    check_open();
+    std::vector<int> keys;
+    for (const std::string& name : names) {
+        int found = -1;
+        for (std::size_t i = 0; i < fields_.size(); ++i) {
+            if (fields_[i].name == name) {
+                found = static_cast<int>(i);
+                break;
+            }
+        }
+        if (found < 0) throw StoreError(say(path_, "has no field named \"" + name + "\" to sort by."));
+        keys.push_back(found);
+    }
+    if (keys.empty()) {
+        last_sort_path_ = SortPath::none;
+        return;
+    }
+    std::string wanted = encode_keys(keys);
+    try {
+        Transaction tx(db_);
+        SortState state = load_sort_state();
+        if (state.keys == wanted && state.misplaced == end) {
+            last_sort_path_ = SortPath::kept;
+            return;  // the transaction ends unchanged
+        }
+        if (state.keys == wanted) {
+            move_into_place(keys, state.misplaced);
+            last_sort_path_ = SortPath::moved_one;
+        } else {
+            full_sort(keys);
+            last_sort_path_ = SortPath::full;
+        }
+        save_sort_state(SortState{wanted, end});
+        tx.commit();
+    } catch (const SqliteError& e) {
+        rethrow(e, "sorting it");
+    }
+}
+
+void SqliteStore::compact() {
+    check_open();
+    try {
+        db_.exec("VACUUM");
+    } catch (const SqliteError& e) {
+        rethrow(e, "compacting it");
+    }
+}
+
+}  // namespace varnel

@@ -1,0 +1,115 @@
+#pragma once
+
+// The SQLite cardfile store. One cardfile is one SQLite database:
+//   meta     key/value rows: the card's name, the format version, the sort state
+//   fields   one row per field: index (from 1), object name, kind, size, mask
+//   records  id (stable identity), pos (file order, with gaps), f1..fN (one per field)
+//   records_by_pos  the index that file order is read through
+// The header also carries the format version (PRAGMA user_version) and our
+// application id, so that the sqlite3 tool and file(1) can tell what the file is.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <varnel/card.h>
+#include <varnel/cardfile.h>
+#include <varnel/value.h>
+
+#include "sqlite_db.h"
+
+namespace varnel {
+
+// A record field as the store sees it: the card's data object in card order.
+struct FieldSpec {
+    std::string name;
+    Kind kind = Kind::text;  // text, real, long_int, short_int or choice
+    int size = 0;            // texts: most characters
+    std::string mask;        // texts: "" or the entry mask
+};
+
+// How the sort compares a field.
+enum class SortRule { text, date, number };
+SortRule sort_rule(const FieldSpec& field);
+// A 10-character mask of two, two and four entry positions split by one fixed character
+// ("  -  -    ", "  /  /    "): a month-day-year date.
+bool is_date_mask(const std::string& mask);
+
+class SqliteStore final : public CardfileStore {
+public:
+    static constexpr std::int64_t application_id = 0x56524E4C;  // "VRNL"
+    static constexpr std::int64_t gap = 1024;                   // order step between records
+
+    // Opens an existing cardfile of the card named card with these fields. Throws
+    // StoreError with a sentence naming the file when it is not such a cardfile.
+    static std::unique_ptr<SqliteStore> open(const std::string& path, const std::string& card,
+                                             const std::vector<FieldSpec>& fields);
+    // Makes a new empty cardfile, replacing a file of that name, then opens it. The new
+    // file is built under a temporary name and renamed into place.
+    static std::unique_ptr<SqliteStore> create(const std::string& path,
+                                               const std::string& card,
+                                               const std::vector<FieldSpec>& fields);
+
+    ~SqliteStore() override;
+
+    Id first() override;
+    Id last() override;
+    Id next(Id id) override;
+    Id previous(Id id) override;
+    bool exists(Id id) override;
+    long count() override;
+    std::vector<Value> read(Id id) override;
+    Id add(const std::vector<Value>& fields) override;
+    void change(Id id, const std::vector<Value>& fields) override;
+    void remove(Id id) override;
+    void sort(const std::vector<std::string>& keys) override;
+    void compact() override;
+    void close() override;
+
+    // What the last sort did, for tests and benchmarks: nothing to do (already in that
+    // order or no keys), moved the one record out of place, or reordered the whole file.
+    enum class SortPath { none, kept, moved_one, full };
+    SortPath last_sort_path() const { return last_sort_path_; }
+    const std::string& path() const { return path_; }
+
+private:
+    SqliteStore(std::string path, std::string card, std::vector<FieldSpec> fields);
+
+    struct Statements;
+    struct SortState {
+        std::string keys;        // encoded key list the file is sorted by; "" = unknown
+        Id misplaced = end;      // the one record out of place, or end
+    };
+
+    void open_existing();
+    void prepare();
+    SortState load_sort_state();
+    void save_sort_state(const SortState& state);
+    void note_written(Id id);  // inside a write transaction
+    std::string encode_keys(const std::vector<int>& keys) const;
+    std::string key_expr(int field, const char* table) const;
+    std::string order_terms(const std::vector<int>& keys, const char* table) const;
+    void full_sort(const std::vector<int>& keys);
+    void move_into_place(const std::vector<int>& keys, Id id);
+    void renumber();
+    void bind_fields(sqlite::Statement& st, const std::vector<Value>& fields, int first);
+    void check_open() const;
+    [[noreturn]] void rethrow(const sqlite::SqliteError& e, const char* doing) const;
+
+    std::string path_;
+    std::string card_;
+    std::vector<FieldSpec> fields_;
+    sqlite::Database db_;
+    std::unique_ptr<Statements> st_;
+    SortPath last_sort_path_ = SortPath::none;
+};
+
+// The fields of a card's cardfile: its data objects in card order (cardfile.cpp).
+std::vector<FieldSpec> field_specs(const CardDef& def);
+
+// The readable name of the records a card keeps ("case records" for CPR-Card), used in
+// the reason given when a file of one card is opened with another.
+std::string records_of(const std::string& card);
+
+}  // namespace varnel
