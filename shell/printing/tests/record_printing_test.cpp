@@ -1,0 +1,281 @@
+// Printing records as cards: the print options card, the current card, every record of
+// a real file with the progress card, on the real case and payment cards.
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <varnel/cardfile.h>
+#include <varnel/clock.h>
+#include <varnel/windows.h>
+
+#include <shell/printing/record_printing.h>
+#include <test_host.h>
+
+namespace varnel::shell {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+class RecordPrintingTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        program.cards = CardSet::from_folder(VARNEL_CARDS_DIR);
+        bind_linked_services(program.bbx);
+        set_initial_settings(program);
+        program.main_window = 1;
+        set_main_window(1);
+        dir = std::filesystem::temp_directory_path() /
+              ("varnel-printing-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+    }
+
+    void TearDown() override {
+        close_cardfile(file);
+        std::filesystem::remove_all(dir);
+    }
+
+    // Opens a new file of card with one record per name, written into name_field, and
+    // leaves it open on its first record with the card as the last add left it.
+    void open_file_of(const std::string& card_name, const char* name_field, int records) {
+        Card& card = program.cards.card(card_name);
+        ASSERT_EQ(open_cardfile(open_mode::create, file, (dir / "records").string(), card), 1)
+            << file.reason();
+        for (int i = 1; i <= records; ++i) {
+            card.clear();
+            card.set_text(name_field, "Name " + std::to_string(i));
+            ASSERT_EQ(add_record(file), 1) << file.reason();
+        }
+    }
+
+    // Picks option on the print options card (0 leaves it as it is) and clicks button.
+    void options_answer(int option, const char* button) {
+        host.answer_run([option, button](Card& card) {
+            if (option) card.set_choice("PR-Options", option);
+            return Event::button(card.name(), button);
+        });
+    }
+
+    std::vector<int> progress_drawn() const {
+        std::vector<int> out;
+        for (const auto& e : host.entries("draw"))
+            if (e.card == "PrintProgress") out.push_back(std::stoi(e.detail));
+        return out;
+    }
+
+    static std::vector<std::size_t> cards_per_page(const PrintJob& job) {
+        std::vector<std::size_t> out;
+        for (const PrintedPage& page : job.pages) out.push_back(page.cards.size());
+        return out;
+    }
+
+    // The name field of every printed card, page by page.
+    static std::vector<std::string> printed_names(const PrintJob& job, const char* field) {
+        std::vector<std::string> out;
+        for (const PrintedPage& page : job.pages)
+            for (const PrintedCard& c : page.cards)
+                out.push_back(c.values[static_cast<std::size_t>(c.def->find(field))].text);
+        return out;
+    }
+
+    testing::ScriptedHost host;
+    testing::HostGuard guard{host};
+    Program program;
+    Cardfile file;
+    std::filesystem::path dir;
+};
+
+struct AllRecordsCase {
+    const char* name;
+    const char* card;
+    const char* field;
+    int per_page;
+    int records;
+    std::vector<std::size_t> pages;
+    std::vector<int> progress;
+};
+
+class PrintAllRecordsTest : public RecordPrintingTest,
+                            public ::testing::WithParamInterface<AllRecordsCase> {};
+
+TEST_P(PrintAllRecordsTest, FillsPagesInFileOrderWithProgressBeforeEachCard) {
+    const AllRecordsCase c = GetParam();
+    open_file_of(c.card, c.field, c.records);
+    options_answer(2, "PR-ContBtn");
+    host.answer_printer(true);
+    options_answer(0, "PR-ExitBtn");
+
+    print_records(program, program.cards.card(c.card), file, c.per_page);
+
+    ASSERT_EQ(host.jobs().size(), 1u);
+    const PrintJob& job = host.jobs()[0];
+    EXPECT_EQ(job.name, "VRNW 2.0");
+    EXPECT_EQ(cards_per_page(job), c.pages);
+    EXPECT_EQ(progress_drawn(), c.progress);
+    std::vector<std::string> expected_names;
+    for (int i = 1; i <= c.records; ++i) expected_names.push_back("Name " + std::to_string(i));
+    EXPECT_EQ(printed_names(job, c.field), expected_names);
+    for (const PrintedPage& page : job.pages) {
+        for (std::size_t i = 0; i < page.cards.size(); ++i) {
+            EXPECT_EQ(page.cards[i].option, 50);
+            // Every card but the last one of a full page leaves room for the next.
+            const bool ends_page = static_cast<int>(i) + 1 == c.per_page;
+            EXPECT_EQ(page.cards[i].mode, ends_page ? 1 : 2);
+        }
+    }
+    // The card shows the last record; the file stands at its end.
+    EXPECT_EQ(program.cards.card(c.card).text(c.field), "Name " + std::to_string(c.records));
+    EXPECT_TRUE(file.at_end());
+    EXPECT_EQ(count_records(file), c.records);
+    EXPECT_TRUE(host.all_answers_used());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CasesAndPayments, PrintAllRecordsTest,
+    ::testing::Values(
+        AllRecordsCase{"FiveCaseRecords", "CPR-Card", "CPR Child Name", 2, 5, {2, 2, 1},
+                       {20, 40, 60, 80, 100}},
+        AllRecordsCase{"SevenPaymentRecords", "PMT-Card", "PMT-PayeeName", 3, 7, {3, 3, 1},
+                       {14, 28, 42, 57, 71, 85, 100}},
+        AllRecordsCase{"ThreePaymentRecords", "PMT-Card", "PMT-PayeeName", 3, 3, {3},
+                       {33, 66, 100}},
+        AllRecordsCase{"FourCaseRecords", "CPR-Card", "CPR Child Name", 2, 4, {2, 2},
+                       {25, 50, 75, 100}}),
+    [](const ::testing::TestParamInfo<AllRecordsCase>& info) { return info.param.name; });
+
+TEST_F(RecordPrintingTest, AllOfAnEmptyFilePrintsOneCardWithProgressZero) {
+    open_file_of("PMT-Card", "PMT-PayeeName", 0);
+    Card& card = program.cards.card("PMT-Card");
+    card.set_text("PMT-PayeeName", "On The Card");
+    options_answer(2, "PR-ContBtn");
+    host.answer_printer(true);
+    options_answer(0, "PR-ExitBtn");
+
+    print_records(program, card, file, 3);
+
+    ASSERT_EQ(host.jobs().size(), 1u);
+    EXPECT_EQ(cards_per_page(host.jobs()[0]), (std::vector<std::size_t>{1}));
+    EXPECT_THAT(printed_names(host.jobs()[0], "PMT-PayeeName"), ElementsAre("On The Card"));
+    EXPECT_THAT(progress_drawn(), ElementsAre(0));
+}
+
+TEST_F(RecordPrintingTest, CurrentRecordPrintsWhatTheCardShowsOnOnePage) {
+    open_file_of("CPR-Card", "CPR Child Name", 3);
+    Card& card = program.cards.card("CPR-Card");
+    card.set_text("CPR Child Name", "Typed Over");
+    options_answer(1, "PR-ContBtn");
+    host.answer_printer(true);
+    options_answer(0, "PR-ExitBtn");
+
+    print_records(program, card, file, 2);
+
+    ASSERT_EQ(host.jobs().size(), 1u);
+    const PrintJob& job = host.jobs()[0];
+    EXPECT_EQ(job.name, "VRNW 2.0");
+    EXPECT_EQ(cards_per_page(job), (std::vector<std::size_t>{1}));
+    EXPECT_EQ(job.pages[0].cards[0].mode, 1);
+    EXPECT_THAT(printed_names(job, "CPR Child Name"), ElementsAre("Typed Over"));
+    EXPECT_THAT(progress_drawn(), IsEmpty());
+    EXPECT_EQ(card.text("CPR Child Name"), "Typed Over");
+}
+
+TEST_F(RecordPrintingTest, WindowsOfTheOptionsAndProgressCards) {
+    open_file_of("PMT-Card", "PMT-PayeeName", 2);
+    options_answer(2, "PR-ContBtn");
+    host.answer_printer(true);
+    options_answer(0, "PR-ExitBtn");
+
+    print_records(program, program.cards.card("PMT-Card"), file, 3);
+
+    const auto opened = host.entries("open");
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[0].rect, (Rect{211, 147, 380, 232}));
+    EXPECT_EQ(opened[0].style, 0u);
+    EXPECT_EQ(opened[1].rect, (Rect{-26, 23, 203, 83}));
+    EXPECT_EQ(opened[1].style, 0u);
+    // The progress window is gone before the job goes to the printer.
+    std::vector<std::string> order;
+    for (const auto& e : host.log())
+        if (e.what == "open" || e.what == "close" || e.what == "print") order.push_back(e.what);
+    EXPECT_THAT(order, ElementsAre("open", "open", "close", "print", "close"));
+}
+
+TEST_F(RecordPrintingTest, ContinueWithoutAnOptionAsksForOneAndTheCardStays) {
+    open_file_of("PMT-Card", "PMT-PayeeName", 1);
+    options_answer(0, "PR-ContBtn");
+    host.click("MsgOkBtn");
+    host.press_esc();  // Esc neither prints nor leaves
+    options_answer(0, "PR-ExitBtn");
+
+    print_records(program, program.cards.card("PMT-Card"), file, 3);
+
+    EXPECT_THAT(host.messages(), ElementsAre("       Please select a print option."));
+    EXPECT_EQ(host.entries("sound").at(0).card, "sound002.wav");
+    EXPECT_EQ(host.entries("open").at(1).rect, (Rect{-29, 18, 270, 91}));
+    EXPECT_TRUE(host.jobs().empty());
+    EXPECT_TRUE(host.all_answers_used());
+}
+
+TEST_F(RecordPrintingTest, CancelledPrinterDialogPrintsNothingAndTheCardStays) {
+    open_file_of("PMT-Card", "PMT-PayeeName", 2);
+    options_answer(1, "PR-ContBtn");
+    host.answer_printer(false);
+    options_answer(2, "PR-ContBtn");
+    host.answer_printer(false);
+    options_answer(0, "PR-ExitBtn");
+
+    print_records(program, program.cards.card("PMT-Card"), file, 3);
+
+    EXPECT_TRUE(host.jobs().empty());
+    EXPECT_THAT(host.messages(), IsEmpty());
+    EXPECT_THAT(progress_drawn(), IsEmpty());
+    EXPECT_FALSE(file.at_end());  // print all did not start moving
+    EXPECT_TRUE(host.all_answers_used());
+}
+
+TEST_F(RecordPrintingTest, ExitKeepsThePickedOptionForTheNextPrint) {
+    open_file_of("PMT-Card", "PMT-PayeeName", 1);
+    options_answer(2, "PR-ExitBtn");
+    print_records(program, program.cards.card("PMT-Card"), file, 3);
+    EXPECT_TRUE(host.jobs().empty());
+
+    int shown_option = -1;
+    host.answer_run([&](Card& card) {
+        shown_option = card.choice("PR-Options");
+        return Event::button(card.name(), "PR-ContBtn");
+    });
+    host.answer_printer(true);
+    options_answer(0, "PR-ExitBtn");
+    print_records(program, program.cards.card("PMT-Card"), file, 3);
+
+    EXPECT_EQ(shown_option, 2);
+    ASSERT_EQ(host.jobs().size(), 1u);
+    EXPECT_THAT(progress_drawn(), ElementsAre(100));
+}
+
+TEST_F(RecordPrintingTest, TheOptionsCardStaysOpenForAnotherPrint) {
+    open_file_of("CPR-Card", "CPR Child Name", 2);
+    options_answer(1, "PR-ContBtn");
+    host.answer_printer(true);
+    options_answer(2, "PR-ContBtn");
+    host.answer_printer(true);
+    options_answer(0, "PR-ExitBtn");
+
+    print_records(program, program.cards.card("CPR-Card"), file, 2);
+
+    ASSERT_EQ(host.jobs().size(), 2u);
+    EXPECT_EQ(cards_per_page(host.jobs()[0]), (std::vector<std::size_t>{1}));
+    EXPECT_EQ(cards_per_page(host.jobs()[1]), (std::vector<std::size_t>{2}));
+    EXPECT_EQ(host.entries("open").size(), 2u);  // the options window once, progress once
+}
+
+}  // namespace
+}  // namespace varnel::shell
