@@ -1,0 +1,29 @@
+// The About box module: AboutCard in a window without caption or close box over the
+// calling window, until its OK button.
+#include <varnel/card.h>
+#include <varnel/embedded_cards.h>
+#include <varnel/windows.h>
+
+#include <shell/module_entry.h>
+
+namespace {
+
+// The module's own cards, loaded once when the module is loaded.
+varnel::CardSet cards = varnel::CardSet::from_embedded(varnel::embedded_cards());
+
+}  // namespace
+
+VARNEL_MODULE_ENTRY VRN_2_1___ABOUT(varnel::WindowId parent) {
+    using namespace varnel;
+    set_current_window(parent);
+    Card& card = cards.card("AboutCard");
+
+    const WindowId window = open_card_window({"About Varnel", 0, {268, 228, 504, 338}, {0, 0}});
+    if (window == 0) return;
+    // Only OK closes the box; Esc and other clicks show it again.
+    Event event;
+    do {
+        run_card(card, event);
+    } while (!event.clicked("A-OKBtn"));
+    close_card_window(window);
+}

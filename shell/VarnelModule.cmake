@@ -1,0 +1,17 @@
+# varnel_add_module(<name> SOURCES <file>... [CARDS <card>...])
+# A module of the program: the shared object <name>.so in the module folder, exporting
+# only its entry procedure (compiled with hidden visibility otherwise), carrying its own
+# copies of the cards it uses.
+function(varnel_add_module name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;CARDS" ${ARGN})
+    add_library(${name} SHARED ${ARG_SOURCES})
+    target_include_directories(${name} PRIVATE ${VARNEL_SOURCE_DIR})
+    target_link_libraries(${name} PRIVATE varnel_common varnel_runtime)
+    set_target_properties(${name} PROPERTIES
+        PREFIX "" OUTPUT_NAME ${name}
+        CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    if(ARG_CARDS)
+        varnel_embed_cards(${name} ${ARG_CARDS})
+    endif()
+    install(TARGETS ${name} LIBRARY DESTINATION ${VARNEL_MODULE_SUBDIR})
+endfunction()

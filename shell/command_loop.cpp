@@ -1,0 +1,67 @@
+#include <shell/command_loop.h>
+
+#include <varnel/windows.h>
+
+#include <shell/main_menu.h>
+
+namespace varnel::shell {
+namespace {
+
+// A report module is entered with the main window as its caller; it opens its own windows
+// above it and returns when the person leaves it.
+void enter_module(Program& program, ModuleEntry entry) {
+    if (entry) entry(program.main_window);
+    set_current_window(program.main_window);
+}
+
+void run_file_command(Program& program, const std::function<void(Program&)>& command) {
+    if (command) command(program);
+}
+
+}  // namespace
+
+void help_topics(Program& program) {
+    program.help_context = help_context_main;
+    call_help(program);
+}
+
+void help_request(Program& program) {
+    if (program.help_enabled) call_help(program);
+}
+
+void run_command_loop(Program& program, const FileCommands& files, const ModuleEntries& modules) {
+    namespace c = command;
+    auto is = [](const Event& e, c::Position p) { return e.is_menu(p.menu, p.item); };
+
+    // Tested in this order; exactly one command matches an event.
+    const std::vector<std::pair<c::Position, std::function<void()>>> commands = {
+        {c::new_case_file, [&] { run_file_command(program, files.new_case_file); }},
+        {c::new_payment_file, [&] { run_file_command(program, files.new_payment_file); }},
+        {c::open_case_file, [&] { run_file_command(program, files.open_case_file); }},
+        {c::open_payment_file, [&] { run_file_command(program, files.open_payment_file); }},
+        {c::payment_reports, [&] { enter_module(program, modules.payment_reports); }},
+        {c::arrears_reports, [&] { enter_module(program, modules.arrears_reports); }},
+        {c::child_info_report, [&] { enter_module(program, modules.child_info_report); }},
+        {c::payee_info_report, [&] { enter_module(program, modules.payee_info_report); }},
+        {c::payee_insurance_status, [&] { enter_module(program, modules.payee_insurance_status); }},
+        {c::recipient_info_report, [&] { enter_module(program, modules.recipient_info_report); }},
+        {c::payee_mailing_labels, [&] { enter_module(program, modules.payee_mailing_labels); }},
+        {c::recipient_mailing_labels, [&] { enter_module(program, modules.recipient_mailing_labels); }},
+        {c::help_topics, [&] { shell::help_topics(program); }},
+        {c::about, [&] { enter_module(program, modules.about); }},
+    };
+
+    Event event;
+    for (;;) {
+        wait_event(program.main_window, event);
+        for (const auto& [position, run] : commands) {
+            if (is(event, position)) {
+                run();
+                break;
+            }
+        }
+        if (is(event, c::exit) || event.is_close()) break;
+    }
+}
+
+}  // namespace varnel::shell

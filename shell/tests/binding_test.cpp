@@ -1,0 +1,196 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include <shell/binding/binding.h>
+#include <test_host.h>
+
+namespace fs = std::filesystem;
+
+namespace varnel::shell {
+namespace {
+
+using testing::ScriptedHost;
+
+TEST(BindingTable, TheProgramsTableInOrder) {
+    const auto table = parse_binding_table(program_binding_table());
+    ASSERT_TRUE(table);
+    std::vector<std::string> files;
+    for (const auto& m : *table) files.push_back(m.file);
+    EXPECT_EQ(files, (std::vector<std::string>{"BBXLIB.DLL", "bbxpwr.dll", "VRN21-06.DLL",
+                                               "VRN21-07.DLL", "VRN21-02.DLL", "VRN21-03.DLL",
+                                               "VRN21-04.DLL", "VRN21-05.DLL", "VRN21-08.DLL",
+                                               "VRN21-09.DLL", "VRN21-01.DLL"}));
+    EXPECT_EQ((*table)[0].procedures,
+              (std::vector<std::string>{"Filebox", "set_chosen_object", "Sort_a_Cardfile",
+                                        "Compact_a_Cardfile", "PrintBox", "Initialize_Printer",
+                                        "Start_Print_Document", "End_Print_Document",
+                                        "Print_a_Card", "get_the_date", "assemble_date",
+                                        "Load_Sound", "Play_Loaded_sound", "Eject_Loaded_Sound",
+                                        "copy_text_from_text", "Text_to____2_Billion",
+                                        "Text_to____32767"}));
+    EXPECT_EQ((*table)[1].procedures, (std::vector<std::string>{"Copy_a_File", "Clear_a_List"}));
+    const std::vector<std::string> entries = {
+        "Reports___Payment", "Reports___Arrears", "VRN_2_1___Child_Info_Rpt",
+        "VRN_2_1___Payee_Info_Rpt", "VRN_2_1___PayInsStRpt", "VRN_2_1___RecipInfRpt",
+        "VRN_2_1___PML", "VRN_2_1___RML", "VRN_2_1___About"};
+    for (std::size_t i = 0; i < entries.size(); ++i)
+        EXPECT_EQ((*table)[i + 2].procedures, std::vector<std::string>{entries[i]});
+}
+
+TEST(BindingTable, TextsThatAreNoTable) {
+    for (const char* text : {"", "# only a comment\n", "  Filebox\nBBXLIB.DLL\n  X\n",
+                             "BBXLIB.DLL\n", "A.DLL\n  x\nB.DLL\n", "A.DLL\n  two words\n"}) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(parse_binding_table(text));
+    }
+    const auto table = parse_binding_table("# c\r\nA.DLL\r\n\tone\r\n\r\n  two\r\nB.dll\n  three");
+    ASSERT_TRUE(table);
+    ASSERT_EQ(table->size(), 2u);
+    EXPECT_EQ((*table)[0].procedures, (std::vector<std::string>{"one", "two"}));
+    EXPECT_EQ((*table)[1].file, "B.dll");
+}
+
+TEST(ModuleFiles, NameMappingAndCaseBlindLookup) {
+    EXPECT_EQ(platform_module_name("VRN21-06.DLL"), "VRN21-06.so");
+    EXPECT_EQ(platform_module_name("bbxpwr.dll"), "bbxpwr.so");
+    EXPECT_EQ(platform_module_name("NODOT"), "NODOT.so");
+
+    const fs::path dir = fs::path(::testing::TempDir()) / "varnel_case_blind";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "vrn21-06.SO") << "x";
+    std::ofstream(dir / "Bbxpwr.so") << "x";
+    std::ofstream(dir / "bbxpwr.so") << "x";
+    EXPECT_EQ(find_file_ignoring_case(dir.string(), "VRN21-06.so"), (dir / "vrn21-06.SO").string());
+    EXPECT_EQ(find_file_ignoring_case(dir.string(), "bbxpwr.so"), (dir / "bbxpwr.so").string());
+    EXPECT_EQ(find_file_ignoring_case(dir.string(), "VRN21-07.so"), "");
+    EXPECT_EQ(find_file_ignoring_case((dir / "missing").string(), "VRN21-06.so"), "");
+    fs::remove_all(dir);
+}
+
+TEST(ExportedFunctions, ReadsTheDynamicSymbolTable) {
+    const auto about = exported_functions(std::string(VARNEL_STAGED_MODULES) + "/VRN21-01.so");
+    ASSERT_TRUE(about);
+    // Hidden visibility leaves the entry as the module's only export.
+    EXPECT_EQ(*about, std::vector<std::string>{"VRN_2_1___ABOUT"});
+
+    const auto bbx = exported_functions(std::string(VARNEL_STAGED_MODULES) + "/BBXLIB.so");
+    ASSERT_TRUE(bbx);
+    for (const char* name : {"Filebox", "Text_to____32767", "Load_Sound"})
+        EXPECT_NE(std::find(bbx->begin(), bbx->end(), name), bbx->end()) << name;
+    // Functions the library only imports are not its exports.
+    EXPECT_EQ(std::find(bbx->begin(), bbx->end(), "memcpy"), bbx->end());
+}
+
+TEST(ExportedFunctions, FilesThatAreNotSharedObjects) {
+    const fs::path dir = fs::path(::testing::TempDir()) / "varnel_not_elf";
+    fs::create_directories(dir);
+    std::ofstream(dir / "text.so") << "not an object";
+    {
+        // The first bytes of a real module, cut off before its section headers.
+        std::ifstream in(std::string(VARNEL_STAGED_MODULES) + "/VRN21-01.so", std::ios::binary);
+        std::string head(200, '\0');
+        in.read(head.data(), static_cast<std::streamsize>(head.size()));
+        std::ofstream(dir / "cut.so", std::ios::binary) << head;
+    }
+    EXPECT_FALSE(exported_functions((dir / "text.so").string()));
+    EXPECT_FALSE(exported_functions((dir / "cut.so").string()));
+    EXPECT_FALSE(exported_functions((dir / "missing.so").string()));
+    fs::remove_all(dir);
+}
+
+// A copy of the staged module folder that a test can take files out of.
+class BindingFolderTest : public ::testing::Test {
+protected:
+    BindingFolderTest() : guard_(host_) {
+        folder_ = fs::path(::testing::TempDir()) /
+                  ("varnel_modules_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(folder_);
+        fs::copy(VARNEL_STAGED_MODULES, folder_, fs::copy_options::recursive);
+    }
+    ~BindingFolderTest() override { fs::remove_all(folder_); }
+
+    BindingTable table() const { return *parse_binding_table(program_binding_table()); }
+
+    ScriptedHost host_;
+    testing::HostGuard guard_;
+    fs::path folder_;
+};
+
+TEST_F(BindingFolderTest, BindsEveryProcedureOfTheProgram) {
+    Binding binding;
+    ASSERT_TRUE(binding.bind(table(), folder_.string()));
+    EXPECT_TRUE(host_.entries("msgbox").empty());
+    ServiceSlots slots;
+    ModuleEntries entries;
+    EXPECT_TRUE(fill_service_slots(binding, slots));
+    EXPECT_TRUE(fill_module_entries(binding, entries));
+    EXPECT_NE(slots.Text_to____32767, nullptr);
+    EXPECT_NE(entries.about, nullptr);
+    EXPECT_EQ(binding.loaded_modules().size(), 11u);
+
+    // A bound service works through its slot.
+    std::int16_t n = 0;
+    slots.Text_to____32767("x123y", 2, n, 0);
+    EXPECT_EQ(n, 123);
+}
+
+TEST_F(BindingFolderTest, ModuleFileNamesMatchWhateverTheirCase) {
+    fs::rename(folder_ / "VRN21-03.so", folder_ / "vrn21-03.SO");
+    Binding binding;
+    EXPECT_TRUE(binding.bind(table(), folder_.string()));
+}
+
+TEST_F(BindingFolderTest, MissingModuleStopsTheBindingThere) {
+    fs::remove(folder_ / "VRN21-04.so");
+    Binding binding;
+    EXPECT_FALSE(binding.bind(table(), folder_.string()));
+
+    const auto boxes = host_.entries("msgbox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].card, "Can't Load Module");
+    EXPECT_EQ(boxes[0].detail, "VRN21-04.DLL");
+    // Loaded in table order up to the failure; VRN21-05 and later are not loaded.
+    EXPECT_EQ(binding.loaded_modules(),
+              (std::vector<std::string>{"BBXLIB.DLL", "bbxpwr.dll", "VRN21-06.DLL", "VRN21-07.DLL",
+                                        "VRN21-02.DLL", "VRN21-03.DLL"}));
+}
+
+TEST_F(BindingFolderTest, FileThatIsNoModuleCannotBeLoaded) {
+    std::ofstream(folder_ / "VRN21-06.so", std::ios::trunc) << "not a shared object";
+    Binding binding;
+    EXPECT_FALSE(binding.bind(table(), folder_.string()));
+    ASSERT_TRUE(binding.failure());
+    EXPECT_EQ(binding.failure()->caption, "Can't Load Module");
+    EXPECT_EQ(binding.failure()->text, "VRN21-06.DLL");
+}
+
+TEST_F(BindingFolderTest, ModuleWithoutItsEntryGivesCantFind) {
+    fs::copy_file(VARNEL_NO_ENTRY_MODULE, folder_ / "VRN21-05.so", fs::copy_options::overwrite_existing);
+    Binding binding;
+    EXPECT_FALSE(binding.bind(table(), folder_.string()));
+    const auto boxes = host_.entries("msgbox");
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].card, "Can't Find");
+    EXPECT_EQ(boxes[0].detail, "VRN_2_1___RecipInfRpt\n in \nVRN21-05.DLL");
+    EXPECT_EQ(binding.loaded_modules().back(), "VRN21-05.DLL");
+    EXPECT_EQ(binding.procedure("VRN_2_1___RecipInfRpt"), nullptr);
+}
+
+TEST_F(BindingFolderTest, ProceduresMatchWhateverTheirCase) {
+    const auto t = parse_binding_table("VRN21-01.DLL\n  vrn_2_1___about\n  VRN_2_1___ABOUT\n");
+    Binding binding;
+    ASSERT_TRUE(binding.bind(*t, folder_.string()));
+    EXPECT_NE(binding.procedure("vrn_2_1___about"), nullptr);
+    EXPECT_EQ(binding.procedure("vrn_2_1___about"), binding.procedure("VRN_2_1___ABOUT"));
+
+    const auto wrong = parse_binding_table("VRN21-01.DLL\n  VRN_2_1___Abou\n");
+    Binding second;
+    EXPECT_FALSE(second.bind(*wrong, folder_.string()));
+    EXPECT_EQ(second.failure()->text, "VRN_2_1___Abou\n in \nVRN21-01.DLL");
+}
+
+}  // namespace
+}  // namespace varnel::shell
