@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QPagedPaintDevice>
+
+#include <varnel/print_model.h>
+#include <varnel/qt/number_format.h>
+
+class QPainter;
+
+namespace varnel::qt {
+
+// Puts a print job on a paged device (a QPrinter, or a QPdfWriter in tests), one device
+// page per page of the job, each card drawn from its definition with the values it had
+// when it was printed: labels and the title with their texts, fields with their values
+// (money in the money format, a choice as its texts with the chosen one marked, notes
+// wrapped in their box, lists line by line); buttons and hidden objects are left out.
+// Coordinates are points from the paper's top-left corner: the device's margins are set
+// to zero. Returns the number of pages drawn (0 for a job without pages: nothing is
+// printed then).
+int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberFormat& format);
+
+// Draws one printed card with its top at y points; the painter works in points.
+void draw_printed_card(QPainter& painter, const PrintedCard& card, const NumberFormat& format);
+
+}  // namespace varnel::qt

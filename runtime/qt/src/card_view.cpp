@@ -1,0 +1,284 @@
+#include <varnel/qt/card_view.h>
+
+#include <QAbstractButton>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QPushButton>
+
+#include <varnel/qt/pictures.h>
+
+#include "entries_p.h"
+
+namespace varnel::qt {
+
+using namespace detail;
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+void apply_font(QWidget* w, const std::string& font) {
+    if (font.empty()) return;
+    QFont f = w->font();
+    f.setBold(true);
+    if (font == "title") f.setPointSizeF(f.pointSizeF() * 1.25);
+    w->setFont(f);
+}
+
+}  // namespace
+
+CardView::CardView(std::shared_ptr<const CardDef> def, const NumberFormat& format, QWidget* parent)
+    : QWidget(parent), def_(std::move(def)) {
+    setObjectName(qs(def_->name));
+    resize(def_->width, def_->height);
+    build(format);
+    set_tab_order();
+}
+
+void CardView::build(const NumberFormat& format) {
+    widgets_.assign(def_->objects.size(), nullptr);
+    if (!def_->title.empty()) {
+        // The card's title text, centred at the top.
+        title_ = new QLabel(qs(def_->title), this);
+        apply_font(title_, "title");
+        title_->setObjectName(QStringLiteral("card-title"));
+        const int w = QFontMetrics(title_->font()).horizontalAdvance(title_->text()) + 8;
+        title_->setGeometry((def_->width - w) / 2, 6, w, QFontMetrics(title_->font()).height() + 4);
+        title_->setAlignment(Qt::AlignCenter);
+    }
+    for (std::size_t i = 0; i < def_->objects.size(); ++i) {
+        const ObjectDef& o = def_->objects[i];
+        if (o.hidden) continue;
+        QWidget* w = nullptr;
+        switch (o.kind) {
+        case Kind::text:
+            if (o.multiline) {
+                w = new NotesEdit(o.size, this);
+            } else if (!o.mask.empty()) {
+                w = new MaskedEdit(qs(o.mask), this);
+            } else {
+                auto* e = new QLineEdit(this);
+                e->setMaxLength(o.size);
+                w = e;
+            }
+            break;
+        case Kind::real:
+        case Kind::long_int:
+        case Kind::short_int:
+            w = new NumberEdit(o.kind, o.format == "money", format, this);
+            break;
+        case Kind::choice:
+            w = new ChoiceBox(o, this);
+            break;
+        case Kind::list:
+            w = new ListBox(o, format, this);
+            break;
+        case Kind::button: {
+            auto* b = new QPushButton(this);
+            b->setAutoDefault(false);
+            b->setDefault(false);
+            if (!o.picture.empty()) {
+                const QSize inner(std::max(8, o.box.w - 6), std::max(8, o.box.h - 6));
+                b->setIcon(picture_icon(qs(o.picture), inner));
+                b->setIconSize(inner);
+                b->setToolTip(qs(o.picture));
+                b->setAccessibleName(qs(o.picture));
+            } else {
+                b->setText(qs(o.caption));
+            }
+            const QString name = qs(o.name);
+            connect(b, &QPushButton::clicked, this, [this, name] { emit button_clicked(name); });
+            w = b;
+            break;
+        }
+        case Kind::label: {
+            auto* l = new QLabel(qs(o.label), this);
+            l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+            if (o.box.h > QFontMetrics(l->font()).height() * 2) l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            l->setWordWrap(o.label.find('\n') == std::string::npos && o.box.h > QFontMetrics(l->font()).height() * 2);
+            w = l;
+            break;
+        }
+        }
+        apply_font(w, o.font);
+        w->setObjectName(qs(o.name));
+        w->setGeometry(o.box.x, o.box.y, o.box.w, o.box.h);
+        widgets_[i] = w;
+    }
+    // Buddies once every widget exists: a label's mnemonic focuses its field.
+    for (std::size_t i = 0; i < def_->objects.size(); ++i) {
+        const ObjectDef& o = def_->objects[i];
+        if (o.kind != Kind::label || o.buddy.empty() || !widgets_[i]) continue;
+        if (QWidget* target = focus_target(o.buddy))
+            static_cast<QLabel*>(widgets_[i])->setBuddy(target);
+    }
+}
+
+void CardView::set_tab_order() {
+    std::vector<int> order;
+    std::vector<bool> placed(def_->objects.size(), false);
+    for (const std::string& n : def_->tab_order) {
+        const int i = def_->find(n);
+        if (i >= 0 && !placed[static_cast<std::size_t>(i)]) {
+            order.push_back(i);
+            placed[static_cast<std::size_t>(i)] = true;
+        }
+    }
+    for (std::size_t i = 0; i < def_->objects.size(); ++i)
+        if (!placed[i]) order.push_back(static_cast<int>(i));
+    QList<QWidget*> chain;
+    for (const int i : order) {
+        QWidget* w = widgets_[static_cast<std::size_t>(i)];
+        if (!w) continue;
+        if (auto* c = dynamic_cast<ChoiceBox*>(w)) {
+            for (QAbstractButton* b : c->buttons()) chain.append(b);
+        } else if (w->focusPolicy() & Qt::TabFocus) {
+            chain.append(w);
+        }
+    }
+    for (qsizetype i = 1; i < chain.size(); ++i) QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+QWidget* CardView::widget(std::string_view object) const {
+    const int i = def_->find(object);
+    return i < 0 ? nullptr : widgets_[static_cast<std::size_t>(i)];
+}
+
+QWidget* CardView::focus_target(std::string_view object) const {
+    QWidget* w = widget(object);
+    if (auto* c = dynamic_cast<ChoiceBox*>(w)) {
+        const int v = c->value();
+        return c->buttons().isEmpty() ? nullptr : c->buttons()[v > 0 ? v - 1 : 0];
+    }
+    return w;
+}
+
+bool CardView::focus_object(std::string_view object) {
+    QWidget* w = focus_target(object);
+    if (!w || !w->isEnabled() || w->focusPolicy() == Qt::NoFocus) return false;
+    w->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+std::string CardView::focused_object() const {
+    // The focus widget of our window, which is kept while the window is inactive too.
+    QWidget* f = window()->focusWidget();
+    for (std::size_t i = 0; f && i < widgets_.size(); ++i) {
+        QWidget* w = widgets_[i];
+        if (w && (w == f || w->isAncestorOf(f))) return def_->objects[i].name;
+    }
+    return {};
+}
+
+QList<QAbstractButton*> CardView::choice_buttons(std::string_view object) const {
+    if (auto* c = dynamic_cast<ChoiceBox*>(widget(object))) return c->buttons();
+    return {};
+}
+
+bool CardView::empty_entry(std::string_view object) {
+    QWidget* w = widget(object);
+    if (auto* m = dynamic_cast<MaskedEdit*>(w)) {
+        m->blank();
+    } else if (auto* n = dynamic_cast<NumberEdit*>(w)) {
+        n->clear();
+    } else if (auto* e = dynamic_cast<QLineEdit*>(w)) {
+        e->clear();
+    } else if (auto* t = dynamic_cast<NotesEdit*>(w)) {
+        t->clear();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool CardView::clear_choice(std::string_view object) {
+    auto* c = dynamic_cast<ChoiceBox*>(widget(object));
+    if (!c) return false;
+    c->set_value(0);
+    return true;
+}
+
+void CardView::focus_first() {
+    // The chain starts with the first object the tab order names, else in card order.
+    for (const std::string& n : def_->tab_order)
+        if (focus_object(n)) return;
+    for (const ObjectDef& o : def_->objects)
+        if (o.kind != Kind::label && focus_object(o.name)) return;
+}
+
+void CardView::load(const Card& card) {
+    for (std::size_t i = 0; i < def_->objects.size(); ++i) {
+        QWidget* w = widgets_[i];
+        if (!w) continue;
+        const ObjectDef& o = def_->objects[i];
+        switch (o.kind) {
+        case Kind::text: {
+            const QString v = qs(card.text(o.name));
+            if (auto* t = dynamic_cast<NotesEdit*>(w)) t->set_value(v);
+            else if (auto* m = dynamic_cast<MaskedEdit*>(w)) m->set_value(v);
+            else {
+                auto* e = static_cast<QLineEdit*>(w);
+                e->setText(v);
+                e->setCursorPosition(0);
+            }
+            break;
+        }
+        case Kind::real:
+        case Kind::long_int:
+        case Kind::short_int:
+            static_cast<NumberEdit*>(w)->set_value(card.number(o.name));
+            break;
+        case Kind::choice:
+            static_cast<ChoiceBox*>(w)->set_value(card.choice(o.name));
+            break;
+        case Kind::list:
+            static_cast<ListBox*>(w)->set_items(card, o.name);
+            break;
+        case Kind::button:
+        case Kind::label:
+            break;
+        }
+    }
+}
+
+void CardView::store(Card& card) const {
+    for (std::size_t i = 0; i < def_->objects.size(); ++i) {
+        QWidget* w = widgets_[i];
+        if (!w) continue;
+        const ObjectDef& o = def_->objects[i];
+        switch (o.kind) {
+        case Kind::text: {
+            QString v;
+            if (auto* t = dynamic_cast<NotesEdit*>(w)) v = t->value();
+            else if (auto* m = dynamic_cast<MaskedEdit*>(w)) v = m->value();
+            else v = static_cast<QLineEdit*>(w)->text();
+            const std::string s = v.toStdString();
+            if (s != card.text(o.name)) card.set_text(o.name, s);
+            break;
+        }
+        case Kind::real:
+        case Kind::long_int:
+        case Kind::short_int: {
+            auto* n = static_cast<NumberEdit*>(w);
+            // An amount shown unchanged keeps its full value (the field shows it rounded).
+            if (n->text() != n->shown(card.number(o.name))) card.set_number(o.name, n->value());
+            break;
+        }
+        case Kind::choice: {
+            const int v = static_cast<ChoiceBox*>(w)->value();
+            if (v != card.choice(o.name)) card.set_choice(o.name, v);
+            break;
+        }
+        case Kind::list: {
+            const int v = static_cast<ListBox*>(w)->selection();
+            if (v != card.selection(o.name)) card.select(o.name, v);
+            break;
+        }
+        case Kind::button:
+        case Kind::label:
+            break;
+        }
+    }
+}
+
+}  // namespace varnel::qt

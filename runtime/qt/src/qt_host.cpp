@@ -1,0 +1,732 @@
+#include <varnel/qt/qt_host.h>
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMainWindow>
+#include <QAudioDevice>
+#include <QMediaDevices>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QSoundEffect>
+#include <QStyle>
+#include <QTextBrowser>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+#include <varnel/qt/card_printer.h>
+#include <varnel/qt/card_view.h>
+#include <varnel/qt/help_file.h>
+#include <varnel/status.h>
+#include <varnel/windows.h>
+
+#include "wave.h"
+
+namespace varnel::qt {
+
+namespace {
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+constexpr WindowId main_id = 1;
+
+}  // namespace
+
+const char* show_state_name(ShowState s) {
+    switch (s) {
+    case ShowState::hidden: return "hidden";
+    case ShowState::minimized: return "minimized";
+    case ShowState::normal: return "normal";
+    case ShowState::maximized: return "maximized";
+    }
+    return "maximized";
+}
+
+// ---- the main window ----
+
+class PictureArea : public QWidget {
+public:
+    PictureArea(QImage picture, Rect rect, QWidget* parent)
+        : QWidget(parent), picture_(std::move(picture)), rect_(rect) {
+        setAutoFillBackground(true);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        if (picture_.isNull()) return;
+        QPainter p(this);
+        p.drawImage(QRect(rect_.left, rect_.top, rect_.width(), rect_.height()), picture_);
+    }
+
+private:
+    QImage picture_;
+    Rect rect_;
+};
+
+class MainWindow : public QMainWindow {
+public:
+    explicit MainWindow(QtHost* host) : host_(host) {}
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        // Only the program closes its main window; the close box is an event for it.
+        if (!closing_) {
+            e->ignore();
+            host_->close_requested(main_id);
+            return;
+        }
+        QMainWindow::closeEvent(e);
+    }
+
+public:
+    bool closing_ = false;
+
+private:
+    QtHost* host_;
+};
+
+// ---- card windows ----
+
+class CardWindow : public QWidget {
+public:
+    CardWindow(QtHost* host, WindowId id, const WindowSpec& spec, QWidget* parent)
+        : QWidget(parent, window_flags(spec.style)), host_(host), id_(id), spec_(spec) {
+        setObjectName(QStringLiteral("card-window-%1").arg(id));
+        setWindowTitle(qs(spec.title));
+        setAttribute(Qt::WA_DeleteOnClose, false);
+        const unsigned icon = spec.style & (window_style::icon_information | window_style::icon_stop);
+        if (icon) {
+            auto* l = new QLabel(this);
+            l->setObjectName(QStringLiteral("window-icon"));
+            const auto which = (spec.style & window_style::icon_stop) ? QStyle::SP_MessageBoxCritical
+                                                                       : QStyle::SP_MessageBoxInformation;
+            l->setPixmap(style()->standardIcon(which).pixmap(30, 30));
+            l->setGeometry(8, 12, 30, 30);
+            l->setAlignment(Qt::AlignCenter);
+        }
+    }
+
+    static Qt::WindowFlags window_flags(unsigned style) {
+        Qt::WindowFlags f = Qt::Dialog;
+        if (style & window_style::caption) {
+            f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
+            if (style & window_style::close_box) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        } else {
+            f |= Qt::FramelessWindowHint;
+        }
+        return f;
+    }
+
+    WindowId id() const { return id_; }
+    const WindowSpec& spec() const { return spec_; }
+    std::map<const CardDef*, CardView*> views;
+    CardView* shown = nullptr;
+    bool closing = false;
+
+protected:
+    void closeEvent(QCloseEvent* e) override {
+        if (closing) {
+            QWidget::closeEvent(e);
+            return;
+        }
+        e->ignore();
+        host_->close_requested(id_);
+    }
+
+    void paintEvent(QPaintEvent*) override {
+        if (spec_.style & window_style::caption) return;
+        // A window without a caption gets a thin dialog frame of its own.
+        QPainter p(this);
+        p.setPen(palette().color(QPalette::Dark));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        p.setPen(palette().color(QPalette::Light));
+        p.drawRect(rect().adjusted(1, 1, -2, -2));
+    }
+
+private:
+    QtHost* host_;
+    WindowId id_;
+    WindowSpec spec_;
+};
+
+// ---- sounds ----
+
+struct QtHost::Sound {
+    std::string file;
+    double seconds = 0;
+    std::unique_ptr<QSoundEffect> effect;  // nullptr when there is no audio device
+    QElapsedTimer started;
+};
+
+// ---- the host ----
+
+QtHost::QtHost(QObject* parent) : QObject(parent) {
+    qApp->installEventFilter(this);
+    data_folder_ = QCoreApplication::applicationDirPath();
+}
+
+QtHost::~QtHost() {
+    if (qApp) qApp->removeEventFilter(this);
+    sounds_.clear();
+    for (auto& [id, w] : windows_)
+        if (w) delete w.data();
+    delete help_.data();
+    if (main_) {
+        main_->closing_ = true;
+        delete main_.data();
+    }
+}
+
+QString QtHost::data_path(const std::string& file) const {
+    const QString name = qs(file);
+    if (QFileInfo(name).isAbsolute()) return name;
+    return QDir(data_folder_).filePath(name);
+}
+
+WindowId QtHost::create_main_window(const MainWindowSpec& spec) {
+    if (main_) return main_id;
+    main_ = new MainWindow(this);
+    main_->setObjectName(QStringLiteral("main-window"));
+    main_->setWindowTitle(spec.title);
+    main_->setCentralWidget(new PictureArea(spec.picture, spec.picture_rect, main_));
+    menu_actions_.clear();
+    for (std::size_t m = 0; m < spec.menus.size(); ++m) {
+        QMenu* menu = main_->menuBar()->addMenu(spec.menus[m].title);
+        std::vector<QAction*> actions;
+        for (int i = 0; i < spec.menus[m].items.size(); ++i) {
+            const QString& text = spec.menus[m].items[i];
+            if (text.isEmpty() || text == QLatin1String("-")) {
+                actions.push_back(menu->addSeparator());
+                continue;
+            }
+            QAction* a = menu->addAction(text);
+            const int mi = static_cast<int>(m) + 1;
+            const int ii = i + 1;
+            connect(a, &QAction::triggered, this, [this, mi, ii] {
+                if (main_loop_ && !run_) end_main_wait(Event::menu_command(mi, ii));
+            });
+            actions.push_back(a);
+        }
+        menu_actions_.push_back(std::move(actions));
+    }
+    main_->resize(800, 600);
+    switch (spec.show) {
+    case ShowState::hidden: break;
+    case ShowState::minimized: main_->showMinimized(); break;
+    case ShowState::normal: main_->show(); break;
+    case ShowState::maximized: main_->showMaximized(); break;
+    }
+    set_main_window(main_id);
+    if (observer_) observer_->main_window_shown(spec.show);
+    return main_id;
+}
+
+void QtHost::close_main_window() {
+    if (!main_) return;
+    main_->closing_ = true;
+    main_->close();
+    delete main_.data();
+}
+
+QMainWindow* QtHost::main_window() const { return main_.data(); }
+
+QMenu* QtHost::menu(int m) const {
+    if (!main_ || m < 1 || m > static_cast<int>(menu_actions_.size())) return nullptr;
+    const QList<QAction*> menus = main_->menuBar()->actions();
+    return m <= menus.size() ? menus[m - 1]->menu() : nullptr;
+}
+
+QAction* QtHost::menu_action(int m, int i) const {
+    if (m < 1 || m > static_cast<int>(menu_actions_.size())) return nullptr;
+    const auto& items = menu_actions_[static_cast<std::size_t>(m - 1)];
+    if (i < 1 || i > static_cast<int>(items.size())) return nullptr;
+    return items[static_cast<std::size_t>(i - 1)];
+}
+
+CardWindow* QtHost::card_window(WindowId id) const {
+    const auto it = windows_.find(id);
+    return it == windows_.end() ? nullptr : it->second.data();
+}
+
+QWidget* QtHost::window_widget(WindowId id) const {
+    if (id == main_id) return main_.data();
+    return card_window(id);
+}
+
+QWidget* QtHost::client_of(WindowId id) const {
+    if (id == main_id) return main_ ? main_->centralWidget() : nullptr;
+    return card_window(id);
+}
+
+CardView* QtHost::card_view(WindowId id) const {
+    CardWindow* w = card_window(id);
+    return w ? w->shown : nullptr;
+}
+
+QWidget* QtHost::help_viewer() const { return help_.data(); }
+
+// ---- card windows ----
+
+WindowId QtHost::open_window(WindowId parent, const WindowSpec& spec) {
+    QWidget* parent_window = window_widget(parent);
+    QWidget* client = client_of(parent);
+    const WindowId id = next_window_++;
+    auto* w = new CardWindow(this, id, spec, parent_window ? parent_window : main_.data());
+    // The rectangle is given in the parent's client coordinates; a window lives on the screen.
+    QPoint at(spec.rect.left, spec.rect.top);
+    if (client && client->isVisible()) at = client->mapToGlobal(at);
+    w->move(at);
+    w->resize(std::max(spec.rect.width(), 1), std::max(spec.rect.height(), 1));
+    windows_[id] = w;
+    w->show();
+    w->raise();
+    w->activateWindow();
+    if (observer_) observer_->window_opened(id, spec);
+    return id;
+}
+
+void QtHost::close_window(WindowId id) {
+    CardWindow* w = card_window(id);
+    if (!w) return;
+    if (observer_) observer_->window_closed(id, w->spec());
+    QWidget* below = w->parentWidget();
+    windows_.erase(id);
+    w->closing = true;
+    w->hide();
+    w->deleteLater();
+    // The window below gets the keyboard back, on the object that had it.
+    if (below && below->isVisible()) {
+        below->raise();
+        below->activateWindow();
+        if (QWidget* f = below->focusWidget()) f->setFocus(Qt::ActiveWindowFocusReason);
+    }
+}
+
+CardView* QtHost::view_for(CardWindow* w, const Card& card) {
+    CardView*& v = w->views[&card.def()];
+    if (!v) {
+        // The window does not own the definition: cards outlive their windows.
+        std::shared_ptr<const CardDef> def(std::shared_ptr<const CardDef>{}, &card.def());
+        v = new CardView(def, format_, w);
+        v->move(w->spec().card_origin.x, w->spec().card_origin.y);
+        connect(v, &CardView::button_clicked, this, [this, v](const QString& object) {
+            if (run_ && run_->view == v) end_run(Event::button(run_->card->name(), object.toStdString()));
+        });
+    }
+    if (w->shown != v) {
+        if (w->shown) w->shown->hide();
+        w->shown = v;
+    }
+    v->show();
+    return v;
+}
+
+Event QtHost::run_card(WindowId id, Card& card) {
+    CardWindow* w = card_window(id);
+    if (!w) return Event::empty();
+    CardView* v = view_for(w, card);
+    v->load(card);
+    w->show();
+    w->raise();
+    w->activateWindow();
+    if (!card.chosen_object().empty()) v->focus_object(card.chosen_object());
+    if (v->focused_object().empty()) {
+        // Nothing of the card has the keyboard yet: the first object in keyboard order.
+        v->focus_first();
+    }
+
+    QEventLoop loop;
+    Run run{id, &card, v, &loop, std::nullopt};
+    Run* outer = run_;
+    run_ = &run;
+    if (observer_) {
+        observer_->run_started(card, v->focused_object(), w->spec().style);
+        HostObserver::WaitInfo info;
+        info.kind = HostObserver::Wait::card_run;
+        info.window = id;
+        info.card = &card;
+        info.view = v;
+        info.widget = w;
+        observer_->waiting(info);
+    }
+    if (!run.result) loop.exec();
+    run_ = outer;
+    const Event e = run.result.value_or(Event::empty());
+    // A window closed by the flow during the run (it cannot be) would have taken v along.
+    if (card_window(id)) v->store(card);
+    if (observer_) observer_->run_ended(card, e);
+    return e;
+}
+
+void QtHost::end_run(const Event& e) {
+    if (!run_ || run_->result) return;
+    run_->result = e;
+    if (observer_) observer_->wait_over();
+    run_->loop->quit();
+}
+
+void QtHost::sync_running_card() {
+    if (run_ && card_window(run_->window)) run_->view->store(*run_->card);
+}
+
+void QtHost::draw_card(WindowId id, const Card& card) {
+    CardWindow* w = card_window(id);
+    if (!w) return;
+    CardView* v = view_for(w, card);
+    v->load(card);
+    w->show();
+    v->repaint();
+    if (observer_) observer_->card_drawn(card);
+}
+
+Event QtHost::wait_event(WindowId) {
+    if (!main_) return Event::close_box();
+    QEventLoop loop;
+    main_loop_ = &loop;
+    main_result_.reset();
+    if (observer_) {
+        HostObserver::WaitInfo info;
+        info.kind = HostObserver::Wait::main_window;
+        info.window = main_id;
+        info.widget = main_.data();
+        observer_->waiting(info);
+    }
+    if (!main_result_) loop.exec();
+    main_loop_ = nullptr;
+    const Event e = main_result_.value_or(Event::close_box());
+    if (observer_) observer_->main_event(e);
+    return e;
+}
+
+void QtHost::end_main_wait(const Event& e) {
+    if (!main_loop_ || main_result_) return;
+    main_result_ = e;
+    if (observer_) observer_->wait_over();
+    main_loop_->quit();
+}
+
+bool QtHost::close_requested(WindowId id) {
+    if (run_) {
+        CardWindow* w = card_window(run_->window);
+        if (id == run_->window && w && (w->spec().style & window_style::close_box)) {
+            end_run(Event::close_box());
+            return true;
+        }
+        beep();  // another window while a card runs
+        return false;
+    }
+    if (id == main_id && main_loop_) {
+        end_main_wait(Event::close_box());
+        return true;
+    }
+    return false;
+}
+
+// ---- modality, Esc and F1 ----
+
+bool QtHost::refuses_input(QWidget* target) const {
+    if (!run_) return false;
+    QWidget* top = target->window();
+    CardWindow* running = card_window(run_->window);
+    if (!running || top == running) return false;
+    if (top->windowType() == Qt::Popup || top->windowType() == Qt::ToolTip) return false;
+    if (help_ && top == help_.data()) return false;  // the help viewer is not a card
+    // Windows of the program: the main window and the card windows below.
+    if (top == main_.data()) return true;
+    for (const auto& [id, w] : windows_)
+        if (w && top == w.data()) return true;
+    return false;
+}
+
+bool QtHost::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type t = event->type();
+    if (t != QEvent::KeyPress && t != QEvent::ShortcutOverride && t != QEvent::MouseButtonPress &&
+        t != QEvent::MouseButtonDblClick)
+        return QObject::eventFilter(watched, event);
+    auto* target = qobject_cast<QWidget*>(watched);
+    if (!target) return QObject::eventFilter(watched, event);
+
+    if (t == QEvent::MouseButtonPress || t == QEvent::MouseButtonDblClick) {
+        if (refuses_input(target)) {
+            if (t == QEvent::MouseButtonPress) beep();
+            return true;
+        }
+        return false;
+    }
+
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_F1) {
+        QWidget* top = target->window();
+        const bool ours = top == main_.data() || dynamic_cast<CardWindow*>(top) != nullptr ||
+                          qobject_cast<QFileDialog*>(top) ||
+                          qobject_cast<QPrintDialog*>(top) || qobject_cast<QMessageBox*>(top) ||
+                          qobject_cast<QMenu*>(target) != nullptr;
+        if (!ours) return false;
+        if (t == QEvent::ShortcutOverride) {
+            key->accept();  // deliver it as a key press, which we take below
+            return true;
+        }
+        post_help_request();
+        return true;
+    }
+    if (key->key() == Qt::Key_Escape && t == QEvent::KeyPress && run_ &&
+        target->window() == card_window(run_->window)) {
+        end_run(Event::empty());
+        return true;
+    }
+    return false;
+}
+
+void QtHost::post_help_request() {
+    // Handled once control is back in an event loop, like a message posted to the main window.
+    QMetaObject::invokeMethod(
+        this, [this] { if (help_handler_) help_handler_(); }, Qt::QueuedConnection);
+}
+
+// ---- dialogs ----
+
+int QtHost::filebox(int kind, const std::string& title, const std::string& mask, std::string& name,
+                    WindowId owner) {
+    QFileDialog dlg(window_widget(owner) ? window_widget(owner) : main_.data(), qs(title));
+    dlg.setObjectName(QStringLiteral("filebox"));
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setOption(QFileDialog::DontConfirmOverwrite);  // asked below, in our own words
+    const bool opening = kind == filebox_kind::open;
+    dlg.setAcceptMode(opening ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    dlg.setFileMode(opening ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    const QString m = qs(mask);
+    if (!m.isEmpty()) {
+        // "*.CPR" also finds "x.cpr": file names differ in case here, not where the files came from.
+        QStringList patterns = m.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        QStringList both;
+        for (const QString& p : patterns) {
+            both << p;
+            if (p.toLower() != p) both << p.toLower();
+        }
+        dlg.setNameFilters({QStringLiteral("%1 (%2)").arg(m, both.join(QLatin1Char(' '))),
+                            QObject::tr("All files (*)")});
+        if (!opening && patterns.size() == 1 && patterns[0].startsWith(QLatin1String("*.")))
+            dlg.setDefaultSuffix(patterns[0].mid(2));
+    }
+    if (!name.empty()) dlg.selectFile(qs(name));
+    connect(&dlg, &QDialog::finished, this, [this] { if (observer_) observer_->wait_over(); });
+
+    for (;;) {
+        if (observer_) {
+            HostObserver::WaitInfo info;
+            info.kind = HostObserver::Wait::file_dialog;
+            info.widget = &dlg;
+            info.filebox_kind = kind;
+            observer_->waiting(info);
+        }
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) {
+            if (observer_) observer_->filebox_answered(kind, title, mask, nullptr);
+            return status::cancelled;
+        }
+        const QString path = dlg.selectedFiles().first();
+        if (!opening && QFileInfo::exists(path)) {
+            QMessageBox ask(QMessageBox::Question, qs(title),
+                            QObject::tr("%1 already exists.\nDo you want to replace it?")
+                                .arg(QFileInfo(path).fileName()),
+                            QMessageBox::Yes | QMessageBox::No, &dlg);
+            ask.setObjectName(QStringLiteral("replace-question"));
+            ask.setDefaultButton(QMessageBox::No);
+            connect(&ask, &QDialog::finished, this, [this] { if (observer_) observer_->wait_over(); });
+            if (observer_) {
+                HostObserver::WaitInfo info;
+                info.kind = HostObserver::Wait::question;
+                info.widget = &ask;
+                observer_->waiting(info);
+            }
+            // Declining goes back to the file dialog, to choose another name or cancel.
+            if (ask.exec() != QMessageBox::Yes) continue;
+        }
+        const std::string chosen = path.toStdString();
+        name = chosen;
+        if (observer_) observer_->filebox_answered(kind, title, mask, &chosen);
+        return status::done;
+    }
+}
+
+int QtHost::printbox(WindowId owner) {
+    if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    QPrintDialog dlg(printer_.get(), window_widget(owner) ? window_widget(owner) : main_.data());
+    dlg.setObjectName(QStringLiteral("printbox"));
+    connect(&dlg, &QDialog::finished, this, [this] { if (observer_) observer_->wait_over(); });
+    if (observer_) {
+        HostObserver::WaitInfo info;
+        info.kind = HostObserver::Wait::print_dialog;
+        info.widget = &dlg;
+        observer_->waiting(info);
+    }
+    if (dlg.exec() != QDialog::Accepted) {
+        printer_chosen_ = false;
+        if (observer_) observer_->printbox_answered(nullptr);
+        return status::cancelled;
+    }
+    printer_chosen_ = true;
+    const std::string answer = (printer_->outputFormat() == QPrinter::PdfFormat
+                                    ? printer_->outputFileName()
+                                    : printer_->printerName())
+                                   .toStdString();
+    if (observer_) observer_->printbox_answered(&answer);
+    return status::done;
+}
+
+void QtHost::print(const PrintJob& job) {
+    if (observer_) observer_->job_printed(job);
+    if (!printer_ || !printer_chosen_) return;  // no printer was chosen for it
+    draw_print_job(*printer_, job, format_);
+}
+
+void QtHost::message_box(const std::string& caption, const std::string& text, MessageIcon icon) {
+    if (observer_) observer_->message_box_shown(caption, text, icon);
+    const QMessageBox::Icon i = icon == MessageIcon::information ? QMessageBox::Information
+                                : icon == MessageIcon::stop       ? QMessageBox::Warning
+                                                                  : QMessageBox::Critical;
+    QMessageBox box(i, qs(caption), qs(text), QMessageBox::Ok, main_.data());
+    box.setObjectName(QStringLiteral("msgbox"));
+    connect(&box, &QDialog::finished, this, [this] { if (observer_) observer_->wait_over(); });
+    if (observer_) {
+        HostObserver::WaitInfo info;
+        info.kind = HostObserver::Wait::message_box;
+        info.widget = &box;
+        observer_->waiting(info);
+    }
+    box.exec();
+}
+
+void QtHost::focus_requested(const Card& card, const std::string& object) {
+    if (observer_) observer_->focus_requested(card, object);
+}
+
+// ---- sounds ----
+
+int QtHost::load_sound(const std::string& file, int& sound) {
+    sound = 0;
+    const QString path = data_path(file);
+    const auto info = detail::read_wave_info(path);
+    if (!info) {
+        if (observer_) observer_->sound_loaded(file, false);
+        return status::sound_not_loaded;
+    }
+    auto s = std::make_unique<Sound>();
+    s->file = file;
+    s->seconds = info->seconds;
+    if (!QMediaDevices::audioOutputs().isEmpty()) {
+        s->effect = std::make_unique<QSoundEffect>();
+        s->effect->setSource(QUrl::fromLocalFile(path));
+        QElapsedTimer t;
+        t.start();
+        while (s->effect->status() == QSoundEffect::Loading && t.elapsed() < 2000)
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        if (s->effect->status() == QSoundEffect::Error) {
+            if (observer_) observer_->sound_loaded(file, false);
+            return status::sound_not_loaded;
+        }
+    }
+    sound = next_sound_++;
+    sounds_[sound] = std::move(s);
+    if (observer_) observer_->sound_loaded(file, true);
+    return status::done;
+}
+
+void QtHost::play_sound(int sound) {
+    const auto it = sounds_.find(sound);
+    if (it == sounds_.end()) return;
+    if (it->second->effect) it->second->effect->play();
+    it->second->started.start();
+    playing_ = sound;
+    if (observer_) observer_->sound_played();
+}
+
+void QtHost::wait_sound() {
+    if (observer_) observer_->sound_waited();
+    const auto it = sounds_.find(playing_);
+    if (it == sounds_.end() || !it->second->started.isValid()) return;
+    Sound& s = *it->second;
+    // Bounded by the sound's length: without a device the effect may claim to play for ever.
+    const qint64 limit = static_cast<qint64>(s.seconds * 1000) + 100;
+    while (s.started.elapsed() < limit) {
+        if (s.effect && !s.effect->isPlaying() && s.started.elapsed() > 50) break;
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 10);
+        QThread::msleep(5);
+    }
+}
+
+void QtHost::eject_sound(int sound) {
+    const auto it = sounds_.find(sound);
+    if (it == sounds_.end()) return;
+    if (it->second->effect) it->second->effect->stop();
+    sounds_.erase(it);
+    if (playing_ == sound) playing_ = 0;
+    if (observer_) observer_->sound_ejected();
+}
+
+void QtHost::beep() {
+    QApplication::beep();
+    if (observer_) observer_->beeped();
+}
+
+// ---- help ----
+
+void QtHost::open_help(const std::string& file, int context, WindowId) {
+    if (observer_) observer_->help_called(true, file, context);
+    if (!help_) {
+        help_ = new QTextBrowser(main_.data());
+        help_->setWindowFlags(Qt::Window);
+        help_->setObjectName(QStringLiteral("help-viewer"));
+        help_->setOpenLinks(false);
+        help_->resize(560, 480);
+        connect(help_.data(), &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
+            if (url.scheme() == QLatin1String("topic")) show_help_topic(url.path().toInt());
+        });
+    }
+    help_file_ = file;
+    help_path_ = data_path(file);
+    show_help_topic(context);
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
+}
+
+void QtHost::show_help_topic(int context) {
+    if (!help_) return;
+    help_context_ = context;
+    const auto file = HelpFile::load(help_path_);
+    QString html;
+    QString title = QObject::tr("Help");
+    if (!file) {
+        html = QObject::tr("<p>The help file <b>%1</b> cannot be found in %2.</p>")
+                   .arg(qs(help_file_).toHtmlEscaped(), QFileInfo(help_path_).absolutePath().toHtmlEscaped());
+    } else if (const HelpTopic* topic = file->topic(context)) {
+        title = topic->title.isEmpty() ? title : topic->title;
+        html = QStringLiteral("<h2>%1</h2>\n%2").arg(topic->title.toHtmlEscaped(), topic->body);
+    } else {
+        html = QObject::tr("<p>The help file <b>%1</b> has no topic for context %2.</p>")
+                   .arg(qs(help_file_).toHtmlEscaped())
+                   .arg(context);
+    }
+    help_->setWindowTitle(title);
+    help_->setHtml(html);
+}
+
+void QtHost::close_help(const std::string& file) {
+    if (observer_) observer_->help_called(false, file, help_context_);
+    if (help_) help_->close();
+}
+
+}  // namespace varnel::qt
