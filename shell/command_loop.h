@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include <shell/binding/binding.h>
 #include <shell/program.h>
@@ -16,10 +17,15 @@ struct FileCommands {
     std::function<void(Program&)> open_payment_file;
 };
 
+// Wraps each entry into a module, named by its file ("VRN21-06"): enter() calls the
+// module's entry procedure (the automation driver notes which module runs).
+using ModuleScope = std::function<void(const std::string& module, const std::function<void()>& enter)>;
+
 // Waits for the next event of the main window and runs the one command it selects,
 // until "E&xit" or the main window's close box. Events that select no command (another
 // kind of event, an item that is a separator) are ignored.
-void run_command_loop(Program& program, const FileCommands& files, const ModuleEntries& modules);
+void run_command_loop(Program& program, const FileCommands& files, const ModuleEntries& modules,
+                      const ModuleScope& scope = {});
 
 // "&Help Topics": the help call at the main topic, which becomes the current context.
 void help_topics(Program& program);

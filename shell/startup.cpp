@@ -1,6 +1,7 @@
 #include <shell/startup.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string_view>
 
 #include <varnel/cardfile.h>
@@ -26,6 +27,14 @@ const char* show_command_name(ShowCommand show) {
     return "maximized";
 }
 
+std::string data_folder() {
+    if (const char* dir = std::getenv("VARNEL_DATA_DIR"); dir && *dir) return dir;
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return VARNEL_DATA_SUBDIR;
+    return (exe.parent_path() / ".." / VARNEL_DATA_SUBDIR).lexically_normal().string();
+}
+
 int run_program(MainWindowPort& port, const ProgramParts& parts) {
     // The table is compiled in; one that cannot be read ends the program silently.
     const std::optional<BindingTable> table = parse_binding_table(parts.binding_table);
@@ -43,6 +52,7 @@ int run_program(MainWindowPort& port, const ProgramParts& parts) {
 
     if (parts.load_cards) program.cards = parts.load_cards();
     // The sort card starts from the values it was designed with.
+    if (parts.cards_loaded) parts.cards_loaded(program);
     if (program.cards.has("CPR-Sort-Card")) clear_card(program.cards.card("CPR-Sort-Card"));
 
     program.main_window = port.open_main_window(main_window_title, main_menu(), parts.show,
@@ -52,7 +62,7 @@ int run_program(MainWindowPort& port, const ProgramParts& parts) {
     port.draw_title_picture(program.main_window, title_picture_rect);
     set_initial_settings(program);
 
-    run_command_loop(program, parts.files, modules);
+    run_command_loop(program, parts.files, modules, parts.module_scope);
 
     // Shutdown. The help viewer is told to close only when it was used.
     if (program.help_used) host().close_help(program.help_file);

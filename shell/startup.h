@@ -47,7 +47,15 @@ struct ProgramParts {
     std::function<CardSet()> load_cards;  // the program's own cards
     FileCommands files;
     ShowCommand show = ShowCommand::maximized;
+    // Told of the program's state once its cards are loaded (the automation driver reads
+    // the cards through it).
+    std::function<void(Program&)> cards_loaded;
+    ModuleScope module_scope;  // around every entry into a module
 };
+
+// Where help, sounds and pictures are: VARNEL_DATA_DIR when set, else
+// <program dir>/../share/varnel.
+std::string data_folder();
 
 // Exit codes of the program.
 namespace exit_code {

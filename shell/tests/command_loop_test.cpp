@@ -112,6 +112,28 @@ TEST_F(CommandLoopTest, ReportCommandsNeedNoOpenFile) {
     EXPECT_EQ(calls(), (std::vector<std::string>{"payment 7", "recipient labels 7"}));
 }
 
+TEST_F(CommandLoopTest, EveryModuleIsEnteredInsideItsScope) {
+    std::vector<std::string> scopes;
+    const ModuleScope scope = [&](const std::string& module, const std::function<void()>& enter) {
+        scopes.push_back(module + " (");
+        enter();
+        scopes.push_back(")");
+    };
+    for (int item : {1, 2, 4, 5, 6, 7, 9, 10}) host_.answer_menu(2, item);
+    host_.answer_menu(3, 3);
+    host_.answer_menu(1, 1);  // a file command is no module
+    host_.answer_main_close();
+    run_command_loop(program_, files_, modules_, scope);
+    const std::vector<std::string> expected = {
+        "VRN21-06 (", ")", "VRN21-07 (", ")", "VRN21-02 (", ")", "VRN21-03 (", ")",
+        "VRN21-04 (", ")", "VRN21-05 (", ")", "VRN21-08 (", ")", "VRN21-09 (", ")",
+        "VRN21-01 (", ")"};
+    EXPECT_EQ(scopes, expected);
+    EXPECT_EQ(calls().size(), 10u);
+    EXPECT_EQ(calls()[0], "payment 7");
+    EXPECT_EQ(calls()[8], "about 7");
+}
+
 TEST_F(CommandLoopTest, HelpTopicsOpensTheMainTopicAndMakesItCurrent) {
     program_.help_context = help_context_case_card;
     host_.answer_menu(3, 1);

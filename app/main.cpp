@@ -1,0 +1,62 @@
+// vrn21: starts the Qt host (and the automation driver with --script), binds the modules
+// and services, runs the main window's command loop and shuts down.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include <QApplication>
+#include <QIcon>
+
+#include <varnel/card.h>
+#include <varnel/embedded_cards.h>
+#include <varnel/qt/driver.h>
+#include <varnel/qt/qt_host.h>
+
+#include <cases/case_commands.h>
+#include <payments/payment_commands.h>
+#include <shell/binding/binding.h>
+#include <shell/qt/qt_main_window_port.h>
+#include <shell/startup.h>
+
+int main(int argc, char** argv) {
+    using namespace varnel;
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Varnel"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("varnel")));
+
+    qt::QtHost host;
+    set_host(&host);
+    host.set_data_folder(QString::fromStdString(shell::data_folder()));
+
+    std::unique_ptr<qt::Driver> driver;
+    if (auto args = qt::Driver::arguments(QApplication::arguments())) {
+        driver = std::make_unique<qt::Driver>(host, *args);
+        if (!driver->ready()) {
+            std::fprintf(stderr, "vrn21: %s\n", driver->problem().c_str());
+            return 2;
+        }
+    }
+
+    shell::ProgramParts parts;
+    parts.binding_table = std::string(shell::program_binding_table());
+    parts.module_folder = shell::module_folder();
+    parts.load_cards = [] { return CardSet::from_embedded(embedded_cards()); };
+    parts.files = {&cases::new_case_file, &payments::new_payment_file, &cases::open_case_file,
+                   &payments::open_payment_file};
+    parts.show = shell::show_command_from(std::getenv("VARNEL_SHOW"));
+    if (driver) {
+        parts.cards_loaded = [&driver](shell::Program& program) {
+            driver->register_cards("VRN21", program.cards);
+            driver->set_message_card("UserMsgCard", "UserMsg");
+        };
+        parts.module_scope = [](const std::string& module, const std::function<void()>& enter) {
+            qt::Driver::ModuleScope scope(module);
+            enter();
+        };
+    }
+
+    shell::QtMainWindowPort port(host);
+    const int code = shell::run_program(port, parts);
+    set_host(nullptr);
+    return driver ? driver->finish(code) : code;
+}
