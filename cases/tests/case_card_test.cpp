@@ -1,0 +1,185 @@
+// The case card as the case files, the report modules and the flows rely on it.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include <varnel/card.h>
+
+namespace varnel {
+namespace {
+
+std::shared_ptr<const CardDef> load(const char* name) {
+    return load_card_file(std::string(VARNEL_CARDS_DIR) + "/" + name);
+}
+
+struct Field {
+    const char* name;
+    Kind kind;
+    int size;
+    const char* mask;
+    std::vector<std::string> choices;
+    const char* label;
+};
+
+TEST(CaseCard, DataObjectsAreTheTwentyFieldsInStorageOrder) {
+    const std::vector<Field> expected = {
+        {"CPR Child Name", Kind::text, 30, "", {}, "Child's Name:"},
+        {"CPR Child SSN", Kind::text, 11, "   -  -    ", {}, "Child's SSN:"},
+        {"CPR Payee Name", Kind::text, 30, "", {}, "Payee's Name:"},
+        {"CPR Payee Address", Kind::text, 30, "", {}, "Payee's Address:"},
+        {"CPR Payee City/St/Zip", Kind::text, 30, "", {}, "Payee's City/State/Zip:"},
+        {"CPR Recipient Name", Kind::text, 30, "", {}, "Recipient's Name:"},
+        {"CPR Recipient Address", Kind::text, 30, "", {}, "Recipient's Address:"},
+        {"CPR Recipient C/S/Z", Kind::text, 30, "", {}, "Recipient's City/State/Zip:"},
+        {"CPR Payee SSN", Kind::text, 11, "   -  -    ", {}, "Payee's SSN:"},
+        {"CPR Recipient SSN", Kind::text, 11, "   -  -    ", {}, "Recipient's SSN:"},
+        {"CPR Payment Amount", Kind::real, 0, "", {}, "Payment Amount:"},
+        {"CPR Case Number", Kind::text, 20, "", {}, "Case #:"},
+        {"CPR File Number", Kind::text, 20, "", {}, "File #:"},
+        {"CPR Civil Number", Kind::text, 20, "", {}, "Civil #:"},
+        {"CPR Order Date", Kind::text, 10, "  -  -    ", {}, "Order Date:"},
+        {"CPR Health Insurance", Kind::choice, 0, "", {"Provided", "NOT Provided"}, "Health Insurance:"},
+        {"CPR Notes", Kind::text, 180, "", {}, "NOTES:"},
+        {"CPR Pmt Freq", Kind::choice, 0, "", {"Monthly", "Weekly", "Other"}, "Frequency:"},
+        {"CPR Child Status", Kind::choice, 0, "", {"Minor", "Full-Time Student", "Other"}, "Child's Status:"},
+        {"CPR Pmt Pd To", Kind::choice, 0, "", {"Courts", "Recipient", "Other"}, "Paid To:"},
+    };
+    const auto def = load("CPR-Card.json");
+    EXPECT_EQ(def->name, "CPR-Card");
+    EXPECT_EQ(def->title, "Child/Payee/Recipient Information");
+    EXPECT_EQ(def->width, 599);
+    EXPECT_EQ(def->height, 380);
+    const std::vector<int> fields = def->fields();
+    ASSERT_EQ(fields.size(), expected.size());
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        const ObjectDef& o = def->objects[static_cast<std::size_t>(fields[i])];
+        const Field& e = expected[i];
+        SCOPED_TRACE(e.name);
+        EXPECT_EQ(o.name, e.name);
+        EXPECT_EQ(o.kind, e.kind);
+        if (e.kind == Kind::text) {
+            EXPECT_EQ(o.size, e.size);
+        }
+        EXPECT_EQ(o.mask, e.mask);
+        EXPECT_EQ(o.choices, e.choices);
+        EXPECT_EQ(o.label, e.label);
+    }
+    EXPECT_EQ(def->object("CPR Payment Amount").format, "money");
+    EXPECT_TRUE(def->object("CPR Notes").multiline);
+    EXPECT_EQ(def->object("CPR Notes").lines, 5);
+}
+
+TEST(CaseCard, ButtonBarRunsLeftToRightWithTheNavigationButtonsNarrower) {
+    const auto def = load("CPR-Card.json");
+    const std::vector<std::pair<std::string, std::string>> bar = {
+        {"CPR-BOFBtn", "first"},   {"CPR-PrevRecBtn", "previous"}, {"CPR-BrowseBtn", "search"},
+        {"CPR-NextRecBtn", "next"}, {"CPR-EOFBtn", "last"},        {"CPR-AddRecBtn", "add"},
+        {"CPR-ChgRecBtn", "change"}, {"CPR-DelRecBtn", "delete"},  {"CPR-SortBtn", "sort"},
+        {"CPR-FileSaveBtn", "save"}, {"CPR-PrintRecBtn", "print"}, {"CPR-HelpBtn", "help"},
+        {"CPR-ExitBtn", "exit"},
+    };
+    int right_edge = -1;
+    for (std::size_t i = 0; i < bar.size(); ++i) {
+        const ObjectDef& b = def->object(bar[i].first);
+        SCOPED_TRACE(b.name);
+        EXPECT_EQ(b.kind, Kind::button);
+        EXPECT_EQ(b.picture, bar[i].second);
+        EXPECT_GT(b.box.x, right_edge) << "buttons overlap or are out of order";
+        right_edge = b.box.x + b.box.w;
+        EXPECT_EQ(b.box.y, def->object("CPR-BOFBtn").box.y) << "not on one bar";
+        const int add_width = def->object("CPR-AddRecBtn").box.w;
+        if (i < 5) {
+            EXPECT_LT(b.box.w, add_width);
+        } else {
+            EXPECT_EQ(b.box.w, add_width);
+        }
+    }
+    const ObjectDef& clear = def->object("CPR-ClearBtn");
+    EXPECT_EQ(clear.caption, " Clear");
+    EXPECT_GT(clear.box.x, def->object("CPR Health Insurance").box.x) << "Clear stands at the right";
+}
+
+TEST(CaseCard, ClearedCardHoldsBlankFormsNoChoiceAndNoAmount) {
+    Card card(load("CPR-Card.json"));
+    card.set_text("CPR Child Name", "SOMEONE");
+    card.set_choice("CPR Pmt Freq", 2);
+    card.set_number("CPR Payment Amount", 12.5);
+    card.clear();
+    EXPECT_EQ(card.text("CPR Child Name"), "");
+    for (const char* ssn : {"CPR Child SSN", "CPR Payee SSN", "CPR Recipient SSN"})
+        EXPECT_EQ(card.text(ssn), "   -  -    ") << ssn;
+    EXPECT_EQ(card.text("CPR Order Date"), "  -  -    ");
+    EXPECT_EQ(card.number("CPR Payment Amount"), 0);
+    for (const char* choice : {"CPR Health Insurance", "CPR Pmt Freq", "CPR Child Status", "CPR Pmt Pd To"})
+        EXPECT_EQ(card.choice(choice), 0) << choice;
+}
+
+TEST(CaseCard, ChildNameHoldsThirtyCharactersAndNoMore) {
+    Card card(load("CPR-Card.json"));
+    const std::string thirty = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234";
+    card.set_text("CPR Child Name", thirty + "5");
+    EXPECT_EQ(card.text("CPR Child Name"), thirty);
+}
+
+// Every search card's entry object and its two buttons, named after the card's prefix.
+TEST(CaseSearchCards, EachOptionCardHasItsEntryAndButtons) {
+    struct Option {
+        const char* file;
+        const char* card;
+        const char* entry;
+        const char* prefix;
+        Kind kind;
+        int size;
+        const char* mask;
+        int width, height;
+    };
+    const Option options[] = {
+        {"CPR-Srch-Cname.json", "CPR-Srch-Cname", "SCN-ChildName", "SCN", Kind::text, 5, "", 175, 97},
+        {"CPR-Srch-Pname.json", "CPR-Srch-Pname", "SPN-PayeeName", "SPN", Kind::text, 5, "", 175, 97},
+        {"CPR-Srch-Rname.json", "CPR-Srch-Rname", "SRN-RecipientName", "SRN", Kind::text, 5, "", 175, 97},
+        {"CPR-Srch-CSSN.json", "CPR-Srch-CSSN", "SCS-ChildSSN", "SCS", Kind::text, 11, "   -  -    ", 223, 83},
+        {"CPR-Srch-PSSN.json", "CPR-Srch-PSSN", "SPS-PayeeSSN", "SPS", Kind::text, 11, "   -  -    ", 234, 83},
+        {"CPR-Srch-RSSN.json", "CPR-Srch-RSSN", "SRS-RecipientSSN", "SRS", Kind::text, 11, "   -  -    ", 235, 83},
+        {"CPR-Srch-Case-No.json", "CPR-Srch-Case#", "SC#-Case#", "SC#", Kind::text, 5, "", 175, 97},
+        {"CPR-Srch-File-No.json", "CPR-Srch-File#", "SF#-File#", "SF#", Kind::text, 5, "", 175, 97},
+        {"CPR-Srch-Civil-No.json", "CPR-Srch-Civil#", "SCV#-Civil#", "SCV#", Kind::text, 5, "", 175, 97},
+        {"CPR-Srch-OrdrDt.json", "CPR-Srch-OrdrDt", "SOD-OrderDt", "SOD", Kind::text, 10, "  -  -    ", 162, 81},
+        {"CPR-Srch-PmtAmt.json", "CPR-Srch-PmtAmt", "SPA-PmtAmt", "SPA", Kind::real, 0, "", 162, 81},
+    };
+    for (const Option& o : options) {
+        SCOPED_TRACE(o.card);
+        const auto def = load(o.file);
+        EXPECT_EQ(def->name, o.card);
+        EXPECT_EQ(def->width, o.width);
+        EXPECT_EQ(def->height, o.height);
+        const ObjectDef& entry = def->object(o.entry);
+        EXPECT_EQ(entry.kind, o.kind);
+        if (o.kind == Kind::text) {
+            EXPECT_EQ(entry.size, o.size);
+        }
+        EXPECT_EQ(entry.mask, o.mask);
+        EXPECT_EQ(def->object(std::string(o.prefix) + "-ContBtn").caption, " &Continue");
+        EXPECT_EQ(def->object(std::string(o.prefix) + "-CancelBtn").caption, " C&ancel");
+    }
+}
+
+TEST(CaseSortCard, OptionsListStartsWithTheElevenFieldsInStandardOrder) {
+    const auto def = load("CPR-Sort-Card.json");
+    const std::vector<std::string> standard = {
+        "CPR Child Name",    "CPR Child SSN",     "CPR Payee Name",  "CPR Payee SSN",
+        "CPR Recipient Name", "CPR Recipient SSN", "CPR Case Number", "CPR File Number",
+        "CPR Civil Number",  "CPR Order Date",    "CPR Payment Amount"};
+    EXPECT_EQ(def->object("CPR-SortChoiceList").items, standard);
+    EXPECT_TRUE(def->object("CPR-SortList").items.empty());
+    EXPECT_EQ(def->object("CPR-SortChoiceList").rows, 11);
+    EXPECT_EQ(def->object("CPR-SortList").rows, 11);
+    Card card(def);
+    EXPECT_EQ(card.list_count("CPR-SortList"), 0);
+    // Every standard field is a field of the case card.
+    const auto case_card = load("CPR-Card.json");
+    for (const std::string& name : standard) EXPECT_GE(case_card->find(name), 0) << name;
+}
+
+}  // namespace
+}  // namespace varnel

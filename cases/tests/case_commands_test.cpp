@@ -1,0 +1,428 @@
+// The case card's record commands: moving, add, change, delete, help, clear.
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include <sys/resource.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "case_fixture.h"
+
+namespace varnel::cases::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+
+const Rect information_window{137, 139, 436, 212};
+
+CaseRow named(const std::string& child) {
+    CaseRow row;
+    row.child = child;
+    return row;
+}
+
+std::vector<std::string> focus_requests(const ScriptedHost& host, const std::string& card) {
+    std::vector<std::string> out;
+    for (const auto& l : host.entries("focus"))
+        if (l.card == card) out.push_back(l.detail);
+    return out;
+}
+
+// ---- required fields ----------------------------------------------------------------
+
+struct RequiredCase {
+    const char* what;
+    void (*edit)(Card&);
+    const char* message;
+    std::vector<std::string> focus;  // focus requests in order; the last one wins
+};
+
+const std::vector<RequiredCase> required_cases = {
+    {"every field empty", [](Card& c) { c.clear(); }, " Please select an insurance option.",
+     {"CPR Case Number", "CPR Order Date", "CPR Payment Amount", "CPR Pmt Freq", "CPR Health Insurance"}},
+    {"only the case number missing", [](Card& c) { c.set_text("CPR Case Number", ""); },
+     "     Please enter a case number.", {"CPR Case Number"}},
+    {"untouched order date", [](Card& c) { c.set_text("CPR Order Date", "  -  -    "); },
+     "      Please enter an order date.", {"CPR Order Date"}},
+    {"amount zero", [](Card& c) { c.set_number("CPR Payment Amount", 0); },
+     "  Payment amount cannot be zero.", {"CPR Payment Amount"}},
+    {"no frequency", [](Card& c) { c.set_choice("CPR Pmt Freq", 0); },
+     "Please select a payment frequency.", {"CPR Pmt Freq"}},
+    {"no insurance", [](Card& c) { c.set_choice("CPR Health Insurance", 0); },
+     " Please select an insurance option.", {"CPR Health Insurance"}},
+    {"case number and amount missing",
+     [](Card& c) {
+         c.set_text("CPR Case Number", "");
+         c.set_number("CPR Payment Amount", 0);
+     },
+     "  Payment amount cannot be zero.", {"CPR Case Number", "CPR Payment Amount"}},
+    {"a case number of spaces is not empty", [](Card& c) {
+         c.set_text("CPR Case Number", " ");
+         c.set_choice("CPR Pmt Freq", 0);
+     },
+     "Please select a payment frequency.", {"CPR Pmt Freq"}},
+};
+
+class RequiredFields : public CaseFlowTest {};
+
+TEST_F(RequiredFields, AddAndChangeRejectWithTheLastRuleAndFocusOnItsField) {
+    for (const char* button : {"CPR-AddRecBtn", "CPR-ChgRecBtn"}) {
+        for (const RequiredCase& c : required_cases) {
+            SCOPED_TRACE(std::string(button) + ": " + c.what);
+            host.clear_log();
+            const std::string file = make_case_file(std::string(c.what) + button + ".CPR",
+                                                    {named("FIRST"), named("SECOND")});
+            click_case("CPR-BOFBtn");
+            on_case_card(
+                [&c](Card& card) {
+                    CaseRow valid;
+                    valid.child = "EDITED";
+                    fill(card, valid);
+                    c.edit(card);
+                },
+                button);
+            ok_message();
+            click_case("CPR-ExitBtn");
+            open_and_run(file);
+
+            EXPECT_THAT(messages(), ElementsAre(c.message));
+            EXPECT_THAT(sounds(), ElementsAre("sound002.wav"));
+            EXPECT_THAT(focus_requests(host, "CPR-Card"), ElementsAreArray(c.focus));
+            const auto focus = focus_at_runs("CPR-Card");
+            ASSERT_EQ(focus.size(), 3u);
+            EXPECT_EQ(focus[2], c.focus.back()) << "focus when the card ran again";
+            EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("FIRST", "SECOND"))
+                << "nothing is written";
+            EXPECT_TRUE(host.all_answers_used());
+        }
+    }
+}
+
+TEST_F(RequiredFields, MessageShowsInTheInformationWindowOverTheCaseCard) {
+    const std::string file = make_case_file("a.CPR", {});
+    on_case_card([](Card& c) { c.clear(); }, "CPR-AddRecBtn");
+    ok_message();
+    click_case("CPR-ExitBtn");
+    open_and_run(file);
+    const auto opened = windows_opened();
+    ASSERT_EQ(opened.size(), 2u);
+    EXPECT_EQ(opened[1], information_window);
+}
+
+// ---- add ------------------------------------------------------------------------------
+
+class AddCase : public CaseFlowTest {};
+
+TEST_F(AddCase, AddedRecordTakesItsChildNamePlaceAndTheCardIsClearedForTheNext) {
+    const std::string file = make_case_file("add.CPR", {named("Alice"), named("Carl")});
+    on_case_card([](Card& c) { fill(c, named("bob")); }, "CPR-AddRecBtn");
+    ok_message();
+    std::string name_after = "not seen";
+    int freq_after = -1;
+    on_case_card(
+        [&](Card& c) {
+            name_after = c.text("CPR Child Name");
+            freq_after = c.choice("CPR Pmt Freq");
+        },
+        "CPR-ExitBtn");
+    open_and_run(file);
+
+    EXPECT_THAT(messages(), ElementsAre("             Record added to file."));
+    EXPECT_THAT(sounds(), ElementsAre("sound003.wav"));
+    EXPECT_EQ(name_after, "");
+    EXPECT_EQ(freq_after, 0);
+    EXPECT_EQ(focus_at_runs("CPR-Card").back(), "CPR Child Name");
+    EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("Alice", "bob", "Carl"));
+}
+
+TEST_F(AddCase, NegativeAmountIsAccepted) {
+    const std::string file = make_case_file("neg.CPR", {});
+    on_case_card(
+        [](Card& c) {
+            CaseRow row;
+            row.amount = -5;
+            fill(c, row);
+        },
+        "CPR-AddRecBtn");
+    ok_message();
+    click_case("CPR-ExitBtn");
+    open_and_run(file);
+    EXPECT_THAT(messages(), ElementsAre("             Record added to file."));
+    EXPECT_THAT(numbers_in_file(file, "CPR Payment Amount"), ElementsAre(-5));
+}
+
+TEST_F(AddCase, AddAfterAnotherSortOrderRestoresChildNameOrder) {
+    CaseRow zed = named("Zed");
+    zed.payee = "AAA";
+    CaseRow amy = named("Amy");
+    amy.payee = "ZZZ";
+    const std::string file = make_case_file("resort.CPR", {zed, amy});  // payee order
+    on_case_card([](Card& c) { fill(c, named("Mia")); }, "CPR-AddRecBtn");
+    ok_message();
+    click_case("CPR-ExitBtn");
+    open_and_run(file);
+    EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("Amy", "Mia", "Zed"));
+}
+
+// ---- change ---------------------------------------------------------------------------
+
+TEST_F(AddCase, ChangeStoresIntoTheCurrentRecordAndItStaysCurrentAfterTheSort) {
+    const std::string file = make_case_file("chg.CPR", {named("Amy"), named("Bob"), named("Cal")});
+    click_case("CPR-BOFBtn");
+    on_case_card([](Card& c) { c.set_text("CPR Child Name", "Zoe"); }, "CPR-ChgRecBtn");
+    ok_message();
+    std::string shown = "not seen";
+    // A second change after the re-sort must go to the same record, now the last.
+    on_case_card(
+        [&](Card& c) {
+            shown = c.text("CPR Child Name");
+            c.set_number("CPR Payment Amount", 7);
+        },
+        "CPR-ChgRecBtn");
+    ok_message();
+    click_case("CPR-ExitBtn");
+    open_and_run(file);
+
+    EXPECT_EQ(shown, "Zoe") << "the card keeps the changed record";
+    EXPECT_THAT(messages(), ElementsAre("                Record modified.", "                Record modified."));
+    EXPECT_THAT(sounds(), ElementsAre("sound003.wav", "sound003.wav"));
+    EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("Bob", "Cal", "Zoe"));
+    EXPECT_THAT(numbers_in_file(file, "CPR Payment Amount"), ElementsAre(100, 100, 7));
+}
+
+// ---- moving ---------------------------------------------------------------------------
+
+class Moving : public CaseFlowTest {};
+
+TEST_F(Moving, EachButtonShowsTheRecordItMovesTo) {
+    const std::string file = make_case_file("move.CPR", {named("A"), named("B"), named("C")});
+    const std::vector<std::pair<const char*, std::string>> steps = {
+        {"CPR-BOFBtn", "A"},     {"CPR-NextRecBtn", "B"}, {"CPR-NextRecBtn", "C"},
+        {"CPR-PrevRecBtn", "B"}, {"CPR-EOFBtn", "C"},     {"CPR-PrevRecBtn", "B"},
+        {"CPR-BOFBtn", "A"},     {"CPR-PrevRecBtn", "A"}, {"CPR-EOFBtn", "C"},
+    };
+    // Each run notes what the previous button left on the card, then clicks the next one.
+    std::vector<std::string> shown;
+    for (const auto& step : steps)
+        on_case_card([&shown](Card& c) { shown.push_back(c.text("CPR Child Name")); }, step.first);
+    on_case_card([&shown](Card& c) { shown.push_back(c.text("CPR Child Name")); }, "CPR-ExitBtn");
+    case_card().clear();
+    open_and_run(file);
+
+    ASSERT_EQ(shown.size(), steps.size() + 1);
+    EXPECT_EQ(shown[0], "") << "the loop reads no record when it starts";
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        EXPECT_EQ(shown[i + 1], steps[i].second) << "after " << steps[i].first << " (step " << i << ")";
+}
+
+TEST_F(Moving, LastRecordOfAOneRecordFileIsThatRecord) {
+    const std::string file = make_case_file("one.CPR", {named("ONLY")});
+    case_card().clear();
+    click_case("CPR-EOFBtn");
+    std::string shown;
+    on_case_card([&](Card& c) { shown = c.text("CPR Child Name"); }, "CPR-ExitBtn");
+    open_and_run(file);
+    EXPECT_EQ(shown, "ONLY");
+}
+
+// ---- delete ---------------------------------------------------------------------------
+
+class DeleteCase : public CaseFlowTest {};
+
+TEST_F(DeleteCase, AnsweredNoChangesNothing) {
+    const std::string file = make_case_file("no.CPR", {named("A"), named("B")});
+    click_case("CPR-BOFBtn");
+    click_case("CPR-DelRecBtn");
+    host.press_esc();  // Esc does not answer the question
+    host.click("DelNoBtn");
+    click_case("CPR-ExitBtn");
+    open_and_run(file);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(runs_of("DeleteCard"), 2);
+    EXPECT_THAT(sounds(), ElementsAre("sound002.wav"));
+    EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("A", "B"));
+}
+
+TEST_F(DeleteCase, AnsweredYesRemovesTheCurrentRecordAndShowsTheNowCurrentOne) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> moves;
+        const char* shown_after;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {"middle record", {"CPR-BOFBtn", "CPR-NextRecBtn"}, "C", {"A", "C"}},
+        {"first record", {"CPR-BOFBtn"}, "B", {"B", "C"}},
+        {"last record", {"CPR-EOFBtn"}, "B", {"A", "B"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.clear_log();
+        const std::string file =
+            make_case_file(std::string(c.what) + ".CPR", {named("A"), named("B"), named("C")});
+        for (const char* move : c.moves) click_case(move);
+        click_case("CPR-DelRecBtn");
+        host.click("DelYesBtn");
+        ok_message();
+        std::string shown;
+        on_case_card([&](Card& card) { shown = card.text("CPR Child Name"); }, "CPR-ExitBtn");
+        open_and_run(file);
+        EXPECT_THAT(messages(), ElementsAre("                 Record deleted."));
+        EXPECT_THAT(sounds(), ElementsAre("sound002.wav", "sound002.wav"));
+        EXPECT_EQ(shown, c.shown_after);
+        EXPECT_EQ(texts_in_file(file, "CPR Child Name"), c.left);
+    }
+}
+
+// ---- failures of the file -------------------------------------------------------------
+
+class FailedWrites : public CaseFlowTest {};
+
+TEST_F(FailedWrites, ChangeOrDeleteWithNoCurrentRecordIsToldAndLosesNothing) {
+    struct Case {
+        const char* button;
+        bool confirm;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"CPR-ChgRecBtn", false, " There is no current record to change."},
+        {"CPR-DelRecBtn", true, " There is no current record to delete."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        host.clear_log();
+        const std::string file =
+            make_case_file(std::string(c.button).substr(4) + ".CPR", {named("A"), named("B")});
+        click_case("CPR-EOFBtn");
+        click_case("CPR-NextRecBtn");  // from the last record to the end: no current record
+        on_case_card([](Card& card) { card.set_number("CPR Payment Amount", 9); }, c.button);
+        if (c.confirm) host.click("DelYesBtn");
+        ok_message();
+        std::string kept;
+        on_case_card([&](Card& card) { kept = card.text("CPR Child Name"); }, "CPR-ExitBtn");
+        open_and_run(file);
+        EXPECT_THAT(messages(), ElementsAre(c.message));
+        EXPECT_EQ(kept, "B") << "the card keeps what it showed";
+        EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("A", "B"));
+        EXPECT_THAT(numbers_in_file(file, "CPR Payment Amount"), ElementsAre(100, 100));
+    }
+}
+
+// While engaged, no file of the process may grow: every write to the case file (or its
+// journal) fails as on a full disk.
+class FullDisk {
+public:
+    FullDisk() { std::signal(SIGXFSZ, SIG_IGN); }
+    ~FullDisk() { release(); }
+    void engage() {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit none = saved_;
+        none.rlim_cur = 0;
+        engaged_ = setrlimit(RLIMIT_FSIZE, &none) == 0;
+    }
+    void release() {
+        if (engaged_) setrlimit(RLIMIT_FSIZE, &saved_);
+        engaged_ = false;
+    }
+    bool engaged() const { return engaged_; }
+
+private:
+    rlimit saved_{};
+    bool engaged_ = false;
+};
+
+TEST_F(FailedWrites, AddChangeAndDeleteOnAFullDiskAreToldAndLoseNothing) {
+    struct Case {
+        const char* button;
+        bool confirm;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"CPR-AddRecBtn", false, "    The record could not be added."},
+        {"CPR-ChgRecBtn", false, "   The record could not be modified."},
+        {"CPR-DelRecBtn", true, "    The record could not be deleted."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        host.clear_log();
+        const std::string file =
+            make_case_file(std::string(c.button).substr(4) + ".CPR", {named("A"), named("B")});
+        FullDisk disk;
+        click_case("CPR-BOFBtn");
+        host.answer_run([&](Card& card) {
+            card.set_text("CPR Child Name", "TYPED");
+            if (!c.confirm) disk.engage();
+            return Event::button(card.name(), c.button);
+        });
+        if (c.confirm) {
+            host.answer_run([&](Card& card) {
+                disk.engage();
+                return Event::button(card.name(), "DelYesBtn");
+            });
+        }
+        host.answer_run([&](Card& card) {
+            disk.release();
+            return Event::button(card.name(), "MsgOkBtn");
+        });
+        std::string kept;
+        on_case_card([&](Card& card) { kept = card.text("CPR Child Name"); }, "CPR-ExitBtn");
+        open_and_run(file);
+        disk.release();
+        EXPECT_THAT(messages(), ElementsAre(c.message));
+        EXPECT_THAT(sounds().back(), "sound002.wav");
+        EXPECT_EQ(kept, "TYPED") << "the card keeps what it showed";
+        EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("A", "B"));
+    }
+}
+
+// ---- help, clear, print ---------------------------------------------------------------
+
+class OtherCommands : public CaseFlowTest {};
+
+TEST_F(OtherCommands, HelpOpensTopicTwentyAndKeepsIt) {
+    const std::string file = make_case_file("help.CPR", {named("A")});
+    click_case("CPR-HelpBtn");
+    click_case("CPR-ExitBtn");
+    open_and_run(file);
+    const auto help = host.entries("help");
+    ASSERT_EQ(help.size(), 1u);
+    EXPECT_EQ(help[0].card, "vrn21-h.hlp");
+    EXPECT_EQ(help[0].detail, "20");
+    EXPECT_EQ(program.help_context, 20);
+}
+
+TEST_F(OtherCommands, ClearEmptiesTheCardPutsFocusInTheChildNameAndLeavesTheFile) {
+    const std::string file = make_case_file("clear.CPR", {named("A")});
+    click_case("CPR-BOFBtn");
+    click_case("CPR-ClearBtn");
+    std::string name = "not seen", ssn, date;
+    on_case_card(
+        [&](Card& c) {
+            name = c.text("CPR Child Name");
+            ssn = c.text("CPR Payee SSN");
+            date = c.text("CPR Order Date");
+        },
+        "CPR-ExitBtn");
+    open_and_run(file);
+    EXPECT_EQ(name, "");
+    EXPECT_EQ(ssn, "   -  -    ");
+    EXPECT_EQ(date, "  -  -    ");
+    EXPECT_EQ(focus_at_runs("CPR-Card").back(), "CPR Child Name");
+    EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("A"));
+}
+
+TEST_F(OtherCommands, PrintRunsThePrintOptionsCardOverTheCaseCard) {
+    const std::string file = make_case_file("print.CPR", {named("A")});
+    click_case("CPR-PrintRecBtn");
+    host.click("PR-ExitBtn");
+    click_case("CPR-ExitBtn");
+    open_and_run(file);
+    EXPECT_EQ(runs_of("Print-Recs-Card"), 1);
+    EXPECT_TRUE(host.all_answers_used());
+}
+
+}  // namespace
+}  // namespace varnel::cases::testing

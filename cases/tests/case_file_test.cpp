@@ -1,0 +1,261 @@
+// Creating and opening case files, the case card window and its loop, Save As, and the
+// case values remembered for the payment card.
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cases/case_commands.h>
+
+#include "case_fixture.h"
+
+namespace varnel::cases::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+CaseRow named(const std::string& child) {
+    CaseRow row;
+    row.child = child;
+    return row;
+}
+
+class CaseFiles : public CaseFlowTest {};
+
+TEST_F(CaseFiles, OpenShowsTheCaseCardWindowTitledWithTheFileName) {
+    const std::string file = make_case_file("open.CPR", {named("A")});
+    click_case("CPR-ExitBtn");
+    open_and_run(file);
+
+    const auto dialog = host.entries("filebox");
+    ASSERT_EQ(dialog.size(), 1u);
+    EXPECT_EQ(dialog[0].card, "Open CPR Database");
+    EXPECT_EQ(dialog[0].detail, "23 *.CPR " + file);
+    const auto opened = host.entries("open");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].card, file);
+    EXPECT_EQ(opened[0].rect, (Rect{109, 55, 716, 467}));
+    EXPECT_EQ(opened[0].style, window_style::caption | window_style::close_box);
+    EXPECT_EQ(host.entries("close").size(), 1u);
+    EXPECT_FALSE(program.case_file.is_open()) << "leaving the card closes the file";
+    EXPECT_EQ(current_window(), 1) << "the main window is current again";
+}
+
+TEST_F(CaseFiles, NewCreatesAnEmptyCaseFileThatTakesRecords) {
+    const std::string file = path("new.CPR");
+    host.answer_file(file);
+    on_case_card([](Card& c) { fill(c, named("FRESH")); }, "CPR-AddRecBtn");
+    ok_message();
+    click_case("CPR-ExitBtn");
+    new_case_file(program);
+
+    const auto dialog = host.entries("filebox");
+    ASSERT_EQ(dialog.size(), 1u);
+    EXPECT_EQ(dialog[0].card, "New CPR Database");
+    EXPECT_EQ(dialog[0].detail, "19 *.CPR " + file);
+    EXPECT_EQ(program.case_file_name, file);
+    EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("FRESH"));
+}
+
+TEST_F(CaseFiles, CancelledDialogDoesNothing) {
+    for (auto command : {&new_case_file, &open_case_file}) {
+        host.clear_log();
+        host.answer_file("");
+        command(program);
+        EXPECT_TRUE(host.entries("open").empty());
+        EXPECT_TRUE(messages().empty());
+        EXPECT_FALSE(program.case_file.is_open());
+        EXPECT_TRUE(host.all_answers_used());
+    }
+}
+
+TEST_F(CaseFiles, FileThatIsNoCaseFileIsToldInOneLineAndNoCardRuns) {
+    const std::string garbage = path("garbage.CPR");
+    std::ofstream(garbage) << "this is not a case file, just some text\n";
+    const std::string empty = path("empty.CPR");
+    std::ofstream{empty};
+    // A cardfile of another card: the payment card.
+    const std::string payments = path("payments.CPR");
+    {
+        Cardfile other;
+        ASSERT_EQ(open_cardfile(open_mode::create, other, payments, card("PMT-Card")), 1);
+    }
+    struct Case {
+        const char* what;
+        std::string file;
+        bool create;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"not a database", garbage, false, "   The case file could not be opened."},
+        {"empty file", empty, false, "   The case file could not be opened."},
+        {"payment file", payments, false, "   The case file could not be opened."},
+        {"missing file", path("missing.CPR"), false, "   The case file could not be opened."},
+        {"new in a missing folder", path("no/such/folder/new.CPR"), true,
+         "   The case file could not be created."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.clear_log();
+        host.answer_file(c.file);
+        ok_message();
+        c.create ? new_case_file(program) : open_case_file(program);
+        EXPECT_THAT(messages(), ElementsAre(c.message));
+        EXPECT_THAT(sounds(), ElementsAre("sound002.wav"));
+        EXPECT_EQ(runs_of("CPR-Card"), 0) << "the card does not run on no file";
+        const auto opened = host.entries("open");
+        ASSERT_EQ(opened.size(), 1u) << "only the message window opens";
+        EXPECT_EQ(opened[0].rect, (Rect{137, 139, 436, 212}));
+        EXPECT_FALSE(program.case_file.is_open());
+        EXPECT_TRUE(host.all_answers_used());
+    }
+}
+
+TEST_F(CaseFiles, LoopEnteredWithNoOpenFileTellsAndRunsNoCard) {
+    ok_message();
+    case_card_loop(program);
+    EXPECT_THAT(messages(), ElementsAre("   The case file could not be opened."));
+    EXPECT_EQ(runs_of("CPR-Card"), 0);
+}
+
+TEST_F(CaseFiles, CloseBoxLeavesTheCardLikeExit) {
+    const std::string file = make_case_file("close.CPR", {named("A")});
+    host.close_box();
+    open_and_run(file);
+    EXPECT_EQ(runs_of("CPR-Card"), 1);
+    EXPECT_FALSE(program.case_file.is_open());
+    EXPECT_EQ(host.entries("close").size(), 1u);
+}
+
+TEST_F(CaseFiles, EscShowsTheCardAgain) {
+    const std::string file = make_case_file("esc.CPR", {named("A")});
+    host.press_esc();
+    click_case("CPR-ExitBtn");
+    open_and_run(file);
+    EXPECT_EQ(runs_of("CPR-Card"), 2);
+}
+
+TEST_F(CaseFiles, RememberedValuesAreThoseOnTheCardWhenItClosed) {
+    const std::string file = make_case_file("remember.CPR", {named("STORED")});
+    click_case("CPR-BOFBtn");
+    on_case_card(
+        [](Card& c) {
+            c.set_text("CPR Child Name", "TYPED CHILD");
+            c.set_text("CPR Payee Name", "TYPED PAYEE");
+            c.set_number("CPR Payment Amount", 42.5);
+        },
+        "CPR-ExitBtn");
+    open_and_run(file);
+    EXPECT_EQ(program.remembered.child_name, "TYPED CHILD");
+    EXPECT_EQ(program.remembered.payee_name, "TYPED PAYEE");
+    EXPECT_EQ(program.remembered.amount, 42.5);
+    EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("STORED"));
+}
+
+TEST_F(CaseFiles, RememberedValuesAreTakenBeforeClear) {
+    // The values are taken after the navigation group, before add ... clear act, so a
+    // Clear followed by closing with the close box leaves the cleared card's values.
+    const std::string file = make_case_file("remember2.CPR", {named("STORED")});
+    click_case("CPR-BOFBtn");
+    click_case("CPR-ClearBtn");
+    std::string remembered_during_run;
+    host.answer_run([&](Card&) {
+        remembered_during_run = program.remembered.child_name;
+        return Event::close_box();
+    });
+    open_and_run(file);
+    EXPECT_EQ(remembered_during_run, "STORED");
+    EXPECT_EQ(program.remembered.child_name, "");
+}
+
+// ---- Save As --------------------------------------------------------------------------
+
+class SaveAs : public CaseFlowTest {};
+
+TEST_F(SaveAs, CopyHoldsTheRecordsOfThatMomentAndWorkGoesOnInTheOwnFile) {
+    const std::string file = make_case_file("own.CPR", {named("A"), named("B")});
+    const std::string copy = path("copy.CPR");
+    host.answer_file(file);  // the open dialog comes before the Save As dialog
+    click_case("CPR-FileSaveBtn");
+    host.answer_file(copy);
+    on_case_card([](Card& c) { fill(c, named("C")); }, "CPR-AddRecBtn");
+    ok_message();
+    click_case("CPR-ExitBtn");
+    open_case_file(program);
+
+    const auto dialogs = host.entries("filebox");
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[1].card, "Save As...");
+    EXPECT_EQ(dialogs[1].detail, "18 *.CPR " + copy);
+    EXPECT_EQ(program.case_file_name, file);
+    EXPECT_EQ(host.entries("open")[0].card, file) << "the window keeps its title";
+    EXPECT_THAT(messages(), ElementsAre("             Record added to file."));
+    EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("A", "B", "C"));
+    EXPECT_THAT(texts_in_file(copy, "CPR Child Name"), ElementsAre("A", "B"));
+}
+
+TEST_F(SaveAs, CancelledDialogChangesNothing) {
+    const std::string file = make_case_file("own.CPR", {named("A")});
+    host.answer_file(file);  // the open dialog comes before the Save As dialog
+    click_case("CPR-FileSaveBtn");
+    host.answer_file("");
+    click_case("CPR-ExitBtn");
+    open_case_file(program);
+    EXPECT_TRUE(messages().empty());
+    EXPECT_EQ(runs_of("CPR-Card"), 2);
+}
+
+TEST_F(SaveAs, FailedCopyIsToldAndTheOwnFileStaysInUse) {
+    const std::string file = make_case_file("own.CPR", {named("A")});
+    struct Case {
+        const char* what;
+        std::string copy;
+    };
+    const Case cases[] = {
+        {"onto itself", file},
+        {"into a missing folder", path("no/such/folder/copy.CPR")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.clear_log();
+        host.answer_file(file);  // the open dialog comes before the Save As dialog
+    click_case("CPR-FileSaveBtn");
+        host.answer_file(c.copy);
+        ok_message();
+        click_case("CPR-EOFBtn");
+        std::string shown;
+        on_case_card([&](Card& card) { shown = card.text("CPR Child Name"); }, "CPR-ExitBtn");
+        open_case_file(program);
+        EXPECT_THAT(messages(), ElementsAre("     The copy could not be made."));
+        EXPECT_EQ(shown, "A") << "the case file is open again";
+        EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("A"));
+    }
+}
+
+// A copy service that spoils the file it was asked to copy, so that it cannot be opened
+// again: the card must not go on running on no file.
+int spoiling_copy(const std::string& from, const std::string& to, WindowId) {
+    std::ofstream(from, std::ios::trunc) << "spoiled";
+    std::ofstream(to) << "spoiled";
+    return 1;
+}
+
+TEST_F(SaveAs, FileThatCannotBeOpenedAgainIsToldAndTheCardCloses) {
+    const std::string file = make_case_file("own.CPR", {named("A")});
+    program.bbx.Copy_a_File = &spoiling_copy;
+    host.answer_file(file);  // the open dialog comes before the Save As dialog
+    click_case("CPR-FileSaveBtn");
+    host.answer_file(path("copy.CPR"));
+    ok_message();
+    open_case_file(program);
+    EXPECT_THAT(messages(), ElementsAre("  The case file could not be reopened."));
+    EXPECT_EQ(runs_of("CPR-Card"), 1);
+    EXPECT_FALSE(program.case_file.is_open());
+    EXPECT_EQ(host.entries("close").size(), 2u) << "message window and case card window";
+    EXPECT_TRUE(host.all_answers_used());
+}
+
+}  // namespace
+}  // namespace varnel::cases::testing
