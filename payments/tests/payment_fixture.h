@@ -87,6 +87,13 @@ protected:
         for (const Payment& p : payments) {
             card.clear();
             type_payment(card, p);
+            // Seeded dates are whole, so the stored numbers are plain to give.
+            const int mm = std::stoi(p.date.substr(0, 2)), dd = std::stoi(p.date.substr(3, 2)),
+                      yyyy = std::stoi(p.date.substr(6, 4));
+            card.set_number("PMT-SortDate", yyyy * 10000 + mm * 100 + dd);
+            card.set_number("PMT-MM", mm);
+            card.set_number("PMT-DD", dd);
+            card.set_number("PMT-YYYY", yyyy);
             ASSERT_EQ(add_record(file), 1) << file.reason();
         }
         close_cardfile(file);

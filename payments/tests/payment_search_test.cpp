@@ -125,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(
         SearchCase{"TransactionAmount", 5, "STA-TransAmt", nullptr, 75.5, "STA-ContBtn", "Smi"},
         SearchCase{"TransactionAmountNoMatch", 5, "STA-TransAmt", nullptr, 300,
                    "STA-ContBtn", nullptr}),
-    [](const ::testing::TestParamInfo<SearchCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<SearchCase>& param_info) { return param_info.param.name; });
 
 TEST_F(PaymentSearchTest, SearchingAgainFindsTheSameRecordAndTheEntryKeepsItsValue) {
     host.click("PMT-BrowseBtn");

@@ -14,8 +14,8 @@
 namespace varnel::shell {
 namespace {
 
-constexpr int print_current_record = 1;
-constexpr int print_all_records = 2;
+constexpr int option_current_record = 1;
+constexpr int option_all_records = 2;
 constexpr int print_option = 50;  // passed with every card to Print_a_Card
 constexpr int page_keeps_room = 2;
 constexpr int page_ends = 1;
@@ -102,8 +102,8 @@ void print_records(Program& program, Card& card, Cardfile& file, int cards_per_p
         run_card(options, event);
         const int option = options.choice("PR-Options");
         const bool go_on = event.clicked("PR-ContBtn");
-        if (option == print_current_record && go_on) print_current_card(program, card, file);
-        if (option == print_all_records && go_on)
+        if (option == option_current_record && go_on) print_current_card(program, card, file);
+        if (option == option_all_records && go_on)
             print_all_records(program, card, file, cards_per_page);
         if (option == 0 && go_on)
             show_message(program, no_option_message, attention_sound, MessageVariant::stop);

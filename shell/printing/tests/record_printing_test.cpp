@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                        {33, 66, 100}},
         AllRecordsCase{"FourCaseRecords", "CPR-Card", "CPR Child Name", 2, 4, {2, 2},
                        {25, 50, 75, 100}}),
-    [](const ::testing::TestParamInfo<AllRecordsCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<AllRecordsCase>& param_info) { return param_info.param.name; });
 
 TEST_F(RecordPrintingTest, AllOfAnEmptyFilePrintsOneCardWithProgressZero) {
     open_file_of("PMT-Card", "PMT-PayeeName", 0);
