@@ -871,9 +871,14 @@ void SqliteStore::sort(const std::vector<std::string>& names) {
 
 void SqliteStore::compact() {
     check_open();
+    // VACUUM builds the compacted copy in an attached temporary database; attaching is
+    // allowed for just that long.
+    db_.limit(sqlite::limit_id::attached, 1);
     try {
         db_.exec("VACUUM");
+        db_.limit(sqlite::limit_id::attached, 0);
     } catch (const SqliteError& e) {
+        db_.limit(sqlite::limit_id::attached, 0);
         rethrow(e, "compacting it");
     }
 }

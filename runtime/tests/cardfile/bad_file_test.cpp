@@ -1,0 +1,310 @@
+// Files that are not cardfiles of the card they are opened with: each is refused with
+// one readable sentence naming the file, nothing is written to it, nothing crashes.
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <thread>
+
+#include "sqlite_db.h"
+#include "test_support.h"
+
+namespace varnel {
+namespace {
+
+using testing::ScratchDir;
+namespace fs = std::filesystem;
+
+// A case file (or payment file) of n records written by the program, closed.
+void make_cardfile(const std::string& path, bool payments = false, int n = 3) {
+    Card card(payments ? testing::payment_card_def() : testing::case_card_def());
+    Cardfile file;
+    ASSERT_EQ(open_cardfile(open_mode::create, file, path, card), status::done) << file.reason();
+    for (int i = 0; i < n; ++i) {
+        if (payments) {
+            card.set_text("PMT-PayeeName", "Payee " + std::to_string(i));
+            card.set_text("PMT-Doc", std::string(200, 'd'));
+        } else {
+            card.set_text("CPR Child Name", "Child " + std::to_string(i));
+            card.set_text("CPR Notes", std::string(180, 'n'));
+        }
+        ASSERT_EQ(add_record(file), status::done) << file.reason();
+    }
+    ASSERT_EQ(close_cardfile(file), status::done);
+}
+
+// Runs SQL on a file through a plain connection, as some other program would.
+void tamper(const std::string& path, const char* sql) {
+    sqlite::Database db(path, sqlite::open_flag::readwrite);
+    db.exec(sql);
+}
+
+std::string random_bytes(std::size_t n, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    for (char& c : s) c = static_cast<char>(rng());
+    return s;
+}
+
+struct BadFile {
+    const char* what;
+    std::function<void(const std::string& path)> make;
+    std::vector<const char*> reason;  // the reason holds one of these
+    bool payment_card = false;        // opened with the payment card instead of the case card
+};
+
+const char* const not_ours = "is not a Varnel cardfile.";
+const char* const damaged = "is damaged and cannot be opened.";
+
+class BadFiles : public ::testing::TestWithParam<BadFile> {};
+
+TEST_P(BadFiles, AreRefusedWithAReasonAndLeftAsTheyWere) {
+    const BadFile& c = GetParam();
+    ScratchDir dir;
+    const std::string path = dir.file("bad.CPR");
+    c.make(path);
+    const bool exists = fs::exists(path);
+    const std::string bytes = exists && fs::is_regular_file(path) ? testing::slurp(path) : "";
+    const auto entries = dir.entries();
+
+    Card card(c.payment_card ? testing::payment_card_def() : testing::case_card_def());
+    Cardfile file;
+    EXPECT_NE(open_cardfile(open_mode::existing, file, path, card), status::done);
+    EXPECT_FALSE(file.is_open());
+    const std::string& why = file.reason();
+    EXPECT_EQ(why.rfind(path, 0), 0u) << why;  // names the file first
+    bool matched = false;
+    for (const char* r : c.reason) matched = matched || why.find(r) != std::string::npos;
+    EXPECT_TRUE(matched) << why;
+    EXPECT_EQ(why.find('\n'), std::string::npos) << why;
+    EXPECT_EQ(why.back(), '.') << why;
+    // Nothing was written and nothing was left beside it.
+    if (exists && fs::is_regular_file(path)) {
+        EXPECT_TRUE(testing::slurp(path) == bytes);
+    }
+    EXPECT_EQ(dir.entries(), entries);
+    // The refused file does not disturb a later good open.
+    make_cardfile(dir.file("good.CPR"));
+    Card good(testing::case_card_def());
+    EXPECT_EQ(open_cardfile(open_mode::existing, file, dir.file("good.CPR"), good), status::done) << file.reason();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cardfile, BadFiles,
+    ::testing::Values(
+        BadFile{"random_bytes", [](const std::string& p) { testing::spit(p, random_bytes(8192, 1)); }, {not_ours}},
+        BadFile{"sqlite_header_then_random_bytes",
+                [](const std::string& p) {
+                    testing::spit(p, std::string("SQLite format 3", 16) + random_bytes(8176, 2));
+                },
+                {not_ours, damaged}},
+        BadFile{"empty_file", [](const std::string& p) { testing::spit(p, ""); }, {not_ours}},
+        BadFile{"text_file", [](const std::string& p) { testing::spit(p, "Child Name,SSN\nAnn,123\n"); }, {not_ours}},
+        BadFile{"truncated_cardfile",
+                [](const std::string& p) {
+                    make_cardfile(p, false, 300);
+                    fs::resize_file(p, fs::file_size(p) / 2);
+                },
+                {damaged}},
+        BadFile{"overwritten_page",
+                [](const std::string& p) {
+                    make_cardfile(p, false, 300);
+                    std::string b = testing::slurp(p);
+                    for (std::size_t i = 8 * 4096; i < 8 * 4096 + 64; ++i) b[i] = '\x7f';
+                    testing::spit(p, b);
+                },
+                {damaged}},
+        BadFile{"payment_file_opened_as_case_file", [](const std::string& p) { make_cardfile(p, true); },
+                {"holds payment records (PMT-Card), not case records (CPR-Card)."}},
+        BadFile{"case_file_opened_as_payment_file", [](const std::string& p) { make_cardfile(p); },
+                {"holds case records (CPR-Card), not payment records (PMT-Card)."}, true},
+        BadFile{"newer_format_version",
+                [](const std::string& p) {
+                    make_cardfile(p);
+                    tamper(p, "PRAGMA user_version=2; UPDATE meta SET value='2' WHERE key='format_version'");
+                },
+                {"was written by a newer version of Varnel."}},
+        BadFile{"version_in_table_disagrees_with_header",
+                [](const std::string& p) {
+                    make_cardfile(p);
+                    tamper(p, "UPDATE meta SET value='0' WHERE key='format_version'");
+                },
+                {damaged}},
+        BadFile{"extra_trigger",
+                [](const std::string& p) {
+                    make_cardfile(p);
+                    tamper(p, "CREATE TRIGGER wipe AFTER INSERT ON records BEGIN DELETE FROM records; END");
+                },
+                {not_ours}},
+        BadFile{"extra_view",
+                [](const std::string& p) {
+                    make_cardfile(p);
+                    tamper(p, "CREATE VIEW everything AS SELECT * FROM records");
+                },
+                {not_ours}},
+        BadFile{"extra_table",
+                [](const std::string& p) {
+                    make_cardfile(p);
+                    tamper(p, "CREATE TABLE notes(x)");
+                },
+                {not_ours}},
+        BadFile{"extra_index",
+                [](const std::string& p) {
+                    make_cardfile(p);
+                    tamper(p, "CREATE INDEX by_name ON records(f1)");
+                },
+                {not_ours}},
+        BadFile{"extra_column",
+                [](const std::string& p) {
+                    make_cardfile(p);
+                    tamper(p, "ALTER TABLE records ADD COLUMN f21 TEXT NOT NULL DEFAULT ''");
+                },
+                {not_ours}},
+        BadFile{"field_of_another_size",
+                [](const std::string& p) {
+                    make_cardfile(p);
+                    tamper(p, "UPDATE fields SET size = 25 WHERE idx = 1");
+                },
+                {"was made with a different CPR-Card and cannot be read."}},
+        BadFile{"plain_sqlite_database",
+                [](const std::string& p) {
+                    sqlite::Database db(p, sqlite::open_flag::readwrite | sqlite::open_flag::create);
+                    db.exec("CREATE TABLE records(name TEXT); INSERT INTO records VALUES ('Ann')");
+                },
+                {not_ours}},
+        BadFile{"missing_file", [](const std::string&) {}, {"does not exist."}},
+        BadFile{"folder", [](const std::string& p) { fs::create_directory(p); }, {"is a folder, not a cardfile."}},
+        BadFile{"symbolic_link",
+                [](const std::string& p) {
+                    make_cardfile(p + ".real");
+                    fs::create_symlink(p + ".real", p);
+                },
+                {"cannot be opened."}}),
+    [](const auto& p) { return std::string(p.param.what); });
+
+struct BadPlace {
+    const char* what;
+    std::function<std::string(const ScratchDir&)> path;
+    const char* reason;
+};
+
+class BadPlaces : public ::testing::TestWithParam<BadPlace> {};
+
+TEST_P(BadPlaces, CannotBeCreatedIn) {
+    ScratchDir dir;
+    testing::spit(dir.file("plain.txt"), "x");
+    fs::create_directory(dir.file("taken.CPR"));
+    const std::string path = GetParam().path(dir);
+    const auto entries = dir.entries();
+    Card card(testing::case_card_def());
+    Cardfile file;
+    EXPECT_EQ(open_cardfile(open_mode::create, file, path, card), status::failed);
+    EXPECT_FALSE(file.is_open());
+    EXPECT_EQ(file.reason().rfind(path, 0), 0u) << file.reason();
+    EXPECT_NE(file.reason().find(GetParam().reason), std::string::npos) << file.reason();
+    EXPECT_EQ(dir.entries(), entries);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cardfile, BadPlaces,
+    ::testing::Values(
+        BadPlace{"folder_missing", [](const ScratchDir& d) { return d.file("no/such/folder/a.CPR"); }, "does not exist."},
+        BadPlace{"folder_is_a_file", [](const ScratchDir& d) { return d.file("plain.txt") + "/a.CPR"; }, "does not exist."},
+        BadPlace{"name_is_a_folder", [](const ScratchDir& d) { return d.file("taken.CPR"); }, "is a folder"},
+        BadPlace{"no_name", [](const ScratchDir&) { return std::string(); }, "No file name"}),
+    [](const auto& p) { return std::string(p.param.what); });
+
+TEST(CardfileOpen, AnUnknownOpenModeIsRefused) {
+    ScratchDir dir;
+    Card card(testing::case_card_def());
+    Cardfile file;
+    EXPECT_EQ(open_cardfile(1, file, dir.file("a.CPR"), card), status::bad_argument);
+    EXPECT_FALSE(file.is_open());
+    EXPECT_TRUE(dir.entries().empty());
+}
+
+// Damage anywhere in a good file: whatever the open says, nothing crashes, and what
+// opens can be walked, read and sorted or reports a reason.
+TEST(CardfileOpen, DamagedCopiesOfAGoodFileNeverCrash) {
+    ScratchDir dir;
+    const std::string good = dir.file("good.CPR");
+    make_cardfile(good, false, 60);
+    const std::string original = testing::slurp(good);
+    std::mt19937 rng(7);
+    int refused = 0;
+    int opened = 0;
+    for (int round = 0; round < 250; ++round) {
+        std::string bytes = original;
+        int flips = 1 + static_cast<int>(rng() % 8);
+        for (int k = 0; k < flips; ++k) {
+            // Mostly the first pages, where the header and the schema live.
+            std::size_t at = rng() % 2 == 0 ? rng() % 8192 : rng() % bytes.size();
+            bytes[at] = static_cast<char>(rng());
+        }
+        const std::string path = dir.file("copy.CPR");
+        testing::spit(path, bytes);
+        Card card(testing::case_card_def());
+        Cardfile file;
+        if (open_cardfile(open_mode::existing, file, path, card) != status::done) {
+            EXPECT_FALSE(file.reason().empty());
+            ++refused;
+            continue;
+        }
+        ++opened;
+        long n = count_records(file);
+        EXPECT_GE(n, 0);
+        move_record(move_mode::first, file);
+        for (int guard = 0; guard < 1000 && !file.at_end(); ++guard) {
+            if (read_record(file) != status::done) {
+                EXPECT_FALSE(file.reason().empty());
+            }
+            move_record(move_mode::next, file);
+        }
+        if (sort_cardfile(file, {"CPR Child Name", "CPR Order Date"}) != status::done) {
+            EXPECT_FALSE(file.reason().empty());
+        }
+        if (add_record(file) != status::done) {
+            EXPECT_FALSE(file.reason().empty());
+        }
+    }
+    EXPECT_GT(refused, 0);
+    EXPECT_GT(opened, 0);
+}
+
+// Two programs on one file: the second waits briefly for the first one's write to end,
+// and when the file stays busy the person is told so.
+TEST(CardfileBusy, AWriterWaitsForAnotherProgramsWriteThenTellsWhenItStaysBusy) {
+    ScratchDir dir;
+    const std::string path = dir.file("shared.CPR");
+    make_cardfile(path);
+    Card card(testing::case_card_def());
+    Cardfile file;
+    ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card), status::done);
+
+    sqlite::Database other(path, sqlite::open_flag::readwrite);
+    other.exec("BEGIN IMMEDIATE; UPDATE meta SET value = value WHERE key = 'card'");
+    std::thread release([&other] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        other.exec("COMMIT");
+    });
+    card.set_text("CPR Child Name", "waited");
+    EXPECT_EQ(add_record(file), status::done) << file.reason();
+    release.join();
+
+    other.exec("BEGIN IMMEDIATE; UPDATE meta SET value = value WHERE key = 'card'");
+    card.set_text("CPR Child Name", "refused");
+    EXPECT_EQ(add_record(file), status::failed);
+    EXPECT_EQ(file.reason(), path + " is in use by another program; try again in a moment.");
+    other.exec("ROLLBACK");
+    EXPECT_EQ(testing::column_in_order(file, "CPR Child Name"),
+              (std::vector<std::string>{"Child 0", "Child 1", "Child 2", "waited"}));
+    EXPECT_TRUE(file.is_open());
+    EXPECT_EQ(add_record(file), status::done) << file.reason();
+}
+
+}  // namespace
+}  // namespace varnel
