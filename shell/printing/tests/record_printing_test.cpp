@@ -130,6 +130,10 @@ TEST_P(PrintAllRecordsTest, FillsPagesInFileOrderWithProgressBeforeEachCard) {
             const bool ends_page = static_cast<int>(i) + 1 == c.per_page;
             EXPECT_EQ(page.cards[i].mode, ends_page ? 1 : 2);
         }
+        // A full page of cards fits on letter paper (792 points), the smaller of the
+        // two usual sizes.
+        const PrintedCard& lowest = page.cards.back();
+        EXPECT_LE(lowest.y + lowest.def->height, 792) << c.card;
     }
     // The card shows the last record; the file stands at its end.
     EXPECT_EQ(program.cards.card(c.card).text(c.field), "Name " + std::to_string(c.records));
