@@ -1,0 +1,202 @@
+// Runs the program on each case of e2e/ with its automation driver and checks the
+// transcript: see e2e/README.md for the case format.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+struct ProgramRun {
+    int exit_code = -1;
+    std::vector<json> events;
+    std::string transcript;  // as written, for failure messages
+    std::string output;      // the program's standard error
+};
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string replace_all(std::string text, const std::string& from, const std::string& to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// Runs vrn21 in work with the given extra environment; gives up after a minute so that a
+// program that hangs fails its case instead of the whole run.
+ProgramRun run_program(const fs::path& work, const fs::path& script,
+                const std::map<std::string, std::string>& env) {
+    std::map<std::string, std::string> vars;
+    for (char** e = environ; *e; ++e) {
+        const std::string kv = *e;
+        const auto eq = kv.find('=');
+        if (eq != std::string::npos) vars[kv.substr(0, eq)] = kv.substr(eq + 1);
+    }
+    vars.erase("VARNEL_MODULE_DIR");
+    vars.erase("VARNEL_SHOW");
+    vars["QT_QPA_PLATFORM"] = "offscreen";
+    vars["HOME"] = work.string();
+    vars["XDG_RUNTIME_DIR"] = (work / "run").string();
+    fs::create_directories(work / "run");
+    fs::permissions(work / "run", fs::perms::owner_all, fs::perm_options::replace);
+    for (const auto& [k, v] : env) vars[k] = v;
+    std::vector<std::string> flat;
+    for (const auto& [k, v] : vars) flat.push_back(k + "=" + v);
+    std::vector<char*> envp;
+    for (std::string& s : flat) envp.push_back(s.data());
+    envp.push_back(nullptr);
+
+    const fs::path transcript = work / "transcript.jsonl";
+    const fs::path errors = work / "stderr.txt";
+    std::string program = VARNEL_PROGRAM;
+    std::string a1 = "--script", a2 = script.string(), a3 = "--transcript", a4 = transcript.string();
+    char* argv[] = {program.data(), a1.data(), a2.data(), a3.data(), a4.data(), nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::string cwd = work.string();
+    posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+
+    ProgramRun run;
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        ADD_FAILURE() << "cannot start " << program;
+        return run;
+    }
+    int status = 0;
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > give_up) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the program did not end within a minute";
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    run.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    run.transcript = read_file(transcript);
+    run.output = read_file(errors);
+    std::istringstream lines(run.transcript);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty()) continue;
+        json event = json::parse(line, nullptr, false);
+        if (event.is_discarded()) ADD_FAILURE() << "not a JSON line: " << line;
+        else run.events.push_back(std::move(event));
+    }
+    return run;
+}
+
+// An expected event matches when the transcript event has each of its fields, equal.
+bool matches(const json& expected, const json& event) {
+    for (const auto& [key, value] : expected.items())
+        if (!event.contains(key) || event[key] != value) return false;
+    return true;
+}
+
+std::vector<std::string> case_names() {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(VARNEL_E2E_CASES))
+        if (entry.is_directory() && fs::exists(entry.path() / "case.json"))
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// The folder of modules a case runs on: the staged one, or a copy with files taken out
+// or replaced by the module that lacks its entry procedure.
+std::string module_folder(const json& modules, const fs::path& work) {
+    if (modules.is_null()) return VARNEL_STAGED_MODULES;
+    const fs::path copy = work / "modules";
+    fs::copy(VARNEL_STAGED_MODULES, copy, fs::copy_options::recursive);
+    for (const auto& name : modules.value("remove", json::array()))
+        EXPECT_TRUE(fs::remove(copy / name.get<std::string>())) << name;
+    for (const auto& name : modules.value("no_entry", json::array()))
+        fs::copy_file(VARNEL_NO_ENTRY_MODULE, copy / name.get<std::string>(),
+                      fs::copy_options::overwrite_existing);
+    return copy.string();
+}
+
+class EndToEnd : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(EndToEnd, TranscriptShowsWhatTheCaseExpects) {
+    const fs::path dir = fs::path(VARNEL_E2E_CASES) / GetParam();
+    const json spec = json::parse(read_file(dir / "case.json"));
+    json variants = spec.value("variants", json::array());
+    if (variants.empty()) variants.push_back(json::object());
+
+    for (const json& variant : variants) {
+        const std::string name = variant.value("name", std::string("run"));
+        SCOPED_TRACE(GetParam() + " / " + name);
+        auto pick = [&](const char* key) { return variant.contains(key) ? variant[key] : spec.value(key, json()); };
+
+        const fs::path work = fs::temp_directory_path() /
+                              ("varnel-e2e-" + GetParam() + "-" + name + "-" + std::to_string(getpid()));
+        fs::remove_all(work);
+        fs::create_directories(work);
+
+        std::map<std::string, std::string> env;
+        const json extra = pick("env");
+        for (const auto& [k, v] : extra.items()) env[k] = v.get<std::string>();
+        env["VARNEL_MODULE_DIR"] = module_folder(pick("modules"), work);
+        const fs::path script = work / "script.txt";
+        std::ofstream(script) << replace_all(read_file(dir / "script.txt"), "${WORK}", work.string());
+
+        const ProgramRun run = run_program(work, script, env);
+        const std::string context = "transcript:\n" + run.transcript + "\nstandard error:\n" + run.output;
+
+        const json exit_code = pick("exit");
+        EXPECT_EQ(run.exit_code, exit_code.is_null() ? 0 : exit_code.get<int>()) << context;
+
+        // The expected events, in order, each after the one before.
+        std::size_t at = 0;
+        const json expect = pick("expect");
+        for (const json& expected : expect) {
+            while (at < run.events.size() && !matches(expected, run.events[at])) ++at;
+            if (at == run.events.size()) {
+                ADD_FAILURE() << "missing, or out of order: " << expected.dump() << "\n" << context;
+                break;
+            }
+            ++at;
+        }
+        const json absent = pick("absent");
+        for (const json& unwanted : absent)
+            for (const json& event : run.events)
+                EXPECT_FALSE(matches(unwanted, event)) << "unexpected " << event.dump() << "\n" << context;
+
+        if (!HasFailure()) fs::remove_all(work);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EndToEnd, ::testing::ValuesIn(case_names()),
+                         [](const auto& test) {
+                             std::string n = test.param;
+                             std::replace(n.begin(), n.end(), '-', '_');
+                             return n;
+                         });
+
+}  // namespace
