@@ -664,6 +664,34 @@ CardfileStore::Id SqliteStore::add(const std::vector<Value>& values) {
     }
 }
 
+CardfileStore::Id SqliteStore::add_batch(const std::vector<std::vector<Value>>& records) {
+    check_open();
+    try {
+        Transaction tx(db_);
+        Statement& top = st_->max_pos;
+        std::int64_t pos = top.step() && !top.column_null(0) ? top.column_int(0) : 0;
+        top.reset();
+        Id id = end;
+        Statement& st = st_->insert;
+        for (const auto& values : records) {
+            pos += gap;
+            st.bind(1, pos);
+            bind_fields(st, values, 2);
+            st.run();
+            id = db_.last_insert_id();
+        }
+        if (records.size() == 1) {
+            note_written(id);
+        } else if (!records.empty()) {
+            save_sort_state(SortState{});
+        }
+        tx.commit();
+        return id;
+    } catch (const SqliteError& e) {
+        rethrow(e, "adding the records");
+    }
+}
+
 void SqliteStore::change(Id id, const std::vector<Value>& values) {
     check_open();
     try {
@@ -757,56 +785,78 @@ void SqliteStore::full_sort(const std::vector<int>& keys) {
 }
 
 // Puts the one record out of place where a full sort would: every other record is in
-// order of (keys, pos), so it goes right after the last of them that sorts before it.
+// order of (keys, pos, id), so it goes right before the first of them that does not sort
+// before it. That record is found by bisecting the order column's values through its
+// index, a few dozen lookups however large the file.
 void SqliteStore::move_into_place(const std::vector<int>& keys, Id id) {
-    std::string left = "(" + order_terms(keys, "r.") + ")";
     std::string right;
-    {
-        std::string terms;
-        for (std::size_t i = 0; i < keys.size(); ++i) terms += "x.k" + std::to_string(i) + ", ";
-        right = "(" + terms + "x.pos, x.id)";
-    }
     std::string x_cols;
     for (std::size_t i = 0; i < keys.size(); ++i) {
-        // The key values of the record, without a collation: the left side's applies.
-        std::string e = key_expr(keys[i], "");
-        if (sort_rule(fields_[static_cast<std::size_t>(keys[i])]) == SortRule::text) {
-            e = column(static_cast<std::size_t>(keys[i]));
-        }
+        auto f = static_cast<std::size_t>(keys[i]);
+        // The record's own key values, without a collation: the left side's applies.
+        std::string e = sort_rule(fields_[f]) == SortRule::text ? column(f) : key_expr(keys[i], "");
         x_cols += e + " AS k" + std::to_string(i) + ", ";
+        right += "x.k" + std::to_string(i) + ", ";
     }
-    Statement before(db_, "SELECT r.pos FROM records r, (SELECT " + x_cols +
-                              "pos, id FROM records WHERE id = ?1) AS x WHERE r.id <> ?1 AND " +
-                              left + " < " + right + " ORDER BY r.pos DESC, r.id DESC LIMIT 1");
-    Statement after_pos(db_, "SELECT pos FROM records WHERE pos > ?1 AND id <> ?2 "
-                             "ORDER BY pos, id LIMIT 1");
+    // The first other record at or after a position, and whether it sorts before ours.
+    Statement probe(db_, "SELECT r.pos, (" + order_terms(keys, "r.") + ") < (" + right +
+                             "x.pos, x.id) FROM records r, (SELECT " + x_cols +
+                             "pos, id FROM records WHERE id = ?1) AS x "
+                             "WHERE r.id <> ?1 AND r.pos >= ?2 ORDER BY r.pos, r.id LIMIT 1");
     Statement first_other(db_, "SELECT pos FROM records WHERE id <> ?1 ORDER BY pos, id LIMIT 1");
+    Statement last_other(db_, "SELECT pos FROM records WHERE id <> ?1 ORDER BY pos DESC, id DESC LIMIT 1");
+    Statement before_pos(db_, "SELECT pos FROM records WHERE pos < ?1 AND id <> ?2 "
+                              "ORDER BY pos DESC, id DESC LIMIT 1");
     Statement own(db_, "SELECT pos FROM records WHERE id = ?1");
     Statement set(db_, "UPDATE records SET pos = ?2 WHERE id = ?1");
+    auto one = [](Statement& st, std::int64_t& out) {
+        bool found = st.step();
+        if (found) out = st.column_int(0);
+        st.reset();
+        return found;
+    };
+    constexpr std::int64_t far = std::numeric_limits<std::int64_t>::max() / 4;
 
     for (int attempt = 0; attempt < 2; ++attempt) {
+        std::int64_t mine = 0;
+        std::int64_t low = 0;
+        std::int64_t high = 0;
         own.bind(1, id);
-        if (!own.step()) return;
-        std::int64_t mine = own.column_int(0);
-        own.reset();
-
-        before.bind(1, id);
-        bool has_before = before.step();
-        std::int64_t lo = has_before ? before.column_int(0) : 0;
-        before.reset();
-        bool has_after;
-        std::int64_t hi;
-        if (has_before) {
-            after_pos.bind(1, lo).bind(2, id);
-            has_after = after_pos.step();
-            hi = has_after ? after_pos.column_int(0) : 0;
-            after_pos.reset();
-        } else {
-            first_other.bind(1, id);
-            has_after = first_other.step();
-            hi = has_after ? first_other.column_int(0) : 0;
-            first_other.reset();
+        if (!one(own, mine)) return;
+        first_other.bind(1, id);
+        if (!one(first_other, low)) return;  // the only record is always in place
+        last_other.bind(1, id);
+        one(last_other, high);
+        if (low < -far || high > far) {  // positions this far out leave no room to bisect
+            renumber();
+            continue;
         }
+        ++high;
+        // Smallest position whose first record (if any) does not sort before ours.
+        while (low < high) {
+            std::int64_t mid = low + (high - low) / 2;
+            probe.bind(1, id).bind(2, mid);
+            bool found = probe.step();
+            std::int64_t at = found ? probe.column_int(0) : 0;
+            bool before = found && probe.column_int(1) != 0;
+            probe.reset();
+            if (before) low = at + 1;
+            else high = mid;
+        }
+        probe.bind(1, id).bind(2, low);
+        bool has_after = probe.step();
+        std::int64_t hi = has_after ? probe.column_int(0) : 0;
+        probe.reset();
+        std::int64_t lo = 0;
+        bool has_before;
+        if (has_after) {
+            before_pos.bind(1, hi).bind(2, id);
+            has_before = one(before_pos, lo);
+        } else {
+            last_other.bind(1, id);
+            has_before = one(last_other, lo);
+        }
+
         if ((!has_before || lo < mine) && (!has_after || mine < hi)) return;  // in place
         std::int64_t target;
         if (has_before && has_after) {
@@ -817,10 +867,8 @@ void SqliteStore::move_into_place(const std::vector<int>& keys, Id id) {
             target = lo + (hi - lo) / 2;
         } else if (has_before) {
             target = lo + gap;
-        } else if (has_after) {
-            target = hi - gap;
         } else {
-            return;
+            target = hi - gap;
         }
         set.bind(1, id).bind(2, target).run();
         return;

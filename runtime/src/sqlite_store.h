@@ -67,6 +67,9 @@ public:
     void compact() override;
     void close() override;
 
+    // Appends many records in one transaction (generators, imports). Returns the last id.
+    Id add_batch(const std::vector<std::vector<Value>>& records);
+
     // What the last sort did, for tests and benchmarks: nothing to do (already in that
     // order or no keys), moved the one record out of place, or reordered the whole file.
     enum class SortPath { none, kept, moved_one, full };

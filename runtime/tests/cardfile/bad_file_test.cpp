@@ -56,6 +56,7 @@ struct BadFile {
     std::vector<const char*> reason;  // the reason holds one of these
     bool payment_card = false;        // opened with the payment card instead of the case card
 };
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.what; }
 
 const char* const not_ours = "is not a Varnel cardfile.";
 const char* const damaged = "is damaged and cannot be opened.";
@@ -191,6 +192,7 @@ struct BadPlace {
     std::function<std::string(const ScratchDir&)> path;
     const char* reason;
 };
+void PrintTo(const BadPlace& c, std::ostream* os) { *os << c.what; }
 
 class BadPlaces : public ::testing::TestWithParam<BadPlace> {};
 

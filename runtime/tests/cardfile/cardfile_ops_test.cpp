@@ -68,6 +68,7 @@ struct MoveCase {
     const char* lands_on;    // child name, or END
     int last_status;
 };
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.what; }
 
 class Moves : public CaseFile, public ::testing::WithParamInterface<MoveCase> {};
 
@@ -169,6 +170,7 @@ struct DeleteCase {
     const char* then_current;  // or END
     std::vector<std::string> left;
 };
+void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.what; }
 
 class Deletes : public CaseFile, public ::testing::WithParamInterface<DeleteCase> {};
 

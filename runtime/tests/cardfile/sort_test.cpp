@@ -35,6 +35,7 @@ struct SortCase {
     std::vector<std::string> keys;
     std::vector<std::string> order;
 };
+void PrintTo(const SortCase& c, std::ostream* os) { *os << c.what; }
 
 class Sorts : public ::testing::TestWithParam<SortCase> {
 protected:
@@ -188,6 +189,7 @@ struct ShortcutCase {
     const char* what;
     std::vector<std::string> keys;
 };
+void PrintTo(const ShortcutCase& c, std::ostream* os) { *os << c.what; }
 
 class SortShortcut : public ::testing::TestWithParam<ShortcutCase> {};
 

@@ -1,0 +1,345 @@
+// Cardfile operations against the same work done with raw SQLite in the same run: a plain
+// table of the case record's columns, prepared statements, the same durability settings
+// (journal_mode=DELETE, synchronous=FULL), on the same generated records.
+//
+//   Open        open the file and ready it for reading
+//   Scan        read every record in file order
+//   AddSorted   add one case and put the file back into child-name order
+//   Sort2       sort the whole file by two keys (payee's name, then order date)
+//
+// Each runs at 1k, 10k and 100k records; the files are generated once per size with a
+// fixed seed.
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include <varnel/card.h>
+#include <varnel/cardfile.h>
+#include <varnel/status.h>
+
+#include "datagen/records.h"
+#include "sqlite_store.h"
+
+namespace {
+
+using namespace varnel;
+namespace fs = std::filesystem;
+
+constexpr std::uint32_t seed = 19960101;
+
+std::shared_ptr<const CardDef> case_def() {
+    static auto def = load_card_file(std::string(VARNEL_CARDS_DIR) + "/CPR-Card.json");
+    return def;
+}
+
+void check(int rc, sqlite3* db, const char* what) {
+    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
+        throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
+    }
+}
+
+// The baseline's table: the case record's twenty columns, an order column and an index
+// on the child's name, which keeps the name order without any re-sorting.
+const char* const raw_schema =
+    "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"
+    "CREATE TABLE cases(id INTEGER PRIMARY KEY, pos INTEGER NOT NULL, child TEXT, child_ssn TEXT,"
+    " payee TEXT, payee_addr TEXT, payee_csz TEXT, recip TEXT, recip_addr TEXT, recip_csz TEXT,"
+    " payee_ssn TEXT, recip_ssn TEXT, amount REAL, case_no TEXT, file_no TEXT, civil_no TEXT,"
+    " order_date TEXT, insurance INTEGER, notes TEXT, freq INTEGER, status INTEGER, paid_to INTEGER);"
+    "CREATE INDEX cases_pos ON cases(pos);"
+    "CREATE INDEX cases_child ON cases(child COLLATE NOCASE);";
+const char* const raw_insert =
+    "INSERT INTO cases(pos, child, child_ssn, payee, payee_addr, payee_csz, recip, recip_addr,"
+    " recip_csz, payee_ssn, recip_ssn, amount, case_no, file_no, civil_no, order_date, insurance,"
+    " notes, freq, status, paid_to) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12,"
+    " ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21)";
+
+void bind_record(sqlite3_stmt* st, const std::vector<Value>& v, sqlite3_int64 pos) {
+    sqlite3_bind_int64(st, 1, pos);
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        int p = static_cast<int>(i) + 2;
+        if (v[i].type == Value::Type::text) {
+            sqlite3_bind_text(st, p, v[i].text.data(), static_cast<int>(v[i].text.size()), SQLITE_TRANSIENT);
+        } else {
+            sqlite3_bind_double(st, p, v[i].number);
+        }
+    }
+}
+
+struct Dataset {
+    std::string cardfile;  // sorted by child name, as the program keeps a case file
+    std::string raw;
+};
+
+class Files {
+public:
+    ~Files() {
+        std::error_code ec;
+        if (!dir_.empty()) fs::remove_all(dir_, ec);
+    }
+    const Dataset& get(long n) {
+        auto it = sets_.find(n);
+        if (it != sets_.end()) return it->second;
+        if (dir_.empty()) {
+            dir_ = fs::temp_directory_path() / ("varnel-bench-" + std::to_string(::getpid()));
+            fs::create_directories(dir_);
+        }
+        Dataset d{(dir_ / ("cases-" + std::to_string(n) + ".CPR")).string(),
+                  (dir_ / ("raw-" + std::to_string(n) + ".db")).string()};
+        std::vector<std::vector<Value>> rows = records(n, seed);
+
+        Card card(case_def());
+        Cardfile file;
+        if (open_cardfile(open_mode::create, file, d.cardfile, card) != status::done) {
+            throw std::runtime_error(file.reason());
+        }
+        dynamic_cast<SqliteStore&>(*file.store()).add_batch(rows);
+        if (sort_cardfile(file, {"CPR Child Name"}) != status::done) throw std::runtime_error(file.reason());
+        close_cardfile(file);
+
+        sqlite3* db = nullptr;
+        check(sqlite3_open(d.raw.c_str(), &db), db, "open");
+        check(sqlite3_exec(db, raw_schema, nullptr, nullptr, nullptr), db, "schema");
+        check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
+        sqlite3_stmt* st = nullptr;
+        check(sqlite3_prepare_v2(db, raw_insert, -1, &st, nullptr), db, "prepare");
+        sqlite3_int64 pos = 0;
+        for (const auto& r : rows) {
+            bind_record(st, r, pos += 1024);
+            check(sqlite3_step(st), db, "insert");
+            sqlite3_reset(st);
+        }
+        sqlite3_finalize(st);
+        check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+        sqlite3_close(db);
+        return sets_.emplace(n, d).first->second;
+    }
+
+    // n generated cases as field values in card order.
+    static std::vector<std::vector<Value>> records(long n, std::uint32_t from_seed) {
+        Card card(case_def());
+        datagen::RecordMaker maker(from_seed);
+        std::vector<int> fields = card.def().fields();
+        std::vector<std::vector<Value>> rows;
+        rows.reserve(static_cast<std::size_t>(n));
+        for (long i = 0; i < n; ++i) {
+            maker.make_case(card);
+            std::vector<Value> v;
+            for (int f : fields) v.push_back(card.get(f));
+            rows.push_back(std::move(v));
+        }
+        return rows;
+    }
+
+private:
+    fs::path dir_;
+    std::map<long, Dataset> sets_;
+};
+
+Files& files() {
+    static Files f;
+    return f;
+}
+
+struct Raw {
+    explicit Raw(const std::string& path) {
+        check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
+        sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    }
+    ~Raw() { sqlite3_close(db); }
+    sqlite3_stmt* prepare(const char* sql) {
+        sqlite3_stmt* st = nullptr;
+        check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db, sql);
+        return st;
+    }
+    sqlite3* db = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------
+
+void Open_Varnel(benchmark::State& state) {
+    const Dataset& d = files().get(state.range(0));
+    Card card(case_def());
+    for (auto _ : state) {
+        Cardfile file;
+        if (open_cardfile(open_mode::existing, file, d.cardfile, card) != status::done) {
+            state.SkipWithError(file.reason().c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(file.at_end());
+        close_cardfile(file);
+    }
+}
+
+void Open_RawSqlite(benchmark::State& state) {
+    const Dataset& d = files().get(state.range(0));
+    for (auto _ : state) {
+        Raw raw(d.raw);
+        sqlite3_stmt* st = raw.prepare("SELECT id FROM cases ORDER BY pos LIMIT 1");
+        benchmark::DoNotOptimize(sqlite3_step(st));
+        sqlite3_finalize(st);
+    }
+}
+
+void Scan_Varnel(benchmark::State& state) {
+    const Dataset& d = files().get(state.range(0));
+    Card card(case_def());
+    Cardfile file;
+    open_cardfile(open_mode::existing, file, d.cardfile, card);
+    for (auto _ : state) {
+        long n = 0;
+        move_record(move_mode::first, file);
+        while (read_record(file) == status::done) {
+            benchmark::DoNotOptimize(card.text("CPR Child Name").size());
+            ++n;
+            move_record(move_mode::next, file);
+        }
+        if (n != state.range(0)) state.SkipWithError("scan saw the wrong number of records");
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void Scan_RawSqlite(benchmark::State& state) {
+    const Dataset& d = files().get(state.range(0));
+    Raw raw(d.raw);
+    sqlite3_stmt* st = raw.prepare("SELECT * FROM cases ORDER BY pos");
+    for (auto _ : state) {
+        long n = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            // Take every column out, as reading a record into the card does.
+            for (int c = 2; c < 22; ++c) {
+                if (sqlite3_column_type(st, c) == SQLITE_TEXT) {
+                    std::string s(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                  static_cast<std::size_t>(sqlite3_column_bytes(st, c)));
+                    benchmark::DoNotOptimize(s.size());
+                } else {
+                    benchmark::DoNotOptimize(sqlite3_column_double(st, c));
+                }
+            }
+            ++n;
+        }
+        sqlite3_reset(st);
+        if (n != state.range(0)) state.SkipWithError("scan saw the wrong number of records");
+    }
+    sqlite3_finalize(st);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// One case added and the file put back into child-name order; the added case is deleted
+// again outside the timing so that the file keeps its size.
+void AddSorted_Varnel(benchmark::State& state) {
+    const Dataset& d = files().get(state.range(0));
+    auto extra = Files::records(64, seed + 1);
+    Card card(case_def());
+    Cardfile file;
+    open_cardfile(open_mode::existing, file, d.cardfile, card);
+    std::vector<int> fields = card.def().fields();
+    std::size_t k = 0;
+    for (auto _ : state) {
+        const auto& row = extra[k++ % extra.size()];
+        for (std::size_t i = 0; i < fields.size(); ++i) card.set(fields[i], row[i]);
+        if (add_record(file) != status::done || sort_cardfile(file, {"CPR Child Name"}) != status::done) {
+            state.SkipWithError(file.reason().c_str());
+            break;
+        }
+        state.PauseTiming();
+        delete_record(file);
+        state.ResumeTiming();
+    }
+}
+
+void AddSorted_RawSqlite(benchmark::State& state) {
+    const Dataset& d = files().get(state.range(0));
+    auto extra = Files::records(64, seed + 1);
+    Raw raw(d.raw);
+    sqlite3_stmt* insert = raw.prepare(raw_insert);
+    sqlite3_stmt* top = raw.prepare("SELECT max(pos) FROM cases");
+    sqlite3_stmt* remove = raw.prepare("DELETE FROM cases WHERE id = ?1");
+    std::size_t k = 0;
+    for (auto _ : state) {
+        // The name index keeps the order; the record is appended in one transaction.
+        sqlite3_exec(raw.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_step(top);
+        sqlite3_int64 pos = sqlite3_column_int64(top, 0) + 1024;
+        sqlite3_reset(top);
+        bind_record(insert, extra[k++ % extra.size()], pos);
+        check(sqlite3_step(insert), raw.db, "insert");
+        sqlite3_reset(insert);
+        check(sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr), raw.db, "commit");
+        state.PauseTiming();
+        sqlite3_bind_int64(remove, 1, sqlite3_last_insert_rowid(raw.db));
+        sqlite3_step(remove);
+        sqlite3_reset(remove);
+        state.ResumeTiming();
+    }
+    sqlite3_finalize(insert);
+    sqlite3_finalize(top);
+    sqlite3_finalize(remove);
+}
+
+// Two full sorts by two keys, taken in turn so that neither finds the file in order.
+const std::vector<std::string> sort_a{"CPR Payee Name", "CPR Order Date"};
+const std::vector<std::string> sort_b{"CPR Order Date", "CPR Payee Name"};
+
+void Sort2_Varnel(benchmark::State& state) {
+    const Dataset& d = files().get(state.range(0));
+    Card card(case_def());
+    Cardfile file;
+    open_cardfile(open_mode::existing, file, d.cardfile, card);
+    bool flip = false;
+    for (auto _ : state) {
+        if (sort_cardfile(file, (flip = !flip) ? sort_a : sort_b) != status::done) {
+            state.SkipWithError(file.reason().c_str());
+            break;
+        }
+    }
+    sort_cardfile(file, {"CPR Child Name"});  // after the timed loop: back to the usual order
+}
+
+void Sort2_RawSqlite(benchmark::State& state) {
+    const Dataset& d = files().get(state.range(0));
+    Raw raw(d.raw);
+    const char* date = "(CAST(substr(order_date, 7, 4) AS INTEGER) * 10000 + "
+                       "CAST(substr(order_date, 1, 2) AS INTEGER) * 100 + "
+                       "CAST(substr(order_date, 4, 2) AS INTEGER))";
+    std::string a = std::string("UPDATE cases SET pos = o.rn * 1024 FROM (SELECT id, row_number() OVER "
+                                "(ORDER BY payee COLLATE NOCASE, ") + date +
+                    ", pos) AS rn FROM cases) AS o WHERE cases.id = o.id";
+    std::string b = std::string("UPDATE cases SET pos = o.rn * 1024 FROM (SELECT id, row_number() OVER "
+                                "(ORDER BY ") + date +
+                    ", payee COLLATE NOCASE, pos) AS rn FROM cases) AS o WHERE cases.id = o.id";
+    sqlite3_stmt* sa = raw.prepare(a.c_str());
+    sqlite3_stmt* sb = raw.prepare(b.c_str());
+    bool flip = false;
+    for (auto _ : state) {
+        sqlite3_stmt* st = (flip = !flip) ? sa : sb;
+        sqlite3_exec(raw.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        check(sqlite3_step(st), raw.db, "sort");
+        sqlite3_reset(st);
+        check(sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr), raw.db, "commit");
+    }
+    sqlite3_finalize(sa);
+    sqlite3_finalize(sb);
+}
+
+#define VARNEL_SIZES ->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)
+BENCHMARK(Open_Varnel) VARNEL_SIZES;
+BENCHMARK(Open_RawSqlite) VARNEL_SIZES;
+BENCHMARK(Scan_Varnel) VARNEL_SIZES;
+BENCHMARK(Scan_RawSqlite) VARNEL_SIZES;
+BENCHMARK(AddSorted_Varnel) VARNEL_SIZES;
+BENCHMARK(AddSorted_RawSqlite) VARNEL_SIZES;
+BENCHMARK(Sort2_Varnel) VARNEL_SIZES;
+BENCHMARK(Sort2_RawSqlite) VARNEL_SIZES;
+
+}  // namespace
+
+BENCHMARK_MAIN();
