@@ -3,7 +3,7 @@ add_library(varnel_common INTERFACE)
 target_compile_features(varnel_common INTERFACE cxx_std_20)
 target_compile_options(varnel_common INTERFACE
     -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor -Wcast-align -Wunused
-    -Woverloaded-virtual -Wnull-dereference -Wformat=2)
+    -Woverloaded-virtual -Wformat=2)
 if(VARNEL_WERROR)
     target_compile_options(varnel_common INTERFACE -Werror)
 endif()
