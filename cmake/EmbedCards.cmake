@@ -7,11 +7,14 @@ function(varnel_embed_cards target)
     foreach(card IN LISTS ARGN)
         list(APPEND inputs "${VARNEL_CARDS_DIR}/${card}.json")
     endforeach()
+    # "|" separates the files: a ";" would split the command line.
+    string(REPLACE ";" "|" joined "${inputs}")
     add_custom_command(
         OUTPUT "${out}"
-        COMMAND ${CMAKE_COMMAND} -DOUT=${out} "-DINPUTS=${inputs}"
+        COMMAND ${CMAKE_COMMAND} -DOUT=${out} "-DINPUTS=${joined}"
                 -P "${VARNEL_SOURCE_DIR}/cmake/EmbedCardsScript.cmake"
         DEPENDS ${inputs} "${VARNEL_SOURCE_DIR}/cmake/EmbedCardsScript.cmake"
-        COMMENT "Embedding cards into ${target}")
+        COMMENT "Embedding cards into ${target}"
+        VERBATIM)
     target_sources(${target} PRIVATE "${out}")
 endfunction()

@@ -1,6 +1,7 @@
 # Writes OUT: a C++ source holding every file of INPUTS as a raw string literal.
 set(body "#include <varnel/embedded_cards.h>\n\nnamespace {\n")
 set(table "")
+string(REPLACE "|" ";" INPUTS "${INPUTS}")
 set(i 0)
 foreach(input IN LISTS INPUTS)
     file(READ "${input}" text)
