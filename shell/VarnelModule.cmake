@@ -15,23 +15,3 @@ function(varnel_add_module name)
     endif()
     install(TARGETS ${name} LIBRARY DESTINATION ${VARNEL_MODULE_SUBDIR})
 endfunction()
-
-# varnel_embed_card_list(<target> <card-name>...)
-# The same as varnel_embed_cards() (cmake/EmbedCards.cmake, whose script it runs), with the
-# list of card files passed to the script quoted, so that any number of cards can be
-# embedded whatever the shell.
-function(varnel_embed_card_list target)
-    set(out "${CMAKE_CURRENT_BINARY_DIR}/${target}_cards.cpp")
-    set(inputs)
-    foreach(card IN LISTS ARGN)
-        list(APPEND inputs "${VARNEL_CARDS_DIR}/${card}.json")
-    endforeach()
-    add_custom_command(
-        OUTPUT "${out}"
-        COMMAND ${CMAKE_COMMAND} "-DOUT=${out}" "-DINPUTS=${inputs}"
-                -P "${VARNEL_SOURCE_DIR}/cmake/EmbedCardsScript.cmake"
-        DEPENDS ${inputs} "${VARNEL_SOURCE_DIR}/cmake/EmbedCardsScript.cmake"
-        COMMENT "Embedding cards into ${target}"
-        VERBATIM)
-    target_sources(${target} PRIVATE "${out}")
-endfunction()
