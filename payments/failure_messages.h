@@ -7,16 +7,17 @@
 // shown with the attention sound over the payment card. Nothing already stored is lost.
 namespace varnel::payments::failure_message {
 
-inline constexpr std::string_view payment_file_not_created = "  The payment file cannot be created.";
+inline constexpr std::string_view payment_file_not_created =
+    "  The payment file cannot be created.";
 inline constexpr std::string_view payment_file_not_opened = "   The payment file cannot be opened.";
 inline constexpr std::string_view case_file_not_opened = "     The case file cannot be opened.";
 inline constexpr std::string_view record_not_added = "     The record could not be added.";
 inline constexpr std::string_view record_not_changed = "   The record could not be changed.";
 inline constexpr std::string_view record_not_deleted = "   The record could not be deleted.";
 
-inline constexpr std::string_view all[] = {
-    payment_file_not_created, payment_file_not_opened, case_file_not_opened,
-    record_not_added,         record_not_changed,      record_not_deleted};
+inline constexpr std::string_view all[] = {payment_file_not_created, payment_file_not_opened,
+                                           case_file_not_opened,     record_not_added,
+                                           record_not_changed,       record_not_deleted};
 
 constexpr bool fit_message_line() {
     for (std::string_view line : all)

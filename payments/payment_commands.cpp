@@ -32,7 +32,9 @@ constexpr const char* changed_message = "                Record changed.";
 constexpr const char* deleted_message = "                 Record deleted.";
 constexpr const char* valid_date_message = "         Please enter a valid date.";
 
-Card& payment_card(Program& program) { return program.cards.card("PMT-Card"); }
+Card& payment_card(Program& program) {
+    return program.cards.card("PMT-Card");
+}
 
 void tell(Program& program, std::string_view text, std::string_view sound) {
     shell::show_message(program, text, sound, shell::MessageVariant::payment_card);
@@ -86,7 +88,9 @@ void show_last_record(Cardfile& file) {
 
 // --- add and change ---------------------------------------------------------------
 
-bool date_is_blank(const Card& card) { return text::equal(card.text("PMT-Date"), blank_date); }
+bool date_is_blank(const Card& card) {
+    return text::equal(card.text("PMT-Date"), blank_date);
+}
 
 void refuse_blank_date(Program& program, Card& card, Event& event) {
     tell(program, valid_date_message, shell::attention_sound);
@@ -186,13 +190,13 @@ void delete_payment(Program& program) {
 void save_copy(Program& program, Card& card) {
     const WindowId w = current_window();
     std::string copy_name;
-    if (program.bbx.Filebox(filebox_kind::save_as, "Save As...", "*.PMT", name_capacity,
-                            copy_name, w) == status::cancelled)
+    if (program.bbx.Filebox(filebox_kind::save_as, "Save As...", "*.PMT", name_capacity, copy_name,
+                            w) == status::cancelled)
         return;
     close_cardfile(program.payment_file);
     program.bbx.Copy_a_File(program.payment_file_name, copy_name, w);
-    if (open_cardfile(open_mode::existing, program.payment_file, program.payment_file_name,
-                      card) != status::done)
+    if (open_cardfile(open_mode::existing, program.payment_file, program.payment_file_name, card) !=
+        status::done)
         tell(program, failure_message::payment_file_not_opened, shell::attention_sound);
 }
 
@@ -244,17 +248,15 @@ bool leaves_card(const Event& event) {
 }  // namespace
 
 void new_payment_file(Program& program) {
-    if (program.bbx.Filebox(filebox_kind::create, "New Payment Database", "*.PMT",
-                            name_capacity, program.payment_file_name,
-                            current_window()) == status::cancelled)
+    if (program.bbx.Filebox(filebox_kind::create, "New Payment Database", "*.PMT", name_capacity,
+                            program.payment_file_name, current_window()) == status::cancelled)
         return;
     open_and_run(program, open_mode::create, failure_message::payment_file_not_created);
 }
 
 void open_payment_file(Program& program) {
-    if (program.bbx.Filebox(filebox_kind::open, "Open Payment Database", "*.PMT",
-                            name_capacity, program.payment_file_name,
-                            current_window()) == status::cancelled)
+    if (program.bbx.Filebox(filebox_kind::open, "Open Payment Database", "*.PMT", name_capacity,
+                            program.payment_file_name, current_window()) == status::cancelled)
         return;
     open_and_run(program, open_mode::existing, failure_message::payment_file_not_opened);
 }
@@ -264,9 +266,10 @@ void payment_card_loop(Program& program) {
     Cardfile& file = program.payment_file;
     put_todays_date(program, card);
 
-    const WindowId window =
-        open_card_window({program.payment_file_name, window_style::caption | window_style::close_box,
-                          {126, 113, 675, 437}, {4, 16}});
+    const WindowId window = open_card_window({program.payment_file_name,
+                                              window_style::caption | window_style::close_box,
+                                              {126, 113, 675, 437},
+                                              {4, 16}});
     if (window == 0) {
         close_cardfile(file);
         return;

@@ -36,6 +36,7 @@ struct SearchInput {
     Compared compared;
 };
 
+// clang-format off
 constexpr SearchInput search_inputs[] = {
     {1, "PMT-Srch-TranDt", "PTD-TranDt", "PTD-ContBtn", "PTD-CancelBtn",
      {28, 86, 188, 162}, {5, 3}, "PMT-Date", Compared::whole_text},
@@ -48,6 +49,7 @@ constexpr SearchInput search_inputs[] = {
     {5, "PMT-Srch-TrnAmt", "STA-TransAmt", "STA-ContBtn", "STA-CancelBtn",
      {11, 28, 173, 104}, {6, 3}, "PMT-TransAmt", Compared::amount},
 };
+// clang-format on
 
 // The record's value as the scan compares it: for the name options the first five
 // characters of the field, copied into an emptied work text.

@@ -75,8 +75,9 @@ TEST_F(PaymentCommandsTest, FileThatCannotBeOpenedIsNamedAndNoCardRuns) {
     host.click("MsgOkBtn");
     new_payment_file(program);
 
-    EXPECT_THAT(host.messages(), ElementsAre(std::string(failure_message::payment_file_not_opened),
-                                             std::string(failure_message::payment_file_not_created)));
+    EXPECT_THAT(host.messages(),
+                ElementsAre(std::string(failure_message::payment_file_not_opened),
+                            std::string(failure_message::payment_file_not_created)));
     EXPECT_EQ(runs_of("PMT-Card"), 0);
     EXPECT_FALSE(program.payment_file.is_open());
     const auto opened = host.entries("open");
@@ -106,8 +107,7 @@ TEST_F(PaymentCommandsTest, EscShowsTheCardAgainAndEndsNothing) {
 
 // ---- add and change --------------------------------------------------------------
 
-class BlankDateTest : public PaymentFlowTest,
-                      public ::testing::WithParamInterface<const char*> {};
+class BlankDateTest : public PaymentFlowTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(BlankDateTest, IsRefusedWithFocusOnTheDate) {
     seed_payments(path("p.PMT"), {jones});
@@ -142,8 +142,7 @@ struct DateCase {
     int mm, dd, yyyy;
 };
 
-class DerivedFieldsTest : public PaymentFlowTest,
-                          public ::testing::WithParamInterface<DateCase> {};
+class DerivedFieldsTest : public PaymentFlowTest, public ::testing::WithParamInterface<DateCase> {};
 
 // The derived numbers are what the text services read from the characters in their
 // positions: reading stops at the first character that is not a digit.
@@ -433,7 +432,7 @@ TEST_F(PaymentCommandsTest, PrintPutsThreePaymentCardsOnAPage) {
 // ---- get payment information -----------------------------------------------------
 
 class GetPaymentInformationTest : public PaymentFlowTest {
-protected:
+  protected:
     void seed_case(const std::string& file_name) {
         Card card(program.cards.card("CPR-Card").shared_def());
         Cardfile file;
@@ -460,9 +459,13 @@ TEST_F(GetPaymentInformationTest, TakesWhatTheCaseCardShowedWhenLeft) {
     Payment seen_stored;
     std::string focus_stored;
     host.answer_run([&](Card& card) {
-        seen_stored = {card.text("PMT-Date"), card.text("PMT-PayeeName"),
-                       card.text("PMT-SupportFor"), card.number("PMT-PmtAmt"),
-                       card.number("PMT-TransAmt"), 0, ""};
+        seen_stored = {card.text("PMT-Date"),
+                       card.text("PMT-PayeeName"),
+                       card.text("PMT-SupportFor"),
+                       card.number("PMT-PmtAmt"),
+                       card.number("PMT-TransAmt"),
+                       0,
+                       ""};
         focus_stored = card.chosen_object();
         return Event::button(card.name(), "PMT-GetPmtInfoBtn");
     });
@@ -476,9 +479,13 @@ TEST_F(GetPaymentInformationTest, TakesWhatTheCaseCardShowedWhenLeft) {
     });
     Payment seen_typed;
     host.answer_run([&](Card& card) {
-        seen_typed = {card.text("PMT-Date"), card.text("PMT-PayeeName"),
-                      card.text("PMT-SupportFor"), card.number("PMT-PmtAmt"),
-                      card.number("PMT-TransAmt"), 0, ""};
+        seen_typed = {card.text("PMT-Date"),
+                      card.text("PMT-PayeeName"),
+                      card.text("PMT-SupportFor"),
+                      card.number("PMT-PmtAmt"),
+                      card.number("PMT-TransAmt"),
+                      0,
+                      ""};
         return Event::button(card.name(), "PMT-ExitBtn");
     });
 

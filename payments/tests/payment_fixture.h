@@ -53,7 +53,7 @@ struct Stored {
 };
 
 class PaymentFlowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         set_clock([] { return Date{2026, 12, 22, 2}; });
         program.cards = CardSet::from_folder(VARNEL_CARDS_DIR);
@@ -105,15 +105,15 @@ protected:
         Cardfile file;
         std::vector<Stored> out;
         EXPECT_EQ(open_cardfile(open_mode::existing, file, file_name, card), 1) << file.reason();
-        for (move_record(move_mode::first, file); !file.at_end(); move_record(move_mode::next, file)) {
+        for (move_record(move_mode::first, file); !file.at_end();
+             move_record(move_mode::next, file)) {
             if (read_record(file) != 1) break;
-            out.push_back({card.text("PMT-Date"), card.text("PMT-PayeeName"),
-                           card.text("PMT-SupportFor"), card.number("PMT-PmtAmt"),
-                           card.number("PMT-TransAmt"), card.choice("PMT-PmtArrChkBox"),
-                           static_cast<long>(card.number("PMT-SortDate")),
-                           static_cast<int>(card.number("PMT-MM")),
-                           static_cast<int>(card.number("PMT-DD")),
-                           static_cast<int>(card.number("PMT-YYYY"))});
+            out.push_back(
+                {card.text("PMT-Date"), card.text("PMT-PayeeName"), card.text("PMT-SupportFor"),
+                 card.number("PMT-PmtAmt"), card.number("PMT-TransAmt"),
+                 card.choice("PMT-PmtArrChkBox"), static_cast<long>(card.number("PMT-SortDate")),
+                 static_cast<int>(card.number("PMT-MM")), static_cast<int>(card.number("PMT-DD")),
+                 static_cast<int>(card.number("PMT-YYYY"))});
         }
         close_cardfile(file);
         return out;

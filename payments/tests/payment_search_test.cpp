@@ -23,7 +23,7 @@ const std::vector<Payment> payments = {
 };
 
 class PaymentSearchTest : public PaymentFlowTest {
-protected:
+  protected:
     void SetUp() override {
         PaymentFlowTest::SetUp();
         seed_payments(path("p.PMT"), payments);
@@ -67,7 +67,7 @@ struct SearchCase {
     const char* name;
     int option;
     const char* entry;
-    const char* text;   // typed text, or nullptr for an amount
+    const char* text;  // typed text, or nullptr for an amount
     double amount;
     const char* continue_button;
     const char* found;  // payee of the record shown; nullptr when nothing matches
@@ -117,14 +117,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "Smi"},
         SearchCase{"PayeeNoMatch", 2, "SPPN-PayeeName", "brown", 0, "SPPN-ContBtn", nullptr},
         SearchCase{"ChildFiveLetters", 3, "SSF-SupportFor", "SMITH", 0, "SSF-ContBtn", "Jones"},
-        SearchCase{"ChildFourLettersNoPrefixMatch", 3, "SSF-SupportFor", "smit", 0,
-                   "SSF-ContBtn", nullptr},
-        SearchCase{"AmountToPay", 4, "SAP-Amt2Pay", nullptr, 300, "SAP-ContBtn", "Jones"},
-        SearchCase{"AmountToPayNoMatch", 4, "SAP-Amt2Pay", nullptr, 75.5, "SAP-ContBtn",
+        SearchCase{"ChildFourLettersNoPrefixMatch", 3, "SSF-SupportFor", "smit", 0, "SSF-ContBtn",
                    nullptr},
+        SearchCase{"AmountToPay", 4, "SAP-Amt2Pay", nullptr, 300, "SAP-ContBtn", "Jones"},
+        SearchCase{"AmountToPayNoMatch", 4, "SAP-Amt2Pay", nullptr, 75.5, "SAP-ContBtn", nullptr},
         SearchCase{"TransactionAmount", 5, "STA-TransAmt", nullptr, 75.5, "STA-ContBtn", "Smi"},
-        SearchCase{"TransactionAmountNoMatch", 5, "STA-TransAmt", nullptr, 300,
-                   "STA-ContBtn", nullptr}),
+        SearchCase{"TransactionAmountNoMatch", 5, "STA-TransAmt", nullptr, 300, "STA-ContBtn",
+                   nullptr}),
     [](const ::testing::TestParamInfo<SearchCase>& param_info) { return param_info.param.name; });
 
 TEST_F(PaymentSearchTest, SearchingAgainFindsTheSameRecordAndTheEntryKeepsItsValue) {
@@ -209,8 +208,7 @@ TEST_F(PaymentSearchTest, InputWindowsSitWhereTheirOptionPutsThem) {
                                              {3, {21, 79, 195, 173}},
                                              {4, {11, 28, 173, 104}},
                                              {5, {11, 28, 173, 104}}};
-    const char* cancels[] = {"SPPN-CancelBtn", "SSF-CancelBtn", "SAP-CancelBtn",
-                             "STA-CancelBtn"};
+    const char* cancels[] = {"SPPN-CancelBtn", "SSF-CancelBtn", "SAP-CancelBtn", "STA-CancelBtn"};
     for (int i = 0; i < 4; ++i) {
         host.click("PMT-BrowseBtn");
         pick(expected[i].first);
@@ -223,7 +221,8 @@ TEST_F(PaymentSearchTest, InputWindowsSitWhereTheirOptionPutsThem) {
     const auto opened = host.entries("open");
     for (std::size_t i = 2; i < opened.size(); i += 2) input_windows.push_back(opened[i].rect);
     ASSERT_EQ(input_windows.size(), 4u);
-    for (int i = 0; i < 4; ++i) EXPECT_EQ(input_windows[static_cast<std::size_t>(i)], expected[i].second);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(input_windows[static_cast<std::size_t>(i)], expected[i].second);
 }
 
 // On a file of no records one read is tried and the typed value is compared with what

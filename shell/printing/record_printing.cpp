@@ -35,8 +35,7 @@ PrinterDialogTexts& printer_dialog_texts() {
 
 bool printer_dialog_confirmed(Program& program) {
     PrinterDialogTexts& texts = printer_dialog_texts();
-    return program.bbx.PrintBox(texts.first, texts.second, current_window()) !=
-           status::cancelled;
+    return program.bbx.PrintBox(texts.first, texts.second, current_window()) != status::cancelled;
 }
 
 void start_print_job(Program& program) {
@@ -54,8 +53,8 @@ void print_current_card(Program& program, Card& card, Cardfile& file) {
 // The share of cards started, before each card: counter / N * 100 in real numbers, cut
 // to a whole number when it is stored into PJ-%. N = 0 gives 0.
 void show_progress(Card& progress, long counter, long count) {
-    progress.set_number("PJ-%", text::divide(static_cast<double>(counter),
-                                             static_cast<double>(count)) * 100.0);
+    progress.set_number(
+        "PJ-%", text::divide(static_cast<double>(counter), static_cast<double>(count)) * 100.0);
     draw_card(progress);
 }
 

@@ -24,7 +24,7 @@ using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
 class RecordPrintingTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         program.cards = CardSet::from_folder(VARNEL_CARDS_DIR);
         bind_linked_services(program.bbx);
@@ -145,15 +145,27 @@ TEST_P(PrintAllRecordsTest, FillsPagesInFileOrderWithProgressBeforeEachCard) {
 INSTANTIATE_TEST_SUITE_P(
     CasesAndPayments, PrintAllRecordsTest,
     ::testing::Values(
-        AllRecordsCase{"FiveCaseRecords", "CPR-Card", "CPR Child Name", 2, 5, {2, 2, 1},
+        AllRecordsCase{"FiveCaseRecords",
+                       "CPR-Card",
+                       "CPR Child Name",
+                       2,
+                       5,
+                       {2, 2, 1},
                        {20, 40, 60, 80, 100}},
-        AllRecordsCase{"SevenPaymentRecords", "PMT-Card", "PMT-PayeeName", 3, 7, {3, 3, 1},
+        AllRecordsCase{"SevenPaymentRecords",
+                       "PMT-Card",
+                       "PMT-PayeeName",
+                       3,
+                       7,
+                       {3, 3, 1},
                        {14, 28, 42, 57, 71, 85, 100}},
-        AllRecordsCase{"ThreePaymentRecords", "PMT-Card", "PMT-PayeeName", 3, 3, {3},
-                       {33, 66, 100}},
-        AllRecordsCase{"FourCaseRecords", "CPR-Card", "CPR Child Name", 2, 4, {2, 2},
-                       {25, 50, 75, 100}}),
-    [](const ::testing::TestParamInfo<AllRecordsCase>& param_info) { return param_info.param.name; });
+        AllRecordsCase{
+            "ThreePaymentRecords", "PMT-Card", "PMT-PayeeName", 3, 3, {3}, {33, 66, 100}},
+        AllRecordsCase{
+            "FourCaseRecords", "CPR-Card", "CPR Child Name", 2, 4, {2, 2}, {25, 50, 75, 100}}),
+    [](const ::testing::TestParamInfo<AllRecordsCase>& param_info) {
+        return param_info.param.name;
+    });
 
 TEST_F(RecordPrintingTest, AllOfAnEmptyFilePrintsOneCardWithProgressZero) {
     open_file_of("PMT-Card", "PMT-PayeeName", 0);
