@@ -46,6 +46,10 @@ std::optional<std::vector<std::string>> read_exports(const std::string& bytes) {
     if (header.e_type != ET_DYN || header.e_shentsize != sizeof(typename E::Shdr) || header.e_shnum == 0)
         return std::nullopt;
 
+    // The whole section header table lies inside the file.
+    const std::uint64_t table_size = std::uint64_t{header.e_shnum} * sizeof(typename E::Shdr);
+    if (header.e_shoff > bytes.size() || bytes.size() - header.e_shoff < table_size) return std::nullopt;
+
     auto section = [&](unsigned index, typename E::Shdr& out) {
         return index < header.e_shnum &&
                read_at(bytes, header.e_shoff + std::uint64_t{index} * sizeof(out), out);

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <elf.h>
+
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 
 #include <shell/binding/binding.h>
 #include <test_host.h>
@@ -99,6 +104,76 @@ TEST(ExportedFunctions, FilesThatAreNotSharedObjects) {
     EXPECT_FALSE(exported_functions((dir / "cut.so").string()));
     EXPECT_FALSE(exported_functions((dir / "missing.so").string()));
     fs::remove_all(dir);
+}
+
+// Damaged copies of a real module: each damage points a header field outside the file
+// or at the wrong kind of section. Reading must stay inside the file and give nothing
+// (or, for a table cut to its first entry, an empty list), never crash.
+TEST(ExportedFunctions, DamagedHeadersAreReadSafely) {
+    std::ifstream in(std::string(VARNEL_STAGED_MODULES) + "/VRN21-01.so", std::ios::binary);
+    const std::string original{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_GT(original.size(), sizeof(Elf64_Ehdr));
+    Elf64_Ehdr header;
+    std::memcpy(&header, original.data(), sizeof header);
+
+    // The section header of the dynamic symbol table, by index.
+    auto dynsym_index = [&](const std::string& bytes) {
+        for (unsigned i = 0; i < header.e_shnum; ++i) {
+            Elf64_Shdr sh;
+            std::memcpy(&sh, bytes.data() + header.e_shoff + i * sizeof sh, sizeof sh);
+            if (sh.sh_type == SHT_DYNSYM) return i;
+        }
+        return 0u;
+    };
+    const unsigned dynsym = dynsym_index(original);
+    ASSERT_NE(dynsym, 0u);
+    const std::size_t dynsym_at = header.e_shoff + dynsym * sizeof(Elf64_Shdr);
+
+    struct Damage {
+        const char* what;
+        std::function<void(std::string&)> apply;
+        bool readable;  // still a valid list of exports
+    };
+    auto set_header = [](std::string& b, auto Elf64_Ehdr::*field, auto value) {
+        Elf64_Ehdr h;
+        std::memcpy(&h, b.data(), sizeof h);
+        h.*field = value;
+        std::memcpy(b.data(), &h, sizeof h);
+    };
+    auto set_dynsym = [dynsym_at](std::string& b, auto Elf64_Shdr::*field, auto value) {
+        Elf64_Shdr sh;
+        std::memcpy(&sh, b.data() + dynsym_at, sizeof sh);
+        sh.*field = value;
+        std::memcpy(b.data() + dynsym_at, &sh, sizeof sh);
+    };
+    const std::vector<Damage> damages = {
+        {"section headers past the end", [&](std::string& b) { set_header(b, &Elf64_Ehdr::e_shoff, Elf64_Off{1} << 40); }, false},
+        {"section headers overflowing", [&](std::string& b) { set_header(b, &Elf64_Ehdr::e_shoff, ~Elf64_Off{0} - 8); }, false},
+        {"too many sections", [&](std::string& b) { set_header(b, &Elf64_Ehdr::e_shnum, Elf64_Half{0xffff}); }, false},
+        {"wrong section header size", [&](std::string& b) { set_header(b, &Elf64_Ehdr::e_shentsize, Elf64_Half{12}); }, false},
+        {"an executable", [&](std::string& b) { set_header(b, &Elf64_Ehdr::e_type, Elf64_Half{ET_EXEC}); }, false},
+        {"symbols past the end", [&](std::string& b) { set_dynsym(b, &Elf64_Shdr::sh_offset, Elf64_Off{1} << 40); }, false},
+        {"symbol table too long", [&](std::string& b) { set_dynsym(b, &Elf64_Shdr::sh_size, Elf64_Xword{1} << 40); }, false},
+        {"string table index out of range", [&](std::string& b) { set_dynsym(b, &Elf64_Shdr::sh_link, Elf64_Word{0xffff}); }, false},
+        {"string table is the symbol table", [&](std::string& b) { set_dynsym(b, &Elf64_Shdr::sh_link, Elf64_Word{dynsym}); }, false},
+        {"no symbol table", [&](std::string& b) { set_dynsym(b, &Elf64_Shdr::sh_type, Elf64_Word{SHT_PROGBITS}); }, false},
+        {"symbol table shortened to its first entry", [&](std::string& b) { set_dynsym(b, &Elf64_Shdr::sh_size, Elf64_Xword{sizeof(Elf64_Sym)}); }, true},
+        {"wrong byte order", [](std::string& b) { b[EI_DATA] = ELFDATA2MSB; }, false},
+        {"unknown class", [](std::string& b) { b[EI_CLASS] = 7; }, false},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.what);
+        std::string bytes = original;
+        d.apply(bytes);
+        const fs::path file = fs::path(::testing::TempDir()) / "varnel_damaged.so";
+        std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+        const auto exports = exported_functions(file.string());
+        EXPECT_EQ(exports.has_value(), d.readable);
+        if (exports) {
+            EXPECT_TRUE(exports->empty());
+        }
+        fs::remove(file);
+    }
 }
 
 // A copy of the staged module folder that a test can take files out of.
