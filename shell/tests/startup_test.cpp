@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 #include <varnel/windows.h>
 
 #include <shell/binding/binding.h>
@@ -149,6 +152,40 @@ TEST_F(RunProgramTest, UnreadableTableEndsSilently) {
     parts_.binding_table = "";
     EXPECT_EQ(run_program(port_, parts_), exit_code::no_binding_table);
     EXPECT_TRUE(port_.sequence().empty());
+}
+
+}  // namespace
+}  // namespace varnel::shell
+
+namespace varnel::shell {
+namespace {
+
+// The module and data folders follow the program unless the environment names them.
+TEST(Folders, BesideTheProgramUnlessTheEnvironmentSaysOtherwise) {
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe");
+    const std::filesystem::path prefix = exe.parent_path().parent_path();
+    struct Row {
+        const char* variable;
+        std::function<std::string()> folder;
+        std::filesystem::path beside;
+    };
+    const std::vector<Row> rows = {
+        {"VARNEL_MODULE_DIR", module_folder, prefix / "lib" / "varnel"},
+        {"VARNEL_DATA_DIR", data_folder, prefix / "share" / "varnel"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.variable);
+        const char* before = std::getenv(r.variable);
+        const std::string saved = before ? before : "";
+        unsetenv(r.variable);
+        EXPECT_EQ(r.folder(), r.beside.string());
+        setenv(r.variable, "", 1);  // empty counts as not set
+        EXPECT_EQ(r.folder(), r.beside.string());
+        setenv(r.variable, "/elsewhere/modules", 1);
+        EXPECT_EQ(r.folder(), "/elsewhere/modules");
+        if (before) setenv(r.variable, saved.c_str(), 1);
+        else unsetenv(r.variable);
+    }
 }
 
 }  // namespace
