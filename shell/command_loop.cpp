@@ -9,12 +9,15 @@ namespace {
 
 // A report module is entered with the main window as its caller; it opens its own windows
 // above it and returns when the person leaves it.
-void enter_module(Program& program, const ModuleScope& scope, const char* module, ModuleEntry entry) {
+void enter_module(Program& program, const ModuleScope& scope, const char* module,
+                  ModuleEntry entry) {
     const auto enter = [&] {
         if (entry) entry(program.main_window);
     };
-    if (scope) scope(module, enter);
-    else enter();
+    if (scope)
+        scope(module, enter);
+    else
+        enter();
     set_current_window(program.main_window);
 }
 
@@ -44,14 +47,22 @@ void run_command_loop(Program& program, const FileCommands& files, const ModuleE
         {c::new_payment_file, [&] { run_file_command(program, files.new_payment_file); }},
         {c::open_case_file, [&] { run_file_command(program, files.open_case_file); }},
         {c::open_payment_file, [&] { run_file_command(program, files.open_payment_file); }},
-        {c::payment_reports, [&] { enter_module(program, scope, "VRN21-06", modules.payment_reports); }},
-        {c::arrears_reports, [&] { enter_module(program, scope, "VRN21-07", modules.arrears_reports); }},
-        {c::child_info_report, [&] { enter_module(program, scope, "VRN21-02", modules.child_info_report); }},
-        {c::payee_info_report, [&] { enter_module(program, scope, "VRN21-03", modules.payee_info_report); }},
-        {c::payee_insurance_status, [&] { enter_module(program, scope, "VRN21-04", modules.payee_insurance_status); }},
-        {c::recipient_info_report, [&] { enter_module(program, scope, "VRN21-05", modules.recipient_info_report); }},
-        {c::payee_mailing_labels, [&] { enter_module(program, scope, "VRN21-08", modules.payee_mailing_labels); }},
-        {c::recipient_mailing_labels, [&] { enter_module(program, scope, "VRN21-09", modules.recipient_mailing_labels); }},
+        {c::payment_reports,
+         [&] { enter_module(program, scope, "VRN21-06", modules.payment_reports); }},
+        {c::arrears_reports,
+         [&] { enter_module(program, scope, "VRN21-07", modules.arrears_reports); }},
+        {c::child_info_report,
+         [&] { enter_module(program, scope, "VRN21-02", modules.child_info_report); }},
+        {c::payee_info_report,
+         [&] { enter_module(program, scope, "VRN21-03", modules.payee_info_report); }},
+        {c::payee_insurance_status,
+         [&] { enter_module(program, scope, "VRN21-04", modules.payee_insurance_status); }},
+        {c::recipient_info_report,
+         [&] { enter_module(program, scope, "VRN21-05", modules.recipient_info_report); }},
+        {c::payee_mailing_labels,
+         [&] { enter_module(program, scope, "VRN21-08", modules.payee_mailing_labels); }},
+        {c::recipient_mailing_labels,
+         [&] { enter_module(program, scope, "VRN21-09", modules.recipient_mailing_labels); }},
         {c::help_topics, [&] { shell::help_topics(program); }},
         {c::about, [&] { enter_module(program, scope, "VRN21-01", modules.about); }},
     };

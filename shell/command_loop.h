@@ -19,7 +19,8 @@ struct FileCommands {
 
 // Wraps each entry into a module, named by its file ("VRN21-06"): enter() calls the
 // module's entry procedure (the automation driver notes which module runs).
-using ModuleScope = std::function<void(const std::string& module, const std::function<void()>& enter)>;
+using ModuleScope =
+    std::function<void(const std::string& module, const std::function<void()>& enter)>;
 
 // Waits for the next event of the main window and runs the one command it selects,
 // until "E&xit" or the main window's close box. Events that select no command (another

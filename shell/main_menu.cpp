@@ -7,7 +7,8 @@ Menu make_menu(int m, std::string text, const std::vector<std::string>& items) {
     Menu menu{std::move(text), {}};
     for (std::size_t i = 0; i < items.size(); ++i) {
         const bool separator = items[i].empty();
-        menu.items.push_back({items[i], separator ? 0 : menu_command_id(m, static_cast<int>(i) + 1)});
+        menu.items.push_back(
+            {items[i], separator ? 0 : menu_command_id(m, static_cast<int>(i) + 1)});
     }
     return menu;
 }

@@ -19,7 +19,9 @@ struct Menu {
     std::vector<MenuItem> items;
 };
 
-constexpr int menu_command_id(int menu, int item) { return 24576 + 32 * (menu - 1) + (item - 1); }
+constexpr int menu_command_id(int menu, int item) {
+    return 24576 + 32 * (menu - 1) + (item - 1);
+}
 
 // The menus of the main window, in order.
 const std::vector<Menu>& main_menu();

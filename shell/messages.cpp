@@ -12,9 +12,12 @@ namespace {
 // coordinates of the window it opens over.
 Rect message_rect(MessageVariant variant) {
     switch (variant) {
-    case MessageVariant::case_card: return {137, 139, 436, 212};
-    case MessageVariant::payment_card: return {108, 95, 407, 168};
-    case MessageVariant::stop: return {-29, 18, 270, 91};
+        case MessageVariant::case_card:
+            return {137, 139, 436, 212};
+        case MessageVariant::payment_card:
+            return {108, 95, 407, 168};
+        case MessageVariant::stop:
+            return {-29, 18, 270, 91};
     }
     return {137, 139, 436, 212};
 }

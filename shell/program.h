@@ -19,8 +19,8 @@ inline constexpr const char* version_banner = "VRNW 2.0";
 
 // The main program's state, set up at start-up and kept for the whole run.
 struct Program {
-    ServiceSlots bbx;             // bound service procedures
-    CardSet cards;                // the program's own copies of its cards
+    ServiceSlots bbx;  // bound service procedures
+    CardSet cards;     // the program's own copies of its cards
     WindowId main_window = 0;
 
     std::string help_file = "vrn21-h.hlp";

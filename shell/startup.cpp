@@ -20,9 +20,12 @@ ShowCommand show_command_from(const char* value) {
 
 const char* show_command_name(ShowCommand show) {
     switch (show) {
-    case ShowCommand::hidden: return "hidden";
-    case ShowCommand::minimized: return "minimized";
-    case ShowCommand::maximized: return "maximized";
+        case ShowCommand::hidden:
+            return "hidden";
+        case ShowCommand::minimized:
+            return "minimized";
+        case ShowCommand::maximized:
+            return "maximized";
     }
     return "maximized";
 }

@@ -28,7 +28,7 @@ const char* show_command_name(ShowCommand show);  // "hidden", "minimized", "max
 inline constexpr Rect title_picture_rect{167, 199, 648, 349};
 
 class MainWindowPort {
-public:
+  public:
     virtual ~MainWindowPort() = default;
     // The thousands separator and decimal sign from the system's settings.
     virtual void read_international_settings() = 0;
@@ -42,8 +42,8 @@ public:
 
 // What the program brings to its run.
 struct ProgramParts {
-    std::string binding_table;        // the table's text (program_binding_table())
-    std::string module_folder;        // module_folder()
+    std::string binding_table;            // the table's text (program_binding_table())
+    std::string module_folder;            // module_folder()
     std::function<CardSet()> load_cards;  // the program's own cards
     FileCommands files;
     ShowCommand show = ShowCommand::maximized;

@@ -37,7 +37,8 @@ std::string read_file(const fs::path& path) {
 }
 
 std::string replace_all(std::string text, const std::string& from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+    for (std::size_t at = text.find(from); at != std::string::npos;
+         at = text.find(from, at + to.size()))
         text.replace(at, from.size(), to);
     return text;
 }
@@ -45,7 +46,7 @@ std::string replace_all(std::string text, const std::string& from, const std::st
 // Runs vrn21 in work with the given extra environment; gives up after a minute so that a
 // program that hangs fails its case instead of the whole run.
 ProgramRun run_program(const fs::path& work, const fs::path& script,
-                const std::map<std::string, std::string>& env) {
+                       const std::map<std::string, std::string>& env) {
     std::map<std::string, std::string> vars;
     for (char** e = environ; *e; ++e) {
         const std::string kv = *e;
@@ -69,13 +70,15 @@ ProgramRun run_program(const fs::path& work, const fs::path& script,
     const fs::path transcript = work / "transcript.jsonl";
     const fs::path errors = work / "stderr.txt";
     std::string program = VARNEL_PROGRAM;
-    std::string a1 = "--script", a2 = script.string(), a3 = "--transcript", a4 = transcript.string();
+    std::string a1 = "--script", a2 = script.string(), a3 = "--transcript",
+                a4 = transcript.string();
     char* argv[] = {program.data(), a1.data(), a2.data(), a3.data(), a4.data(), nullptr};
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                     0644);
     const std::string cwd = work.string();
     posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
 
@@ -105,8 +108,10 @@ ProgramRun run_program(const fs::path& work, const fs::path& script,
     for (std::string line; std::getline(lines, line);) {
         if (line.empty()) continue;
         json event = json::parse(line, nullptr, false);
-        if (event.is_discarded()) ADD_FAILURE() << "not a JSON line: " << line;
-        else run.events.push_back(std::move(event));
+        if (event.is_discarded())
+            ADD_FAILURE() << "not a JSON line: " << line;
+        else
+            run.events.push_back(std::move(event));
     }
     return run;
 }
@@ -152,10 +157,12 @@ TEST_P(EndToEnd, TranscriptShowsWhatTheCaseExpects) {
     for (const json& variant : variants) {
         const std::string name = variant.value("name", std::string("run"));
         SCOPED_TRACE(GetParam() + " / " + name);
-        auto pick = [&](const char* key) { return variant.contains(key) ? variant[key] : spec.value(key, json()); };
+        auto pick = [&](const char* key) {
+            return variant.contains(key) ? variant[key] : spec.value(key, json());
+        };
 
-        const fs::path work = fs::temp_directory_path() /
-                              ("varnel-e2e-" + GetParam() + "-" + name + "-" + std::to_string(getpid()));
+        const fs::path work = fs::temp_directory_path() / ("varnel-e2e-" + GetParam() + "-" + name +
+                                                           "-" + std::to_string(getpid()));
         fs::remove_all(work);
         fs::create_directories(work);
 
@@ -164,10 +171,12 @@ TEST_P(EndToEnd, TranscriptShowsWhatTheCaseExpects) {
         for (const auto& [k, v] : extra.items()) env[k] = v.get<std::string>();
         env["VARNEL_MODULE_DIR"] = module_folder(pick("modules"), work);
         const fs::path script = work / "script.txt";
-        std::ofstream(script) << replace_all(read_file(dir / "script.txt"), "${WORK}", work.string());
+        std::ofstream(script) << replace_all(read_file(dir / "script.txt"), "${WORK}",
+                                             work.string());
 
         const ProgramRun run = run_program(work, script, env);
-        const std::string context = "transcript:\n" + run.transcript + "\nstandard error:\n" + run.output;
+        const std::string context =
+            "transcript:\n" + run.transcript + "\nstandard error:\n" + run.output;
 
         const json exit_code = pick("exit");
         EXPECT_EQ(run.exit_code, exit_code.is_null() ? 0 : exit_code.get<int>()) << context;
@@ -186,17 +195,17 @@ TEST_P(EndToEnd, TranscriptShowsWhatTheCaseExpects) {
         const json absent = pick("absent");
         for (const json& unwanted : absent)
             for (const json& event : run.events)
-                EXPECT_FALSE(matches(unwanted, event)) << "unexpected " << event.dump() << "\n" << context;
+                EXPECT_FALSE(matches(unwanted, event)) << "unexpected " << event.dump() << "\n"
+                                                       << context;
 
         if (!HasFailure()) fs::remove_all(work);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, EndToEnd, ::testing::ValuesIn(case_names()),
-                         [](const auto& test) {
-                             std::string n = test.param;
-                             std::replace(n.begin(), n.end(), '-', '_');
-                             return n;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, EndToEnd, ::testing::ValuesIn(case_names()), [](const auto& test) {
+    std::string n = test.param;
+    std::replace(n.begin(), n.end(), '-', '_');
+    return n;
+});
 
 }  // namespace

@@ -1,5 +1,5 @@
-// VRN21-05: the recipient information report module. Its report flow comes with a later piece of work; until
-// then entering the module returns at once to the main window.
+// VRN21-05: the recipient information report module. Its report flow comes with a later piece of
+// work; until then entering the module returns at once to the main window.
 #include <shell/module_entry.h>
 
 VARNEL_MODULE_ENTRY VRN_2_1___RECIPINFRPT(varnel::WindowId parent) {

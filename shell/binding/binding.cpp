@@ -11,11 +11,13 @@
 namespace varnel::shell {
 namespace {
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char lower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return lower(x) == lower(y); });
 }
 
 std::string_view trim(std::string_view s) {
@@ -64,7 +66,8 @@ std::optional<BindingTable> parse_binding_table(std::string_view text) {
 
 std::string platform_module_name(std::string_view table_file) {
     const auto dot = table_file.rfind('.');
-    const std::string_view base = dot == std::string_view::npos ? table_file : table_file.substr(0, dot);
+    const std::string_view base =
+        dot == std::string_view::npos ? table_file : table_file.substr(0, dot);
     return std::string(base) + ".so";
 }
 
@@ -88,7 +91,9 @@ std::string module_folder() {
     return (exe.parent_path() / ".." / VARNEL_MODULE_SUBDIR).lexically_normal().string();
 }
 
-Binding::~Binding() { unload(); }
+Binding::~Binding() {
+    unload();
+}
 
 void Binding::fail(std::string caption, std::string text) {
     failure_ = BindingFailure{caption, text};
@@ -111,7 +116,8 @@ bool Binding::bind(const BindingTable& table, const std::string& folder) {
         }
         modules_.push_back({module.file, handle});
 
-        const std::vector<std::string> exports = exported_functions(path).value_or(std::vector<std::string>{});
+        const std::vector<std::string> exports =
+            exported_functions(path).value_or(std::vector<std::string>{});
         for (const std::string& procedure : module.procedures) {
             const std::string* exported = match_export(exports, procedure);
             void* address = exported ? dlsym(handle, exported->c_str()) : nullptr;

@@ -52,7 +52,7 @@ struct BindingFailure {
 // The modules loaded by one binding, kept loaded until unload() (or destruction), which
 // unloads them in table order.
 class Binding {
-public:
+  public:
     Binding() = default;
     Binding(const Binding&) = delete;
     Binding& operator=(const Binding&) = delete;
@@ -71,7 +71,7 @@ public:
 
     void unload();
 
-private:
+  private:
     struct Loaded {
         std::string file;  // table spelling
         void* handle = nullptr;
@@ -92,15 +92,15 @@ using ModuleEntry = void (*)(WindowId parent);
 
 // The bound entries of the nine modules, by the commands that enter them.
 struct ModuleEntries {
-    ModuleEntry payment_reports = nullptr;          // Reports___Payment
-    ModuleEntry arrears_reports = nullptr;          // Reports___Arrears
-    ModuleEntry child_info_report = nullptr;        // VRN_2_1___Child_Info_Rpt
-    ModuleEntry payee_info_report = nullptr;        // VRN_2_1___Payee_Info_Rpt
-    ModuleEntry payee_insurance_status = nullptr;   // VRN_2_1___PayInsStRpt
-    ModuleEntry recipient_info_report = nullptr;    // VRN_2_1___RecipInfRpt
-    ModuleEntry payee_mailing_labels = nullptr;     // VRN_2_1___PML
-    ModuleEntry recipient_mailing_labels = nullptr; // VRN_2_1___RML
-    ModuleEntry about = nullptr;                    // VRN_2_1___About
+    ModuleEntry payment_reports = nullptr;           // Reports___Payment
+    ModuleEntry arrears_reports = nullptr;           // Reports___Arrears
+    ModuleEntry child_info_report = nullptr;         // VRN_2_1___Child_Info_Rpt
+    ModuleEntry payee_info_report = nullptr;         // VRN_2_1___Payee_Info_Rpt
+    ModuleEntry payee_insurance_status = nullptr;    // VRN_2_1___PayInsStRpt
+    ModuleEntry recipient_info_report = nullptr;     // VRN_2_1___RecipInfRpt
+    ModuleEntry payee_mailing_labels = nullptr;      // VRN_2_1___PML
+    ModuleEntry recipient_mailing_labels = nullptr;  // VRN_2_1___RML
+    ModuleEntry about = nullptr;                     // VRN_2_1___About
 };
 
 // Copies the bound addresses into the program's slots; false when one is not bound.

@@ -43,12 +43,14 @@ template <typename E>
 std::optional<std::vector<std::string>> read_exports(const std::string& bytes) {
     typename E::Ehdr header;
     if (!read_at(bytes, 0, header)) return std::nullopt;
-    if (header.e_type != ET_DYN || header.e_shentsize != sizeof(typename E::Shdr) || header.e_shnum == 0)
+    if (header.e_type != ET_DYN || header.e_shentsize != sizeof(typename E::Shdr) ||
+        header.e_shnum == 0)
         return std::nullopt;
 
     // The whole section header table lies inside the file.
     const std::uint64_t table_size = std::uint64_t{header.e_shnum} * sizeof(typename E::Shdr);
-    if (header.e_shoff > bytes.size() || bytes.size() - header.e_shoff < table_size) return std::nullopt;
+    if (header.e_shoff > bytes.size() || bytes.size() - header.e_shoff < table_size)
+        return std::nullopt;
 
     auto section = [&](unsigned index, typename E::Shdr& out) {
         return index < header.e_shnum &&
@@ -61,7 +63,8 @@ std::optional<std::vector<std::string>> read_exports(const std::string& bytes) {
         if (symbols.sh_type != SHT_DYNSYM) continue;
 
         typename E::Shdr strings;
-        if (!section(symbols.sh_link, strings) || strings.sh_type != SHT_STRTAB) return std::nullopt;
+        if (!section(symbols.sh_link, strings) || strings.sh_type != SHT_STRTAB)
+            return std::nullopt;
         if (strings.sh_offset > bytes.size() || bytes.size() - strings.sh_offset < strings.sh_size)
             return std::nullopt;
         const char* names = bytes.data() + strings.sh_offset;
@@ -99,12 +102,16 @@ std::optional<std::vector<std::string>> exported_functions(const std::string& pa
     if (bytes.size() < EI_NIDENT || std::memcmp(bytes.data(), ELFMAG, SELFMAG) != 0)
         return std::nullopt;
     // Only objects of this machine's byte order can be loaded here at all.
-    const unsigned char native = std::endian::native == std::endian::little ? ELFDATA2LSB : ELFDATA2MSB;
+    const unsigned char native =
+        std::endian::native == std::endian::little ? ELFDATA2LSB : ELFDATA2MSB;
     if (static_cast<unsigned char>(bytes[EI_DATA]) != native) return std::nullopt;
     switch (bytes[EI_CLASS]) {
-    case ELFCLASS64: return read_exports<Elf64>(bytes);
-    case ELFCLASS32: return read_exports<Elf32>(bytes);
-    default: return std::nullopt;
+        case ELFCLASS64:
+            return read_exports<Elf64>(bytes);
+        case ELFCLASS32:
+            return read_exports<Elf32>(bytes);
+        default:
+            return std::nullopt;
     }
 }
 

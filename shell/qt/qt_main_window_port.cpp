@@ -12,8 +12,9 @@ void QtMainWindowPort::read_international_settings() {
     host_.set_number_format(qt::NumberFormat::system());
 }
 
-WindowId QtMainWindowPort::open_main_window(const std::string& title, const std::vector<Menu>& menus,
-                                            ShowCommand show, std::function<void()> help_request) {
+WindowId QtMainWindowPort::open_main_window(const std::string& title,
+                                            const std::vector<Menu>& menus, ShowCommand show,
+                                            std::function<void()> help_request) {
     qt::MainWindowSpec spec;
     spec.title = QString::fromStdString(title);
     for (const Menu& menu : menus) {

@@ -8,7 +8,7 @@ namespace varnel::shell {
 
 // The main window and the system settings of start-up, on the Qt host.
 class QtMainWindowPort : public MainWindowPort {
-public:
+  public:
     explicit QtMainWindowPort(qt::QtHost& host) : host_(host) {}
 
     void read_international_settings() override;
@@ -17,7 +17,7 @@ public:
     void draw_title_picture(WindowId main_window, Rect rect) override;
     void close_main_window(WindowId main_window) override;
 
-private:
+  private:
     qt::QtHost& host_;
 };
 

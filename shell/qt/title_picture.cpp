@@ -55,7 +55,8 @@ QImage title_picture() {
     sub.setPixelSize(20);
     p.setFont(sub);
     p.setPen(QColor(0xd9, 0xb8, 0x5c));
-    p.drawText(QRect(154, 76, 320, 26), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("for Windows"));
+    p.drawText(QRect(154, 76, 320, 26), Qt::AlignLeft | Qt::AlignVCenter,
+               QStringLiteral("for Windows"));
 
     sub.setPixelSize(13);
     p.setFont(sub);

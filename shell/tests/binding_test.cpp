@@ -28,18 +28,22 @@ TEST(BindingTable, TheProgramsTableInOrder) {
                                                "VRN21-04.DLL", "VRN21-05.DLL", "VRN21-08.DLL",
                                                "VRN21-09.DLL", "VRN21-01.DLL"}));
     EXPECT_EQ((*table)[0].procedures,
-              (std::vector<std::string>{"Filebox", "set_chosen_object", "Sort_a_Cardfile",
-                                        "Compact_a_Cardfile", "PrintBox", "Initialize_Printer",
-                                        "Start_Print_Document", "End_Print_Document",
-                                        "Print_a_Card", "get_the_date", "assemble_date",
-                                        "Load_Sound", "Play_Loaded_sound", "Eject_Loaded_Sound",
-                                        "copy_text_from_text", "Text_to____2_Billion",
-                                        "Text_to____32767"}));
+              (std::vector<std::string>{
+                  "Filebox", "set_chosen_object", "Sort_a_Cardfile", "Compact_a_Cardfile",
+                  "PrintBox", "Initialize_Printer", "Start_Print_Document", "End_Print_Document",
+                  "Print_a_Card", "get_the_date", "assemble_date", "Load_Sound",
+                  "Play_Loaded_sound", "Eject_Loaded_Sound", "copy_text_from_text",
+                  "Text_to____2_Billion", "Text_to____32767"}));
     EXPECT_EQ((*table)[1].procedures, (std::vector<std::string>{"Copy_a_File", "Clear_a_List"}));
-    const std::vector<std::string> entries = {
-        "Reports___Payment", "Reports___Arrears", "VRN_2_1___Child_Info_Rpt",
-        "VRN_2_1___Payee_Info_Rpt", "VRN_2_1___PayInsStRpt", "VRN_2_1___RecipInfRpt",
-        "VRN_2_1___PML", "VRN_2_1___RML", "VRN_2_1___About"};
+    const std::vector<std::string> entries = {"Reports___Payment",
+                                              "Reports___Arrears",
+                                              "VRN_2_1___Child_Info_Rpt",
+                                              "VRN_2_1___Payee_Info_Rpt",
+                                              "VRN_2_1___PayInsStRpt",
+                                              "VRN_2_1___RecipInfRpt",
+                                              "VRN_2_1___PML",
+                                              "VRN_2_1___RML",
+                                              "VRN_2_1___About"};
     for (std::size_t i = 0; i < entries.size(); ++i)
         EXPECT_EQ((*table)[i + 2].procedures, std::vector<std::string>{entries[i]});
 }
@@ -111,7 +115,8 @@ TEST(ExportedFunctions, FilesThatAreNotSharedObjects) {
 // (or, for a table cut to its first entry, an empty list), never crash.
 TEST(ExportedFunctions, DamagedHeadersAreReadSafely) {
     std::ifstream in(std::string(VARNEL_STAGED_MODULES) + "/VRN21-01.so", std::ios::binary);
-    const std::string original{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string original{std::istreambuf_iterator<char>(in),
+                               std::istreambuf_iterator<char>()};
     ASSERT_GT(original.size(), sizeof(Elf64_Ehdr));
     Elf64_Ehdr header;
     std::memcpy(&header, original.data(), sizeof header);
@@ -147,17 +152,32 @@ TEST(ExportedFunctions, DamagedHeadersAreReadSafely) {
         std::memcpy(b.data() + dynsym_at, &sh, sizeof sh);
     };
     const std::vector<Damage> damages = {
-        {"section headers past the end", [&](std::string& b) { set_header(b, &Elf64_Ehdr::e_shoff, Elf64_Off{1} << 40); }, false},
-        {"section headers overflowing", [&](std::string& b) { set_header(b, &Elf64_Ehdr::e_shoff, ~Elf64_Off{0} - 8); }, false},
-        {"too many sections", [&](std::string& b) { set_header(b, &Elf64_Ehdr::e_shnum, Elf64_Half{0xffff}); }, false},
-        {"wrong section header size", [&](std::string& b) { set_header(b, &Elf64_Ehdr::e_shentsize, Elf64_Half{12}); }, false},
-        {"an executable", [&](std::string& b) { set_header(b, &Elf64_Ehdr::e_type, Elf64_Half{ET_EXEC}); }, false},
-        {"symbols past the end", [&](std::string& b) { set_dynsym(b, &Elf64_Shdr::sh_offset, Elf64_Off{1} << 40); }, false},
-        {"symbol table too long", [&](std::string& b) { set_dynsym(b, &Elf64_Shdr::sh_size, Elf64_Xword{1} << 40); }, false},
-        {"string table index out of range", [&](std::string& b) { set_dynsym(b, &Elf64_Shdr::sh_link, Elf64_Word{0xffff}); }, false},
-        {"string table is the symbol table", [&](std::string& b) { set_dynsym(b, &Elf64_Shdr::sh_link, Elf64_Word{dynsym}); }, false},
-        {"no symbol table", [&](std::string& b) { set_dynsym(b, &Elf64_Shdr::sh_type, Elf64_Word{SHT_PROGBITS}); }, false},
-        {"symbol table shortened to its first entry", [&](std::string& b) { set_dynsym(b, &Elf64_Shdr::sh_size, Elf64_Xword{sizeof(Elf64_Sym)}); }, true},
+        {"section headers past the end",
+         [&](std::string& b) { set_header(b, &Elf64_Ehdr::e_shoff, Elf64_Off{1} << 40); }, false},
+        {"section headers overflowing",
+         [&](std::string& b) { set_header(b, &Elf64_Ehdr::e_shoff, ~Elf64_Off{0} - 8); }, false},
+        {"too many sections",
+         [&](std::string& b) { set_header(b, &Elf64_Ehdr::e_shnum, Elf64_Half{0xffff}); }, false},
+        {"wrong section header size",
+         [&](std::string& b) { set_header(b, &Elf64_Ehdr::e_shentsize, Elf64_Half{12}); }, false},
+        {"an executable",
+         [&](std::string& b) { set_header(b, &Elf64_Ehdr::e_type, Elf64_Half{ET_EXEC}); }, false},
+        {"symbols past the end",
+         [&](std::string& b) { set_dynsym(b, &Elf64_Shdr::sh_offset, Elf64_Off{1} << 40); }, false},
+        {"symbol table too long",
+         [&](std::string& b) { set_dynsym(b, &Elf64_Shdr::sh_size, Elf64_Xword{1} << 40); }, false},
+        {"string table index out of range",
+         [&](std::string& b) { set_dynsym(b, &Elf64_Shdr::sh_link, Elf64_Word{0xffff}); }, false},
+        {"string table is the symbol table",
+         [&](std::string& b) { set_dynsym(b, &Elf64_Shdr::sh_link, Elf64_Word{dynsym}); }, false},
+        {"no symbol table",
+         [&](std::string& b) { set_dynsym(b, &Elf64_Shdr::sh_type, Elf64_Word{SHT_PROGBITS}); },
+         false},
+        {"symbol table shortened to its first entry",
+         [&](std::string& b) {
+             set_dynsym(b, &Elf64_Shdr::sh_size, Elf64_Xword{sizeof(Elf64_Sym)});
+         },
+         true},
         {"wrong byte order", [](std::string& b) { b[EI_DATA] = ELFDATA2MSB; }, false},
         {"unknown class", [](std::string& b) { b[EI_CLASS] = 7; }, false},
     };
@@ -178,10 +198,11 @@ TEST(ExportedFunctions, DamagedHeadersAreReadSafely) {
 
 // A copy of the staged module folder that a test can take files out of.
 class BindingFolderTest : public ::testing::Test {
-protected:
+  protected:
     BindingFolderTest() : guard_(host_) {
         folder_ = fs::path(::testing::TempDir()) /
-                  ("varnel_modules_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                  ("varnel_modules_" +
+                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder_);
         fs::copy(VARNEL_STAGED_MODULES, folder_, fs::copy_options::recursive);
     }
@@ -243,7 +264,8 @@ TEST_F(BindingFolderTest, FileThatIsNoModuleCannotBeLoaded) {
 }
 
 TEST_F(BindingFolderTest, ModuleWithoutItsEntryGivesCantFind) {
-    fs::copy_file(VARNEL_NO_ENTRY_MODULE, folder_ / "VRN21-05.so", fs::copy_options::overwrite_existing);
+    fs::copy_file(VARNEL_NO_ENTRY_MODULE, folder_ / "VRN21-05.so",
+                  fs::copy_options::overwrite_existing);
     Binding binding;
     EXPECT_FALSE(binding.bind(table(), folder_.string()));
     const auto boxes = host_.entries("msgbox");

@@ -23,13 +23,14 @@ std::vector<std::string>& calls() {
 
 template <int N>
 void entry(WindowId parent) {
-    static const char* names[] = {"payment", "arrears", "child", "payee", "insurance",
-                                  "recipient", "payee labels", "recipient labels", "about"};
+    static const char* names[] = {"payment",      "arrears",          "child",
+                                  "payee",        "insurance",        "recipient",
+                                  "payee labels", "recipient labels", "about"};
     calls().push_back(std::string(names[N]) + " " + std::to_string(parent));
 }
 
 class CommandLoopTest : public ::testing::Test {
-protected:
+  protected:
     CommandLoopTest() : guard_(host_) {
         calls().clear();
         program_.main_window = 7;
@@ -61,10 +62,10 @@ struct Dispatch {
 
 TEST_F(CommandLoopTest, EveryMenuCommandRunsItsOneCommand) {
     const std::vector<Dispatch> table = {
-        {1, 1, "new case"},        {1, 2, "new payment"},       {1, 4, "open case"},
-        {1, 5, "open payment"},    {2, 1, "payment 7"},         {2, 2, "arrears 7"},
-        {2, 4, "child 7"},         {2, 5, "payee 7"},           {2, 6, "insurance 7"},
-        {2, 7, "recipient 7"},     {2, 9, "payee labels 7"},    {2, 10, "recipient labels 7"},
+        {1, 1, "new case"},     {1, 2, "new payment"},    {1, 4, "open case"},
+        {1, 5, "open payment"}, {2, 1, "payment 7"},      {2, 2, "arrears 7"},
+        {2, 4, "child 7"},      {2, 5, "payee 7"},        {2, 6, "insurance 7"},
+        {2, 7, "recipient 7"},  {2, 9, "payee labels 7"}, {2, 10, "recipient labels 7"},
         {3, 3, "about 7"},
     };
     for (const Dispatch& d : table) {
@@ -92,10 +93,10 @@ TEST_F(CommandLoopTest, ExitAndCloseBoxEndTheLoopAtOnce) {
 }
 
 TEST_F(CommandLoopTest, EventsThatSelectNoCommandAreIgnored) {
-    host_.answer_menu(1, 3);   // a separator
-    host_.answer_menu(2, 8);   // a separator
-    host_.answer_menu(3, 2);   // a separator
-    host_.answer_menu(4, 1);   // no such menu
+    host_.answer_menu(1, 3);  // a separator
+    host_.answer_menu(2, 8);  // a separator
+    host_.answer_menu(3, 2);  // a separator
+    host_.answer_menu(4, 1);  // no such menu
     host_.answer_main_close();
     run();
     EXPECT_TRUE(calls().empty());
@@ -125,9 +126,9 @@ TEST_F(CommandLoopTest, EveryModuleIsEnteredInsideItsScope) {
     host_.answer_main_close();
     run_command_loop(program_, files_, modules_, scope);
     const std::vector<std::string> expected = {
-        "VRN21-06 (", ")", "VRN21-07 (", ")", "VRN21-02 (", ")", "VRN21-03 (", ")",
-        "VRN21-04 (", ")", "VRN21-05 (", ")", "VRN21-08 (", ")", "VRN21-09 (", ")",
-        "VRN21-01 (", ")"};
+        "VRN21-06 (", ")", "VRN21-07 (", ")", "VRN21-02 (", ")",
+        "VRN21-03 (", ")", "VRN21-04 (", ")", "VRN21-05 (", ")",
+        "VRN21-08 (", ")", "VRN21-09 (", ")", "VRN21-01 (", ")"};
     EXPECT_EQ(scopes, expected);
     EXPECT_EQ(calls().size(), 10u);
     EXPECT_EQ(calls()[0], "payment 7");
@@ -189,14 +190,26 @@ TEST(MainMenu, TextsSeparatorsAndIdentifiers) {
         const char* text;
     };
     const std::vector<Row> rows = {
-        {1, 1, 24576, "New &CPR File"}, {1, 2, 24577, "New &Payment/Arrears File"},
-        {1, 3, 0, ""}, {1, 4, 24579, "Open CP&R File"}, {1, 5, 24580, "Open P&ayment/Arrears File"},
-        {1, 6, 0, ""}, {1, 7, 24582, "E&xit"},
-        {2, 1, 24608, "&Payment Reports"}, {2, 2, 24609, "&Arrears Reports"}, {2, 3, 0, ""},
-        {2, 4, 24611, "&Child Information Report"}, {2, 5, 24612, "Payee &Information Report"},
-        {2, 6, 24613, "Payee I&nsurance Status"}, {2, 7, 24614, "&Recipient Information Report"},
-        {2, 8, 0, ""}, {2, 9, 24616, "Payee &Mailing Labels"}, {2, 10, 24617, "Recipient Mailing &Labels"},
-        {3, 1, 24640, "&Help Topics"}, {3, 2, 0, ""}, {3, 3, 24642, "&About Varnel"},
+        {1, 1, 24576, "New &CPR File"},
+        {1, 2, 24577, "New &Payment/Arrears File"},
+        {1, 3, 0, ""},
+        {1, 4, 24579, "Open CP&R File"},
+        {1, 5, 24580, "Open P&ayment/Arrears File"},
+        {1, 6, 0, ""},
+        {1, 7, 24582, "E&xit"},
+        {2, 1, 24608, "&Payment Reports"},
+        {2, 2, 24609, "&Arrears Reports"},
+        {2, 3, 0, ""},
+        {2, 4, 24611, "&Child Information Report"},
+        {2, 5, 24612, "Payee &Information Report"},
+        {2, 6, 24613, "Payee I&nsurance Status"},
+        {2, 7, 24614, "&Recipient Information Report"},
+        {2, 8, 0, ""},
+        {2, 9, 24616, "Payee &Mailing Labels"},
+        {2, 10, 24617, "Recipient Mailing &Labels"},
+        {3, 1, 24640, "&Help Topics"},
+        {3, 2, 0, ""},
+        {3, 3, 24642, "&About Varnel"},
     };
     const auto& menus = main_menu();
     ASSERT_EQ(menus.size(), 3u);

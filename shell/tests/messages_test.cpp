@@ -18,7 +18,7 @@ CardSet message_cards() {
 }
 
 class MessageCardTest : public ::testing::Test {
-protected:
+  protected:
     MessageCardTest() : guard_(host_) {
         program_.cards = message_cards();
         bind_linked_services(program_.bbx);
@@ -59,8 +59,12 @@ TEST_P(MessageVariantTest, StepsRunInOrderInTheVariantsWindow) {
     show_message(program_, "                Record not found.", attention_sound, c.variant);
 
     const std::vector<std::string> expected = {
-        "sound sound002.wav", "play sound002.wav", "open",
-        "run UserMsgCard [                Record not found.]", "close", "eject sound002.wav"};
+        "sound sound002.wav",
+        "play sound002.wav",
+        "open",
+        "run UserMsgCard [                Record not found.]",
+        "close",
+        "eject sound002.wav"};
     EXPECT_EQ(steps(), expected);
 
     const auto opened = host_.entries("open");
@@ -77,8 +81,10 @@ TEST_P(MessageVariantTest, StepsRunInOrderInTheVariantsWindow) {
 INSTANTIATE_TEST_SUITE_P(
     Variants, MessageVariantTest,
     ::testing::Values(
-        VariantCase{MessageVariant::case_card, {137, 139, 436, 212}, window_style::icon_information},
-        VariantCase{MessageVariant::payment_card, {108, 95, 407, 168}, window_style::icon_information},
+        VariantCase{
+            MessageVariant::case_card, {137, 139, 436, 212}, window_style::icon_information},
+        VariantCase{
+            MessageVariant::payment_card, {108, 95, 407, 168}, window_style::icon_information},
         VariantCase{MessageVariant::stop, {-29, 18, 270, 91}, window_style::icon_stop}));
 
 TEST_F(MessageCardTest, MissingSoundBeepsAndStillShowsTheMessage) {
@@ -87,9 +93,13 @@ TEST_F(MessageCardTest, MissingSoundBeepsAndStillShowsTheMessage) {
     show_message(program_, "     Please enter a case number.", attention_sound,
                  MessageVariant::case_card);
 
-    const std::vector<std::string> expected = {
-        "sound sound002.wav", "play", "beep", "open",
-        "run UserMsgCard [     Please enter a case number.]", "close", "eject"};
+    const std::vector<std::string> expected = {"sound sound002.wav",
+                                               "play",
+                                               "beep",
+                                               "open",
+                                               "run UserMsgCard [     Please enter a case number.]",
+                                               "close",
+                                               "eject"};
     EXPECT_EQ(steps(), expected);
 }
 
@@ -123,7 +133,8 @@ TEST_F(MessageCardTest, EveryUseSetsItsOwnTextAndAnyEventEndsTheRun) {
 }
 
 TEST_F(MessageCardTest, MessageOverACardReturnsToThatCard) {
-    const WindowId card_window = open_card_window({"Case", window_style::caption, {0, 0, 600, 400}, {}});
+    const WindowId card_window =
+        open_card_window({"Case", window_style::caption, {0, 0, 600, 400}, {}});
     host_.click("MsgOkBtn");
     show_message(program_, "                Record modified.", success_sound,
                  MessageVariant::case_card);
@@ -142,9 +153,12 @@ class DeletionTest : public MessageCardTest, public ::testing::WithParamInterfac
 TEST_P(DeletionTest, OnlyYesOrNoEndsTheQuestion) {
     const DeletionCase& c = GetParam();
     for (const std::string& a : c.answers) {
-        if (a == "esc") host_.press_esc();
-        else if (a == "close") host_.close_box();
-        else host_.click(a);
+        if (a == "esc")
+            host_.press_esc();
+        else if (a == "close")
+            host_.close_box();
+        else
+            host_.click(a);
     }
     EXPECT_EQ(confirm_deletion(program_, MessageVariant::payment_card), c.yes);
     EXPECT_TRUE(host_.all_answers_used());
@@ -163,7 +177,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DeletionCase{"Yes", {"DelYesBtn"}, true},
                       DeletionCase{"No", {"DelNoBtn"}, false},
                       DeletionCase{"EscThenYes", {"esc", "esc", "DelYesBtn"}, true},
-                      DeletionCase{"CloseAndStrayClickThenNo", {"close", "MsgOkBtn", "DelNoBtn"}, false}),
+                      DeletionCase{
+                          "CloseAndStrayClickThenNo", {"close", "MsgOkBtn", "DelNoBtn"}, false}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(MessageCardTest, DeletionWithoutSoundBeeps) {

@@ -20,13 +20,13 @@ TEST(ShowCommand, HiddenAndMinimizedStandEverythingElseMaximizes) {
         ShowCommand show;
     };
     const std::vector<Row> rows = {
-        {nullptr, ShowCommand::maximized},    {"", ShowCommand::maximized},
-        {"hidden", ShowCommand::hidden},      {"0", ShowCommand::hidden},
+        {nullptr, ShowCommand::maximized},     {"", ShowCommand::maximized},
+        {"hidden", ShowCommand::hidden},       {"0", ShowCommand::hidden},
         {"minimized", ShowCommand::minimized}, {"2", ShowCommand::minimized},
-        {"normal", ShowCommand::maximized},   {"1", ShowCommand::maximized},
-        {"3", ShowCommand::maximized},        {"6", ShowCommand::maximized},
-        {"7", ShowCommand::maximized},        {"11", ShowCommand::maximized},
-        {"20", ShowCommand::maximized},       {"junk", ShowCommand::maximized},
+        {"normal", ShowCommand::maximized},    {"1", ShowCommand::maximized},
+        {"3", ShowCommand::maximized},         {"6", ShowCommand::maximized},
+        {"7", ShowCommand::maximized},         {"11", ShowCommand::maximized},
+        {"20", ShowCommand::maximized},        {"junk", ShowCommand::maximized},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.value ? r.value : "(unset)");
@@ -37,7 +37,7 @@ TEST(ShowCommand, HiddenAndMinimizedStandEverythingElseMaximizes) {
 
 // The platform side of start-up, noting each call in the host's log order.
 class FakePort : public MainWindowPort {
-public:
+  public:
     explicit FakePort(ScriptedHost& host) : host_(host) {}
     void read_international_settings() override { note("intl"); }
     WindowId open_main_window(const std::string& title, const std::vector<Menu>& menus,
@@ -49,7 +49,8 @@ public:
     }
     void draw_title_picture(WindowId w, Rect r) override {
         note("picture " + std::to_string(w) + " " + std::to_string(r.left) + "," +
-             std::to_string(r.top) + "-" + std::to_string(r.right) + "," + std::to_string(r.bottom));
+             std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
+             std::to_string(r.bottom));
     }
     void close_main_window(WindowId w) override { note("close main " + std::to_string(w)); }
 
@@ -73,14 +74,14 @@ public:
 
     std::function<void()> f1;
 
-private:
+  private:
     void note(std::string what) { calls_.push_back({host_.log().size(), std::move(what)}); }
     ScriptedHost& host_;
     std::vector<std::pair<std::size_t, std::string>> calls_;
 };
 
 class RunProgramTest : public ::testing::Test {
-protected:
+  protected:
     RunProgramTest() : guard_(host_), port_(host_) {
         parts_.binding_table = std::string(program_binding_table());
         parts_.module_folder = VARNEL_STAGED_MODULES;
@@ -101,9 +102,9 @@ TEST_F(RunProgramTest, StartsRunsAndShutsDownInOrder) {
     parts_.show = ShowCommand::minimized;
     host_.answer_menu(1, 7);
     EXPECT_EQ(run_program(port_, parts_), exit_code::ok);
-    const std::vector<std::string> expected = {
-        "intl", "open main Varnel for Windows minimized 3", "picture 42 167,199-648,349",
-        "host wait_event", "close main 42"};
+    const std::vector<std::string> expected = {"intl", "open main Varnel for Windows minimized 3",
+                                               "picture 42 167,199-648,349", "host wait_event",
+                                               "close main 42"};
     EXPECT_EQ(port_.sequence(), expected);
     EXPECT_EQ(main_window(), 0);
 }
@@ -117,9 +118,14 @@ TEST_F(RunProgramTest, HelpViewerIsClosedFirstOnlyAfterUse) {
     host_.answer_menu(1, 4);
     host_.answer_main_close();
     EXPECT_EQ(run_program(port_, parts_), exit_code::ok);
-    const std::vector<std::string> expected = {
-        "intl", "open main Varnel for Windows maximized 3", "picture 42 167,199-648,349",
-        "host wait_event", "host help 20", "host wait_event", "host close_help", "close main 42"};
+    const std::vector<std::string> expected = {"intl",
+                                               "open main Varnel for Windows maximized 3",
+                                               "picture 42 167,199-648,349",
+                                               "host wait_event",
+                                               "host help 20",
+                                               "host wait_event",
+                                               "host close_help",
+                                               "close main 42"};
     EXPECT_EQ(port_.sequence(), expected);
 }
 
@@ -183,8 +189,10 @@ TEST(Folders, BesideTheProgramUnlessTheEnvironmentSaysOtherwise) {
         EXPECT_EQ(r.folder(), r.beside.string());
         setenv(r.variable, "/elsewhere/modules", 1);
         EXPECT_EQ(r.folder(), "/elsewhere/modules");
-        if (before) setenv(r.variable, saved.c_str(), 1);
-        else unsetenv(r.variable);
+        if (before)
+            setenv(r.variable, saved.c_str(), 1);
+        else
+            unsetenv(r.variable);
     }
 }
 
