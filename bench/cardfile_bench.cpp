@@ -3,7 +3,8 @@
 // (journal_mode=DELETE, synchronous=FULL), on the same generated records.
 //
 //   Open        open the file and ready it for reading
-//   Scan        read every record in file order
+//   Scan        read every record in file order (the raw baseline both in one statement
+//               and stepwise, one statement for the next position and one for the record)
 //   AddSorted   add one case and put the file back into child-name order
 //   Sort2       sort the whole file by two keys (payee's name, then order date)
 //
@@ -14,6 +15,7 @@
 #include <sqlite3.h>
 
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -233,6 +235,47 @@ void Scan_RawSqlite(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// The same walk one record at a time, as a cardfile moves: the next position through the
+// order index, then the record by its id, each a statement of its own.
+void Scan_RawSqliteStepwise(benchmark::State& state) {
+    const Dataset& d = files().get(state.range(0));
+    Raw raw(d.raw);
+    sqlite3_stmt* next = raw.prepare("SELECT id, pos FROM cases WHERE pos > ?1 ORDER BY pos LIMIT 1");
+    sqlite3_stmt* read = raw.prepare("SELECT * FROM cases WHERE id = ?1");
+    for (auto _ : state) {
+        long n = 0;
+        sqlite3_int64 pos = std::numeric_limits<sqlite3_int64>::min();
+        for (;;) {
+            sqlite3_bind_int64(next, 1, pos);
+            if (sqlite3_step(next) != SQLITE_ROW) {
+                sqlite3_reset(next);
+                break;
+            }
+            sqlite3_int64 id = sqlite3_column_int64(next, 0);
+            pos = sqlite3_column_int64(next, 1);
+            sqlite3_reset(next);
+            sqlite3_bind_int64(read, 1, id);
+            if (sqlite3_step(read) == SQLITE_ROW) {
+                for (int c = 2; c < 22; ++c) {
+                    if (sqlite3_column_type(read, c) == SQLITE_TEXT) {
+                        std::string s(reinterpret_cast<const char*>(sqlite3_column_text(read, c)),
+                                      static_cast<std::size_t>(sqlite3_column_bytes(read, c)));
+                        benchmark::DoNotOptimize(s.size());
+                    } else {
+                        benchmark::DoNotOptimize(sqlite3_column_double(read, c));
+                    }
+                }
+            }
+            sqlite3_reset(read);
+            ++n;
+        }
+        if (n != state.range(0)) state.SkipWithError("scan saw the wrong number of records");
+    }
+    sqlite3_finalize(next);
+    sqlite3_finalize(read);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 // One case added and the file put back into child-name order; the added case is deleted
 // again outside the timing so that the file keeps its size.
 void AddSorted_Varnel(benchmark::State& state) {
@@ -335,6 +378,7 @@ BENCHMARK(Open_Varnel) VARNEL_SIZES;
 BENCHMARK(Open_RawSqlite) VARNEL_SIZES;
 BENCHMARK(Scan_Varnel) VARNEL_SIZES;
 BENCHMARK(Scan_RawSqlite) VARNEL_SIZES;
+BENCHMARK(Scan_RawSqliteStepwise) VARNEL_SIZES;
 BENCHMARK(AddSorted_Varnel) VARNEL_SIZES;
 BENCHMARK(AddSorted_RawSqlite) VARNEL_SIZES;
 BENCHMARK(Sort2_Varnel) VARNEL_SIZES;

@@ -198,6 +198,10 @@ std::string records_of(const std::string& card) {
 struct SqliteStore::Statements {
     Statement first, last, next, previous, exists, count, read, max_pos, insert, update,
         remove, meta_get, meta_set;
+    // Moving one record into place.
+    Statement first_other, last_other, before_pos, own_pos, set_pos;
+    std::string probe_keys;  // the key list probe was prepared for
+    Statement probe;
 };
 
 SqliteStore::SqliteStore(std::string path, std::string card, std::vector<FieldSpec> fields)
@@ -453,7 +457,8 @@ void SqliteStore::prepare() {
             sets += ", ";
         }
         cols += column(i);
-        params += "?" + std::to_string(i + 2);
+        params += '?';
+        params += std::to_string(i + 2);
         sets += column(i) + " = ?" + std::to_string(i + 2);
     }
     s.first = Statement(db_, "SELECT id FROM records ORDER BY pos, id LIMIT 1");
@@ -475,6 +480,12 @@ void SqliteStore::prepare() {
     s.remove = Statement(db_, "DELETE FROM records WHERE id = ?1");
     s.meta_get = Statement(db_, "SELECT value FROM meta WHERE key = ?1");
     s.meta_set = Statement(db_, "UPDATE meta SET value = ?2 WHERE key = ?1");
+    s.first_other = Statement(db_, "SELECT pos FROM records WHERE id <> ?1 ORDER BY pos, id LIMIT 1");
+    s.last_other = Statement(db_, "SELECT pos FROM records WHERE id <> ?1 ORDER BY pos DESC, id DESC LIMIT 1");
+    s.before_pos = Statement(db_, "SELECT pos FROM records WHERE pos < ?1 AND id <> ?2 "
+                                  "ORDER BY pos DESC, id DESC LIMIT 1");
+    s.own_pos = Statement(db_, "SELECT pos FROM records WHERE id = ?1");
+    s.set_pos = Statement(db_, "UPDATE records SET pos = ?2 WHERE id = ?1");
 }
 
 // ---------------------------------------------------------------------------------------
@@ -789,26 +800,32 @@ void SqliteStore::full_sort(const std::vector<int>& keys) {
 // before it. That record is found by bisecting the order column's values through its
 // index, a few dozen lookups however large the file.
 void SqliteStore::move_into_place(const std::vector<int>& keys, Id id) {
-    std::string right;
-    std::string x_cols;
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        auto f = static_cast<std::size_t>(keys[i]);
-        // The record's own key values, without a collation: the left side's applies.
-        std::string e = sort_rule(fields_[f]) == SortRule::text ? column(f) : key_expr(keys[i], "");
-        x_cols += e + " AS k" + std::to_string(i) + ", ";
-        right += "x.k" + std::to_string(i) + ", ";
+    Statements& s = *st_;
+    const std::string wanted = encode_keys(keys);
+    if (s.probe_keys != wanted) {
+        std::string right;
+        std::string x_cols;
+        for (std::size_t i = 0; i < keys.size(); ++i) {
+            auto f = static_cast<std::size_t>(keys[i]);
+            // The record's own key values, without a collation: the left side's applies.
+            std::string e = sort_rule(fields_[f]) == SortRule::text ? column(f) : key_expr(keys[i], "");
+            x_cols += e + " AS k" + std::to_string(i) + ", ";
+            right += "x.k" + std::to_string(i) + ", ";
+        }
+        // The first other record at or after a position, and whether it sorts before ours.
+        s.probe_keys.clear();
+        s.probe = Statement(db_, "SELECT r.pos, (" + order_terms(keys, "r.") + ") < (" + right +
+                                     "x.pos, x.id) FROM records r, (SELECT " + x_cols +
+                                     "pos, id FROM records WHERE id = ?1) AS x "
+                                     "WHERE r.id <> ?1 AND r.pos >= ?2 ORDER BY r.pos, r.id LIMIT 1");
+        s.probe_keys = wanted;
     }
-    // The first other record at or after a position, and whether it sorts before ours.
-    Statement probe(db_, "SELECT r.pos, (" + order_terms(keys, "r.") + ") < (" + right +
-                             "x.pos, x.id) FROM records r, (SELECT " + x_cols +
-                             "pos, id FROM records WHERE id = ?1) AS x "
-                             "WHERE r.id <> ?1 AND r.pos >= ?2 ORDER BY r.pos, r.id LIMIT 1");
-    Statement first_other(db_, "SELECT pos FROM records WHERE id <> ?1 ORDER BY pos, id LIMIT 1");
-    Statement last_other(db_, "SELECT pos FROM records WHERE id <> ?1 ORDER BY pos DESC, id DESC LIMIT 1");
-    Statement before_pos(db_, "SELECT pos FROM records WHERE pos < ?1 AND id <> ?2 "
-                              "ORDER BY pos DESC, id DESC LIMIT 1");
-    Statement own(db_, "SELECT pos FROM records WHERE id = ?1");
-    Statement set(db_, "UPDATE records SET pos = ?2 WHERE id = ?1");
+    Statement& probe = s.probe;
+    Statement& first_other = s.first_other;
+    Statement& last_other = s.last_other;
+    Statement& before_pos = s.before_pos;
+    Statement& own = s.own_pos;
+    Statement& set = s.set_pos;
     auto one = [](Statement& st, std::int64_t& out) {
         bool found = st.step();
         if (found) out = st.column_int(0);

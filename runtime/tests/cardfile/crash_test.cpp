@@ -83,7 +83,9 @@ TEST(CardfileCrash, AKilledWriterLeavesAWholeFileWithEveryReturnedAdd) {
     int rounds = 0;
     for (; rounds < 30 && Clock::now() < deadline; ++rounds) {
         auto run = std::chrono::milliseconds(5 + rng() % 150);
-        for (auto& t : run_and_kill(path, "r" + std::to_string(rounds), rng(), run)) returned.insert(t);
+        std::string prefix = "round";
+        prefix += std::to_string(rounds);
+        for (auto& t : run_and_kill(path, prefix, rng(), run)) returned.insert(t);
 
         {
             sqlite::Database db(path, sqlite::open_flag::readwrite);
