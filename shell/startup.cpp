@@ -54,8 +54,8 @@ int run_program(MainWindowPort& port, const ProgramParts& parts) {
     port.read_international_settings();
 
     if (parts.load_cards) program.cards = parts.load_cards();
-    // The sort card starts from the values it was designed with.
     if (parts.cards_loaded) parts.cards_loaded(program);
+    // The sort card starts from the values it was designed with.
     if (program.cards.has("CPR-Sort-Card")) clear_card(program.cards.card("CPR-Sort-Card"));
 
     program.main_window = port.open_main_window(main_window_title, main_menu(), parts.show,
