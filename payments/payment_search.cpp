@@ -39,15 +39,15 @@ struct SearchInput {
 // clang-format off
 constexpr SearchInput search_inputs[] = {
     {1, "PMT-Srch-TranDt", "PTD-TranDt", "PTD-ContBtn", "PTD-CancelBtn",
-     {28, 86, 188, 162}, {5, 3}, "PMT-Date", Compared::whole_text},
+     {28, 86, 188, 162}, {1, 2}, "PMT-Date", Compared::whole_text},
     {2, "PMT-Srch-Pname", "SPPN-PayeeName", "SPPN-ContBtn", "SPPN-CancelBtn",
-     {21, 79, 195, 173}, {7, 4}, "PMT-PayeeName", Compared::name_prefix},
+     {21, 79, 195, 173}, {1, 4}, "PMT-PayeeName", Compared::name_prefix},
     {3, "PMT-Srch-SptFor", "SSF-SupportFor", "SSF-ContBtn", "SSF-CancelBtn",
-     {21, 79, 195, 173}, {7, 4}, "PMT-SupportFor", Compared::name_prefix},
+     {21, 79, 195, 173}, {1, 4}, "PMT-SupportFor", Compared::name_prefix},
     {4, "PMT-Srch-Amt2P", "SAP-Amt2Pay", "SAP-ContBtn", "SAP-CancelBtn",
-     {11, 28, 173, 104}, {6, 3}, "PMT-PmtAmt", Compared::amount},
+     {11, 28, 173, 104}, {1, 2}, "PMT-PmtAmt", Compared::amount},
     {5, "PMT-Srch-TrnAmt", "STA-TransAmt", "STA-ContBtn", "STA-CancelBtn",
-     {11, 28, 173, 104}, {6, 3}, "PMT-TransAmt", Compared::amount},
+     {11, 28, 173, 104}, {1, 2}, "PMT-TransAmt", Compared::amount},
 };
 // clang-format on
 
