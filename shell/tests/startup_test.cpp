@@ -129,6 +129,30 @@ TEST_F(RunProgramTest, HelpViewerIsClosedFirstOnlyAfterUse) {
     EXPECT_EQ(port_.sequence(), expected);
 }
 
+TEST_F(RunProgramTest, SortCardStartsFromItsDesign) {
+    parts_.load_cards = [] {
+        CardSet cards;
+        cards.add(load_card_file(std::string(VARNEL_CARDS_DIR) + "/CPR-Sort-Card.json"));
+        Card& sort = cards.card("CPR-Sort-Card");
+        sort.set_list_item("CPR-SortList", 1, "CPR Child Name");
+        sort.remove_list_item("CPR-SortChoiceList", 1);
+        return cards;
+    };
+    std::vector<std::string> options, chosen;
+    parts_.files.open_case_file = [&](Program& p) {
+        Card& sort = p.cards.card("CPR-Sort-Card");
+        options = sort.list_texts("CPR-SortChoiceList");
+        chosen = sort.list_texts("CPR-SortList");
+    };
+    host_.answer_menu(1, 4);
+    host_.answer_menu(1, 7);
+    EXPECT_EQ(run_program(port_, parts_), exit_code::ok);
+    ASSERT_EQ(options.size(), 11u);
+    EXPECT_EQ(options.front(), "CPR Child Name");
+    EXPECT_EQ(options.back(), "CPR Payment Amount");
+    EXPECT_TRUE(chosen.empty());
+}
+
 TEST_F(RunProgramTest, AboutRunsItsCardUntilOk) {
     host_.answer_menu(3, 3);
     host_.press_esc();
