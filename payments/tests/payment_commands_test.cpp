@@ -184,7 +184,7 @@ TEST_F(PaymentCommandsTest, AddsKeepTheFileInDateThenPayeeOrderAndClearTheCard) 
     // Payees compare without regard to letter case; dates as numbers, so a January of
     // the next year comes after a March.
     const Payment later_year{"01-02-2027", "Able", "Dan", 10, 10, 2, ""};
-    const Payment baker{"03-15-2026", "Baker", "Eve", 20, 20, 1, ""};
+    const Payment baker{"03-15-2026", "Baker", "Eve", 20, 20, 0, ""};  // neither box ticked
     for (const Payment& p : {smithers, later_year, baker, jones, adams}) {
         type_and_click(p, "PMT-AddRecBtn");
         host.click("MsgOkBtn");
@@ -205,8 +205,13 @@ TEST_F(PaymentCommandsTest, AddsKeepTheFileInDateThenPayeeOrderAndClearTheCard) 
     EXPECT_EQ(payee_after, "");
     EXPECT_EQ(focus_after, "PMT-Date");
     std::vector<std::string> order;
-    for (const Stored& s : stored_payments(path("p.PMT"))) order.push_back(s.payee);
+    std::vector<int> kinds;
+    for (const Stored& s : stored_payments(path("p.PMT"))) {
+        order.push_back(s.payee);
+        kinds.push_back(s.kind);
+    }
     EXPECT_THAT(order, ElementsAre("Jones", "adams", "Baker", "Smithers", "Able"));
+    EXPECT_THAT(kinds, ElementsAre(2, 1, 0, 1, 2));
 }
 
 TEST_F(PaymentCommandsTest, ChangeStoresIntoTheCurrentRecordResortsAndKeepsTheCard) {
@@ -299,11 +304,14 @@ TEST_F(PaymentCommandsTest, NavigationStopsQuietlyAtBothEnds) {
     step("PMT-PrevRecBtn");
     step("PMT-PrevRecBtn");
     step("PMT-EOFBtn");
+    step("PMT-NextRecBtn");  // past the last record: the end of the file
+    step("PMT-PrevRecBtn");
     step("PMT-ExitBtn");
 
     open_payment_file(program);
 
-    EXPECT_THAT(shown, ElementsAre("", "Jones", "Smithers", "Jones", "Jones", "adams"));
+    EXPECT_THAT(shown,
+                ElementsAre("", "Jones", "Smithers", "Jones", "Jones", "adams", "adams", "adams"));
     EXPECT_TRUE(host.messages().empty());
 }
 
