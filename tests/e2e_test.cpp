@@ -168,7 +168,8 @@ TEST_P(EndToEnd, TranscriptShowsWhatTheCaseExpects) {
 
         std::map<std::string, std::string> env;
         const json extra = pick("env");
-        for (const auto& [k, v] : extra.items()) env[k] = v.get<std::string>();
+        for (const auto& [k, v] : extra.items())
+            env[k] = replace_all(v.get<std::string>(), "${WORK}", work.string());
         env["VARNEL_MODULE_DIR"] = module_folder(pick("modules"), work);
         const fs::path script = work / "script.txt";
         std::ofstream(script) << replace_all(read_file(dir / "script.txt"), "${WORK}",
