@@ -28,12 +28,14 @@ unsigned message_icon(MessageVariant variant) {
 }
 
 // Loads the sound into the program's one sound slot and starts it; the flow does not
-// wait for its end. A sound that cannot be loaded gives the beep.
+// wait for its end. A sound that cannot be loaded gives the beep instead.
 void start_sound(Program& program, std::string_view sound) {
     const WindowId window = current_window();
     const int loaded = program.bbx.Load_Sound(std::string(sound), program.sound, window);
-    program.bbx.Play_Loaded_sound(program.sound, window);
-    if (loaded == status::sound_not_loaded) beep();
+    if (loaded == status::sound_not_loaded)
+        beep();
+    else
+        program.bbx.Play_Loaded_sound(program.sound, window);
 }
 
 void release_sound(Program& program) {

@@ -94,7 +94,6 @@ TEST_F(MessageCardTest, MissingSoundBeepsAndStillShowsTheMessage) {
                  MessageVariant::case_card);
 
     const std::vector<std::string> expected = {"sound sound002.wav",
-                                               "play",
                                                "beep",
                                                "open",
                                                "run UserMsgCard [     Please enter a case number.]",
