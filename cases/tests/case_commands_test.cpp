@@ -114,9 +114,9 @@ TEST_F(RequiredFields, MessageShowsInTheInformationWindowOverTheCaseCard) {
 
 // ---- add ------------------------------------------------------------------------------
 
-class AddCase : public CaseFlowTest {};
+class AddAndChange : public CaseFlowTest {};
 
-TEST_F(AddCase, AddedRecordTakesItsChildNamePlaceAndTheCardIsClearedForTheNext) {
+TEST_F(AddAndChange, AddedRecordTakesItsChildNamePlaceAndTheCardIsClearedForTheNext) {
     const std::string file = make_case_file("add.CPR", {named("Alice"), named("Carl")});
     on_case_card([](Card& c) { fill(c, named("bob")); }, "CPR-AddRecBtn");
     ok_message();
@@ -138,7 +138,7 @@ TEST_F(AddCase, AddedRecordTakesItsChildNamePlaceAndTheCardIsClearedForTheNext) 
     EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("Alice", "bob", "Carl"));
 }
 
-TEST_F(AddCase, NegativeAmountIsAccepted) {
+TEST_F(AddAndChange, NegativeAmountIsAccepted) {
     const std::string file = make_case_file("neg.CPR", {});
     on_case_card(
         [](Card& c) {
@@ -154,7 +154,7 @@ TEST_F(AddCase, NegativeAmountIsAccepted) {
     EXPECT_THAT(numbers_in_file(file, "CPR Payment Amount"), ElementsAre(-5));
 }
 
-TEST_F(AddCase, AddAfterAnotherSortOrderRestoresChildNameOrder) {
+TEST_F(AddAndChange, AddAfterAnotherSortOrderRestoresChildNameOrder) {
     CaseRow zed = named("Zed");
     zed.payee = "AAA";
     CaseRow amy = named("Amy");
@@ -167,9 +167,65 @@ TEST_F(AddCase, AddAfterAnotherSortOrderRestoresChildNameOrder) {
     EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("Amy", "Mia", "Zed"));
 }
 
+TEST_F(AddAndChange, EveryFieldAtItsLongestIsStoredAndReadBackInItsOwnPlace) {
+    const std::string file = make_case_file("whole.CPR", {});
+    const std::string thirty = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234";
+    const std::string twenty = "CASE-0123456789-ABCD";
+    const std::string notes(180, 'n');
+    auto type_all = [&](Card& c) {
+        c.set_text("CPR Child Name", thirty);
+        c.set_text("CPR Child SSN", "111-22-3333");
+        c.set_text("CPR Payee Name", "P" + thirty.substr(1));
+        c.set_text("CPR Payee Address", "A" + thirty.substr(1));
+        c.set_text("CPR Payee City/St/Zip", "C" + thirty.substr(1));
+        c.set_text("CPR Recipient Name", "R" + thirty.substr(1));
+        c.set_text("CPR Recipient Address", "S" + thirty.substr(1));
+        c.set_text("CPR Recipient C/S/Z", "T" + thirty.substr(1));
+        c.set_text("CPR Payee SSN", "444-55-6666");
+        c.set_text("CPR Recipient SSN", "777-88-9999");
+        c.set_number("CPR Payment Amount", 1234567.89);
+        c.set_text("CPR Case Number", twenty);
+        c.set_text("CPR File Number", "F" + twenty.substr(1));
+        c.set_text("CPR Civil Number", "V" + twenty.substr(1));
+        c.set_text("CPR Order Date", "12-31-2026");
+        c.set_choice("CPR Health Insurance", 2);
+        c.set_text("CPR Notes", notes);
+        c.set_choice("CPR Pmt Freq", 3);
+        c.set_choice("CPR Child Status", 2);
+        c.set_choice("CPR Pmt Pd To", 3);
+    };
+    std::vector<Value> typed;
+    on_case_card(
+        [&](Card& c) {
+            type_all(c);
+            for (int f : c.def().fields()) typed.push_back(c.get(f));
+        },
+        "CPR-AddRecBtn");
+    ok_message();
+    click_case("CPR-BOFBtn");
+    std::vector<Value> shown;
+    on_case_card(
+        [&](Card& c) {
+            for (int f : c.def().fields()) shown.push_back(c.get(f));
+        },
+        "CPR-ExitBtn");
+    open_and_run(file);
+    ASSERT_EQ(typed.size(), 20u);
+    ASSERT_EQ(shown.size(), typed.size());
+    const auto fields = case_card().def().fields();
+    for (std::size_t i = 0; i < typed.size(); ++i) {
+        SCOPED_TRACE(case_card().def().objects[static_cast<std::size_t>(fields[i])].name);
+        EXPECT_EQ(shown[i].type, typed[i].type);
+        EXPECT_EQ(shown[i].text, typed[i].text);
+        EXPECT_EQ(shown[i].number, typed[i].number);
+    }
+    EXPECT_EQ(shown[0].text, thirty);
+    EXPECT_EQ(shown[16].text, notes);
+}
+
 // ---- change ---------------------------------------------------------------------------
 
-TEST_F(AddCase, ChangeStoresIntoTheCurrentRecordAndItStaysCurrentAfterTheSort) {
+TEST_F(AddAndChange, ChangeStoresIntoTheCurrentRecordAndItStaysCurrentAfterTheSort) {
     const std::string file = make_case_file("chg.CPR", {named("Amy"), named("Bob"), named("Cal")});
     click_case("CPR-BOFBtn");
     on_case_card([](Card& c) { c.set_text("CPR Child Name", "Zoe"); }, "CPR-ChgRecBtn");
