@@ -6,6 +6,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -27,9 +28,14 @@ namespace code = sqlite::code;
 namespace {
 
 constexpr int busy_wait_ms = 3000;
-// Upgrade steps from one format version to the next, applied in order when an older file
-// is opened: steps[v - 1] brings version v to v + 1. Version 1 is the first format, so
-// there is nothing to upgrade yet.
+// How long the record fetched by a move stands in for reading it: long enough for the
+// read that directly follows a move, short enough that a read after a pause (a person
+// looking at a page) sees what another program may have written meanwhile.
+constexpr auto prefetch_lifetime = std::chrono::milliseconds(20);
+// Upgrade steps, applied in order when an older file is opened: each brings a file of
+// format version `from` to `from + 1`, in one transaction. Version 1 is the first format,
+// so the table is empty; the first step will also teach the schema check the schema of
+// version 1.
 struct Upgrade {
     int from;
     const char* sql;
@@ -210,11 +216,13 @@ SqliteStore::SqliteStore(std::string path, std::string card, std::vector<FieldSp
 SqliteStore::~SqliteStore() { close(); }
 
 void SqliteStore::close() {
+    prefetched_id_ = end;
     st_.reset();
     db_.close();
 }
 
-void SqliteStore::check_open() const {
+void SqliteStore::check_open() {
+    prefetched_id_ = end;
     if (!db_.is_open()) throw StoreError(say(path_, "is not open."));
 }
 
@@ -461,14 +469,18 @@ void SqliteStore::prepare() {
         params += std::to_string(i + 2);
         sets += column(i) + " = ?" + std::to_string(i + 2);
     }
-    s.first = Statement(db_, "SELECT id FROM records ORDER BY pos, id LIMIT 1");
-    s.last = Statement(db_, "SELECT id FROM records ORDER BY pos DESC, id DESC LIMIT 1");
-    s.next = Statement(db_,
-                       "SELECT r.id FROM records r, records c WHERE c.id = ?1 "
-                       "AND (r.pos, r.id) > (c.pos, c.id) ORDER BY r.pos, r.id LIMIT 1");
-    s.previous = Statement(db_,
-                           "SELECT r.id FROM records r, records c WHERE c.id = ?1 "
-                           "AND (r.pos, r.id) < (c.pos, c.id) ORDER BY r.pos DESC, r.id DESC LIMIT 1");
+    // Moves fetch the record they land on with its id (see prefetched_).
+    std::string r_cols;
+    for (std::size_t i = 0; i < fields_.size(); ++i) r_cols += ", r." + column(i);
+    s.first = Statement(db_, "SELECT r.id" + r_cols + " FROM records r ORDER BY r.pos, r.id LIMIT 1");
+    s.last = Statement(db_, "SELECT r.id" + r_cols +
+                                " FROM records r ORDER BY r.pos DESC, r.id DESC LIMIT 1");
+    s.next = Statement(db_, "SELECT r.id" + r_cols +
+                                " FROM records r, records c WHERE c.id = ?1 "
+                                "AND (r.pos, r.id) > (c.pos, c.id) ORDER BY r.pos, r.id LIMIT 1");
+    s.previous = Statement(db_, "SELECT r.id" + r_cols +
+                                    " FROM records r, records c WHERE c.id = ?1 AND (r.pos, r.id) < "
+                                    "(c.pos, c.id) ORDER BY r.pos DESC, r.id DESC LIMIT 1");
     s.exists = Statement(db_, "SELECT 1 FROM records WHERE id = ?1");
     s.count = Statement(db_, "SELECT count(*) FROM records");
     s.read = Statement(db_, "SELECT " + (cols.empty() ? std::string("1") : cols) +
@@ -499,44 +511,63 @@ CardfileStore::Id single_id(Statement& st) {
 }
 }  // namespace
 
+std::vector<Value> SqliteStore::row_values(const Statement& st, int first) const {
+    std::vector<Value> values;
+    values.reserve(fields_.size());
+    for (std::size_t i = 0; i < fields_.size(); ++i) {
+        int c = first + static_cast<int>(i);
+        if (fields_[i].kind == Kind::text) {
+            values.push_back(Value::of_text(clean_utf8(st.column_text(c))));
+        } else {
+            double v = st.column_double(c);
+            values.push_back(Value::of_number(std::isfinite(v) ? v : 0.0));
+        }
+    }
+    return values;
+}
+
+CardfileStore::Id SqliteStore::land(Statement& st) {
+    try {
+        Id id = end;
+        if (st.step()) {
+            id = st.column_int(0);
+            prefetched_ = row_values(st, 1);
+            prefetched_id_ = id;
+            prefetched_at_ = std::chrono::steady_clock::now();
+        }
+        st.reset();
+        return id;
+    } catch (const SqliteError& e) {
+        st.reset();
+        rethrow(e, "reading it");
+    } catch (...) {
+        st.reset();
+        throw;
+    }
+}
+
 CardfileStore::Id SqliteStore::first() {
     check_open();
-    try {
-        return single_id(st_->first);
-    } catch (const SqliteError& e) {
-        rethrow(e, "reading it");
-    }
+    return land(st_->first);
 }
 
 CardfileStore::Id SqliteStore::last() {
     check_open();
-    try {
-        return single_id(st_->last);
-    } catch (const SqliteError& e) {
-        rethrow(e, "reading it");
-    }
+    return land(st_->last);
 }
 
 CardfileStore::Id SqliteStore::next(Id id) {
     check_open();
     if (id == end) return end;
-    try {
-        st_->next.bind(1, id);
-        return single_id(st_->next);
-    } catch (const SqliteError& e) {
-        rethrow(e, "reading it");
-    }
+    st_->next.bind(1, id);
+    return land(st_->next);
 }
 
 CardfileStore::Id SqliteStore::previous(Id id) {
     check_open();
     if (id == end) return end;
-    try {
-        st_->previous.bind(1, id);
-        return single_id(st_->previous);
-    } catch (const SqliteError& e) {
-        rethrow(e, "reading it");
-    }
+    st_->previous.bind(1, id);
+    return land(st_->previous);
 }
 
 bool SqliteStore::exists(Id id) {
@@ -563,29 +594,24 @@ long SqliteStore::count() {
 }
 
 std::vector<Value> SqliteStore::read(Id id) {
+    if (db_.is_open() && id != end && id == prefetched_id_ &&
+        std::chrono::steady_clock::now() - prefetched_at_ < prefetch_lifetime) {
+        prefetched_id_ = end;
+        return std::move(prefetched_);
+    }
     check_open();
+    Statement& st = st_->read;
     try {
-        Statement& st = st_->read;
         st.bind(1, id);
         if (!st.step()) {
             st.reset();
             throw StoreError(say(path_, "no longer holds that record."));
         }
-        std::vector<Value> values;
-        values.reserve(fields_.size());
-        for (std::size_t i = 0; i < fields_.size(); ++i) {
-            int c = static_cast<int>(i);
-            if (fields_[i].kind == Kind::text) {
-                values.push_back(Value::of_text(clean_utf8(st.column_text(c))));
-            } else {
-                double v = st.column_double(c);
-                if (!std::isfinite(v)) v = 0;
-                values.push_back(Value::of_number(v));
-            }
-        }
+        std::vector<Value> values = row_values(st, 0);
         st.reset();
         return values;
     } catch (const SqliteError& e) {
+        st.reset();
         rethrow(e, "reading a record");
     }
 }

@@ -8,6 +8,7 @@
 // The header also carries the format version (PRAGMA user_version) and our
 // application id, so that the sqlite3 tool and file(1) can tell what the file is.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -97,7 +98,9 @@ private:
     void move_into_place(const std::vector<int>& keys, Id id);
     void renumber();
     void bind_fields(sqlite::Statement& st, const std::vector<Value>& fields, int first);
-    void check_open() const;
+    void check_open();  // also forgets the prefetched record
+    std::vector<Value> row_values(const sqlite::Statement& st, int first) const;
+    Id land(sqlite::Statement& st);  // steps a move, keeping the record it lands on
     [[noreturn]] void rethrow(const sqlite::SqliteError& e, const char* doing) const;
 
     std::string path_;
@@ -106,6 +109,13 @@ private:
     sqlite::Database db_;
     std::unique_ptr<Statements> st_;
     SortPath last_sort_path_ = SortPath::none;
+    // The record the last move landed on, fetched by the same statement: the read that
+    // follows a move then needs no statement of its own (each statement outside a
+    // transaction takes and drops the file's lock, which dominates a walk through the
+    // file). Any other call forgets it, and it stands only for a read that comes at once.
+    Id prefetched_id_ = end;
+    std::vector<Value> prefetched_;
+    std::chrono::steady_clock::time_point prefetched_at_;
 };
 
 // The fields of a card's cardfile: its data objects in card order (cardfile.cpp).

@@ -3,7 +3,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <chrono>
 #include <filesystem>
+#include <thread>
+
+#include "sqlite_db.h"
 
 #include "test_support.h"
 
@@ -216,6 +220,27 @@ TEST_F(CaseFile, CurrentRecordFollowsItsRecordThroughASort) {
     // A delete after the sort takes the record that follows in the new order.
     ASSERT_EQ(delete_record(file), status::done);
     EXPECT_EQ(current(), "Ben");
+}
+
+// A move fetches the record it lands on for the read that follows at once; a read after a
+// pause reads the file again and sees what another program wrote meanwhile.
+TEST_F(CaseFile, AReadAfterAPauseSeesAnotherProgramsChange) {
+    add_names({"Ann", "Ben"});
+    ASSERT_EQ(move_record(move_mode::first, file), status::done);
+    {
+        sqlite::Database other(path, sqlite::open_flag::readwrite);
+        other.exec("UPDATE records SET f1 = 'Changed elsewhere' WHERE f1 = 'Ann'");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_EQ(read_record(file), status::done);
+    EXPECT_EQ(card.text(kName), "Changed elsewhere");
+    // A change through the file itself is seen by the next read at once.
+    ASSERT_EQ(move_record(move_mode::next, file), status::done);
+    card.set_text(kName, "Bea");
+    ASSERT_EQ(change_record(file), status::done);
+    card.clear();
+    ASSERT_EQ(read_record(file), status::done);
+    EXPECT_EQ(card.text(kName), "Bea");
 }
 
 TEST(CardfileClosed, OperationsSayNotOpenAndCloseIsHarmless) {
