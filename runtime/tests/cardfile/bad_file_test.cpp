@@ -1,8 +1,12 @@
 // Files that are not cardfiles of the card they are opened with: each is refused with
 // one readable sentence naming the file, nothing is written to it, nothing crashes.
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <filesystem>
@@ -219,6 +223,39 @@ INSTANTIATE_TEST_SUITE_P(
         BadPlace{"name_is_a_folder", [](const ScratchDir& d) { return d.file("taken.CPR"); }, "is a folder"},
         BadPlace{"no_name", [](const ScratchDir&) { return std::string(); }, "No file name"}),
     [](const auto& p) { return std::string(p.param.what); });
+
+// A new file that cannot be written out (here: the process may write no more than 4 KiB
+// to a file) fails with a reason and leaves the file it was to replace as it was, with no
+// half-written file beside it.
+TEST(CardfileCreate, AFailedCreateLeavesTheOldFileWhole) {
+    ScratchDir dir;
+    const std::string path = dir.file("old.CPR");
+    make_cardfile(path, false, 20);
+    const std::string before = testing::slurp(path);
+    const auto entries = dir.entries();
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        rlimit small{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        Card card(testing::case_card_def());
+        Cardfile file;
+        int st = open_cardfile(open_mode::create, file, path, card);
+        bool named = file.reason().find(path) != std::string::npos;
+        ::_exit(st == status::failed && named ? 0 : 1);
+    }
+    int wstatus = 0;
+    ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+    ASSERT_TRUE(WIFEXITED(wstatus));
+    EXPECT_EQ(WEXITSTATUS(wstatus), 0) << "the create did not fail with a reason naming the file";
+    EXPECT_TRUE(testing::slurp(path) == before);
+    EXPECT_EQ(dir.entries(), entries);
+    Card card(testing::case_card_def());
+    Cardfile file;
+    ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card), status::done) << file.reason();
+    EXPECT_EQ(count_records(file), 20);
+}
 
 TEST(CardfileOpen, AnUnknownOpenModeIsRefused) {
     ScratchDir dir;
