@@ -257,6 +257,61 @@ TEST(CardfileCreate, AFailedCreateLeavesTheOldFileWhole) {
     EXPECT_EQ(count_records(file), 20);
 }
 
+// The disk fills up under a writer (the file may not grow past its size): adds fail with
+// a reason, each one whole or not at all, and the file stays sound and usable.
+TEST(CardfileWrite, WritesThatCannotGrowTheFileFailWholeAndLeaveItSound) {
+    ScratchDir dir;
+    const std::string path = dir.file("full.CPR");
+    make_cardfile(path, false, 20);
+    const auto size = static_cast<rlim_t>(fs::file_size(path));
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        ::close(fds[0]);
+        ::signal(SIGXFSZ, SIG_IGN);
+        Card card(testing::case_card_def());
+        Cardfile file;
+        if (open_cardfile(open_mode::existing, file, path, card) != status::done) ::_exit(2);
+        rlimit limit{size, size};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        int added = 0;
+        int failed = 0;
+        for (int i = 0; i < 200 && failed < 3; ++i) {
+            card.set_text("CPR Child Name", "More " + std::to_string(i));
+            card.set_text("CPR Notes", std::string(180, 'm'));
+            if (add_record(file) == status::done) {
+                ++added;
+            } else {
+                ++failed;
+                if (file.reason().find(path) == std::string::npos) ::_exit(3);
+            }
+            if (sort_cardfile(file, {"CPR Child Name"}) != status::done) ++failed;
+        }
+        if (::write(fds[1], &added, sizeof added) != sizeof added) ::_exit(4);
+        ::_exit(failed > 0 ? 0 : 5);
+    }
+    ::close(fds[1]);
+    int added = -1;
+    ASSERT_EQ(::read(fds[0], &added, sizeof added), static_cast<ssize_t>(sizeof added));
+    ::close(fds[0]);
+    int wstatus = 0;
+    ASSERT_EQ(::waitpid(pid, &wstatus, 0), pid);
+    ASSERT_TRUE(WIFEXITED(wstatus));
+    ASSERT_EQ(WEXITSTATUS(wstatus), 0) << "the writer never ran out of room, or gave no reason";
+    {
+        sqlite::Database db(path, sqlite::open_flag::readwrite);
+        EXPECT_EQ(db.query_text("PRAGMA integrity_check"), "ok");
+    }
+    Card card(testing::case_card_def());
+    Cardfile file;
+    ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card), status::done) << file.reason();
+    EXPECT_EQ(count_records(file), 20 + added);
+    card.set_text("CPR Child Name", "room again");
+    EXPECT_EQ(add_record(file), status::done) << file.reason();
+}
+
 TEST(CardfileOpen, AnUnknownOpenModeIsRefused) {
     ScratchDir dir;
     Card card(testing::case_card_def());
