@@ -29,28 +29,42 @@ unsigned message_icon(MessageVariant variant) {
 
 // Loads the sound into the program's one sound slot and starts it; the flow does not
 // wait for its end. A sound that cannot be loaded gives the beep instead.
-void start_sound(Program& program, std::string_view sound) {
+void start_sound(const MessageParts& parts, std::string_view sound) {
     const WindowId window = current_window();
-    const int loaded = program.bbx.Load_Sound(std::string(sound), program.sound, window);
+    const int loaded = parts.load_sound(std::string(sound), parts.sound, window);
     if (loaded == status::sound_not_loaded)
         beep();
     else
-        program.bbx.Play_Loaded_sound(program.sound, window);
+        parts.play_sound(parts.sound, window);
 }
 
-void release_sound(Program& program) {
-    program.bbx.Eject_Loaded_Sound(program.sound, current_window());
+void release_sound(const MessageParts& parts) {
+    parts.eject_sound(parts.sound, current_window());
 }
 
 }  // namespace
 
+MessageParts message_parts(Program& program) {
+    return {program.cards, program.bbx.Load_Sound, program.bbx.Play_Loaded_sound,
+            program.bbx.Eject_Loaded_Sound, program.sound};
+}
+
 void show_message(Program& program, std::string_view text, std::string_view sound,
                   MessageVariant variant) {
-    Card& card = program.cards.card("UserMsgCard");
+    show_message(message_parts(program), text, sound, variant);
+}
+
+bool confirm_deletion(Program& program, MessageVariant variant) {
+    return confirm_deletion(message_parts(program), variant);
+}
+
+void show_message(const MessageParts& parts, std::string_view text, std::string_view sound,
+                  MessageVariant variant) {
+    Card& card = parts.cards.card("UserMsgCard");
     card.set_text("UserMsg", "");
     card.set_text("UserMsg", text);
 
-    start_sound(program, sound);
+    start_sound(parts, sound);
 
     const WindowId window =
         open_card_window({"", message_icon(variant), message_rect(variant), {46, 13}});
@@ -59,13 +73,13 @@ void show_message(Program& program, std::string_view text, std::string_view soun
         run_card(card, event);
         close_card_window(window);
     }
-    release_sound(program);
+    release_sound(parts);
 }
 
-bool confirm_deletion(Program& program, MessageVariant variant) {
-    Card& card = program.cards.card("DeleteCard");
+bool confirm_deletion(const MessageParts& parts, MessageVariant variant) {
+    Card& card = parts.cards.card("DeleteCard");
 
-    start_sound(program, attention_sound);
+    start_sound(parts, attention_sound);
 
     bool yes = false;
     const WindowId window =
@@ -83,7 +97,7 @@ bool confirm_deletion(Program& program, MessageVariant variant) {
         }
         close_card_window(window);
     }
-    release_sound(program);
+    release_sound(parts);
     return yes;
 }
 

@@ -188,5 +188,29 @@ TEST_F(MessageCardTest, DeletionWithoutSoundBeeps) {
     EXPECT_EQ(host_.entries("open")[0].rect, (Rect{137, 139, 436, 212}));
 }
 
+// A module shows messages from its own copies of the cards, with its own sound slot.
+TEST(ModuleMessages, UseTheModulesOwnCardsAndSoundSlot) {
+    ScriptedHost host;
+    testing::HostGuard guard(host);
+    set_main_window(1);
+    CardSet own = message_cards();
+    int sound = 0;
+    const MessageParts parts{own, &::Load_Sound, &::Play_Loaded_sound, &::Eject_Loaded_Sound,
+                             sound};
+
+    host.click("MsgOkBtn");
+    host.press_esc();
+    host.click("DelYesBtn");
+    show_message(parts, "                Record not found.", attention_sound, MessageVariant::stop);
+    EXPECT_TRUE(confirm_deletion(parts, MessageVariant::case_card));
+
+    EXPECT_EQ(own.card("UserMsgCard").text("UserMsg"), "                Record not found.");
+    EXPECT_NE(sound, 0) << "the module's slot received the loaded sound";
+    EXPECT_EQ(host.entries("eject").size(), 2u);
+    EXPECT_EQ(host.entries("run").size(), 3u);
+    EXPECT_TRUE(host.all_answers_used());
+    set_main_window(0);
+}
+
 }  // namespace
 }  // namespace varnel::shell
