@@ -104,7 +104,12 @@ int read_record(Cardfile& file);
 long count_records(Cardfile& file);  // 0 when not open
 
 // Services on cardfiles (exported from BBXLIB too).
+// Stable sort by the named objects of the file's card, main key first: texts A-Z
+// case-blind, month-day-year masked dates by the calendar, numbers and choices as numbers.
+// An empty list keeps the order; a name that is not a field of the card gives
+// bad_argument and leaves the order. The current record stays on its record.
 int sort_cardfile(Cardfile& file, const std::vector<std::string>& keys);
+// Frees the space of deleted records; the file stays open on its current record.
 int compact_cardfile(Cardfile& file);
 
 // The current format version written into new cardfiles.
