@@ -368,9 +368,10 @@ struct Driver::Impl {
             return "there is no file " + path + " to open";
         auto* edit = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         if (!edit) return "the file dialog has no file name box";
+        // The path goes into the name box (the dialog moves to its folder, so that typing
+        // does not fight the dialog's completion), then Enter chooses it.
+        dlg->selectFile(QFileInfo(qs(path)).absoluteFilePath());
         edit->setFocus(Qt::MouseFocusReason);
-        edit->clear();
-        QTest::keyClicks(edit, qs(path));
         confirm_replace = true;  // choosing a name that exists means replacing it
         QTest::keyClick(edit, Qt::Key_Return);
         return {};

@@ -135,6 +135,7 @@ public:
     std::map<const CardDef*, CardView*> views;
     CardView* shown = nullptr;
     bool closing = false;
+    QPoint client_origin;  // screen position of the client area, as placed
 
 protected:
     void closeEvent(QCloseEvent* e) override {
@@ -282,14 +283,16 @@ QWidget* QtHost::help_viewer() const { return help_.data(); }
 
 WindowId QtHost::open_window(WindowId parent, const WindowSpec& spec) {
     QWidget* parent_window = window_widget(parent);
-    QWidget* client = client_of(parent);
     const WindowId id = next_window_++;
     auto* w = new CardWindow(this, id, spec, parent_window ? parent_window : main_.data());
-    // The rectangle is given in the parent's client coordinates; a window lives on the screen.
+    // The rectangle is given in the parent's client coordinates; a window lives on the
+    // screen. A card window's client area is placed where we put it (the window system
+    // may report the move later), so its children are placed from our own record of it.
     QPoint at(spec.rect.left, spec.rect.top);
-    if (client && client->isVisible()) at = client->mapToGlobal(at);
-    w->move(at);
-    w->resize(std::max(spec.rect.width(), 1), std::max(spec.rect.height(), 1));
+    if (CardWindow* p = card_window(parent)) at += p->client_origin;
+    else if (QWidget* client = client_of(parent); client && client->isVisible()) at = client->mapToGlobal(at);
+    w->client_origin = at;
+    w->setGeometry(QRect(at, QSize(std::max(spec.rect.width(), 1), std::max(spec.rect.height(), 1))));
     windows_[id] = w;
     w->show();
     w->raise();
@@ -318,9 +321,7 @@ void QtHost::close_window(WindowId id) {
 CardView* QtHost::view_for(CardWindow* w, const Card& card) {
     CardView*& v = w->views[&card.def()];
     if (!v) {
-        // The window does not own the definition: cards outlive their windows.
-        std::shared_ptr<const CardDef> def(std::shared_ptr<const CardDef>{}, &card.def());
-        v = new CardView(def, format_, w);
+        v = new CardView(card.shared_def(), format_, w);
         v->move(w->spec().card_origin.x, w->spec().card_origin.y);
         connect(v, &CardView::button_clicked, this, [this, v](const QString& object) {
             if (run_ && run_->view == v) end_run(Event::button(run_->card->name(), object.toStdString()));

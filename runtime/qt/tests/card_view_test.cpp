@@ -1,0 +1,233 @@
+// A card rendered from its definition: the widgets, what typing gives, and the way values
+// go in and out.
+#include <varnel/qt/card_view.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include <gtest/gtest.h>
+
+#include "support.h"
+
+using namespace varnel;
+using varnel::qt::CardView;
+using varnel::qt::NumberFormat;
+
+namespace {
+
+class CardViewTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        window = std::make_unique<QWidget>();
+        window->resize(def->width + 20, def->height + 20);
+        view = new CardView(def, NumberFormat{}, window.get());
+        view->move(10, 10);
+        view->load(card);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+
+    // Empties the entry and types text into it key by key, as a person would.
+    void type(const char* object, const QString& text) {
+        QWidget* w = view->widget(object);
+        ASSERT_NE(w, nullptr) << object;
+        w->setFocus();
+        view->empty_entry(object);
+        QTest::keyClicks(w, text);
+    }
+    std::string text(const char* object) {
+        view->store(card);
+        return card.text(object);
+    }
+    void click_choice(const char* object, int n) {
+        QAbstractButton* b = view->choice_buttons(object).at(n - 1);
+        QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(8, b->height() / 2));
+    }
+    int choice(const char* object) {
+        view->store(card);
+        return card.choice(object);
+    }
+
+    std::shared_ptr<const CardDef> def = qthost_test::fixture_card("TestCard");
+    Card card{def};
+    std::unique_ptr<QWidget> window;
+    CardView* view = nullptr;
+};
+
+TEST_F(CardViewTest, EveryShownObjectHasAWidgetAtItsPlace) {
+    for (const ObjectDef& o : def->objects) {
+        QWidget* w = view->widget(o.name);
+        if (o.hidden) {
+            EXPECT_EQ(w, nullptr) << o.name;
+            continue;
+        }
+        ASSERT_NE(w, nullptr) << o.name;
+        EXPECT_EQ(w->geometry(), QRect(o.box.x, o.box.y, o.box.w, o.box.h)) << o.name;
+        EXPECT_TRUE(w->isVisible()) << o.name;
+    }
+    EXPECT_EQ(qobject_cast<QLineEdit*>(view->widget("Name"))->maxLength(), 10);
+    EXPECT_NE(qobject_cast<QPlainTextEdit*>(view->widget("Notes")), nullptr);
+    const auto options = view->choice_buttons("Freq");
+    ASSERT_EQ(options.size(), 3);
+    EXPECT_NE(qobject_cast<QRadioButton*>(options[0]), nullptr);
+    EXPECT_EQ(options[2]->text(), QStringLiteral("Other"));
+    EXPECT_LT(options[0]->y(), options[1]->y());  // stacked
+    const auto boxes = view->choice_buttons("Kind");
+    ASSERT_EQ(boxes.size(), 2);
+    EXPECT_NE(qobject_cast<QCheckBox*>(boxes[0]), nullptr);
+    EXPECT_EQ(qobject_cast<QListWidget*>(view->widget("Pick"))->count(), 4);
+    EXPECT_EQ(qobject_cast<QPushButton*>(view->widget("OkBtn"))->text(), QStringLiteral(" &OK"));
+    auto* picture = qobject_cast<QPushButton*>(view->widget("NextBtn"));
+    EXPECT_TRUE(picture->text().isEmpty());
+    EXPECT_FALSE(picture->icon().isNull());
+    // The label's mnemonic leads to its field.
+    auto* label = qobject_cast<QLabel*>(view->widget("label-1"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->buddy(), view->widget("Name"));
+    // The title text, centred at the top.
+    auto* title = view->findChild<QLabel*>(QStringLiteral("card-title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Test Record"));
+    EXPECT_NEAR(title->geometry().center().x(), def->width / 2, 2);
+}
+
+TEST_F(CardViewTest, UntouchedMaskedEntriesReadAsTheirMask) {
+    EXPECT_EQ(text("Date"), "  -  -    ");
+    EXPECT_EQ(text("SSN"), "   -  -    ");
+    EXPECT_EQ(text("Name"), "");
+}
+
+TEST_F(CardViewTest, TypingIntoAMaskedEntryFillsOnlyItsEntryPositions) {
+    struct Case { const char* object; const char* typed; const char* value; };
+    const Case cases[] = {
+        {"Date", "06151995", "06-15-1995"},
+        {"Date", "0615", "06-15-    "},
+        {"Date", "ab", "ab-  -    "},
+        {"SSN", "123456789", "123-45-6789"},
+        {"SSN", "1234567890123", "123-45-6789"},  // past the last position nothing lands
+        {"SSN", "", "   -  -    "},
+    };
+    for (const Case& c : cases) {
+        type(c.object, QString::fromUtf8(c.typed));
+        EXPECT_EQ(text(c.object), c.value) << c.object << " <- " << c.typed;
+    }
+}
+
+TEST_F(CardViewTest, BackspaceInAMaskedEntryNeverRemovesAFixedCharacter) {
+    type("Date", QStringLiteral("061"));
+    EXPECT_EQ(text("Date"), "06-1 -    ");
+    QWidget* w = view->widget("Date");
+    QTest::keyClick(w, Qt::Key_Backspace);
+    EXPECT_EQ(text("Date"), "06-  -    ");
+    QTest::keyClick(w, Qt::Key_Backspace);  // steps over the "-"
+    EXPECT_EQ(text("Date"), "0 -  -    ");
+    for (int i = 0; i < 4; ++i) QTest::keyClick(w, Qt::Key_Backspace);
+    EXPECT_EQ(text("Date"), "  -  -    ");
+    QTest::keyClicks(w, QStringLiteral("12"));
+    EXPECT_EQ(text("Date"), "12-  -    ");
+    // A value loaded from a record keeps the mask's fixed characters in their places.
+    card.set_text("Date", "1231x1999");
+    view->load(card);
+    EXPECT_EQ(text("Date").substr(2, 1), "-");
+}
+
+TEST_F(CardViewTest, EntriesHoldAtMostTheirLength) {
+    type("Name", QStringLiteral("ABCDEFGHIJKLMNO"));
+    EXPECT_EQ(text("Name"), "ABCDEFGHIJ");
+    type("Notes", QStringLiteral("0123456789"));
+    QTest::keyClick(view->widget("Notes"), Qt::Key_Return);  // a line break is a character
+    QTest::keyClicks(view->widget("Notes"), QStringLiteral("abcdefghijklmnop"));
+    EXPECT_EQ(text("Notes"), "0123456789\nabcdefghi");
+}
+
+TEST_F(CardViewTest, NumberEntriesTakeDigitsSignAndOneDecimalSign) {
+    type("Amount", QStringLiteral("12a34.5.6"));
+    view->store(card);
+    EXPECT_DOUBLE_EQ(card.number("Amount"), 1234.56);
+    type("Amount", QStringLiteral("-7.25"));
+    view->store(card);
+    EXPECT_DOUBLE_EQ(card.number("Amount"), -7.25);
+    type("Count", QStringLiteral("3.9x4"));  // an integer takes no decimal sign
+    view->store(card);
+    EXPECT_DOUBLE_EQ(card.number("Count"), 394);
+    type("Count", QStringLiteral("5-"));  // a sign only in front
+    view->store(card);
+    EXPECT_DOUBLE_EQ(card.number("Count"), 5);
+}
+
+TEST_F(CardViewTest, MoneyIsShownInTheMoneyFormatAndKeepsItsValue) {
+    card.set_number("Amount", 1234.5);
+    view->load(card);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(view->widget("Amount"))->text(), QStringLiteral("1,234.50"));
+    card.set_number("Amount", 0.125);
+    view->load(card);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(view->widget("Amount"))->text(), QStringLiteral("0.13"));
+    view->store(card);
+    EXPECT_DOUBLE_EQ(card.number("Amount"), 0.125);  // shown rounded, not changed
+}
+
+TEST_F(CardViewTest, TwoCheckBoxesFormOneChoice) {
+    EXPECT_EQ(choice("Kind"), 0);
+    click_choice("Kind", 1);
+    EXPECT_EQ(choice("Kind"), 1);
+    click_choice("Kind", 2);
+    EXPECT_EQ(choice("Kind"), 2);
+    EXPECT_FALSE(view->choice_buttons("Kind")[0]->isChecked());
+    click_choice("Kind", 2);  // unticking leaves none
+    EXPECT_EQ(choice("Kind"), 0);
+    card.set_choice("Kind", 1);
+    view->load(card);
+    EXPECT_TRUE(view->choice_buttons("Kind")[0]->isChecked());
+}
+
+TEST_F(CardViewTest, OptionButtonsPickOneAndShowNoneForZero) {
+    click_choice("Freq", 2);
+    EXPECT_EQ(choice("Freq"), 2);
+    click_choice("Freq", 3);
+    EXPECT_EQ(choice("Freq"), 3);
+    card.set_choice("Freq", 0);
+    view->load(card);
+    for (QAbstractButton* b : view->choice_buttons("Freq")) EXPECT_FALSE(b->isChecked());
+    EXPECT_EQ(choice("Freq"), 0);
+}
+
+TEST_F(CardViewTest, ListHighlightIsTheSelection) {
+    card.select("Pick", 2);
+    view->load(card);
+    auto* list = qobject_cast<QListWidget*>(view->widget("Pick"));
+    EXPECT_EQ(list->currentRow(), 1);
+    QListWidgetItem* third = list->item(2);
+    list->scrollToItem(third);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(third).center());
+    view->store(card);
+    EXPECT_EQ(card.selection("Pick"), 3);
+    // A list that cannot be highlighted shows its numbers and has no selection.
+    card.set_list_number("Sums", 1, 1500);
+    view->load(card);
+    auto* sums = qobject_cast<QListWidget*>(view->widget("Sums"));
+    ASSERT_EQ(sums->count(), 1);
+    EXPECT_EQ(sums->item(0)->text(), QStringLiteral("1,500.00"));
+    QTest::mouseClick(sums->viewport(), Qt::LeftButton, {}, sums->visualItemRect(sums->item(0)).center());
+    view->store(card);
+    EXPECT_EQ(card.selection("Sums"), 0);
+}
+
+TEST_F(CardViewTest, KeyboardOrderFollowsTheCardsTabOrderThenCardOrder) {
+    ASSERT_TRUE(view->focus_object("Name"));
+    const char* expected[] = {"Date", "Amount", "SSN", "Count", "Notes"};
+    for (const char* next : expected) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(view->focused_object(), next);
+    }
+    // The label's mnemonic moves the focus to its field.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
+    EXPECT_EQ(view->focused_object(), "Name");
+}
+
+}  // namespace

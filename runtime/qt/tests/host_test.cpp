@@ -1,0 +1,394 @@
+// The Qt host with real windows: card runs, modality, close boxes, focus, dialogs, sounds,
+// help and F1.
+#include <varnel/qt/qt_host.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <varnel/qt/card_view.h>
+#include <varnel/status.h>
+
+#include "support.h"
+
+using namespace varnel;
+using varnel::qt::CardView;
+using varnel::qt::HostObserver;
+using varnel::qt::QtHost;
+
+namespace {
+
+// Records what the host reports and answers waits with the test's own input.
+struct Observer : HostObserver {
+    std::function<void(const WaitInfo&)> on_wait;
+    std::vector<std::string> log;
+    int beeps = 0;
+    std::string run_focus;
+    void waiting(const WaitInfo& info) override {
+        if (on_wait) {
+            const WaitInfo copy = info;
+            QTimer::singleShot(0, [this, copy] { on_wait(copy); });
+        }
+    }
+    void beeped() override { ++beeps; }
+    void run_started(const Card& card, const std::string& focus, unsigned) override {
+        run_focus = focus;
+        log.push_back("run " + card.name());
+    }
+    void sound_loaded(const std::string& file, bool loaded) override {
+        log.push_back("sound " + file + (loaded ? " loaded" : " missing"));
+    }
+    void help_called(bool open, const std::string& file, int context) override {
+        log.push_back(std::string(open ? "help open " : "help close ") + file + " " + std::to_string(context));
+    }
+};
+
+void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+
+// Puts a path into the file dialog's name box (the dialog goes to its folder) and presses
+// Enter there, as the automation driver does.
+void enter_path(QWidget* dialog, const QString& path) {
+    auto* dlg = qobject_cast<QFileDialog*>(dialog);
+    ASSERT_NE(dlg, nullptr);
+    dlg->selectFile(path);
+    auto* edit = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(edit, nullptr);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+class HostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        host.set_observer(&observer);
+        host.set_number_format(qt::NumberFormat{});
+        qt::MainWindowSpec spec;
+        spec.title = QStringLiteral("Host test");
+        spec.menus = {{QStringLiteral("&File"),
+                       {QStringLiteral("&Open"), QStringLiteral("-"), QStringLiteral("E&xit")}}};
+        spec.show = qt::ShowState::normal;
+        ASSERT_EQ(host.create_main_window(spec), 1);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.main_window()));
+    }
+
+    WindowId open(unsigned style, Rect rect = {20, 30, 460, 320}, Point origin = {4, 4}, WindowId parent = 1) {
+        return host.open_window(parent, WindowSpec{"Test window", style, rect, origin});
+    }
+    QWidget* object(WindowId w, const char* name) { return host.card_view(w)->widget(name); }
+
+    QtHost host;
+    Observer observer;
+    std::shared_ptr<const CardDef> def = qthost_test::fixture_card("TestCard");
+    std::shared_ptr<const CardDef> msg_def = qthost_test::fixture_card("MsgCard");
+    Card card{def};
+    Card msg{msg_def};
+};
+
+TEST_F(HostTest, RunEndsOnAClickAndHandsTheTypedValuesBack) {
+    card.set_text("Name", "Old");
+    const WindowId w = open(window_style::caption | window_style::close_box);
+    observer.on_wait = [&](const HostObserver::WaitInfo& info) {
+        ASSERT_EQ(info.kind, HostObserver::Wait::card_run);
+        EXPECT_EQ(qobject_cast<QLineEdit*>(object(w, "Name"))->text(), QStringLiteral("Old"));  // shown first
+        info.view->empty_entry("Name");
+        QTest::keyClicks(object(w, "Name"), QStringLiteral("Zed"));
+        QTest::keyClicks(object(w, "Date"), QStringLiteral("12311999"));
+        click(object(w, "NextBtn"));
+    };
+    const Event e = host.run_card(w, card);
+    EXPECT_EQ(e, Event::button("TestCard", "NextBtn"));
+    EXPECT_EQ(card.text("Name"), "Zed");
+    EXPECT_EQ(card.text("Date"), "12-31-1999");
+    EXPECT_EQ(host.running_card(), nullptr);
+}
+
+TEST_F(HostTest, EnterNeverEndsARunAndEscGivesTheEmptyEvent) {
+    const WindowId w = open(window_style::caption);
+    int step = 0;
+    observer.on_wait = [&](const HostObserver::WaitInfo&) {
+        QTest::keyClick(object(w, "Name"), Qt::Key_Return);
+        object(w, "OkBtn")->setFocus();
+        QTest::keyClick(object(w, "OkBtn"), Qt::Key_Return);  // not even on a focused button
+        QTest::keyClick(object(w, "OkBtn"), Qt::Key_Enter);
+        QTimer::singleShot(0, [&] {
+            step = host.running_card() ? 1 : -1;
+            QTest::keyClick(object(w, "Name"), Qt::Key_Escape);
+        });
+    };
+    const Event e = host.run_card(w, card);
+    EXPECT_EQ(step, 1);
+    EXPECT_EQ(e.kind, Event::Kind::empty);
+}
+
+TEST_F(HostTest, CloseBoxEndsTheRunOnlyWhenTheWindowHasOne) {
+    const WindowId boxed = open(window_style::caption | window_style::close_box);
+    observer.on_wait = [&](const HostObserver::WaitInfo& info) { info.widget->close(); };
+    EXPECT_EQ(host.run_card(boxed, card).kind, Event::Kind::close);
+    EXPECT_TRUE(host.window_widget(boxed)->isVisible());  // the flow closes it, not the box
+    host.close_window(boxed);
+
+    const WindowId bare = open(window_style::caption);
+    observer.on_wait = [&](const HostObserver::WaitInfo& info) {
+        info.widget->close();
+        QTimer::singleShot(0, [&] { click(object(bare, "OkBtn")); });
+    };
+    EXPECT_EQ(host.run_card(bare, card), Event::button("TestCard", "OkBtn"));
+}
+
+TEST_F(HostTest, ChosenObjectHasTheFocusWhenTheRunStarts) {
+    const WindowId w = open(window_style::caption);
+    card.choose_object("Amount");
+    observer.on_wait = [&](const HostObserver::WaitInfo& info) {
+        EXPECT_EQ(info.view->focused_object(), "Amount");
+        click(object(w, "OkBtn"));
+    };
+    host.run_card(w, card);
+    EXPECT_EQ(observer.run_focus, "Amount");
+    // Without a request the first object of the keyboard order has it.
+    Card other{def};
+    const WindowId w2 = open(window_style::caption);
+    observer.on_wait = [&](const HostObserver::WaitInfo&) { click(object(w2, "OkBtn")); };
+    host.run_card(w2, other);
+    EXPECT_EQ(observer.run_focus, "Name");
+}
+
+TEST_F(HostTest, ClicksOnOtherWindowsBeepAndAreIgnoredWhileACardRuns) {
+    const WindowId below = open(window_style::caption);
+    host.draw_card(below, card);
+    const WindowId top = open(window_style::icon_information, {137, 139, 436, 212}, {46, 13}, below);
+    bool below_clicked = false;
+    QObject::connect(host.card_view(below), &CardView::button_clicked, [&] { below_clicked = true; });
+    observer.on_wait = [&](const HostObserver::WaitInfo&) {
+        click(object(below, "OkBtn"));
+        click(host.main_window()->centralWidget());
+        QTimer::singleShot(0, [&] { click(object(top, "MsgOkBtn")); });
+    };
+    const Event e = host.run_card(top, msg);
+    EXPECT_EQ(e, Event::button("UserMsgCard", "MsgOkBtn"));
+    EXPECT_EQ(observer.beeps, 2);
+    EXPECT_FALSE(below_clicked);
+    // With no run, the window below takes clicks again.
+    click(object(below, "OkBtn"));
+    EXPECT_TRUE(below_clicked);
+}
+
+TEST_F(HostTest, WindowsOpenAtTheirRectangleAndGiveTheFocusBackWhenClosed) {
+    const WindowId below = open(window_style::caption | window_style::close_box, {20, 30, 460, 320}, {4, 4});
+    QWidget* bw = host.window_widget(below);
+    const QPoint client = host.main_window()->centralWidget()->mapToGlobal(QPoint(20, 30));
+    EXPECT_EQ(bw->geometry(), QRect(client, QSize(440, 290)));
+    EXPECT_EQ(bw->windowTitle(), QStringLiteral("Test window"));
+    host.draw_card(below, card);
+    EXPECT_EQ(host.card_view(below)->pos(), QPoint(4, 4));
+    object(below, "SSN")->setFocus();
+
+    const WindowId msgw = open(window_style::icon_stop, {-29, 18, 270, 91}, {46, 13}, below);
+    QWidget* mw = host.window_widget(msgw);
+    EXPECT_TRUE(mw->windowFlags() & Qt::FramelessWindowHint);
+    // In the card window's client coordinates.
+    EXPECT_EQ(mw->geometry(), QRect(client + QPoint(-29, 18), QSize(299, 73)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return mw->geometry().topLeft() == bw->mapToGlobal(QPoint(-29, 18)); }));
+    auto* icon = mw->findChild<QLabel*>(QStringLiteral("window-icon"));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->geometry(), QRect(8, 12, 30, 30));
+    observer.on_wait = [&](const HostObserver::WaitInfo&) { QTest::keyClick(mw, Qt::Key_Escape); };
+    host.run_card(msgw, msg);
+    EXPECT_EQ(host.card_view(msgw)->pos(), QPoint(46, 13));
+    host.close_window(msgw);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == object(below, "SSN"); }));
+}
+
+TEST_F(HostTest, DrawCardShowsValuesWithoutARun) {
+    const WindowId w = open(window_style::caption);
+    card.set_text("Name", "Progress");
+    card.set_number("Amount", 12);
+    host.draw_card(w, card);
+    EXPECT_EQ(qobject_cast<QLineEdit*>(object(w, "Name"))->text(), QStringLiteral("Progress"));
+    EXPECT_EQ(qobject_cast<QLineEdit*>(object(w, "Amount"))->text(), QStringLiteral("12.00"));
+    EXPECT_EQ(host.running_card(), nullptr);
+}
+
+TEST_F(HostTest, MainWindowWaitsForAMenuCommandOrItsCloseBox) {
+    observer.on_wait = [&](const HostObserver::WaitInfo& info) {
+        EXPECT_EQ(info.kind, HostObserver::Wait::main_window);
+        host.menu_action(1, 3)->trigger();  // separators are counted
+    };
+    EXPECT_EQ(host.wait_event(1), Event::menu_command(1, 3));
+    EXPECT_EQ(host.menu_action(1, 3)->text(), QStringLiteral("E&xit"));
+    EXPECT_TRUE(host.menu_action(1, 2)->isSeparator());
+    observer.on_wait = [&](const HostObserver::WaitInfo&) { host.main_window()->close(); };
+    EXPECT_EQ(host.wait_event(1).kind, Event::Kind::close);
+    EXPECT_TRUE(host.main_window()->isVisible());  // the program closes it when it ends
+}
+
+TEST_F(HostTest, FileboxCancelGivesStatusCancelled) {
+    std::string name = "kept";
+    observer.on_wait = [&](const HostObserver::WaitInfo& info) {
+        ASSERT_EQ(info.kind, HostObserver::Wait::file_dialog);
+        auto* dlg = qobject_cast<QFileDialog*>(info.widget);
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Open CPR File"));
+        EXPECT_TRUE(dlg->nameFilters().first().contains(QStringLiteral("*.CPR")));
+        QTest::keyClick(dlg, Qt::Key_Escape);
+    };
+    EXPECT_EQ(host.filebox(filebox_kind::open, "Open CPR File", "*.CPR", name, 1), status::cancelled);
+}
+
+TEST_F(HostTest, ReplacingAnExistingFileIsAskedAndDecliningReturnsToTheDialog) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("old.CPR"));
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    std::vector<HostObserver::Wait> waits;
+    bool answer_yes = false;
+    observer.on_wait = [&](const HostObserver::WaitInfo& info) {
+        waits.push_back(info.kind);
+        if (info.kind == HostObserver::Wait::file_dialog) {
+            if (waits.size() > 2) {  // back in the dialog after the "No"
+                QTest::keyClick(info.widget, Qt::Key_Escape);
+                return;
+            }
+            enter_path(info.widget, path);
+        } else if (info.kind == HostObserver::Wait::question) {
+            auto* box = qobject_cast<QMessageBox*>(info.widget);
+            click(box->button(answer_yes ? QMessageBox::Yes : QMessageBox::No));
+        }
+    };
+    std::string name;
+    EXPECT_EQ(host.filebox(filebox_kind::create, "New CPR File", "*.CPR", name, 1), status::cancelled);
+    using W = HostObserver::Wait;
+    EXPECT_EQ(waits, (std::vector<W>{W::file_dialog, W::question, W::file_dialog}));
+    waits.clear();
+    answer_yes = true;
+    EXPECT_EQ(host.filebox(filebox_kind::save_as, "Save As", "*.CPR", name, 1), status::done);
+    EXPECT_EQ(name, path.toStdString());
+    // A new name is taken without a question; the mask's extension is added.
+    waits.clear();
+    const QString fresh = dir.filePath(QStringLiteral("fresh"));
+    observer.on_wait = [&](const HostObserver::WaitInfo& info) {
+        waits.push_back(info.kind);
+        if (info.kind == HostObserver::Wait::question) {
+            ADD_FAILURE() << qobject_cast<QMessageBox*>(info.widget)->text().toStdString();
+            click(qobject_cast<QMessageBox*>(info.widget)->button(QMessageBox::Yes));
+            return;
+        }
+        enter_path(info.widget, fresh);
+    };
+    EXPECT_EQ(host.filebox(filebox_kind::create, "New CPR File", "*.CPR", name, 1), status::done);
+    EXPECT_EQ(name, (fresh + QStringLiteral(".CPR")).toStdString());
+    EXPECT_EQ(waits.size(), 1u);
+}
+
+TEST_F(HostTest, MessageBoxShowsItsCaptionTextAndIcon) {
+    observer.on_wait = [&](const HostObserver::WaitInfo& info) {
+        ASSERT_EQ(info.kind, HostObserver::Wait::message_box);
+        auto* box = qobject_cast<QMessageBox*>(info.widget);
+        EXPECT_EQ(box->windowTitle(), QStringLiteral("Can't Find"));
+        EXPECT_EQ(box->text(), QStringLiteral("Reports___Payment\n in \nVRN21-06.DLL"));
+        EXPECT_EQ(box->icon(), QMessageBox::Critical);
+        click(box->button(QMessageBox::Ok));
+    };
+    host.message_box("Can't Find", "Reports___Payment\n in \nVRN21-06.DLL", MessageIcon::error);
+}
+
+// A short PCM wave file: 8 kHz, 8 bits, mono.
+void write_wave(const QString& path, int samples) {
+    QByteArray data(samples, char(128));
+    QByteArray h;
+    const auto u32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) h.append(char((v >> (8 * i)) & 0xff)); };
+    const auto u16 = [&](quint16 v) { h.append(char(v & 0xff)); h.append(char(v >> 8)); };
+    h.append("RIFF"); u32(36 + samples); h.append("WAVE");
+    h.append("fmt "); u32(16); u16(1); u16(1); u32(8000); u32(8000); u16(1); u16(8);
+    h.append("data"); u32(samples);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(h + data);
+}
+
+TEST_F(HostTest, SoundsAreFoundInTheDataFolderAndUnreadableOnesAreNotLoaded) {
+    QTemporaryDir dir;
+    host.set_data_folder(dir.path());
+    write_wave(dir.filePath(QStringLiteral("sound002.wav")), 800);  // a tenth of a second
+    QFile junk(dir.filePath(QStringLiteral("junk.wav")));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("this is not a wave file");
+    junk.close();
+
+    int sound = -1;
+    EXPECT_EQ(host.load_sound("missing.wav", sound), status::sound_not_loaded);
+    EXPECT_EQ(host.load_sound("junk.wav", sound), status::sound_not_loaded);
+    ASSERT_EQ(host.load_sound("sound002.wav", sound), status::done);
+    EXPECT_GT(sound, 0);
+    host.play_sound(sound);
+    host.wait_sound();  // returns, device or not: bounded by the sound's length
+    host.eject_sound(sound);
+    host.eject_sound(sound);  // releasing twice is harmless
+    EXPECT_EQ(observer.log, (std::vector<std::string>{"sound missing.wav missing", "sound junk.wav missing",
+                                                      "sound sound002.wav loaded"}));
+}
+
+TEST_F(HostTest, HelpViewerShowsTheTopicOfTheContextOrSaysWhyNot) {
+    QTemporaryDir dir;
+    host.set_data_folder(dir.path());
+    QFile f(dir.filePath(QStringLiteral("vrn21-h.hlp")));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("@topic 32767 Varnel\n<p>Main window help.</p>\n@topic 20 Case Card\n<p>How to add a case.</p>\n");
+    f.close();
+    host.open_help("vrn21-h.hlp", 20, 1);
+    auto* viewer = qobject_cast<QTextBrowser*>(host.help_viewer());
+    ASSERT_NE(viewer, nullptr);
+    EXPECT_TRUE(viewer->isVisible());
+    EXPECT_TRUE(viewer->toPlainText().contains(QStringLiteral("How to add a case.")));
+    EXPECT_FALSE(viewer->toPlainText().contains(QStringLiteral("Main window help.")));
+    host.open_help("vrn21-h.hlp", 27, 1);
+    EXPECT_TRUE(viewer->toPlainText().contains(QStringLiteral("no topic for context 27")));
+    host.open_help("other.hlp", 20, 1);
+    EXPECT_TRUE(viewer->toPlainText().contains(QStringLiteral("cannot be found")));
+    host.close_help("other.hlp");
+    EXPECT_FALSE(viewer->isVisible());
+}
+
+TEST_F(HostTest, F1AnywhereAsksTheMainWindowForHelp) {
+    int requests = 0;
+    host.set_help_handler([&] { ++requests; });
+    QTest::keyClick(host.main_window(), Qt::Key_F1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 1; }));
+
+    // During a card run: the request is handled and the run goes on.
+    const WindowId w = open(window_style::caption);
+    observer.on_wait = [&](const HostObserver::WaitInfo&) {
+        QTest::keyClick(object(w, "Name"), Qt::Key_F1);
+        QTimer::singleShot(0, [&] { click(object(w, "OkBtn")); });
+    };
+    EXPECT_EQ(host.run_card(w, card), Event::button("TestCard", "OkBtn"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 2; }));
+
+    // In a file dialog: taken by the request, the dialog stays open.
+    bool open_after = false;
+    observer.on_wait = [&](const HostObserver::WaitInfo& info) {
+        auto* edit = info.widget->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        QTest::keyClick(edit, Qt::Key_F1);
+        QTimer::singleShot(0, [&, info] {
+            open_after = info.widget->isVisible();
+            QTest::keyClick(info.widget, Qt::Key_Escape);
+        });
+    };
+    std::string name;
+    EXPECT_EQ(host.filebox(filebox_kind::open, "Open", "*.CPR", name, 1), status::cancelled);
+    EXPECT_TRUE(open_after);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 3; }));
+}
+
+}  // namespace

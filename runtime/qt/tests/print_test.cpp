@@ -1,0 +1,118 @@
+// Print jobs drawn from card definitions onto a PDF printer.
+#include <varnel/qt/card_printer.h>
+#include <varnel/qt/qt_host.h>
+
+#include <QFile>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <varnel/status.h>
+
+#include "support.h"
+
+using namespace varnel;
+
+namespace {
+
+QString run_tool(const QString& tool, const QStringList& args) {
+    QProcess p;
+    p.start(tool, args);
+    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+int pdf_pages(const QString& path) {
+    const QString info = run_tool(QStringLiteral("pdfinfo"), {path});
+    const auto m = QRegularExpression(QStringLiteral(R"(Pages:\s+(\d+))")).match(info);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+class PrintTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        card.set_text("Name", "Ann Lee");
+        card.set_text("Date", "06-15-1995");
+        card.set_number("Amount", 1234.5);
+        card.set_choice("Freq", 2);
+        card.set_text("Notes", "notes go here");
+        // Three pages: two cards, then one, then one left open and ended by finish().
+        job.name = "VRNW 2.0";
+        job.place(card, 0, 2);
+        card.set_text("Name", "Bob Roe");
+        job.place(card, 0, 1);
+        job.place(card, 0, 1);
+        job.place(card, 0, 2);
+        job.finish();
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<const CardDef> def = qthost_test::fixture_card("TestCard");
+    Card card{def};
+    PrintJob job;
+};
+
+TEST_F(PrintTest, OnePdfPagePerPageOfTheJobWithTheValuesPrinted) {
+    const QString pdf = dir.filePath(QStringLiteral("job.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    EXPECT_EQ(qt::draw_print_job(printer, job, qt::NumberFormat{}), 3);
+    ASSERT_EQ(pdf_pages(pdf), 3);
+
+    const QString first = run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"),
+                                                                 QStringLiteral("-l"), QStringLiteral("1"), pdf,
+                                                                 QStringLiteral("-")});
+    for (const char* shown : {"Test Record", "Name:", "Ann Lee", "Bob Roe", "06-15-1995", "1,234.50", "Weekly",
+                              "Monthly", "notes go here"})
+        EXPECT_TRUE(first.contains(QString::fromUtf8(shown))) << shown << "\n" << first.toStdString();
+    EXPECT_FALSE(first.contains(QStringLiteral("OK")));  // buttons are not printed
+    EXPECT_LT(first.indexOf(QStringLiteral("Ann Lee")), first.indexOf(QStringLiteral("Bob Roe")));
+}
+
+TEST_F(PrintTest, AJobWithoutPagesPrintsNothing) {
+    const QString pdf = dir.filePath(QStringLiteral("empty.pdf"));
+    QPrinter printer;
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    EXPECT_EQ(qt::draw_print_job(printer, PrintJob{}, qt::NumberFormat{}), 0);
+    EXPECT_FALSE(QFile::exists(pdf));
+}
+
+struct PrintDialogAnswer : qt::HostObserver {
+    QString pdf;  // "" = cancel
+    void waiting(const WaitInfo& info) override {
+        if (info.kind != Wait::print_dialog) return;
+        QTimer::singleShot(0, [this, info] {
+            auto* dlg = qobject_cast<QPrintDialog*>(info.widget);
+            if (pdf.isEmpty()) return dlg->reject();
+            dlg->printer()->setOutputFormat(QPrinter::PdfFormat);
+            dlg->printer()->setOutputFileName(pdf);
+            dlg->done(QDialog::Accepted);
+        });
+    }
+};
+
+TEST_F(PrintTest, HostPrintsOnThePrinterOfThePrintDialog) {
+    qt::QtHost host;
+    PrintDialogAnswer answer;
+    host.set_observer(&answer);
+    const QString cancelled = dir.filePath(QStringLiteral("cancelled.pdf"));
+    answer.pdf.clear();
+    EXPECT_EQ(host.printbox(0), status::cancelled);
+    host.print(job);  // no printer chosen: nothing goes out
+    EXPECT_FALSE(QFile::exists(cancelled));
+
+    answer.pdf = dir.filePath(QStringLiteral("chosen.pdf"));
+    ASSERT_EQ(host.printbox(0), status::done);
+    host.print(job);
+    EXPECT_EQ(pdf_pages(answer.pdf), 3);
+}
+
+}  // namespace
