@@ -1,7 +1,8 @@
 # varnel_add_module(<name> SOURCES <file>... [CARDS <card>...])
 # A module of the program: the shared object <name>.so in the module folder, exporting
 # only its entry procedure (compiled with hidden visibility otherwise), carrying its own
-# copies of the cards it uses.
+# copies of the cards it uses. At its first entry the module offers its cards to the
+# program (shell::offer_module_cards, shell/module_entry.h) for the automation driver.
 function(varnel_add_module name)
     cmake_parse_arguments(ARG "" "" "SOURCES;CARDS" ${ARGN})
     add_library(${name} SHARED ${ARG_SOURCES})
