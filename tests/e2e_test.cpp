@@ -150,15 +150,15 @@ class EndToEnd : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(EndToEnd, TranscriptShowsWhatTheCaseExpects) {
     const fs::path dir = fs::path(VARNEL_E2E_CASES) / GetParam();
-    const json spec = json::parse(read_file(dir / "case.json"));
-    json variants = spec.value("variants", json::array());
+    const json test_case = json::parse(read_file(dir / "case.json"));
+    json variants = test_case.value("variants", json::array());
     if (variants.empty()) variants.push_back(json::object());
 
     for (const json& variant : variants) {
         const std::string name = variant.value("name", std::string("run"));
         SCOPED_TRACE(GetParam() + " / " + name);
         auto pick = [&](const char* key) {
-            return variant.contains(key) ? variant[key] : spec.value(key, json());
+            return variant.contains(key) ? variant[key] : test_case.value(key, json());
         };
 
         const fs::path work = fs::temp_directory_path() / ("varnel-e2e-" + GetParam() + "-" + name +

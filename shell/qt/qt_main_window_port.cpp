@@ -15,23 +15,23 @@ void QtMainWindowPort::read_international_settings() {
 WindowId QtMainWindowPort::open_main_window(const std::string& title,
                                             const std::vector<Menu>& menus, ShowCommand show,
                                             std::function<void()> help_request) {
-    qt::MainWindowSpec spec;
-    spec.title = QString::fromStdString(title);
+    qt::MainWindowSpec main;
+    main.title = QString::fromStdString(title);
     for (const Menu& menu : menus) {
         qt::MenuSpec m{QString::fromStdString(menu.text), {}};
         for (const MenuItem& item : menu.items) m.items << QString::fromStdString(item.text);
-        spec.menus.push_back(m);
+        main.menus.push_back(m);
     }
     // The host paints the picture in the client area from the moment the window shows,
     // and again whenever it is uncovered or resized.
-    spec.picture = title_picture();
-    spec.picture_rect = title_picture_rect;
-    spec.show = show == ShowCommand::hidden      ? qt::ShowState::hidden
+    main.picture = title_picture();
+    main.picture_rect = title_picture_rect;
+    main.show = show == ShowCommand::hidden      ? qt::ShowState::hidden
                 : show == ShowCommand::minimized ? qt::ShowState::minimized
                                                  : qt::ShowState::maximized;
     // The F1 hook comes with the main window.
     host_.set_help_handler(std::move(help_request));
-    return host_.create_main_window(spec);
+    return host_.create_main_window(main);
 }
 
 void QtMainWindowPort::draw_title_picture(WindowId main_window, Rect rect) {
