@@ -191,6 +191,42 @@ INSTANTIATE_TEST_SUITE_P(
                 {"cannot be opened."}}),
     [](const auto& p) { return std::string(p.param.what); });
 
+// Values put into a file by hand are read back cut to the card's rules: texts to their
+// size, masks' fixed characters in place, choices in range, broken UTF-8 mended.
+TEST(CardfileRead, HandEditedValuesAreCutToTheCardsRules) {
+    ScratchDir dir;
+    const std::string path = dir.file("edited.CPR");
+    make_cardfile(path, false, 1);
+    Card card(testing::case_card_def());
+    auto column = [&](const char* object) {
+        std::vector<int> fields = card.def().fields();
+        for (std::size_t k = 0; k < fields.size(); ++k) {
+            if (card.def().objects[static_cast<std::size_t>(fields[k])].name == object) {
+                return "f" + std::to_string(k + 1);
+            }
+        }
+        return std::string("unknown");
+    };
+    std::string sql = "UPDATE records SET " + column("CPR Child Name") + " = '" + std::string(50, 'w') +
+                      "', " + column("CPR Child SSN") + " = 'abcdefghijklmnop', " +
+                      column("CPR Payee Name") + " = CAST(X'C32861626364' AS TEXT), " +
+                      column("CPR Health Insurance") + " = 7, " + column("CPR Pmt Freq") + " = -2";
+    tamper(path, sql.c_str());
+    Cardfile file;
+    ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card), status::done) << file.reason();
+    ASSERT_EQ(read_record(file), status::done) << file.reason();
+    EXPECT_EQ(card.text("CPR Child Name"), std::string(30, 'w'));
+    const std::string ssn = card.text("CPR Child SSN");
+    ASSERT_EQ(ssn.size(), 11u) << ssn;
+    EXPECT_EQ(ssn[3], '-');
+    EXPECT_EQ(ssn[6], '-');
+    const std::string payee = card.text("CPR Payee Name");
+    EXPECT_EQ(payee.find("\xC3("), std::string::npos);
+    EXPECT_EQ(payee.substr(payee.size() - 5), "(abcd");
+    EXPECT_EQ(card.choice("CPR Health Insurance"), 0);
+    EXPECT_EQ(card.choice("CPR Pmt Freq"), 0);
+}
+
 struct BadPlace {
     const char* what;
     std::function<std::string(const ScratchDir&)> path;
