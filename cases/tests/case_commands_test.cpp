@@ -8,6 +8,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <varnel/bbx.h>
+
 #include "case_fixture.h"
 
 namespace varnel::cases::testing {
@@ -432,6 +434,56 @@ TEST_F(FailedWrites, AddChangeAndDeleteOnAFullDiskAreToldAndLoseNothing) {
         EXPECT_EQ(kept, "TYPED") << "the card keeps what it showed";
         EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("A", "B"));
     }
+}
+
+// Sort and compaction results are not examined, but a failing one must lose nothing.
+FullDisk* disk_for_compaction = nullptr;
+
+int compact_on_a_full_disk(Cardfile& file, const std::string& name, WindowId window) {
+    disk_for_compaction->engage();
+    const int done = ::Compact_a_Cardfile(file, name, window);
+    disk_for_compaction->release();
+    return done;
+}
+
+TEST_F(FailedWrites, SortOnAFullDiskLosesNothing) {
+    const std::string file = make_case_file("sort.CPR", {named("Zed"), named("Amy"), named("Mia")});
+    FullDisk disk;
+    click_case("CPR-SortBtn");
+    host.answer_run([](Card& card) {
+        card.select("CPR-SortChoiceList", 1);  // CPR Child Name
+        return Event::button(card.name(), "CPR-SortAddBtn");
+    });
+    host.answer_run([&](Card& card) {
+        disk.engage();
+        return Event::button(card.name(), "CPR-SortExitBtn");
+    });
+    host.answer_run([&](Card& card) {
+        disk.release();
+        return Event::button(card.name(), "CPR-ExitBtn");
+    });
+    open_and_run(file);
+    disk.release();
+    EXPECT_TRUE(messages().empty()) << "a sort result is not examined";
+    // The sort could not be written: the file keeps its records in their order before it.
+    EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("Zed", "Amy", "Mia"));
+}
+
+TEST_F(FailedWrites, CompactionOnAFullDiskLosesNothing) {
+    const std::string file = make_case_file("compact.CPR", {named("A"), named("B"), named("C")});
+    FullDisk disk;
+    disk_for_compaction = &disk;
+    program.bbx.Compact_a_Cardfile = &compact_on_a_full_disk;
+    click_case("CPR-BOFBtn");
+    click_case("CPR-NextRecBtn");
+    click_case("CPR-DelRecBtn");
+    host.click("DelYesBtn");
+    ok_message();
+    click_case("CPR-ExitBtn");
+    open_and_run(file);
+    disk_for_compaction = nullptr;
+    EXPECT_THAT(messages(), ElementsAre("                 Record deleted."));
+    EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("A", "C"));
 }
 
 // ---- help, clear, print ---------------------------------------------------------------
