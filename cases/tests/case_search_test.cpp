@@ -1,4 +1,5 @@
 // The case search: the search main card, the eleven option cards and the scan.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>

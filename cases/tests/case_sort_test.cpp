@@ -1,4 +1,5 @@
 // The case sort card: building the sort list and sorting the case file by it.
+#include <algorithm>
 #include <string>
 #include <vector>
 
