@@ -267,7 +267,7 @@ void SqliteStore::open_existing() {
         // The schema: exactly our three tables and one index, with their exact
         // definitions; the records table has one typed column per field, f1..fN.
         Statement schema(db_, "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY name");
-        int tables = 0;
+        int objects = 0;
         std::string records_def;
         while (schema.step()) {
             std::string type = schema.column_text(0);
@@ -286,9 +286,9 @@ void SqliteStore::open_existing() {
                 ok = sql == index_sql;
             }
             if (!ok) throw StoreError(not_ours);
-            ++tables;
+            ++objects;
         }
-        if (tables != 4) throw StoreError(not_ours);
+        if (objects != 4) throw StoreError(not_ours);
         // The records definition: head, then ", fK TYPE NOT NULL" for K = 1.., then tail.
         std::string_view rest = records_def;
         auto take = [&rest](std::string_view s) {
@@ -378,6 +378,7 @@ std::unique_ptr<SqliteStore> SqliteStore::create(const std::string& path,
     std::string folder = folder_of(path);
     std::error_code ec;
     if (!fs::is_directory(folder, ec)) {
+        if (fs::exists(folder, ec)) throw StoreError(cannot + ": " + folder + " is not a folder.");
         throw StoreError(cannot + ": the folder " + folder + " does not exist.");
     }
     if (fs::is_directory(path, ec)) throw StoreError(say(path, "is a folder, not a cardfile."));

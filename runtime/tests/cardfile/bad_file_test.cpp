@@ -255,7 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cardfile, BadPlaces,
     ::testing::Values(
         BadPlace{"folder_missing", [](const ScratchDir& d) { return d.file("no/such/folder/a.CPR"); }, "does not exist."},
-        BadPlace{"folder_is_a_file", [](const ScratchDir& d) { return d.file("plain.txt") + "/a.CPR"; }, "does not exist."},
+        BadPlace{"folder_is_a_file", [](const ScratchDir& d) { return d.file("plain.txt") + "/a.CPR"; }, "plain.txt is not a folder."},
         BadPlace{"name_is_a_folder", [](const ScratchDir& d) { return d.file("taken.CPR"); }, "is a folder"},
         BadPlace{"no_name", [](const ScratchDir&) { return std::string(); }, "No file name"}),
     [](const auto& p) { return std::string(p.param.what); });
