@@ -9,13 +9,13 @@
 
 namespace varnel {
 
-std::vector<FieldSpec> field_specs(const CardDef& def) {
-    std::vector<FieldSpec> specs;
+std::vector<StoredField> stored_fields(const CardDef& def) {
+    std::vector<StoredField> out;
     for (int index : def.fields()) {
         const ObjectDef& o = def.objects[static_cast<std::size_t>(index)];
-        specs.push_back(FieldSpec{o.name, o.kind, o.size, o.mask});
+        out.push_back(StoredField{o.name, o.kind, o.size, o.mask});
     }
-    return specs;
+    return out;
 }
 
 struct Cardfile::Access {
@@ -76,7 +76,7 @@ int open_cardfile(int mode, Cardfile& file, const std::string& name, Card& card)
                     "Open mode " + std::to_string(mode) + " is not one of 2 (existing) or 3 (new).");
     }
     try {
-        std::vector<FieldSpec> fields = field_specs(card.def());
+        std::vector<StoredField> fields = stored_fields(card.def());
         std::unique_ptr<SqliteStore> store =
             mode == open_mode::existing ? SqliteStore::open(name, card.name(), fields)
                                         : SqliteStore::create(name, card.name(), fields);

@@ -71,7 +71,7 @@ const char* column_type(Kind k) {
     }
 }
 
-std::string records_sql(const std::vector<FieldSpec>& fields) {
+std::string records_sql(const std::vector<StoredField>& fields) {
     std::string sql = records_head;
     for (std::size_t i = 0; i < fields.size(); ++i) {
         sql += ", f" + std::to_string(i + 1) + " " + column_type(fields[i].kind) + " NOT NULL";
@@ -188,7 +188,7 @@ bool is_date_mask(const std::string& mask) {
     return true;
 }
 
-SortRule sort_rule(const FieldSpec& field) {
+SortRule sort_rule(const StoredField& field) {
     if (field.kind != Kind::text) return SortRule::number;
     return is_date_mask(field.mask) ? SortRule::date : SortRule::text;
 }
@@ -210,7 +210,7 @@ struct SqliteStore::Statements {
     Statement probe;
 };
 
-SqliteStore::SqliteStore(std::string path, std::string card, std::vector<FieldSpec> fields)
+SqliteStore::SqliteStore(std::string path, std::string card, std::vector<StoredField> fields)
     : path_(std::move(path)), card_(std::move(card)), fields_(std::move(fields)) {}
 
 SqliteStore::~SqliteStore() { close(); }
@@ -231,7 +231,7 @@ void SqliteStore::rethrow(const SqliteError& e, const char* doing) const {
 }
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, const std::string& card,
-                                               const std::vector<FieldSpec>& fields) {
+                                               const std::vector<StoredField>& fields) {
     std::unique_ptr<SqliteStore> store(new SqliteStore(path, card, fields));
     store->open_existing();
     return store;
@@ -333,7 +333,7 @@ void SqliteStore::open_existing() {
             say(path_, "was made with a different " + card_ + " and cannot be read.");
         while (fields.step()) {
             if (n >= fields_.size()) throw StoreError(other_card);
-            const FieldSpec& f = fields_[n];
+            const StoredField& f = fields_[n];
             if (fields.column_int(0) != static_cast<std::int64_t>(n + 1) ||
                 fields.column_text(1) != f.name || fields.column_text(2) != kind_word(f.kind) ||
                 (f.kind == Kind::text && fields.column_int(3) != f.size)) {
@@ -372,7 +372,7 @@ void SqliteStore::open_existing() {
 
 std::unique_ptr<SqliteStore> SqliteStore::create(const std::string& path,
                                                  const std::string& card,
-                                                 const std::vector<FieldSpec>& fields) {
+                                                 const std::vector<StoredField>& fields) {
     if (path.empty()) throw StoreError("No file name was given.");
     const std::string cannot = say(path, "cannot be created");
     std::string folder = folder_of(path);
@@ -382,7 +382,7 @@ std::unique_ptr<SqliteStore> SqliteStore::create(const std::string& path,
         throw StoreError(cannot + ": the folder " + folder + " does not exist.");
     }
     if (fs::is_directory(path, ec)) throw StoreError(say(path, "is a folder, not a cardfile."));
-    for (const FieldSpec& f : fields) {
+    for (const StoredField& f : fields) {
         if (*kind_word(f.kind) == '\0') throw StoreError(cannot + ": the card has a field of no storable kind.");
     }
 

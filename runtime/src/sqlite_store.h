@@ -23,7 +23,7 @@
 namespace varnel {
 
 // A record field as the store sees it: the card's data object in card order.
-struct FieldSpec {
+struct StoredField {
     std::string name;
     Kind kind = Kind::text;  // text, real, long_int, short_int or choice
     int size = 0;            // texts: most characters
@@ -32,7 +32,7 @@ struct FieldSpec {
 
 // How the sort compares a field.
 enum class SortRule { text, date, number };
-SortRule sort_rule(const FieldSpec& field);
+SortRule sort_rule(const StoredField& field);
 // A 10-character mask of two, two and four entry positions split by one fixed character
 // ("  -  -    ", "  /  /    "): a month-day-year date.
 bool is_date_mask(const std::string& mask);
@@ -45,12 +45,12 @@ public:
     // Opens an existing cardfile of the card named card with these fields. Throws
     // StoreError with a sentence naming the file when it is not such a cardfile.
     static std::unique_ptr<SqliteStore> open(const std::string& path, const std::string& card,
-                                             const std::vector<FieldSpec>& fields);
+                                             const std::vector<StoredField>& fields);
     // Makes a new empty cardfile, replacing a file of that name, then opens it. The new
     // file is built under a temporary name and renamed into place.
     static std::unique_ptr<SqliteStore> create(const std::string& path,
                                                const std::string& card,
-                                               const std::vector<FieldSpec>& fields);
+                                               const std::vector<StoredField>& fields);
 
     ~SqliteStore() override;
 
@@ -78,7 +78,7 @@ public:
     const std::string& path() const { return path_; }
 
 private:
-    SqliteStore(std::string path, std::string card, std::vector<FieldSpec> fields);
+    SqliteStore(std::string path, std::string card, std::vector<StoredField> fields);
 
     struct Statements;
     struct SortState {
@@ -105,7 +105,7 @@ private:
 
     std::string path_;
     std::string card_;
-    std::vector<FieldSpec> fields_;
+    std::vector<StoredField> fields_;
     sqlite::Database db_;
     std::unique_ptr<Statements> st_;
     SortPath last_sort_path_ = SortPath::none;
@@ -119,7 +119,7 @@ private:
 };
 
 // The fields of a card's cardfile: its data objects in card order (cardfile.cpp).
-std::vector<FieldSpec> field_specs(const CardDef& def);
+std::vector<StoredField> stored_fields(const CardDef& def);
 
 // The readable name of the records a card keeps ("case records" for CPR-Card), used in
 // the reason given when a file of one card is opened with another.
