@@ -157,10 +157,18 @@ int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberF
     if (!p.begin(&device)) return 0;
     // One unit is one point, from the paper's top-left corner.
     p.scale(device.logicalDpiX() / 72.0, device.logicalDpiY() / 72.0);
+    const double paper_width = device.pageLayout().fullRectPoints().width();
     int drawn = 0;
     for (const PrintedPage* page : pages) {
         if (drawn > 0) device.newPage();
+        // A card wider than the paper is drawn smaller rather than cut at the edge.
+        int widest = 0;
+        for (const PrintedCard& c : page->cards)
+            if (c.def) widest = std::max(widest, c.def->width);
+        p.save();
+        if (paper_width > 0 && widest > paper_width) p.scale(paper_width / widest, paper_width / widest);
         for (const PrintedCard& c : page->cards) draw_printed_card(p, c, format);
+        p.restore();
         ++drawn;
     }
     p.end();

@@ -300,8 +300,11 @@ struct Driver::Impl {
         else if (name == "Enter" || name == "Return") k = Qt::Key_Return;
         else if (name == "Tab") k = Qt::Key_Tab;
         else return "unknown key " + name + " (Esc, F1, Enter, Tab)";
+        // The key goes where the keyboard is in the waiting window (the help viewer, say,
+        // may have it for the moment).
         QWidget* target = QApplication::focusWidget();
-        if (!target || !wait.widget || target->window() != wait.widget->window()) target = wait.widget;
+        if (!target || !wait.widget || target->window() != wait.widget->window())
+            target = wait.widget && wait.widget->focusWidget() ? wait.widget->focusWidget() : wait.widget;
         if (!target) return "no window has the keyboard";
         QTest::keyClick(target, k);
         return {};

@@ -488,7 +488,8 @@ bool QtHost::eventFilter(QObject* watched, QEvent* event) {
         end_run(Event::empty());
         return true;
     }
-    return false;
+    // Keys meant for another window of the program wait, like its clicks, for the run to end.
+    return refuses_input(target);
 }
 
 void QtHost::post_help_request() {
