@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -131,6 +132,14 @@ TEST_F(HostTest, EnterNeverEndsARunAndEscGivesTheEmptyEvent) {
     EXPECT_EQ(e.kind, Event::Kind::empty);
 }
 
+TEST_F(HostTest, AButtonsMnemonicClicksIt) {
+    const WindowId w = open(window_style::icon_information, {137, 139, 436, 212}, {46, 13});
+    observer.on_wait = [&](const HostObserver::WaitInfo&) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);  // " &OK"
+    };
+    EXPECT_EQ(host.run_card(w, msg), Event::button("UserMsgCard", "MsgOkBtn"));
+}
+
 TEST_F(HostTest, CloseBoxEndsTheRunOnlyWhenTheWindowHasOne) {
     const WindowId boxed = open(window_style::caption | window_style::close_box);
     observer.on_wait = [&](const HostObserver::WaitInfo& info) { info.widget->close(); };
@@ -178,6 +187,13 @@ TEST_F(HostTest, ClicksOnOtherWindowsBeepAndAreIgnoredWhileACardRuns) {
     EXPECT_EQ(e, Event::button("UserMsgCard", "MsgOkBtn"));
     EXPECT_EQ(observer.beeps, 2);
     EXPECT_FALSE(below_clicked);
+    // Keys for the window below wait as well.
+    observer.on_wait = [&](const HostObserver::WaitInfo&) {
+        QTest::keyClicks(object(below, "Name"), QStringLiteral("typed"));
+        QTimer::singleShot(0, [&] { click(object(top, "MsgOkBtn")); });
+    };
+    host.run_card(top, msg);
+    EXPECT_TRUE(qobject_cast<QLineEdit*>(object(below, "Name"))->text().isEmpty());
     // With no run, the window below takes clicks again.
     click(object(below, "OkBtn"));
     EXPECT_TRUE(below_clicked);
@@ -389,6 +405,14 @@ TEST_F(HostTest, F1AnywhereAsksTheMainWindowForHelp) {
     EXPECT_EQ(host.filebox(filebox_kind::open, "Open", "*.CPR", name, 1), status::cancelled);
     EXPECT_TRUE(open_after);
     EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 3; }));
+
+    // In an open menu.
+    QMenu* menu = host.menu(1);
+    menu->popup(host.main_window()->mapToGlobal(QPoint(10, 10)));
+    ASSERT_TRUE(menu->isVisible());
+    QTest::keyClick(menu, Qt::Key_F1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 4; }));
+    menu->hide();
 }
 
 }  // namespace

@@ -85,6 +85,24 @@ TEST_F(PrintTest, AJobWithoutPagesPrintsNothing) {
     EXPECT_FALSE(QFile::exists(pdf));
 }
 
+TEST_F(PrintTest, ACardWiderThanThePaperIsScaledToFit) {
+    Card wide{qthost_test::fixture_card("WideCard")};
+    PrintJob wide_job;
+    wide_job.place(wide, 0, 1);
+    const QString pdf = dir.filePath(QStringLiteral("wide.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageSize(QPageSize(QPageSize::A4));  // 595 points wide
+    ASSERT_EQ(qt::draw_print_job(printer, wide_job, qt::NumberFormat{}), 1);
+    // Where pdftotext finds the right-most word: inside the paper.
+    const QString boxes = run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const auto m = QRegularExpression(QStringLiteral(R"re(xMax="([\d.]+)"[^>]*>RIGHTEDGE<)re")).match(boxes);
+    ASSERT_TRUE(m.hasMatch()) << boxes.toStdString();
+    EXPECT_LT(m.captured(1).toDouble(), 595.0);
+    EXPECT_GT(m.captured(1).toDouble(), 400.0);
+}
+
 struct PrintDialogAnswer : qt::HostObserver {
     QString pdf;  // "" = cancel
     void waiting(const WaitInfo& info) override {

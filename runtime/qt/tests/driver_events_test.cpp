@@ -1,0 +1,102 @@
+// What the driver writes for the host's reports, checked line by line in one process.
+#include <varnel/qt/driver.h>
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "support.h"
+
+using json = nlohmann::json;
+using namespace varnel;
+
+namespace {
+
+class DriverEventsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QFile s(dir.filePath(QStringLiteral("script.txt")));
+        ASSERT_TRUE(s.open(QIODevice::WriteOnly));
+        s.close();
+        driver = std::make_unique<qt::Driver>(
+            host, qt::Driver::Arguments{dir.filePath(QStringLiteral("script.txt")), transcript()});
+        ASSERT_TRUE(driver->ready()) << driver->problem();
+    }
+    QString transcript() const { return dir.filePath(QStringLiteral("t.jsonl")); }
+    std::vector<json> lines() {
+        std::vector<json> out;
+        QFile t(transcript());
+        EXPECT_TRUE(t.open(QIODevice::ReadOnly));
+        for (const QByteArray& l : t.readAll().split('\n'))
+            if (!l.isEmpty()) out.push_back(json::parse(l.toStdString()));
+        return out;
+    }
+
+    QTemporaryDir dir;
+    qt::QtHost host;
+    std::unique_ptr<qt::Driver> driver;
+};
+
+TEST_F(DriverEventsTest, ASoundSaysWhetherTheFlowWaitedForIt) {
+    driver->sound_loaded("sound002.wav", true);
+    driver->sound_played();
+    driver->sound_waited();
+    driver->sound_loaded("sound003.wav", true);
+    driver->sound_played();
+    driver->sound_ejected();
+    driver->sound_loaded("missing.wav", false);
+    driver->beeped();  // the flow's beep instead of the sound comes after it
+    driver->sound_loaded("sound002.wav", true);
+    driver->finish(0);  // a sound still pending is written before the end
+    EXPECT_EQ(lines(), (std::vector<json>{
+                           {{"ev", "sound"}, {"file", "sound002.wav"}, {"loaded", true}, {"wait", true}},
+                           {{"ev", "sound"}, {"file", "sound003.wav"}, {"loaded", true}, {"wait", false}},
+                           {{"ev", "sound"}, {"file", "missing.wav"}, {"loaded", false}, {"wait", false}},
+                           {{"ev", "beep"}},
+                           {{"ev", "sound"}, {"file", "sound002.wav"}, {"loaded", true}, {"wait", false}},
+                           {{"ev", "exit"}, {"code", 0}}}));
+}
+
+TEST_F(DriverEventsTest, AJobIsWrittenPageByPageWithTheValuesOfEachCard) {
+    Card card{qthost_test::fixture_card("TestCard")};
+    PrintJob job;
+    job.name = "VRNW 2.0";
+    card.set_text("Name", "first");
+    job.place(card, 66, 2);
+    card.set_text("Name", "second");
+    card.set_list_item("Pick", 5, "epsilon");
+    job.place(card, 66, 1);
+    card.set_number("Count", 7);
+    job.place(card, 82, 2);  // left open: the host still gets the page
+    driver->job_printed(job);
+    driver->focus_requested(card, "Amount");
+    const auto l = lines();
+    ASSERT_EQ(l.size(), 6u);
+    EXPECT_EQ(l[0], (json{{"ev", "job"}, {"op", "start"}, {"name", "VRNW 2.0"}}));
+    EXPECT_EQ(l[1]["page"], 1);
+    EXPECT_EQ(l[1]["option"], 66);
+    EXPECT_EQ(l[1]["values"]["Name"], "first");
+    EXPECT_EQ(l[2]["page"], 1);
+    EXPECT_EQ(l[2]["mode"], 1);
+    EXPECT_EQ(l[2]["values"]["Name"], "second");
+    EXPECT_EQ(l[2]["values"]["Pick"], json::array({"alpha", "beta", "gamma", "delta", "epsilon"}));
+    EXPECT_EQ(l[3]["page"], 2);
+    EXPECT_EQ(l[3]["values"]["Count"], 7);
+    EXPECT_TRUE(l[3]["values"]["Count"].is_number_integer());
+    EXPECT_EQ(l[4], (json{{"ev", "job"}, {"op", "end"}, {"name", "VRNW 2.0"}, {"pages", 2}}));
+    EXPECT_EQ(l[5], (json{{"ev", "focus"}, {"card", "TestCard"}, {"object", "Amount"}}));
+}
+
+TEST_F(DriverEventsTest, TextsAreWrittenExactlyAsHeld) {
+    Card card{qthost_test::fixture_card("MsgCard")};
+    card.set_text("UserMsg", "   Spaces \"kept\" \\ ü");
+    driver->run_started(card, "", window_style::icon_stop);
+    const auto l = lines();
+    ASSERT_EQ(l.size(), 2u);
+    EXPECT_EQ(l[0], (json{{"ev", "message"}, {"text", "   Spaces \"kept\" \\ ü"}, {"sound", ""}, {"icon", "stop"}}));
+    EXPECT_EQ(l[1], (json{{"ev", "run"}, {"card", "UserMsgCard"}, {"focus", nullptr}}));
+}
+
+}  // namespace
