@@ -12,6 +12,7 @@ using namespace varnel;
 VARNEL_EXPORT int Filebox(int kind, const std::string& title, const std::string& mask, int capacity,
                           std::string& name, WindowId window) {
     (void)capacity;  // paths are never cut: a cut path would name another file
+    release_cardfiles();
     std::string chosen;
     const int s = host().filebox(kind, title, mask, chosen, window);
     if (s == status::done) name = chosen;
@@ -42,6 +43,7 @@ VARNEL_EXPORT int Compact_a_Cardfile(Cardfile& file, const std::string& name, Wi
 VARNEL_EXPORT int PrintBox(std::string& first, std::string& second, WindowId window) {
     (void)first;
     (void)second;
+    release_cardfiles();
     return host().printbox(window);
 }
 

@@ -17,10 +17,22 @@ bool ObjectDef::is_data() const {
            kind == Kind::short_int || kind == Kind::choice;
 }
 
+const CardDef::Index& CardDef::index() const {
+    if (index_.built_for != objects.size()) {
+        index_ = Index{};
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            index_.by_name.emplace(objects[i].name, static_cast<int>(i));
+            if (objects[i].is_data()) index_.fields.push_back(static_cast<int>(i));
+        }
+        index_.built_for = objects.size();
+    }
+    return index_;
+}
+
 int CardDef::find(std::string_view object) const {
-    for (std::size_t i = 0; i < objects.size(); ++i)
-        if (objects[i].name == object) return static_cast<int>(i);
-    return -1;
+    const Index& ix = index();
+    auto it = ix.by_name.find(object);
+    return it == ix.by_name.end() ? -1 : it->second;
 }
 
 const ObjectDef& CardDef::object(std::string_view object_name) const {
@@ -29,25 +41,41 @@ const ObjectDef& CardDef::object(std::string_view object_name) const {
     return objects[static_cast<std::size_t>(i)];
 }
 
-std::vector<int> CardDef::fields() const {
-    std::vector<int> out;
-    for (std::size_t i = 0; i < objects.size(); ++i)
-        if (objects[i].is_data()) out.push_back(static_cast<int>(i));
-    return out;
+const std::vector<int>& CardDef::fields() const { return index().fields; }
+
+namespace {
+// Length in bytes of the UTF-8 character that starts with byte c.
+std::size_t char_bytes(unsigned char c) {
+    if (c < 0xC0) return 1;
+    if (c < 0xE0) return 2;
+    if (c < 0xF0) return 3;
+    return 4;
 }
+}  // namespace
 
 std::string apply_mask(std::string_view mask, std::string_view value) {
     std::string out;
-    const std::size_t n = text::length(mask);
-    for (std::size_t i = 0; i < n; ++i) {
-        const std::string m = text::substring(mask, i, 1);
-        if (m == " ") {
-            std::string c = text::substring(value, i, 1);
-            if (c.empty() || c == "\n" || c == "\r" || c == "\t") c = " ";
-            out += c;
-        } else {
-            out += m;
+    out.reserve(mask.size());
+    std::size_t v = 0;  // byte position in value, kept in step with the mask's characters
+    for (std::size_t m = 0; m < mask.size();) {
+        const std::size_t mn = std::min(char_bytes(static_cast<unsigned char>(mask[m])), mask.size() - m);
+        std::string_view entry;
+        if (v < value.size()) {
+            const std::size_t vn = std::min(char_bytes(static_cast<unsigned char>(value[v])), value.size() - v);
+            entry = value.substr(v, vn);
+            v += vn;
         }
+        if (mn == 1 && mask[m] == ' ') {
+            // An entry position takes the value's character there; a line break or tab
+            // (or nothing) leaves it blank.
+            if (entry.empty() || entry == "\n" || entry == "\r" || entry == "\t")
+                out += ' ';
+            else
+                out += entry;
+        } else {
+            out += mask.substr(m, mn);
+        }
+        m += mn;
     }
     return out;
 }

@@ -2,6 +2,7 @@
 
 #include <varnel/status.h>
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -29,6 +30,12 @@ struct Cardfile::Access {
 namespace {
 
 using A = Cardfile::Access;
+
+// Every open cardfile, so that their read snapshots end before the program waits.
+std::vector<Cardfile*>& open_files() {
+    static std::vector<Cardfile*> files;
+    return files;
+}
 
 int fail(Cardfile& file, int status, std::string reason) {
     A::reason(file) = std::move(reason);
@@ -84,6 +91,7 @@ int open_cardfile(int mode, Cardfile& file, const std::string& name, Card& card)
         A::store(file) = std::move(store);
         A::card(file) = &card;
         A::current(file) = first;
+        open_files().push_back(&file);
         return done(file);
     } catch (const StoreError& e) {
         return fail(file, status::failed, e.what());
@@ -93,6 +101,7 @@ int open_cardfile(int mode, Cardfile& file, const std::string& name, Card& card)
 }
 
 int close_cardfile(Cardfile& file) {
+    std::erase(open_files(), &file);
     if (auto& store = A::store(file)) {
         try {
             store->close();
@@ -104,6 +113,16 @@ int close_cardfile(Cardfile& file) {
     A::card(file) = nullptr;
     A::current(file) = CardfileStore::end;
     return done(file);
+}
+
+void release_cardfiles() {
+    for (Cardfile* file : open_files()) {
+        try {
+            A::store(*file)->release();
+        } catch (const std::exception&) {
+            // A snapshot that cannot be ended cleanly is dropped by the store itself.
+        }
+    }
 }
 
 int add_record(Cardfile& file) {
@@ -177,7 +196,7 @@ int read_record(Cardfile& file) {
         }
         std::vector<Value> values = store.read(A::current(file));
         Card& card = *file.card();
-        std::vector<int> fields = card.def().fields();
+        const std::vector<int>& fields = card.def().fields();
         for (std::size_t i = 0; i < fields.size() && i < values.size(); ++i) {
             card.set(fields[i], values[i]);
         }

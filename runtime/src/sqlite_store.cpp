@@ -6,7 +6,6 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -31,7 +30,6 @@ constexpr int busy_wait_ms = 3000;
 // How long the record fetched by a move stands in for reading it: long enough for the
 // read that directly follows a move, short enough that a read after a pause (a person
 // looking at a page) sees what another program may have written meanwhile.
-constexpr auto prefetch_lifetime = std::chrono::milliseconds(20);
 // Upgrade steps, applied in order when an older file is opened: each brings a file of
 // format version `from` to `from + 1`, in one transaction. Version 1 is the first format,
 // so the table is empty; the first step will also teach the schema check the schema of
@@ -202,7 +200,7 @@ std::string records_of(const std::string& card) {
 // ---------------------------------------------------------------------------------------
 
 struct SqliteStore::Statements {
-    Statement first, last, next, previous, exists, count, read, max_pos, insert, update,
+    Statement first, last, next, walk, previous, exists, count, read, max_pos, insert, update,
         remove, meta_get, meta_set;
     // Moving one record into place.
     Statement first_other, last_other, before_pos, own_pos, set_pos;
@@ -216,7 +214,7 @@ SqliteStore::SqliteStore(std::string path, std::string card, std::vector<StoredF
 SqliteStore::~SqliteStore() { close(); }
 
 void SqliteStore::close() {
-    prefetched_id_ = end;
+    release();
     st_.reset();
     db_.close();
 }
@@ -224,6 +222,38 @@ void SqliteStore::close() {
 void SqliteStore::check_open() {
     prefetched_id_ = end;
     if (!db_.is_open()) throw StoreError(say(path_, "is not open."));
+}
+
+// Reads between two waits for the person share one read transaction: one file lock for a
+// whole scan instead of one per statement, and a consistent view of the file. The run time
+// ends it (release) before the program waits, so other programs can write meanwhile.
+void SqliteStore::begin_reading() {
+    if (reading_) return;
+    try {
+        db_.exec("BEGIN");
+    } catch (const SqliteError& e) {
+        rethrow(e, "reading it");
+    }
+    reading_ = true;
+}
+
+void SqliteStore::release() {
+    prefetched_id_ = end;
+    if (walk_at_ != end) {
+        walk_at_ = end;
+        if (st_) st_->walk.reset();
+    }
+    if (!reading_) return;
+    reading_ = false;
+    try {
+        db_.exec("COMMIT");
+    } catch (const SqliteError&) {
+        // Nothing was written in a read transaction; drop it whatever the reason.
+        try {
+            db_.exec("ROLLBACK");
+        } catch (const SqliteError&) {
+        }
+    }
 }
 
 void SqliteStore::rethrow(const SqliteError& e, const char* doing) const {
@@ -357,7 +387,8 @@ void SqliteStore::open_existing() {
             tx.commit();
         }
 
-        db_.exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL");
+        // A page cache of 16 MiB keeps a walk through a large file off the disk.
+        db_.exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA cache_size=-16384");
         prepare();
     } catch (const SqliteError& e) {
         close();
@@ -479,6 +510,10 @@ void SqliteStore::prepare() {
     s.next = Statement(db_, "SELECT r.id" + r_cols +
                                 " FROM records r, records c WHERE c.id = ?1 "
                                 "AND (r.pos, r.id) > (c.pos, c.id) ORDER BY r.pos, r.id LIMIT 1");
+    // The same as next without its limit: stepped again for each next of a walk.
+    s.walk = Statement(db_, "SELECT r.id" + r_cols +
+                                " FROM records r, records c WHERE c.id = ?1 "
+                                "AND (r.pos, r.id) > (c.pos, c.id) ORDER BY r.pos, r.id");
     s.previous = Statement(db_, "SELECT r.id" + r_cols +
                                     " FROM records r, records c WHERE c.id = ?1 AND (r.pos, r.id) < "
                                     "(c.pos, c.id) ORDER BY r.pos DESC, r.id DESC LIMIT 1");
@@ -534,7 +569,6 @@ CardfileStore::Id SqliteStore::land(Statement& st) {
             id = st.column_int(0);
             prefetched_ = row_values(st, 1);
             prefetched_id_ = id;
-            prefetched_at_ = std::chrono::steady_clock::now();
         }
         st.reset();
         return id;
@@ -549,23 +583,46 @@ CardfileStore::Id SqliteStore::land(Statement& st) {
 
 CardfileStore::Id SqliteStore::first() {
     check_open();
+    begin_reading();
     return land(st_->first);
 }
 
 CardfileStore::Id SqliteStore::last() {
     check_open();
+    begin_reading();
     return land(st_->last);
 }
 
+// Next after next (a scan) steps one statement on through the file instead of seeking
+// afresh each time; the walk holds only within one read snapshot.
 CardfileStore::Id SqliteStore::next(Id id) {
     check_open();
+    begin_reading();
     if (id == end) return end;
-    st_->next.bind(1, id);
-    return land(st_->next);
+    Statement& st = st_->walk;
+    try {
+        if (walk_at_ != id) {
+            st.reset();
+            st.bind(1, id);
+        }
+        walk_at_ = end;
+        if (!st.step()) {
+            st.reset();
+            return end;
+        }
+        walk_at_ = st.column_int(0);
+        prefetched_ = row_values(st, 1);
+        prefetched_id_ = walk_at_;
+        return walk_at_;
+    } catch (const SqliteError& e) {
+        st.reset();
+        rethrow(e, "reading it");
+    }
 }
 
 CardfileStore::Id SqliteStore::previous(Id id) {
     check_open();
+    begin_reading();
     if (id == end) return end;
     st_->previous.bind(1, id);
     return land(st_->previous);
@@ -573,6 +630,7 @@ CardfileStore::Id SqliteStore::previous(Id id) {
 
 bool SqliteStore::exists(Id id) {
     check_open();
+    begin_reading();
     if (id == end) return false;
     try {
         st_->exists.bind(1, id);
@@ -584,6 +642,7 @@ bool SqliteStore::exists(Id id) {
 
 long SqliteStore::count() {
     check_open();
+    begin_reading();
     try {
         Statement& st = st_->count;
         long n = st.step() ? static_cast<long>(st.column_int(0)) : 0;
@@ -595,12 +654,12 @@ long SqliteStore::count() {
 }
 
 std::vector<Value> SqliteStore::read(Id id) {
-    if (db_.is_open() && id != end && id == prefetched_id_ &&
-        std::chrono::steady_clock::now() - prefetched_at_ < prefetch_lifetime) {
+    if (db_.is_open() && id != end && id == prefetched_id_) {
         prefetched_id_ = end;
         return std::move(prefetched_);
     }
     check_open();
+    begin_reading();
     Statement& st = st_->read;
     try {
         st.bind(1, id);
@@ -680,6 +739,7 @@ void SqliteStore::note_written(Id id) {
 
 CardfileStore::Id SqliteStore::add(const std::vector<Value>& values) {
     check_open();
+    release();  // a write takes the file lock for itself
     try {
         Transaction tx(db_);
         Statement& top = st_->max_pos;
@@ -704,6 +764,7 @@ CardfileStore::Id SqliteStore::add(const std::vector<Value>& values) {
 
 CardfileStore::Id SqliteStore::add_batch(const std::vector<std::vector<Value>>& records) {
     check_open();
+    release();  // a write takes the file lock for itself
     try {
         Transaction tx(db_);
         Statement& top = st_->max_pos;
@@ -732,6 +793,7 @@ CardfileStore::Id SqliteStore::add_batch(const std::vector<std::vector<Value>>& 
 
 void SqliteStore::change(Id id, const std::vector<Value>& values) {
     check_open();
+    release();  // a write takes the file lock for itself
     try {
         Transaction tx(db_);
         if (fields_.empty()) {
@@ -752,6 +814,7 @@ void SqliteStore::change(Id id, const std::vector<Value>& values) {
 
 void SqliteStore::remove(Id id) {
     check_open();
+    release();  // a write takes the file lock for itself
     try {
         Transaction tx(db_);
         Statement& st = st_->remove;
@@ -923,6 +986,7 @@ void SqliteStore::move_into_place(const std::vector<int>& keys, Id id) {
 
 void SqliteStore::sort(const std::vector<std::string>& names) {
     check_open();
+    release();  // a write takes the file lock for itself
     std::vector<int> keys;
     for (const std::string& name : names) {
         int found = -1;
@@ -963,6 +1027,7 @@ void SqliteStore::sort(const std::vector<std::string>& names) {
 
 void SqliteStore::compact() {
     check_open();
+    release();  // a write takes the file lock for itself
     // VACUUM builds the compacted copy in an attached temporary database; attaching is
     // allowed for just that long.
     db_.limit(sqlite::limit_id::attached, 1);

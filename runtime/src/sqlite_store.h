@@ -8,7 +8,6 @@
 // The header also carries the format version (PRAGMA user_version) and our
 // application id, so that the sqlite3 tool and file(1) can tell what the file is.
 
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -67,6 +66,7 @@ public:
     void sort(const std::vector<std::string>& keys) override;
     void compact() override;
     void close() override;
+    void release() override;
 
     // Appends many records in one transaction (generators, imports). Returns the last id.
     Id add_batch(const std::vector<std::vector<Value>>& records);
@@ -99,6 +99,7 @@ private:
     void renumber();
     void bind_fields(sqlite::Statement& st, const std::vector<Value>& fields, int first);
     void check_open();  // also forgets the prefetched record
+    void begin_reading();
     std::vector<Value> row_values(const sqlite::Statement& st, int first) const;
     Id land(sqlite::Statement& st);  // steps a move, keeping the record it lands on
     [[noreturn]] void rethrow(const sqlite::SqliteError& e, const char* doing) const;
@@ -109,13 +110,12 @@ private:
     sqlite::Database db_;
     std::unique_ptr<Statements> st_;
     SortPath last_sort_path_ = SortPath::none;
-    // The record the last move landed on, fetched by the same statement: the read that
-    // follows a move then needs no statement of its own (each statement outside a
-    // transaction takes and drops the file's lock, which dominates a walk through the
-    // file). Any other call forgets it, and it stands only for a read that comes at once.
+    // The record the last move landed on, fetched by the same statement, so the read that
+    // follows a move needs no statement of its own. Any other call forgets it.
     Id prefetched_id_ = end;
     std::vector<Value> prefetched_;
-    std::chrono::steady_clock::time_point prefetched_at_;
+    bool reading_ = false;  // a read transaction is open (see begin_reading)
+    Id walk_at_ = end;      // the record the walk statement stands on, if it is stepping
 };
 
 // The fields of a card's cardfile: its data objects in card order (cardfile.cpp).

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include <varnel/cardfile.h>
 #include <varnel/status.h>
 
 namespace varnel {
@@ -48,6 +49,7 @@ void close_card_window(WindowId window) {
 }
 
 void run_card(Card& card, Event& event) {
+    release_cardfiles();  // the person may work for a while: let other programs write
     event = host().run_card(current_window(), card);
     if (event.kind == Event::Kind::button && event.card.empty()) event.card = card.name();
     card.take_chosen_object();
@@ -55,7 +57,10 @@ void run_card(Card& card, Event& event) {
 
 void draw_card(const Card& card) { host().draw_card(current_window(), card); }
 
-void wait_event(WindowId main, Event& event) { event = host().wait_event(main); }
+void wait_event(WindowId main, Event& event) {
+    release_cardfiles();
+    event = host().wait_event(main);
+}
 
 int set_chosen_object(Card& card, const std::string& object, Event& event) {
     (void)event;  // the card's event variable: the request applies to that card's next run

@@ -67,7 +67,18 @@ struct CardDef {
     int find(std::string_view object) const;
     const ObjectDef& object(std::string_view name) const;  // throws CardError
     // Indices of the data objects in card order: the record fields of a cardfile.
-    std::vector<int> fields() const;
+    const std::vector<int>& fields() const;
+
+private:
+    // Looked up on every field access and every record read, so built once. A definition
+    // is not changed once a card uses it; the caches are rebuilt when objects are added.
+    struct Index {
+        std::size_t built_for = static_cast<std::size_t>(-1);
+        std::map<std::string, int, std::less<>> by_name;
+        std::vector<int> fields;
+    };
+    const Index& index() const;
+    mutable Index index_;
 };
 
 class CardError : public std::runtime_error {

@@ -35,6 +35,8 @@ public:
     virtual void sort(const std::vector<std::string>& keys) = 0;
     virtual void compact() = 0;
     virtual void close() = 0;
+    // Ends a read snapshot that reads may share (see release_cardfiles); writes end it too.
+    virtual void release() {}
 };
 
 // Thrown by a store when an operation fails; what() is a sentence a person can read.
@@ -111,6 +113,11 @@ long count_records(Cardfile& file);  // 0 when not open
 int sort_cardfile(Cardfile& file, const std::vector<std::string>& keys);
 // Frees the space of deleted records; the file stays open on its current record.
 int compact_cardfile(Cardfile& file);
+
+// Ends the read snapshot of every open cardfile. The run time calls it before the program
+// waits for a person: the reads in between (a scan, printing every record) share one read
+// transaction and one file lock, and other programs can write while the person works.
+void release_cardfiles();
 
 // The current format version written into new cardfiles.
 inline constexpr int cardfile_format_version = 1;

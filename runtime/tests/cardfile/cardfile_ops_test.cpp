@@ -222,16 +222,21 @@ TEST_F(CaseFile, CurrentRecordFollowsItsRecordThroughASort) {
     EXPECT_EQ(current(), "Ben");
 }
 
-// A move fetches the record it lands on for the read that follows at once; a read after a
-// pause reads the file again and sees what another program wrote meanwhile.
-TEST_F(CaseFile, AReadAfterAPauseSeesAnotherProgramsChange) {
+// Reads between two waits for the person share one snapshot of the file; once the program
+// has waited (release_cardfiles), a read sees what another program wrote meanwhile.
+TEST_F(CaseFile, AReadAfterTheProgramWaitedSeesAnotherProgramsChange) {
     add_names({"Ann", "Ben"});
     ASSERT_EQ(move_record(move_mode::first, file), status::done);
+    {
+        // While a scan holds its snapshot, another program's write waits for it.
+        sqlite::Database other(path, sqlite::open_flag::readwrite);
+        EXPECT_THROW(other.exec("UPDATE records SET f1 = 'Too early' WHERE f1 = 'Ann'"), StoreError);
+    }
+    release_cardfiles();
     {
         sqlite::Database other(path, sqlite::open_flag::readwrite);
         other.exec("UPDATE records SET f1 = 'Changed elsewhere' WHERE f1 = 'Ann'");
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_EQ(read_record(file), status::done);
     EXPECT_EQ(card.text(kName), "Changed elsewhere");
     // A change through the file itself is seen by the next read at once.
