@@ -317,6 +317,9 @@ ListBox::ListBox(const ObjectDef& def, const NumberFormat& format, QWidget* pare
     setSelectionMode(selectable_ ? QAbstractItemView::SingleSelection : QAbstractItemView::NoSelection);
     setFocusPolicy(selectable_ ? Qt::StrongFocus : Qt::NoFocus);
     setUniformItemSizes(true);
+    // The rows the card gives are for lines: a long line is cut short, not scrolled.
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setTextElideMode(Qt::ElideRight);
 }
 
 void ListBox::set_items(const Card& card, const std::string& object) {

@@ -133,9 +133,18 @@ TEST_F(HostTest, EnterNeverEndsARunAndEscGivesTheEmptyEvent) {
 }
 
 TEST_F(HostTest, AButtonsMnemonicClicksIt) {
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        GTEST_SKIP() << "synthetic key events carry no X key codes, which X shortcuts need";
     const WindowId w = open(window_style::icon_information, {137, 139, 436, 212}, {46, 13});
-    observer.on_wait = [&](const HostObserver::WaitInfo&) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);  // " &OK"
+    observer.on_wait = [&](const HostObserver::WaitInfo& info) {
+        // Shortcuts go to the active window.
+        EXPECT_TRUE(QTest::qWaitForWindowActive(info.widget));
+        QTest::keyClick(info.widget, Qt::Key_O, Qt::AltModifier);  // " &OK"
+        QTimer::singleShot(0, [&, info] {
+            if (!host.running_card()) return;
+            ADD_FAILURE() << "the mnemonic did not end the run";
+            QTest::keyClick(info.widget, Qt::Key_Escape);
+        });
     };
     EXPECT_EQ(host.run_card(w, msg), Event::button("UserMsgCard", "MsgOkBtn"));
 }
