@@ -338,6 +338,38 @@ TEST_F(PaymentCommandsTest, SaveCopyLeavesTheCopyAsItWasAndGoesOnInTheOpenFile) 
     EXPECT_EQ(stored_payments(path("p.PMT")).size(), 3u);
 }
 
+// The file is closed for the copy and opened again: a change made right after goes to the
+// record the card shows, not to the first record of the file.
+TEST_F(PaymentCommandsTest, ChangeAfterSaveCopyGoesToTheRecordShown) {
+    seed_payments(path("p.PMT"), {jones, smithers});
+    host.answer_file(path("p.PMT"));
+    host.click("PMT-EOFBtn");  // Smithers, the last record
+    host.click("PMT-SaveBtn");
+    host.answer_file(path("copy.PMT"));
+    host.answer_run([](Card& card) {
+        card.set_text("PMT-Doc", "changed after the copy");
+        return Event::button(card.name(), "PMT-ChgRecBtn");
+    });
+    host.click("MsgOkBtn");
+    host.click("PMT-ExitBtn");
+
+    open_payment_file(program);
+
+    const auto stored = stored_payments(path("p.PMT"));
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].payee, "Jones");
+    EXPECT_EQ(stored[1].payee, "Smithers");
+    Card check(payment_card().shared_def());
+    Cardfile file;
+    ASSERT_EQ(open_cardfile(open_mode::existing, file, path("p.PMT"), check), 1);
+    move_record(move_mode::first, file);
+    read_record(file);
+    EXPECT_EQ(check.text("PMT-Doc"), "");
+    move_record(move_mode::next, file);
+    read_record(file);
+    EXPECT_EQ(check.text("PMT-Doc"), "changed after the copy");
+}
+
 TEST_F(PaymentCommandsTest, CancelledSaveCopyKeepsTheFileOpen) {
     seed_payments(path("p.PMT"), {jones});
     host.answer_file(path("p.PMT"));

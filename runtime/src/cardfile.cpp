@@ -25,6 +25,27 @@ struct Cardfile::Access {
     static std::string& reason(Cardfile& f) { return f.reason_; }
     static std::string& name(Cardfile& f) { return f.name_; }
     static Card*& card(Cardfile& f) { return f.card_; }
+    static bool& shows_current(Cardfile& f) { return f.card_shows_current_; }
+    // Makes id current; the card shows it only when the caller says so.
+    static void make_current(Cardfile& f, CardfileStore::Id id, bool shown) {
+        f.current_ = id;
+        f.card_shows_current_ = shown && id != CardfileStore::end;
+    }
+    static void remember_position(Cardfile& f) {
+        f.closed_name_ = f.name_;
+        f.closed_current_ = f.current_;
+        f.closed_card_shows_current_ = f.card_shows_current_;
+    }
+    // The record to start on when a file is opened: where it was when it was closed, if
+    // it is the same file and that record is still there, else the first.
+    static void start_position(Cardfile& f, CardfileStore& store) {
+        if (f.closed_name_ == f.name_ && f.closed_current_ != CardfileStore::end &&
+            store.exists(f.closed_current_)) {
+            make_current(f, f.closed_current_, f.closed_card_shows_current_);
+        } else {
+            make_current(f, store.first(), false);
+        }
+    }
 };
 
 namespace {
@@ -87,10 +108,9 @@ int open_cardfile(int mode, Cardfile& file, const std::string& name, Card& card)
         std::unique_ptr<SqliteStore> store =
             mode == open_mode::existing ? SqliteStore::open(name, card.name(), fields)
                                         : SqliteStore::create(name, card.name(), fields);
-        CardfileStore::Id first = store->first();
+        A::start_position(file, *store);
         A::store(file) = std::move(store);
         A::card(file) = &card;
-        A::current(file) = first;
         open_files().push_back(&file);
         return done(file);
     } catch (const StoreError& e) {
@@ -102,6 +122,7 @@ int open_cardfile(int mode, Cardfile& file, const std::string& name, Card& card)
 
 int close_cardfile(Cardfile& file) {
     std::erase(open_files(), &file);
+    if (file.is_open()) A::remember_position(file);
     if (auto& store = A::store(file)) {
         try {
             store->close();
@@ -111,7 +132,7 @@ int close_cardfile(Cardfile& file) {
         store.reset();
     }
     A::card(file) = nullptr;
-    A::current(file) = CardfileStore::end;
+    A::make_current(file, CardfileStore::end, false);
     return done(file);
 }
 
@@ -125,9 +146,12 @@ void release_cardfiles() {
     }
 }
 
+const char* const not_shown =
+    "The card does not show the current record; move to the record first.";
+
 int add_record(Cardfile& file) {
     return guarded(file, [&](CardfileStore& store) {
-        A::current(file) = store.add(card_values(*file.card()));
+        A::make_current(file, store.add(card_values(*file.card())), true);
         return done(file);
     });
 }
@@ -135,7 +159,9 @@ int add_record(Cardfile& file) {
 int change_record(Cardfile& file) {
     return guarded(file, [&](CardfileStore& store) {
         if (file.at_end()) return fail(file, status::no_record, "There is no current record to change.");
+        if (!A::shows_current(file)) return fail(file, status::no_record, not_shown);
         store.change(A::current(file), card_values(*file.card()));
+        A::shows_current(file) = true;
         return done(file);
     });
 }
@@ -143,25 +169,30 @@ int change_record(Cardfile& file) {
 int delete_record(Cardfile& file) {
     return guarded(file, [&](CardfileStore& store) {
         if (file.at_end()) return fail(file, status::no_record, "There is no current record to delete.");
+        if (!A::shows_current(file)) return fail(file, status::no_record, not_shown);
         CardfileStore::Id gone = A::current(file);
         CardfileStore::Id after = store.next(gone);
         CardfileStore::Id before = store.previous(gone);
         store.remove(gone);
-        A::current(file) = after != CardfileStore::end ? after : before;
+        A::make_current(file, after != CardfileStore::end ? after : before, false);
         return done(file);
     });
 }
 
 int move_record(int mode, Cardfile& file) {
     return guarded(file, [&](CardfileStore& store) {
-        CardfileStore::Id& current = A::current(file);
+        const CardfileStore::Id current = A::current(file);
+        // A record moved to is not shown until it is read into the card.
+        const auto land = [&](CardfileStore::Id to) {
+            if (to != current) A::make_current(file, to, false);
+            return done(file);
+        };
         switch (mode) {
         case move_mode::next:
             if (current == CardfileStore::end) {
                 return fail(file, status::no_record, "There is no record after the end of the file.");
             }
-            current = store.next(current);
-            return done(file);
+            return land(store.next(current));
         case move_mode::previous: {
             CardfileStore::Id to =
                 current == CardfileStore::end ? store.last() : store.previous(current);
@@ -170,16 +201,16 @@ int move_record(int mode, Cardfile& file) {
                             current == CardfileStore::end ? "The file holds no records."
                                                           : "There is no record before the first.");
             }
-            current = to;
+            return land(to);
+        }
+        case move_mode::first: {
+            CardfileStore::Id to = store.first();
+            land(to);
+            if (to == CardfileStore::end) return fail(file, status::no_record, "The file holds no records.");
             return done(file);
         }
-        case move_mode::first:
-            current = store.first();
-            if (current == CardfileStore::end) return fail(file, status::no_record, "The file holds no records.");
-            return done(file);
         case move_mode::end:
-            current = CardfileStore::end;
-            return done(file);
+            return land(CardfileStore::end);
         default:
             return fail(file, status::bad_argument,
                         "Move mode " + std::to_string(mode) + " is not one of 1 to 4.");
@@ -200,6 +231,7 @@ int read_record(Cardfile& file) {
         for (std::size_t i = 0; i < fields.size() && i < values.size(); ++i) {
             card.set(fields[i], values[i]);
         }
+        A::shows_current(file) = true;
         return done(file);
     });
 }

@@ -48,7 +48,14 @@ public:
 // An open (or closed) cardfile of one card, with its current record.
 // The current record follows its record through sorts; after a delete the next record
 // is current (the new last one when the last was deleted, the end when none is left).
-// Opening makes the first record current (the end on an empty file).
+// Opening makes the first record current (the end on an empty file); opening again the
+// file that was closed last brings back the record that was current then, so that a
+// file closed for a copy and reopened goes on where it was.
+//
+// Change and delete act only on a record the card shows: one read into the card (or
+// just added or changed from it) since it became current. After an open, or a move that
+// was not followed by a read, the card may show another record, and storing it over the
+// current one would lose that record; those calls give no_record instead.
 class Cardfile {
 public:
     Cardfile() = default;
@@ -75,6 +82,11 @@ private:
     std::string name_;
     std::string reason_;
     CardfileStore::Id current_ = CardfileStore::end;
+    bool card_shows_current_ = false;
+    // Where the file stood when it was last closed, for a reopen of the same file.
+    std::string closed_name_;
+    CardfileStore::Id closed_current_ = CardfileStore::end;
+    bool closed_card_shows_current_ = false;
 };
 
 namespace open_mode {
@@ -94,8 +106,8 @@ inline constexpr int end = 4;  // after the last record
 int open_cardfile(int mode, Cardfile& file, const std::string& name, Card& card);
 int close_cardfile(Cardfile& file);  // harmless when not open
 int add_record(Cardfile& file);      // the card's values become a new last record, now current
-int change_record(Cardfile& file);   // the card's values replace the current record
-int delete_record(Cardfile& file);
+int change_record(Cardfile& file);   // the card's values replace the record the card shows
+int delete_record(Cardfile& file);   // the record the card shows
 // 1 next, 2 previous, 3 first, 4 end. Next from the last record reaches the end; next at
 // the end stays there. Previous from the end gives the last record; previous at the first
 // record stays there (status no_record).

@@ -32,6 +32,11 @@ protected:
             ASSERT_EQ(add_record(file), status::done) << file.reason();
         }
     }
+    // Moves and reads the record into the card, as the commands do before a change or delete.
+    void show(int mode) {
+        ASSERT_EQ(move_record(mode, file), status::done) << file.reason();
+        ASSERT_EQ(read_record(file), status::done) << file.reason();
+    }
     // The child name of the current record, or "END". The test's card keeps its values.
     std::string current() {
         if (file.at_end()) return "END";
@@ -109,10 +114,45 @@ INSTANTIATE_TEST_SUITE_P(
                       MoveCase{"unknown_mode_keeps_place", {next, 9}, "Ben", status::bad_argument}),
     [](const auto& p) { return std::string(p.param.what); });
 
-TEST_F(CaseFile, OpeningMakesTheFirstRecordCurrent) {
-    add_names({"Ann", "Ben"});
+// A file opened makes its first record current; the file closed last, opened again, goes
+// back to the record it stood on (a copy made between the two loses nobody's place).
+TEST_F(CaseFile, OpeningStartsAtTheFirstRecordAndReopeningWhereTheFileWas) {
+    add_names({"Ann", "Ben", "Cal"});
+    Cardfile other;
+    ASSERT_EQ(open_cardfile(open_mode::existing, other, path, card), status::done) << other.reason();
+    EXPECT_FALSE(other.at_end());
+    ASSERT_EQ(read_record(other), status::done);
+    EXPECT_EQ(card.text(kName), "Ann");
+    close_cardfile(other);
+
+    show(move_mode::first);
+    show(move_mode::next);  // Ben
+    ASSERT_EQ(close_cardfile(file), status::done);
     ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card), status::done) << file.reason();
-    EXPECT_EQ(current(), "Ann");
+    EXPECT_EQ(current(), "Ben");
+    card.set_text(kName, "Bea");
+    ASSERT_EQ(change_record(file), status::done) << file.reason();
+    EXPECT_EQ(testing::column_in_order(file, kName), (std::vector<std::string>{"Ann", "Bea", "Cal"}));
+}
+
+// Change and delete store over the record the card shows, never over a record the card
+// has not been shown: after an open or a move without a read they are refused.
+TEST_F(CaseFile, ChangeAndDeleteNeedTheCurrentRecordOnTheCard) {
+    add_names({"Ann", "Ben"});
+    Cardfile other;
+    ASSERT_EQ(open_cardfile(open_mode::existing, other, path, card), status::done);
+    card.set_text(kName, "Stale");
+    EXPECT_EQ(change_record(other), status::no_record);
+    EXPECT_EQ(delete_record(other), status::no_record);
+    EXPECT_FALSE(other.reason().empty());
+    ASSERT_EQ(move_record(move_mode::next, other), status::done);
+    EXPECT_EQ(change_record(other), status::no_record);
+    ASSERT_EQ(read_record(other), status::done);
+    card.set_text(kName, "Bea");
+    EXPECT_EQ(change_record(other), status::done);
+    EXPECT_EQ(change_record(other), status::done);  // still the record the card shows
+    close_cardfile(other);
+    EXPECT_EQ(testing::column_in_order(file, kName), (std::vector<std::string>{"Ann", "Bea"}));
 }
 
 TEST_F(CaseFile, AddAppendsAndMakesTheNewRecordCurrent) {
@@ -155,8 +195,8 @@ TEST_F(CaseFile, EveryFieldIsReadBackAsStored) {
 
 TEST_F(CaseFile, ChangeReplacesOnlyTheCurrentRecordAndKeepsItCurrent) {
     add_names({"Ann", "Ben", "Cal"});
-    ASSERT_EQ(move_record(move_mode::first, file), status::done);
-    ASSERT_EQ(move_record(move_mode::next, file), status::done);
+    show(move_mode::first);
+    show(move_mode::next);
     card.clear();
     card.set_text(kName, "Bea");
     ASSERT_EQ(change_record(file), status::done) << file.reason();
@@ -183,6 +223,7 @@ TEST_P(Deletes, TheNextRecordBecomesCurrent) {
     for (const char* n : c.names) add_names({n});
     ASSERT_EQ(move_record(move_mode::first, file), status::done);
     for (int i = 0; i < c.steps_from_first; ++i) ASSERT_EQ(move_record(move_mode::next, file), status::done);
+    ASSERT_EQ(read_record(file), status::done);
     ASSERT_EQ(delete_record(file), status::done) << file.reason();
     EXPECT_EQ(current(), c.then_current);
     EXPECT_EQ(testing::column_in_order(file, kName), c.left);
@@ -202,7 +243,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CaseFile, CurrentRecordFollowsItsRecordThroughASort) {
     add_names({"Dan", "Ann", "Cal", "Ben"});
     ASSERT_EQ(sort_cardfile(file, {kName}), status::done);
-    ASSERT_EQ(move_record(move_mode::first, file), status::done);  // Ann
+    show(move_mode::first);  // Ann
     card.clear();
     card.set_text(kName, "Zed");
     ASSERT_EQ(change_record(file), status::done);
@@ -218,6 +259,7 @@ TEST_F(CaseFile, CurrentRecordFollowsItsRecordThroughASort) {
     EXPECT_EQ(current(), "Abe");
     ASSERT_EQ(move_record(move_mode::previous, file), status::no_record);  // it is first now
     // A delete after the sort takes the record that follows in the new order.
+    ASSERT_EQ(read_record(file), status::done);
     ASSERT_EQ(delete_record(file), status::done);
     EXPECT_EQ(current(), "Ben");
 }
@@ -240,7 +282,7 @@ TEST_F(CaseFile, AReadAfterTheProgramWaitedSeesAnotherProgramsChange) {
     ASSERT_EQ(read_record(file), status::done);
     EXPECT_EQ(card.text(kName), "Changed elsewhere");
     // A change through the file itself is seen by the next read at once.
-    ASSERT_EQ(move_record(move_mode::next, file), status::done);
+    show(move_mode::next);
     card.set_text(kName, "Bea");
     ASSERT_EQ(change_record(file), status::done);
     card.clear();
@@ -305,7 +347,10 @@ TEST_F(CaseFile, CompactFreesDeletedSpaceAndKeepsTheFileOpenOnItsRecord) {
         ASSERT_EQ(add_record(file), status::done);
     }
     ASSERT_EQ(move_record(move_mode::first, file), status::done);
-    for (int i = 0; i < 390; ++i) ASSERT_EQ(delete_record(file), status::done);
+    for (int i = 0; i < 390; ++i) {
+        ASSERT_EQ(read_record(file), status::done);
+        ASSERT_EQ(delete_record(file), status::done);
+    }
     const std::string keep = current();
     auto before = std::filesystem::file_size(path);
     ASSERT_EQ(compact_cardfile(file), status::done) << file.reason();

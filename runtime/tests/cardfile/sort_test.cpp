@@ -251,6 +251,7 @@ TEST_P(SortShortcut, GivesTheOrderOfAFullSort) {
     auto go_to = [&](std::size_t i) {
         ASSERT_EQ(move_record(move_mode::first, file), status::done);
         for (std::size_t k = 0; k < i; ++k) ASSERT_EQ(move_record(move_mode::next, file), status::done);
+        ASSERT_EQ(read_record(file), status::done);  // change and delete act on a record shown
     };
 
     int moved = 0;
