@@ -156,6 +156,14 @@ int add_record(Cardfile& file) {
     });
 }
 
+int add_records(Cardfile& file, const std::vector<std::vector<Value>>& records) {
+    return guarded(file, [&](CardfileStore& store) {
+        if (records.empty()) return done(file);
+        A::make_current(file, store.add_batch(records), false);
+        return done(file);
+    });
+}
+
 int change_record(Cardfile& file) {
     return guarded(file, [&](CardfileStore& store) {
         if (file.at_end()) return fail(file, status::no_record, "There is no current record to change.");

@@ -69,7 +69,7 @@ public:
     void release() override;
 
     // Appends many records in one transaction (generators, imports). Returns the last id.
-    Id add_batch(const std::vector<std::vector<Value>>& records);
+    Id add_batch(const std::vector<std::vector<Value>>& records) override;
 
     // What the last sort did, for tests and benchmarks: nothing to do (already in that
     // order or no keys), moved the one record out of place, or reordered the whole file.

@@ -32,20 +32,28 @@ int main(int argc, char** argv) {
         return 1;
     }
     datagen::RecordMaker maker(seed);
-    {
-        for (long i = 0; i < n; ++i) {
-            if (cases) {
-                maker.make_case(card);
-            } else {
-                if (i % 6 == 0) maker.make_case(case_card);
-                maker.make_payment(card);
-            }
-            if (add_record(file) != status::done) {
-                std::cerr << file.reason() << "\n";
-                return 1;
-            }
+    // Records go in by thousands, each thousand one transaction.
+    std::vector<std::vector<Value>> rows;
+    const auto flush = [&] {
+        if (add_records(file, rows) != status::done) {
+            std::cerr << file.reason() << "\n";
+            std::exit(1);
         }
+        rows.clear();
+    };
+    for (long i = 0; i < n; ++i) {
+        if (cases) {
+            maker.make_case(card);
+        } else {
+            if (i % 6 == 0) maker.make_case(case_card);
+            maker.make_payment(card);
+        }
+        std::vector<Value> row;
+        for (int f : card.def().fields()) row.push_back(card.get(f));
+        rows.push_back(std::move(row));
+        if (rows.size() == 1000) flush();
     }
+    flush();
     const std::vector<std::string> order = cases ? std::vector<std::string>{"CPR Child Name"}
                                                  : std::vector<std::string>{"PMT-SortDate", "PMT-PayeeName"};
     if (sort_cardfile(file, order) != status::done) {

@@ -29,6 +29,8 @@ public:
     virtual long count() = 0;
     virtual std::vector<Value> read(Id id) = 0;  // field values in card order
     virtual Id add(const std::vector<Value>& fields) = 0;  // appended at the end
+    // Appends many records in one transaction; returns the id of the last one.
+    virtual Id add_batch(const std::vector<std::vector<Value>>& records) = 0;
     virtual void change(Id id, const std::vector<Value>& fields) = 0;
     virtual void remove(Id id) = 0;
     // Stable sort by the named fields, main key first; an empty list keeps the order.
@@ -106,6 +108,9 @@ inline constexpr int end = 4;  // after the last record
 int open_cardfile(int mode, Cardfile& file, const std::string& name, Card& card);
 int close_cardfile(Cardfile& file);  // harmless when not open
 int add_record(Cardfile& file);      // the card's values become a new last record, now current
+// Appends many records (field values in card order) in one transaction, for tools that
+// fill a file; the last becomes current.
+int add_records(Cardfile& file, const std::vector<std::vector<Value>>& records);
 int change_record(Cardfile& file);   // the card's values replace the record the card shows
 int delete_record(Cardfile& file);   // the record the card shows
 // 1 next, 2 previous, 3 first, 4 end. Next from the last record reaches the end; next at
