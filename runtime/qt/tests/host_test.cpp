@@ -44,6 +44,8 @@ struct Observer : HostObserver {
         }
     }
     void beeped() override { ++beeps; }
+    int waits_over = 0;
+    void wait_over() override { ++waits_over; }
     void run_started(const Card& card, const std::string& focus, unsigned) override {
         run_focus = focus;
         log.push_back("run " + card.name());
@@ -137,14 +139,16 @@ TEST_F(HostTest, AButtonsMnemonicClicksIt) {
         GTEST_SKIP() << "synthetic key events carry no X key codes, which X shortcuts need";
     const WindowId w = open(window_style::icon_information, {137, 139, 436, 212}, {46, 13});
     observer.on_wait = [&](const HostObserver::WaitInfo& info) {
-        // Shortcuts go to the active window.
-        EXPECT_TRUE(QTest::qWaitForWindowActive(info.widget));
-        QTest::keyClick(info.widget, Qt::Key_O, Qt::AltModifier);  // " &OK"
-        QTimer::singleShot(0, [&, info] {
-            if (!host.running_card()) return;
+        // Shortcuts go to the active window; activation comes through the event loop.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == info.widget; }));
+        QWidget* keyboard = info.widget->focusWidget();  // keys go where the focus is
+        ASSERT_NE(keyboard, nullptr);
+        QTest::keyClick(keyboard, Qt::Key_O, Qt::AltModifier);  // " &OK"
+        // A mnemonic clicks its button the way a click looks: pressed, then released.
+        if (!QTest::qWaitFor([&] { return observer.waits_over == 1; })) {
             ADD_FAILURE() << "the mnemonic did not end the run";
-            QTest::keyClick(info.widget, Qt::Key_Escape);
-        });
+            QTest::keyClick(keyboard, Qt::Key_Escape);
+        }
     };
     EXPECT_EQ(host.run_card(w, msg), Event::button("UserMsgCard", "MsgOkBtn"));
 }
