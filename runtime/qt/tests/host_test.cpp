@@ -135,8 +135,6 @@ TEST_F(HostTest, EnterNeverEndsARunAndEscGivesTheEmptyEvent) {
 }
 
 TEST_F(HostTest, AButtonsMnemonicClicksIt) {
-    if (QGuiApplication::platformName() == QLatin1String("xcb"))
-        GTEST_SKIP() << "synthetic key events carry no X key codes, which X shortcuts need";
     const WindowId w = open(window_style::icon_information, {137, 139, 436, 212}, {46, 13});
     observer.on_wait = [&](const HostObserver::WaitInfo& info) {
         // Shortcuts go to the active window; activation comes through the event loop.
