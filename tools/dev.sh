@@ -31,7 +31,8 @@ test)
     ;;
 bench)
     VARNEL_BUILD_TYPE=Release configure_and_build
-    "$build/bench/varnel_bench" "${@:2}"
+    "$build/stage/bin/varnel_bench" "${@:2}"
+    "$build/stage/bin/varnel_case_bench" "${@:2}"
     ;;
 *)
     echo "usage: tools/dev.sh run|test|bench" >&2
