@@ -379,6 +379,8 @@ TEST_F(HostTest, HelpViewerShowsTheTopicOfTheContextOrSaysWhyNot) {
     EXPECT_TRUE(viewer->isVisible());
     EXPECT_TRUE(viewer->toPlainText().contains(QStringLiteral("How to add a case.")));
     EXPECT_FALSE(viewer->toPlainText().contains(QStringLiteral("Main window help.")));
+    emit viewer->anchorClicked(QUrl(QStringLiteral("topic:32767")));  // a link to another topic
+    EXPECT_TRUE(viewer->toPlainText().contains(QStringLiteral("Main window help.")));
     host.open_help("vrn21-h.hlp", 27, 1);
     EXPECT_TRUE(viewer->toPlainText().contains(QStringLiteral("no topic for context 27")));
     host.open_help("other.hlp", 20, 1);
