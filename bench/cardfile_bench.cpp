@@ -27,54 +27,16 @@
 #include <varnel/cardfile.h>
 #include <varnel/status.h>
 
-#include "datagen/records.h"
+#include "case_files.h"
 #include "sqlite_store.h"
 
 namespace {
 
 using namespace varnel;
+using namespace varnel::bench;
 namespace fs = std::filesystem;
 
 constexpr std::uint32_t seed = 19960101;
-
-std::shared_ptr<const CardDef> case_def() {
-    static auto def = load_card_file(std::string(VARNEL_CARDS_DIR) + "/CPR-Card.json");
-    return def;
-}
-
-void check(int rc, sqlite3* db, const char* what) {
-    if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW) {
-        throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
-    }
-}
-
-// The baseline's table: the case record's twenty columns, an order column and an index
-// on the child's name, which keeps the name order without any re-sorting.
-const char* const raw_schema =
-    "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"
-    "CREATE TABLE cases(id INTEGER PRIMARY KEY, pos INTEGER NOT NULL, child TEXT, child_ssn TEXT,"
-    " payee TEXT, payee_addr TEXT, payee_csz TEXT, recip TEXT, recip_addr TEXT, recip_csz TEXT,"
-    " payee_ssn TEXT, recip_ssn TEXT, amount REAL, case_no TEXT, file_no TEXT, civil_no TEXT,"
-    " order_date TEXT, insurance INTEGER, notes TEXT, freq INTEGER, status INTEGER, paid_to INTEGER);"
-    "CREATE INDEX cases_pos ON cases(pos);"
-    "CREATE INDEX cases_child ON cases(child COLLATE NOCASE);";
-const char* const raw_insert =
-    "INSERT INTO cases(pos, child, child_ssn, payee, payee_addr, payee_csz, recip, recip_addr,"
-    " recip_csz, payee_ssn, recip_ssn, amount, case_no, file_no, civil_no, order_date, insurance,"
-    " notes, freq, status, paid_to) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12,"
-    " ?13, ?14, ?15, ?16, ?17, ?18, ?19, ?20, ?21)";
-
-void bind_record(sqlite3_stmt* st, const std::vector<Value>& v, sqlite3_int64 pos) {
-    sqlite3_bind_int64(st, 1, pos);
-    for (std::size_t i = 0; i < v.size(); ++i) {
-        int p = static_cast<int>(i) + 2;
-        if (v[i].type == Value::Type::text) {
-            sqlite3_bind_text(st, p, v[i].text.data(), static_cast<int>(v[i].text.size()), SQLITE_TRANSIENT);
-        } else {
-            sqlite3_bind_double(st, p, v[i].number);
-        }
-    }
-}
 
 struct Dataset {
     std::string cardfile;  // sorted by child name, as the program keeps a case file
@@ -98,47 +60,8 @@ public:
                   (dir_ / ("raw-" + std::to_string(n) + ".db")).string()};
         std::vector<std::vector<Value>> rows = records(n, seed);
 
-        Card card(case_def());
-        Cardfile file;
-        if (open_cardfile(open_mode::create, file, d.cardfile, card) != status::done) {
-            throw std::runtime_error(file.reason());
-        }
-        dynamic_cast<SqliteStore&>(*file.store()).add_batch(rows);
-        if (sort_cardfile(file, {"CPR Child Name"}) != status::done) throw std::runtime_error(file.reason());
-        close_cardfile(file);
-
-        sqlite3* db = nullptr;
-        check(sqlite3_open(d.raw.c_str(), &db), db, "open");
-        check(sqlite3_exec(db, raw_schema, nullptr, nullptr, nullptr), db, "schema");
-        check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
-        sqlite3_stmt* st = nullptr;
-        check(sqlite3_prepare_v2(db, raw_insert, -1, &st, nullptr), db, "prepare");
-        sqlite3_int64 pos = 0;
-        for (const auto& r : rows) {
-            bind_record(st, r, pos += 1024);
-            check(sqlite3_step(st), db, "insert");
-            sqlite3_reset(st);
-        }
-        sqlite3_finalize(st);
-        check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
-        sqlite3_close(db);
+        write_case_files(rows, d.cardfile, d.raw);
         return sets_.emplace(n, d).first->second;
-    }
-
-    // n generated cases as field values in card order.
-    static std::vector<std::vector<Value>> records(long n, std::uint32_t from_seed) {
-        Card card(case_def());
-        datagen::RecordMaker maker(from_seed);
-        std::vector<int> fields = card.def().fields();
-        std::vector<std::vector<Value>> rows;
-        rows.reserve(static_cast<std::size_t>(n));
-        for (long i = 0; i < n; ++i) {
-            maker.make_case(card);
-            std::vector<Value> v;
-            for (int f : fields) v.push_back(card.get(f));
-            rows.push_back(std::move(v));
-        }
-        return rows;
     }
 
 private:
@@ -150,20 +73,6 @@ Files& files() {
     static Files f;
     return f;
 }
-
-struct Raw {
-    explicit Raw(const std::string& path) {
-        check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
-        sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
-    }
-    ~Raw() { sqlite3_close(db); }
-    sqlite3_stmt* prepare(const char* sql) {
-        sqlite3_stmt* st = nullptr;
-        check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db, sql);
-        return st;
-    }
-    sqlite3* db = nullptr;
-};
 
 // ---------------------------------------------------------------------------------------
 
@@ -280,7 +189,7 @@ void Scan_RawSqliteStepwise(benchmark::State& state) {
 // again outside the timing so that the file keeps its size.
 void AddSorted_Varnel(benchmark::State& state) {
     const Dataset& d = files().get(state.range(0));
-    auto extra = Files::records(64, seed + 1);
+    auto extra = records(64, seed + 1);
     Card card(case_def());
     Cardfile file;
     open_cardfile(open_mode::existing, file, d.cardfile, card);
@@ -301,7 +210,7 @@ void AddSorted_Varnel(benchmark::State& state) {
 
 void AddSorted_RawSqlite(benchmark::State& state) {
     const Dataset& d = files().get(state.range(0));
-    auto extra = Files::records(64, seed + 1);
+    auto extra = records(64, seed + 1);
     Raw raw(d.raw);
     sqlite3_stmt* insert = raw.prepare(raw_insert);
     sqlite3_stmt* top = raw.prepare("SELECT max(pos) FROM cases");
