@@ -693,6 +693,12 @@ void QtHost::open_help(const std::string& file, int context, WindowId) {
         help_->setObjectName(QStringLiteral("help-viewer"));
         help_->setOpenLinks(false);
         help_->resize(560, 480);
+        // First shown over the middle of the main window; later where the person left it.
+        if (main_ && main_->isVisible()) {
+            QRect r(QPoint(0, 0), help_->size());
+            r.moveCenter(main_->geometry().center());
+            help_->move(r.topLeft());
+        }
         connect(help_.data(), &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
             if (url.scheme() == QLatin1String("topic")) show_help_topic(url.path().toInt());
         });
