@@ -99,4 +99,18 @@ TEST_F(DriverEventsTest, TextsAreWrittenExactlyAsHeld) {
     EXPECT_EQ(l[1], (json{{"ev", "run"}, {"card", "UserMsgCard"}, {"focus", nullptr}}));
 }
 
+TEST_F(DriverEventsTest, DrawnCardsAndTheMainWindowsEvents) {
+    Card card{qthost_test::fixture_card("MsgCard")};
+    card.set_text("UserMsg", "Printing record 3 of 9");
+    driver->card_drawn(card);
+    driver->main_event(Event::close_box());
+    driver->main_event(Event::menu_command(2, 10));
+    driver->run_ended(card, Event::empty());
+    EXPECT_EQ(lines(), (std::vector<json>{
+                           {{"ev", "draw"}, {"card", "UserMsgCard"}, {"values", {{"UserMsg", "Printing record 3 of 9"}}}},
+                           {{"ev", "event"}, {"card", nullptr}, {"kind", "close"}},
+                           {{"ev", "event"}, {"card", nullptr}, {"kind", "menu"}, {"menu", {2, 10}}},
+                           {{"ev", "event"}, {"card", "UserMsgCard"}, {"kind", "empty"}}}));
+}
+
 }  // namespace
