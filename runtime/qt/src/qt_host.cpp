@@ -596,9 +596,8 @@ void QtHost::print(const PrintJob& job) {
 
 void QtHost::message_box(const std::string& caption, const std::string& text, MessageIcon icon) {
     if (observer_) observer_->message_box_shown(caption, text, icon);
-    const QMessageBox::Icon i = icon == MessageIcon::information ? QMessageBox::Information
-                                : icon == MessageIcon::stop       ? QMessageBox::Warning
-                                                                  : QMessageBox::Critical;
+    // A stop and an error show the same critical icon.
+    const QMessageBox::Icon i = icon == MessageIcon::information ? QMessageBox::Information : QMessageBox::Critical;
     QMessageBox box(i, qs(caption), qs(text), QMessageBox::Ok, main_.data());
     box.setObjectName(QStringLiteral("msgbox"));
     connect(&box, &QDialog::finished, this, [this] { if (observer_) observer_->wait_over(); });
