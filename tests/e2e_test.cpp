@@ -56,6 +56,7 @@ ProgramRun run_program(const fs::path& work, const fs::path& script,
     vars.erase("VARNEL_MODULE_DIR");
     vars.erase("VARNEL_SHOW");
     vars["QT_QPA_PLATFORM"] = "offscreen";
+    vars["VARNEL_SOUND"] = "silent";  // sounds load as on a machine with a sound device
     vars["HOME"] = work.string();
     vars["XDG_RUNTIME_DIR"] = (work / "run").string();
     fs::create_directories(work / "run");

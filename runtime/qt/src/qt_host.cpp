@@ -624,10 +624,18 @@ int QtHost::load_sound(const std::string& file, int& sound) {
         if (observer_) observer_->sound_loaded(file, false);
         return status::sound_not_loaded;
     }
+    // With no sound device the person would hear nothing: that is reported like a missing
+    // file, so that the flow beeps instead. VARNEL_SOUND=silent plays into no device
+    // (automated runs on machines without sound).
+    const bool device = !QMediaDevices::audioOutputs().isEmpty();
+    if (!device && qgetenv("VARNEL_SOUND") != "silent") {
+        if (observer_) observer_->sound_loaded(file, false);
+        return status::sound_not_loaded;
+    }
     auto s = std::make_unique<Sound>();
     s->file = file;
     s->seconds = info->seconds;
-    if (!QMediaDevices::audioOutputs().isEmpty()) {
+    if (device) {
         s->effect = std::make_unique<QSoundEffect>();
         s->effect->setSource(QUrl::fromLocalFile(path));
         QElapsedTimer t;

@@ -13,6 +13,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QAudioDevice>
+#include <QMediaDevices>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTimer>
@@ -345,6 +347,7 @@ void write_wave(const QString& path, int samples) {
 }
 
 TEST_F(HostTest, SoundsAreFoundInTheDataFolderAndUnreadableOnesAreNotLoaded) {
+    qputenv("VARNEL_SOUND", "silent");  // as if the machine had a sound device
     QTemporaryDir dir;
     host.set_data_folder(dir.path());
     write_wave(dir.filePath(QStringLiteral("sound002.wav")), 800);  // a tenth of a second
@@ -364,6 +367,17 @@ TEST_F(HostTest, SoundsAreFoundInTheDataFolderAndUnreadableOnesAreNotLoaded) {
     host.eject_sound(sound);  // releasing twice is harmless
     EXPECT_EQ(observer.log, (std::vector<std::string>{"sound missing.wav missing", "sound junk.wav missing",
                                                       "sound sound002.wav loaded"}));
+    qunsetenv("VARNEL_SOUND");
+}
+
+// Without a sound device nobody would hear the sound: it is not loaded, so the flow beeps.
+TEST_F(HostTest, WithoutASoundDeviceASoundIsNotLoaded) {
+    if (!QMediaDevices::audioOutputs().isEmpty()) GTEST_SKIP() << "this machine has a sound device";
+    QTemporaryDir dir;
+    host.set_data_folder(dir.path());
+    write_wave(dir.filePath(QStringLiteral("sound003.wav")), 800);
+    int sound = -1;
+    EXPECT_EQ(host.load_sound("sound003.wav", sound), status::sound_not_loaded);
 }
 
 TEST_F(HostTest, HelpViewerShowsTheTopicOfTheContextOrSaysWhyNot) {
