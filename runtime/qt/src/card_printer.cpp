@@ -142,6 +142,10 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
     p.restore();
 }
 
+namespace {
+constexpr double print_margin = 28.8;  // points: two fifths of an inch on every side
+}  // namespace
+
 int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberFormat& format) {
     std::vector<const PrintedPage*> pages;
     for (const PrintedPage& page : job.pages) pages.push_back(&page);
@@ -155,18 +159,28 @@ int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberF
     device.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
     QPainter p;
     if (!p.begin(&device)) return 0;
-    // One unit is one point, from the paper's top-left corner.
+    // One unit is one point. Cards are placed inside a margin that printers can reach;
+    // a page whose cards are wider or taller than that is drawn smaller, not cut off.
     p.scale(device.logicalDpiX() / 72.0, device.logicalDpiY() / 72.0);
-    const double paper_width = device.pageLayout().fullRectPoints().width();
+    const QRectF paper = device.pageLayout().fullRectPoints();
+    const double usable_width = paper.width() - 2 * print_margin;
+    const double usable_height = paper.height() - 2 * print_margin;
     int drawn = 0;
     for (const PrintedPage* page : pages) {
         if (drawn > 0) device.newPage();
-        // A card wider than the paper is drawn smaller rather than cut at the edge.
         int widest = 0;
-        for (const PrintedCard& c : page->cards)
-            if (c.def) widest = std::max(widest, c.def->width);
+        int lowest = 0;
+        for (const PrintedCard& c : page->cards) {
+            if (!c.def) continue;
+            widest = std::max(widest, c.def->width);
+            lowest = std::max(lowest, c.y + c.def->height);
+        }
+        double scale = 1.0;
+        if (widest > usable_width) scale = usable_width / widest;
+        if (lowest * scale > usable_height) scale = usable_height / lowest;
         p.save();
-        if (paper_width > 0 && widest > paper_width) p.scale(paper_width / widest, paper_width / widest);
+        p.translate(print_margin, print_margin);
+        p.scale(scale, scale);
         for (const PrintedCard& c : page->cards) draw_printed_card(p, c, format);
         p.restore();
         ++drawn;
