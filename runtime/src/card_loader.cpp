@@ -90,7 +90,7 @@ Kind parse_kind(const Checker& c, const std::string& kind, const std::string& wh
 
 const std::set<std::string>& known_keys() {
     static const std::set<std::string> keys = {
-        "name", "kind", "rect", "label", "hidden", "font", "buddy", "size", "mask", "multiline",
+        "name", "kind", "rect", "label", "hidden", "readonly", "font", "buddy", "size", "mask", "multiline",
         "lines", "format", "choices", "style", "rows", "capacity", "selectable", "numeric",
         "items", "caption", "picture", "text"};
     return keys;
@@ -108,9 +108,10 @@ ObjectDef parse_object(const Checker& c, const json& j, std::size_t index) {
     if (o.name.empty() && o.kind != Kind::label) c.fail(where, "\"name\" is missing");
     o.box = c.box(j, where);
     o.hidden = c.flag(j, "hidden", where, false);
+    o.read_only = c.flag(j, "readonly", where, false);
     o.font = c.text(j, "font", where);
-    if (!o.font.empty() && o.font != "bold" && o.font != "title")
-        c.fail(where, "\"font\" must be \"bold\" or \"title\"");
+    if (!o.font.empty() && o.font != "bold" && o.font != "title" && o.font != "small")
+        c.fail(where, "\"font\" must be \"bold\", \"title\" or \"small\"");
     o.label = c.text(j, "label", where);
 
     switch (o.kind) {

@@ -116,6 +116,8 @@ TEST(CardLoader, FaultsNameTheFileAndTheObject) {
         {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "label", "colour": 1, "rect": [0,0,1,1]}]})",
          "unknown key \"colour\""},
         {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "label"}]})", "\"rect\" is missing"},
+        {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "text", "size": 2, "readonly": "yes", "rect": [0,0,1,1]}]})",
+         "\"readonly\" must be true or false"},
         {R"({"card": "X", "objects": []})", "\"extent\" must be [width, height]"},
         {R"({"card": "X", "extent": [1, 1], "objects": [], "tab_order": ["Z"]})", "\"tab_order\" names no object: Z"},
     };

@@ -61,8 +61,14 @@ std::string RecordMaker::address() {
 
 std::string RecordMaker::city() { return pick(cities, std::size(cities)); }
 
+void RecordMaker::start_payments() {
+    year_ = between(1994, 2025);
+    month_ = between(0, 11);  // the first payment is a month later
+}
+
 void RecordMaker::make_case(Card& c) {
     c.clear();
+    start_payments();
     const std::string payee_surname = pick(surnames, std::size(surnames));
     const std::string recipient_surname =
         between(0, 3) == 0 ? payee_surname : pick(surnames, std::size(surnames));
@@ -100,9 +106,10 @@ void RecordMaker::make_payment(Card& p) {
         payee_ = person(pick(surnames, std::size(surnames)));
         child_ = person(pick(surnames, std::size(surnames)));
         amount_ = between(50, 1500);
+        start_payments();
     }
-    // Dates move forward through the years, a few transactions a month.
-    if (between(0, 3) == 0 && ++month_ > 12) {
+    // A case's transactions come a month apart from a start drawn when the case was made.
+    if (++month_ > 12) {
         month_ = 1;
         ++year_;
     }

@@ -17,7 +17,7 @@ public:
 
     // Fills a CPR-Card with one case.
     void make_case(Card& cpr);
-    // Fills a PMT-Card with one transaction of the case last made, dated in year order;
+    // Fills a PMT-Card with one transaction of the case last made, a month after the last;
     // the derived date fields are set as the payment card's add sets them.
     void make_payment(Card& pmt);
 
@@ -28,6 +28,7 @@ private:
     std::string ssn();
     std::string address();
     std::string city();
+    void start_payments();
 
     std::mt19937 rng_;
     std::string payee_;

@@ -23,7 +23,8 @@ struct ObjectDef {
     Box box;                 // position and size on the card, in card units (pixels)
     std::string label;       // caption text shown beside a field (or the text of a label)
     bool hidden = false;     // kept and stored, never shown (derived fields)
-    std::string font;        // "" (normal), "bold" or "title"
+    bool read_only = false;  // shown but not typed into (the message line, the progress)
+    std::string font;        // "" (normal), "bold", "title" or "small"
     std::string buddy;       // label: the field its mnemonic gives the focus to
 
     // text

@@ -32,8 +32,9 @@ QFont base_font(const std::string& printer_font) {
 
 QFont object_font(const QFont& base, const std::string& font) {
     QFont f = base;
-    if (!font.empty()) f.setBold(true);
+    if (font == "bold" || font == "title") f.setBold(true);
     if (font == "title") f.setPixelSize(11);
+    if (font == "small") f.setPixelSize(8);
     return f;
 }
 

@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QFontMetrics>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <varnel/qt/pictures.h>
@@ -20,9 +22,26 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 void apply_font(QWidget* w, const std::string& font) {
     if (font.empty()) return;
     QFont f = w->font();
-    f.setBold(true);
-    if (font == "title") f.setPointSizeF(f.pointSizeF() * 1.25);
+    if (font == "small") {
+        f.setPointSizeF(f.pointSizeF() * 0.85);  // long texts in small windows
+    } else {
+        f.setBold(true);
+        if (font == "title") f.setPointSizeF(f.pointSizeF() * 1.25);
+    }
     w->setFont(f);
+}
+
+// A field shown but not typed into: no frame, no caret, not reached by Tab.
+void make_read_only(QWidget* w) {
+    if (auto* line = qobject_cast<QLineEdit*>(w)) {
+        line->setReadOnly(true);
+        line->setFrame(false);
+    } else if (auto* notes = qobject_cast<QPlainTextEdit*>(w)) {
+        notes->setReadOnly(true);
+    }
+    w->setFocusPolicy(Qt::NoFocus);
+    w->setAttribute(Qt::WA_TranslucentBackground);
+    w->setStyleSheet(QStringLiteral("background: transparent;"));
 }
 
 }  // namespace
@@ -100,6 +119,7 @@ void CardView::build(const NumberFormat& format) {
             break;
         }
         }
+        if (o.read_only) make_read_only(w);
         apply_font(w, o.font);
         w->setObjectName(qs(o.name));
         w->setGeometry(o.box.x, o.box.y, o.box.w, o.box.h);

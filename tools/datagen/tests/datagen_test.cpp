@@ -62,6 +62,8 @@ TEST(DataGenerator, WritesFilesTheProgramWouldKeep) {
         EXPECT_EQ(key, std::stol(date.substr(6, 4) + date.substr(0, 2) + date.substr(3, 2))) << date;
         EXPECT_EQ(pmt.number("PMT-MM"), std::stoi(date.substr(0, 2)));
         EXPECT_GE(key, previous_key);
+        EXPECT_GE(key, 19940101);
+        EXPECT_LE(key, 20271231);  // a span of years, not centuries
         previous_key = key;
         arrears += pmt.choice("PMT-PmtArrChkBox") == 2;
     }
