@@ -192,11 +192,13 @@ PrintJob* current_print_job() { return job_slot().get(); }
 void start_print_document(const std::string& name) {
     job_slot() = std::make_unique<PrintJob>();
     job_slot()->name = name;
+    host().print_started(*job_slot());
 }
 
 void print_card(const Card& card, int option, int page_mode) {
     if (!job_slot()) start_print_document("");
     job_slot()->place(card, option, page_mode);
+    host().card_placed(*job_slot());
 }
 
 void set_printer_font(const std::string& font) {

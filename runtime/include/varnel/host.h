@@ -56,6 +56,10 @@ public:
     virtual int printbox(WindowId owner) = 0;
     // A finished print job, to be put on the printer chosen in the last printbox.
     virtual void print(const PrintJob& job) = 0;
+    // Told as a print job starts and as each card is placed on its page (the last card of
+    // job's open page, or of its last finished page), for the transcript.
+    virtual void print_started(const PrintJob& job) { (void)job; }
+    virtual void card_placed(const PrintJob& job) { (void)job; }
 
     // Sound. load returns status::done or status::sound_not_loaded.
     virtual int load_sound(const std::string& file, int& sound) = 0;

@@ -119,6 +119,10 @@ struct Driver::Impl {
     std::uint64_t serial = 0;
     bool confirm_replace = false;
 
+    // The job whose start and cards were written as they happened (its end then says
+    // only the page count).
+    const PrintJob* live_job = nullptr;
+
     std::optional<json> pending_sound;
     std::string last_sound;
     bool finished = false;
@@ -586,20 +590,40 @@ void Driver::printbox_answered(const std::string* answer) {
     d_->write({{"ev", "printbox"}, {"answer", answer ? json(*answer) : json(nullptr)}});
 }
 
-void Driver::job_printed(const PrintJob& job) {
+static json printed_json(const PrintedCard& c, std::size_t page) {
+    const json values = values_json(*c.def, [&](int i) {
+        return static_cast<std::size_t>(i) < c.values.size() ? c.values[static_cast<std::size_t>(i)] : Value{};
+    });
+    return {{"ev", "print"}, {"page", page}, {"card", c.def->name}, {"option", c.option},
+            {"mode", c.mode}, {"values", values}};
+}
+
+void Driver::job_started(const PrintJob& job) {
+    d_->live_job = &job;
     d_->write({{"ev", "job"}, {"op", "start"}, {"name", job.name}});
+}
+
+void Driver::card_placed(const PrintJob& job) {
+    if (d_->live_job != &job) return;
+    // The card just placed: the last of the open page, or of the page it ended.
+    const bool open = job.page_open && !job.open_page.cards.empty();
+    if (!open && job.pages.empty()) return;
+    const PrintedPage& page = open ? job.open_page : job.pages.back();
+    const std::size_t number = job.pages.size() + (open ? 1 : 0);
+    if (!page.cards.empty() && page.cards.back().def) d_->write(printed_json(page.cards.back(), number));
+}
+
+void Driver::job_printed(const PrintJob& job) {
     std::vector<const PrintedPage*> pages;
     for (const PrintedPage& p : job.pages) pages.push_back(&p);
     if (job.page_open && !job.open_page.cards.empty()) pages.push_back(&job.open_page);
-    for (std::size_t n = 0; n < pages.size(); ++n) {
-        for (const PrintedCard& c : pages[n]->cards) {
-            if (!c.def) continue;
-            const json values = values_json(*c.def, [&](int i) {
-                return static_cast<std::size_t>(i) < c.values.size() ? c.values[static_cast<std::size_t>(i)] : Value{};
-            });
-            d_->write({{"ev", "print"}, {"page", n + 1}, {"card", c.def->name}, {"option", c.option},
-                       {"mode", c.mode}, {"values", values}});
-        }
+    if (d_->live_job == &job) {
+        d_->live_job = nullptr;  // start and cards are written already
+    } else {
+        d_->write({{"ev", "job"}, {"op", "start"}, {"name", job.name}});
+        for (std::size_t n = 0; n < pages.size(); ++n)
+            for (const PrintedCard& c : pages[n]->cards)
+                if (c.def) d_->write(printed_json(c, n + 1));
     }
     d_->write({{"ev", "job"}, {"op", "end"}, {"name", job.name}, {"pages", pages.size()}});
 }

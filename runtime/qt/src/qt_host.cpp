@@ -594,6 +594,14 @@ void QtHost::print(const PrintJob& job) {
     draw_print_job(*printer_, job, format_);
 }
 
+void QtHost::print_started(const PrintJob& job) {
+    if (observer_) observer_->job_started(job);
+}
+
+void QtHost::card_placed(const PrintJob& job) {
+    if (observer_) observer_->card_placed(job);
+}
+
 void QtHost::message_box(const std::string& caption, const std::string& text, MessageIcon icon) {
     if (observer_) observer_->message_box_shown(caption, text, icon);
     // A stop and an error show the same critical icon.

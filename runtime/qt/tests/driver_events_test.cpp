@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <varnel/services.h>
+
 #include "support.h"
 
 using json = nlohmann::json;
@@ -87,6 +89,34 @@ TEST_F(DriverEventsTest, AJobIsWrittenPageByPageWithTheValuesOfEachCard) {
     EXPECT_TRUE(l[3]["values"]["Count"].is_number_integer());
     EXPECT_EQ(l[4], (json{{"ev", "job"}, {"op", "end"}, {"name", "VRNW 2.0"}, {"pages", 2}}));
     EXPECT_EQ(l[5], (json{{"ev", "focus"}, {"card", "TestCard"}, {"object", "Amount"}}));
+}
+
+TEST_F(DriverEventsTest, AJobOfThePrintServicesIsWrittenAsItGoes) {
+    // The job starts before the progress card is first drawn, and each card is written
+    // when it is placed, so the progress drawn before a card comes before it.
+    set_host(&host);
+    Card card{qthost_test::fixture_card("TestCard")};
+    services::start_print_document("VRNW 2.0");
+    for (const char* name : {"first", "second", "third"}) {
+        driver->card_drawn(card);
+        card.set_text("Name", name);
+        services::print_card(card, 50, std::string_view(name) == "second" ? 1 : 2);
+    }
+    services::end_print_document();
+    set_host(nullptr);
+    auto l = lines();  // not const: a missing field reads as null
+    ASSERT_EQ(l.size(), 8u);
+    EXPECT_EQ(l[0], (json{{"ev", "job"}, {"op", "start"}, {"name", "VRNW 2.0"}}));
+    const std::vector<std::pair<int, const char*>> printed = {{1, "first"}, {1, "second"}, {2, "third"}};
+    for (std::size_t i = 0; i < printed.size(); ++i) {
+        EXPECT_EQ(l[1 + 2 * i]["ev"], "draw") << i;
+        EXPECT_EQ(l[2 + 2 * i]["ev"], "print") << i;
+        EXPECT_EQ(l[2 + 2 * i]["page"], printed[i].first) << i;
+        EXPECT_EQ(l[2 + 2 * i]["values"]["Name"], printed[i].second) << i;
+    }
+    EXPECT_EQ(l[2]["mode"], 2);
+    EXPECT_EQ(l[4]["mode"], 1);
+    EXPECT_EQ(l[7], (json{{"ev", "job"}, {"op", "end"}, {"name", "VRNW 2.0"}, {"pages", 2}}));
 }
 
 TEST_F(DriverEventsTest, TextsAreWrittenExactlyAsHeld) {

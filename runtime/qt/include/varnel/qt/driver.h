@@ -98,6 +98,8 @@ public:
     void filebox_answered(int kind, const std::string& title, const std::string& mask,
                           const std::string* answer) override;
     void printbox_answered(const std::string* answer) override;
+    void job_started(const PrintJob& job) override;
+    void card_placed(const PrintJob& job) override;
     void job_printed(const PrintJob& job) override;
     void help_called(bool open, const std::string& file, int context) override;
     void message_box_shown(const std::string& caption, const std::string& text, MessageIcon icon) override;

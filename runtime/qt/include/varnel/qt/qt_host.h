@@ -92,6 +92,9 @@ public:
         (void)kind, (void)title, (void)mask, (void)answer;
     }
     virtual void printbox_answered(const std::string* answer) { (void)answer; }
+    // A job as it starts, each card as it is placed, and the finished job at its end.
+    virtual void job_started(const PrintJob& job) { (void)job; }
+    virtual void card_placed(const PrintJob& job) { (void)job; }
     virtual void job_printed(const PrintJob& job) { (void)job; }
     virtual void help_called(bool open, const std::string& file, int context) {
         (void)open, (void)file, (void)context;
@@ -164,6 +167,8 @@ public:
                 WindowId owner) override;
     int printbox(WindowId owner) override;
     void print(const PrintJob& job) override;
+    void print_started(const PrintJob& job) override;
+    void card_placed(const PrintJob& job) override;
     int load_sound(const std::string& file, int& sound) override;
     void play_sound(int sound) override;
     void wait_sound() override;
