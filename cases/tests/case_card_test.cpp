@@ -13,6 +13,32 @@ std::shared_ptr<const CardDef> load(const char* name) {
     return load_card_file(std::string(VARNEL_CARDS_DIR) + "/" + name);
 }
 
+// A static text as shown: a "&" only marks the mnemonic letter after it.
+std::string shown(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) ++i;
+        out += text[i];
+    }
+    return out;
+}
+
+// The card's static texts in card order, as shown.
+std::vector<std::string> label_texts(const CardDef& def) {
+    std::vector<std::string> out;
+    for (const ObjectDef& o : def.objects)
+        if (o.kind == Kind::label) out.push_back(shown(o.label));
+    return out;
+}
+
+// The static texts that stand for a field (their mnemonic focuses it), as shown.
+std::vector<std::string> labels_of(const CardDef& def, const std::string& field) {
+    std::vector<std::string> out;
+    for (const ObjectDef& o : def.objects)
+        if (o.kind == Kind::label && o.buddy == field) out.push_back(shown(o.label));
+    return out;
+}
+
 struct Field {
     const char* name;
     Kind kind;
@@ -64,6 +90,7 @@ TEST(CaseCard, DataObjectsAreTheTwentyFieldsInStorageOrder) {
         EXPECT_EQ(o.mask, e.mask);
         EXPECT_EQ(o.choices, e.choices);
         EXPECT_EQ(o.label, e.label);
+        EXPECT_EQ(labels_of(*def, e.name), std::vector<std::string>{e.label}) << "the label shown";
     }
     EXPECT_EQ(def->object("CPR Payment Amount").format, "money");
     EXPECT_TRUE(def->object("CPR Notes").multiline);
@@ -133,19 +160,32 @@ TEST(CaseSearchCards, EachOptionCardHasItsEntryAndButtons) {
         int size;
         const char* mask;
         int width, height;
+        const char* label;  // the card's one static text
     };
+    // The name and number cards give their first line, then the field on a second.
     const Option options[] = {
-        {"CPR-Srch-Cname.json", "CPR-Srch-Cname", "SCN-ChildName", "SCN", Kind::text, 5, "", 175, 97},
-        {"CPR-Srch-Pname.json", "CPR-Srch-Pname", "SPN-PayeeName", "SPN", Kind::text, 5, "", 175, 97},
-        {"CPR-Srch-Rname.json", "CPR-Srch-Rname", "SRN-RecipientName", "SRN", Kind::text, 5, "", 175, 97},
-        {"CPR-Srch-CSSN.json", "CPR-Srch-CSSN", "SCS-ChildSSN", "SCS", Kind::text, 11, "   -  -    ", 223, 83},
-        {"CPR-Srch-PSSN.json", "CPR-Srch-PSSN", "SPS-PayeeSSN", "SPS", Kind::text, 11, "   -  -    ", 234, 83},
-        {"CPR-Srch-RSSN.json", "CPR-Srch-RSSN", "SRS-RecipientSSN", "SRS", Kind::text, 11, "   -  -    ", 235, 83},
-        {"CPR-Srch-Case-No.json", "CPR-Srch-Case#", "SC#-Case#", "SC#", Kind::text, 5, "", 175, 97},
-        {"CPR-Srch-File-No.json", "CPR-Srch-File#", "SF#-File#", "SF#", Kind::text, 5, "", 175, 97},
-        {"CPR-Srch-Civil-No.json", "CPR-Srch-Civil#", "SCV#-Civil#", "SCV#", Kind::text, 5, "", 175, 97},
-        {"CPR-Srch-OrdrDt.json", "CPR-Srch-OrdrDt", "SOD-OrderDt", "SOD", Kind::text, 10, "  -  -    ", 162, 81},
-        {"CPR-Srch-PmtAmt.json", "CPR-Srch-PmtAmt", "SPA-PmtAmt", "SPA", Kind::real, 0, "", 162, 81},
+        {"CPR-Srch-Cname.json", "CPR-Srch-Cname", "SCN-ChildName", "SCN", Kind::text, 5, "", 175, 97,
+         "Enter the first 5 letters of the \nchild's name:"},
+        {"CPR-Srch-Pname.json", "CPR-Srch-Pname", "SPN-PayeeName", "SPN", Kind::text, 5, "", 175, 97,
+         "Enter the first 5 letters of the \npayee's name:"},
+        {"CPR-Srch-Rname.json", "CPR-Srch-Rname", "SRN-RecipientName", "SRN", Kind::text, 5, "", 175, 97,
+         "Enter the first 5 letters of the \nrecipient's name:"},
+        {"CPR-Srch-CSSN.json", "CPR-Srch-CSSN", "SCS-ChildSSN", "SCS", Kind::text, 11, "   -  -    ", 223, 83,
+         "Enter the child's Social Security Number:"},
+        {"CPR-Srch-PSSN.json", "CPR-Srch-PSSN", "SPS-PayeeSSN", "SPS", Kind::text, 11, "   -  -    ", 234, 83,
+         "Enter the payee's Social Security Number:"},
+        {"CPR-Srch-RSSN.json", "CPR-Srch-RSSN", "SRS-RecipientSSN", "SRS", Kind::text, 11, "   -  -    ", 235, 83,
+         "Enter the recipient's Social Security Number:"},
+        {"CPR-Srch-Case-No.json", "CPR-Srch-Case#", "SC#-Case#", "SC#", Kind::text, 5, "", 175, 97,
+         "Enter the first 5 characters of \nthe case number:"},
+        {"CPR-Srch-File-No.json", "CPR-Srch-File#", "SF#-File#", "SF#", Kind::text, 5, "", 175, 97,
+         "Enter the first 5 characters of \nthe file number:"},
+        {"CPR-Srch-Civil-No.json", "CPR-Srch-Civil#", "SCV#-Civil#", "SCV#", Kind::text, 5, "", 175, 97,
+         "Enter the first 5 characters of \nthe civil number:"},
+        {"CPR-Srch-OrdrDt.json", "CPR-Srch-OrdrDt", "SOD-OrderDt", "SOD", Kind::text, 10, "  -  -    ", 162, 81,
+         "Enter the order date:"},
+        {"CPR-Srch-PmtAmt.json", "CPR-Srch-PmtAmt", "SPA-PmtAmt", "SPA", Kind::real, 0, "", 162, 81,
+         "Enter the payment amount:"},
     };
     for (const Option& o : options) {
         SCOPED_TRACE(o.card);
@@ -161,7 +201,28 @@ TEST(CaseSearchCards, EachOptionCardHasItsEntryAndButtons) {
         EXPECT_EQ(entry.mask, o.mask);
         EXPECT_EQ(def->object(std::string(o.prefix) + "-ContBtn").caption, " &Continue");
         EXPECT_EQ(def->object(std::string(o.prefix) + "-CancelBtn").caption, " C&ancel");
+        EXPECT_EQ(label_texts(*def), std::vector<std::string>{o.label});
+        if (o.kind == Kind::real) {
+            EXPECT_EQ(entry.format, "money");
+        }
     }
+}
+
+TEST(CaseSearchCards, MainCardOffersTheElevenFieldsInOrder) {
+    const auto def = load("CPR-Srch-Main.json");
+    EXPECT_EQ(def->width, 209);
+    EXPECT_EQ(def->height, 269);
+    EXPECT_EQ(label_texts(*def), std::vector<std::string>{"Please select a search option:"});
+    const ObjectDef& options = def->object("CPRFS-Options");
+    EXPECT_EQ(options.kind, Kind::choice);
+    EXPECT_EQ(options.style, ChoiceStyle::option_buttons);
+    EXPECT_EQ(options.choices,
+              (std::vector<std::string>{"Child Name", "Payee Name", "Recipient Name", "Child SSN",
+                                        "Payee SSN", "Recipient SSN", "Case Number", "File Number",
+                                        "Civil Number", "Order Date", "Payment Amount"}));
+    EXPECT_EQ(Card(def).choice("CPRFS-Options"), 0) << "none picked at first";
+    EXPECT_EQ(def->object("CPRFS-ContBtn").caption, " &Continue");
+    EXPECT_EQ(def->object("CPRFS-CancelBtn").caption, " C&ancel");
 }
 
 TEST(CaseSortCard, OptionsListStartsWithTheElevenFieldsInStandardOrder) {
@@ -174,6 +235,18 @@ TEST(CaseSortCard, OptionsListStartsWithTheElevenFieldsInStandardOrder) {
     EXPECT_TRUE(def->object("CPR-SortList").items.empty());
     EXPECT_EQ(def->object("CPR-SortChoiceList").rows, 11);
     EXPECT_EQ(def->object("CPR-SortList").rows, 11);
+    EXPECT_EQ(def->width, 367);
+    EXPECT_EQ(def->height, 241);
+    EXPECT_EQ(def->object("CPR-SortAddBtn").caption, "Add -->");
+    EXPECT_EQ(def->object("CPR-SortRemoveBtn").caption, "<-- Remove");
+    EXPECT_EQ(def->object("CPR-SortResetBtn").caption, "<-- Reset -->");
+    EXPECT_EQ(def->object("CPR-SortExitBtn").caption, "Exit");
+    EXPECT_EQ(label_texts(*def),
+              (std::vector<std::string>{
+                  "Options", "Sort List",
+                  "To select a sort sequence, highlight the option in the Options list and \n"
+                  "click the Add button to place it in the Sort List.  The file will be \n"
+                  "sorted in the order of the items placed in the Sort List."}));
     Card card(def);
     EXPECT_EQ(card.list_count("CPR-SortList"), 0);
     // Every standard field is a field of the case card.
