@@ -349,23 +349,40 @@ TEST_F(FailedWrites, ChangeOrDeleteWithNoCurrentRecordIsToldAndLosesNothing) {
         {"CPR-ChgRecBtn", false, " There is no current record to change."},
         {"CPR-DelRecBtn", true, " There is no current record to delete."},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.button);
-        host.clear_log();
-        const std::string file =
-            make_case_file(std::string(c.button).substr(4) + ".CPR", {named("A"), named("B")});
-        click_case("CPR-EOFBtn");
-        click_case("CPR-NextRecBtn");  // from the last record to the end: no current record
-        on_case_card([](Card& card) { card.set_number("CPR Payment Amount", 9); }, c.button);
-        if (c.confirm) host.click("DelYesBtn");
-        ok_message();
-        std::string kept;
-        on_case_card([&](Card& card) { kept = card.text("CPR Child Name"); }, "CPR-ExitBtn");
-        open_and_run(file);
-        EXPECT_THAT(messages(), ElementsAre(c.message));
-        EXPECT_EQ(kept, "B") << "the card keeps what it showed";
-        EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("A", "B"));
-        EXPECT_THAT(numbers_in_file(file, "CPR Payment Amount"), ElementsAre(100, 100));
+    // Where the card stops showing the current record: at the end of the file, and right
+    // after the file is opened, while the card still holds what it showed before.
+    struct Where {
+        const char* what;
+        bool to_the_end;
+        const char* shown;
+    };
+    const Where places[] = {
+        {"from the last record to the end", true, "B"},
+        {"right after opening, the card holding an earlier case", false, "EARLIER"},
+    };
+    for (const Where& w : places) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(w.what) + ": " + c.button);
+            host.clear_log();
+            const std::string file =
+                make_case_file(std::string(c.button).substr(4) + std::to_string(w.to_the_end) + ".CPR",
+                               {named("A"), named("B")});
+            fill(case_card(), named("EARLIER"));
+            if (w.to_the_end) {
+                click_case("CPR-EOFBtn");
+                click_case("CPR-NextRecBtn");
+            }
+            on_case_card([](Card& card) { card.set_number("CPR Payment Amount", 9); }, c.button);
+            if (c.confirm) host.click("DelYesBtn");
+            ok_message();
+            std::string kept;
+            on_case_card([&](Card& card) { kept = card.text("CPR Child Name"); }, "CPR-ExitBtn");
+            open_and_run(file);
+            EXPECT_THAT(messages(), ElementsAre(c.message));
+            EXPECT_EQ(kept, w.shown) << "the card keeps what it showed";
+            EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("A", "B"));
+            EXPECT_THAT(numbers_in_file(file, "CPR Payment Amount"), ElementsAre(100, 100));
+        }
     }
 }
 

@@ -196,6 +196,25 @@ TEST_F(SaveAs, CopyHoldsTheRecordsOfThatMomentAndWorkGoesOnInTheOwnFile) {
     EXPECT_THAT(texts_in_file(copy, "CPR Child Name"), ElementsAre("A", "B"));
 }
 
+// The file is closed for the copy and opened again: a change right after it goes to the
+// record the card shows, not to the first record of the file.
+TEST_F(SaveAs, ChangeAfterTheCopyGoesToTheRecordShown) {
+    const std::string file = make_case_file("own.CPR", {named("A"), named("B"), named("C")});
+    host.answer_file(file);  // the open dialog comes before the Save As dialog
+    click_case("CPR-BOFBtn");
+    click_case("CPR-NextRecBtn");  // B
+    click_case("CPR-FileSaveBtn");
+    host.answer_file(path("copy.CPR"));
+    on_case_card([](Card& c) { c.set_number("CPR Payment Amount", 9); }, "CPR-ChgRecBtn");
+    ok_message();
+    click_case("CPR-ExitBtn");
+    open_case_file(program);
+    EXPECT_THAT(messages(), ElementsAre("                Record modified."));
+    EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("A", "B", "C"));
+    EXPECT_THAT(numbers_in_file(file, "CPR Payment Amount"), ElementsAre(100, 9, 100));
+    EXPECT_THAT(numbers_in_file(path("copy.CPR"), "CPR Payment Amount"), ElementsAre(100, 100, 100));
+}
+
 TEST_F(SaveAs, CancelledDialogChangesNothing) {
     const std::string file = make_case_file("own.CPR", {named("A")});
     host.answer_file(file);  // the open dialog comes before the Save As dialog

@@ -258,6 +258,29 @@ TEST_F(PaymentCommandsTest, FailedChangeAndDeleteAreToldOnEmptyFile) {
     EXPECT_TRUE(host.all_answers_used());
 }
 
+// Right after the file is opened the card shows what it held before, not a record of the
+// file: change and delete store nothing over the file's first record and say so.
+TEST_F(PaymentCommandsTest, ChangeAndDeleteRightAfterOpeningAreToldAndKeepTheFile) {
+    seed_payments(path("p.PMT"), {jones, smithers});
+    host.answer_file(path("p.PMT"));
+    type_and_click(adams, "PMT-ChgRecBtn");
+    host.click("MsgOkBtn");
+    host.click("PMT-DelRecBtn");
+    host.click("DelYesBtn");
+    host.click("MsgOkBtn");
+    host.click("PMT-ExitBtn");
+
+    open_payment_file(program);
+
+    EXPECT_THAT(host.messages(), ElementsAre(std::string(failure_message::record_not_changed),
+                                             std::string(failure_message::record_not_deleted)));
+    const auto stored = stored_payments(path("p.PMT"));
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].payee, "Jones");
+    EXPECT_EQ(stored[1].payee, "Smithers");
+    EXPECT_TRUE(host.all_answers_used());
+}
+
 // ---- delete ----------------------------------------------------------------------
 
 TEST_F(PaymentCommandsTest, DeleteAsksThenRemovesAndShowsTheNowCurrentRecord) {
