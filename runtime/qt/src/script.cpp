@@ -43,6 +43,8 @@ std::vector<ScriptAction> parse_script(std::string_view text) {
     static const std::map<std::string, std::size_t, std::less<>> arity = {
         {"menu", 1}, {"close", 0}, {"click", 1}, {"type", 2}, {"choose", 2}, {"select", 2},
         {"key", 1},  {"file", 1},  {"print", 1}, {"ok", 0},   {"dump", 1},   {"sleep", 1}};
+    // A byte order mark that an editor put at the start is not part of the first line.
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     std::vector<ScriptAction> out;
     int number = 0;
     std::size_t start = 0;

@@ -23,6 +23,14 @@ TEST(Script, TokensQuotesAndEscapes) {
     for (const auto& x : a) EXPECT_EQ(x.problem, "") << x.line;
 }
 
+TEST(Script, ByteOrderMarkAtTheStartIsNoPartOfTheFirstAction) {
+    const auto a = parse_script("\xEF\xBB\xBFmenu Exit\n");
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].verb, "menu");
+    EXPECT_EQ(a[0].problem, "");
+    EXPECT_EQ(a[0].line, 1);
+}
+
 TEST(Script, EmptyQuotedTokenIsAnArgument) {
     const auto a = parse_script("type Name \"\"\n");
     ASSERT_EQ(a.size(), 1u);
