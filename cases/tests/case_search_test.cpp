@@ -285,6 +285,28 @@ TEST_F(CaseSearch, TheEntryAndThePickedOptionAreKeptForTheNextSearch) {
     EXPECT_EQ(shown, "Zed");
 }
 
+// Every scan starts again at the first record: moved on from the record found, the same
+// search finds it again, the first of the two whose case numbers begin alike.
+TEST_F(CaseSearch, SearchingAgainFindsTheSameFirstMatch) {
+    const std::string file = make_case_file("again.CPR", three_cases());
+    std::vector<std::string> shown;
+    for (int time = 0; time < 2; ++time) {
+        click_case("CPR-BrowseBtn");
+        pick(7);
+        host.answer_run([](Card& c) {
+            c.set_text("SC#-Case#", "CV-20");
+            return Event::button(c.name(), "SC#-ContBtn");
+        });
+        on_case_card([&](Card& c) { shown.push_back(c.text("CPR Child Name")); }, "CPR-NextRecBtn");
+        on_case_card([&](Card& c) { shown.push_back(c.text("CPR Child Name")); }, "CPR-NextRecBtn");
+    }
+    click_case("CPR-ExitBtn");
+    open_and_run(file);
+    EXPECT_THAT(shown, ElementsAre("ANNABELLE SMITH", "Ann", "ANNABELLE SMITH", "Ann"));
+    EXPECT_TRUE(messages().empty());
+    EXPECT_TRUE(host.all_answers_used());
+}
+
 TEST_F(CaseSearch, EmptyFileComparesWithWhatTheCardHolds) {
     const std::string file = make_case_file("empty.CPR", {});
     for (const bool same : {true, false}) {
