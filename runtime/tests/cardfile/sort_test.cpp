@@ -212,7 +212,7 @@ TEST_P(SortShortcut, GivesTheOrderOfAFullSort) {
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     auto random_date = [&]() -> std::string {
         if (pick(8) == 0) return "  -  -    ";
-        char buf[16];
+        char buf[40];  // room for any three ints, as the compiler checks it
         std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", 1 + pick(12), 1 + pick(28), 1995 + pick(4));
         return buf;
     };
