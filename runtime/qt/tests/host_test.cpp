@@ -433,12 +433,27 @@ TEST_F(HostTest, F1AnywhereAsksTheMainWindowForHelp) {
     EXPECT_TRUE(open_after);
     EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 3; }));
 
+    // In the printer dialog, likewise.
+    open_after = false;
+    observer.on_wait = [&](const HostObserver::WaitInfo& info) {
+        QWidget* keys = info.widget->focusWidget() ? info.widget->focusWidget() : info.widget;
+        QTest::keyClick(keys, Qt::Key_F1);
+        QTimer::singleShot(0, [&, info] {
+            open_after = info.widget->isVisible();
+            QTest::keyClick(info.widget, Qt::Key_Escape);
+        });
+    };
+    EXPECT_EQ(host.printbox(1), status::cancelled);
+    EXPECT_TRUE(open_after);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 4; }));
+    observer.on_wait = nullptr;
+
     // In an open menu.
     QMenu* menu = host.menu(1);
     menu->popup(host.main_window()->mapToGlobal(QPoint(10, 10)));
     ASSERT_TRUE(menu->isVisible());
     QTest::keyClick(menu, Qt::Key_F1);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 4; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return requests == 5; }));
     menu->hide();
 }
 
