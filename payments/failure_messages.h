@@ -14,10 +14,12 @@ inline constexpr std::string_view case_file_not_opened = "     The case file can
 inline constexpr std::string_view record_not_added = "     The record could not be added.";
 inline constexpr std::string_view record_not_changed = "   The record could not be changed.";
 inline constexpr std::string_view record_not_deleted = "   The record could not be deleted.";
+inline constexpr std::string_view copy_not_made = "     The copy could not be made.";
 
 inline constexpr std::string_view all[] = {payment_file_not_created, payment_file_not_opened,
                                            case_file_not_opened,     record_not_added,
-                                           record_not_changed,       record_not_deleted};
+                                           record_not_changed,       record_not_deleted,
+                                           copy_not_made};
 
 constexpr bool fit_message_line() {
     for (std::string_view line : all)

@@ -194,7 +194,8 @@ void save_copy(Program& program, Card& card) {
                             w) == status::cancelled)
         return;
     close_cardfile(program.payment_file);
-    program.bbx.Copy_a_File(program.payment_file_name, copy_name, w);
+    if (program.bbx.Copy_a_File(program.payment_file_name, copy_name, w) != status::done)
+        tell(program, failure_message::copy_not_made, shell::attention_sound);
     if (open_cardfile(open_mode::existing, program.payment_file, program.payment_file_name, card) !=
         status::done)
         tell(program, failure_message::payment_file_not_opened, shell::attention_sound);

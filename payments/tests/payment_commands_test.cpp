@@ -393,6 +393,22 @@ TEST_F(PaymentCommandsTest, ChangeAfterSaveCopyGoesToTheRecordShown) {
     EXPECT_EQ(check.text("PMT-Doc"), "changed after the copy");
 }
 
+// A copy that cannot be made (onto the file itself) is told; the file goes on as it was.
+TEST_F(PaymentCommandsTest, FailedCopyIsToldAndTheFileStaysInUse) {
+    seed_payments(path("p.PMT"), {jones});
+    host.answer_file(path("p.PMT"));
+    host.click("PMT-SaveBtn");
+    host.answer_file(path("p.PMT"));
+    host.click("MsgOkBtn");
+    host.answer_run([&](Card& card) {
+        EXPECT_TRUE(program.payment_file.is_open());
+        return Event::button(card.name(), "PMT-ExitBtn");
+    });
+    open_payment_file(program);
+    EXPECT_THAT(host.messages(), ElementsAre("     The copy could not be made."));
+    EXPECT_EQ(stored_payments(path("p.PMT")).size(), 1u);
+}
+
 TEST_F(PaymentCommandsTest, CancelledSaveCopyKeepsTheFileOpen) {
     seed_payments(path("p.PMT"), {jones});
     host.answer_file(path("p.PMT"));
