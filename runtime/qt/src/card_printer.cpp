@@ -1,5 +1,6 @@
 #include <varnel/qt/card_printer.h>
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPrinter>
@@ -39,6 +40,19 @@ QFont object_font(const QFont& base, const std::string& font) {
 }
 
 const QColor rule(150, 150, 150);
+
+// A value is printed whole: one too wide for its field is set in a smaller font.
+void draw_fitted(QPainter& p, const QRectF& box, int flags, const QString& text) {
+    const QFont kept = p.font();
+    const double wide = QFontMetricsF(kept).horizontalAdvance(text);
+    if (wide > box.width() && wide > 0) {
+        QFont smaller = kept;
+        smaller.setPixelSize(std::max(5, static_cast<int>(kept.pixelSize() * box.width() / wide)));
+        p.setFont(smaller);
+    }
+    p.drawText(box, flags, text);
+    p.setFont(kept);
+}
 
 void draw_choice(QPainter& p, const ObjectDef& o, const QRectF& box, int chosen) {
     const int n = static_cast<int>(o.choices.size());
@@ -103,7 +117,7 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
                 p.drawText(box.adjusted(3, 2, -3, -2), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                            qs(v.text));
             } else {
-                p.drawText(box.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, qs(v.text));
+                draw_fitted(p, box.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, qs(v.text));
                 p.setPen(QPen(rule, 0.5));
                 p.drawLine(box.bottomLeft() + QPointF(0, -2), box.bottomRight() + QPointF(0, -2));
             }
@@ -114,7 +128,7 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
             const QString t = o.kind != Kind::real ? QString::number(static_cast<long long>(v.number))
                               : o.format == "money"  ? format.money(v.number)
                                                      : format.real(v.number);
-            p.drawText(box.adjusted(2, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter, t);
+            draw_fitted(p, box.adjusted(2, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter, t);
             p.setPen(QPen(rule, 0.5));
             p.drawLine(box.bottomLeft() + QPointF(0, -2), box.bottomRight() + QPointF(0, -2));
             break;

@@ -76,6 +76,31 @@ TEST_F(PrintTest, OnePdfPagePerPageOfTheJobWithTheValuesPrinted) {
     EXPECT_LT(first.indexOf(QStringLiteral("Ann Lee")), first.indexOf(QStringLiteral("Bob Roe")));
 }
 
+// A value as long as its field allows but wider than the field's box is printed whole and
+// inside the box, not over what stands to its right.
+TEST_F(PrintTest, AValueWiderThanItsFieldStaysInsideIt) {
+    auto narrow = std::make_shared<CardDef>(*def);
+    ObjectDef& field = narrow->objects[static_cast<std::size_t>(narrow->find("Name"))];
+    field.box.w = 60;
+    Card narrow_card(narrow);
+    const std::string longest(static_cast<std::size_t>(field.size), 'W');
+    narrow_card.set_text("Name", longest);
+    PrintJob one;
+    one.place(narrow_card, 0, 1);
+    const QString pdf = dir.filePath(QStringLiteral("narrow.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    ASSERT_EQ(qt::draw_print_job(printer, one, qt::NumberFormat{}), 1);
+    const QString boxes = run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const auto word = QRegularExpression(
+        QStringLiteral(R"re(xMin="([\d.]+)"[^>]*xMax="([\d.]+)"[^>]*>%1<)re").arg(QString::fromStdString(longest)));
+    const auto m = word.match(boxes);
+    ASSERT_TRUE(m.hasMatch()) << boxes.toStdString();
+    // The field's box on paper: its own width from where the value starts.
+    EXPECT_LE(m.captured(2).toDouble() - m.captured(1).toDouble(), field.box.w);
+}
+
 TEST_F(PrintTest, AJobWithoutPagesPrintsNothing) {
     const QString pdf = dir.filePath(QStringLiteral("empty.pdf"));
     QPrinter printer;
