@@ -16,8 +16,7 @@ varnel::CardSet cards = varnel::CardSet::from_embedded(varnel::embedded_cards())
 VARNEL_MODULE_ENTRY VRN_2_1___ABOUT(varnel::WindowId parent) {
     using namespace varnel;
     set_current_window(parent);
-    static const bool offered = (shell::offer_module_cards("VRN21-01", cards), true);
-    (void)offered;
+    offer_module_cards("VRN21-01", cards);
     Card& card = cards.card("AboutCard");
 
     const WindowId window = open_card_window({"About Varnel", 0, {268, 228, 504, 338}, {0, 0}});

@@ -18,14 +18,6 @@
 #include <shell/qt/qt_main_window_port.h>
 #include <shell/startup.h>
 
-// Modules offer their own cards here (shell/module_entry.h); the driver reads them for
-// `dump` while that module runs.
-extern "C" __attribute__((visibility("default"))) void varnel_module_cards(const char* module,
-                                                                           varnel::CardSet* cards) {
-    if (varnel::qt::Driver* driver = varnel::qt::Driver::active())
-        driver->register_cards(module, *cards);
-}
-
 int main(int argc, char** argv) {
     using namespace varnel;
     QApplication app(argc, argv);

@@ -386,4 +386,18 @@ std::vector<std::string> CardSet::names() const {
     return out;
 }
 
+namespace {
+std::map<std::string, CardSet*, std::less<>>& offered_cards() {
+    static std::map<std::string, CardSet*, std::less<>> offered;
+    return offered;
+}
+}  // namespace
+
+void offer_module_cards(const std::string& module, CardSet& cards) { offered_cards()[module] = &cards; }
+
+CardSet* module_cards(std::string_view module) {
+    auto it = offered_cards().find(module);
+    return it == offered_cards().end() ? nullptr : it->second;
+}
+
 }  // namespace varnel

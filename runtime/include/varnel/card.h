@@ -186,4 +186,10 @@ private:
     std::map<std::string, std::unique_ptr<Card>, std::less<>> cards_;
 };
 
+// The cards of every loaded module, by module name. A module offers its own when it is
+// entered first, so that whoever watches the program (the automation driver) can read the
+// cards of the module that runs; the run-time library is shared, so there is one list.
+void offer_module_cards(const std::string& module, CardSet& cards);
+CardSet* module_cards(std::string_view module);  // nullptr when the module offered none
+
 }  // namespace varnel

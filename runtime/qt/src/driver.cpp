@@ -218,6 +218,8 @@ struct Driver::Impl {
         CardSet* set = nullptr;
         if (const auto it = cards.find(running_module); it != cards.end() && it->second->has(name))
             set = it->second;
+        else if (CardSet* offered = module_cards(running_module); offered && offered->has(name))
+            set = offered;
         else if (const auto m = cards.find(main_module); m != cards.end() && m->second->has(name))
             set = m->second;
         if (!set) return "no card " + name + " in the module that runs";

@@ -30,7 +30,7 @@ namespace varnel::qt {
 //       if (!driver->ready()) { message; return 2; }          // script unreadable
 //   }
 //   if (driver) driver->register_cards("VRN21", program.cards);   // first: the main program
-//   ... each module: driver->register_cards("VRN21-06", module_cards) (Driver::active())
+//   ... each module offers its own: varnel::offer_module_cards("VRN21-06", cards) (card.h)
 //   ... around a module's entry: Driver::ModuleScope scope("VRN21-06");
 //   ... command loop ...
 //   return driver ? driver->finish(0) : 0;                     // writes exit {code}
