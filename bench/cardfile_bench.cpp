@@ -38,39 +38,8 @@ namespace fs = std::filesystem;
 
 constexpr std::uint32_t seed = 19960101;
 
-struct Dataset {
-    std::string cardfile;  // sorted by child name, as the program keeps a case file
-    std::string raw;
-};
-
-class Files {
-public:
-    ~Files() {
-        std::error_code ec;
-        if (!dir_.empty()) fs::remove_all(dir_, ec);
-    }
-    const Dataset& get(long n) {
-        auto it = sets_.find(n);
-        if (it != sets_.end()) return it->second;
-        if (dir_.empty()) {
-            dir_ = fs::temp_directory_path() / ("varnel-bench-" + std::to_string(::getpid()));
-            fs::create_directories(dir_);
-        }
-        Dataset d{(dir_ / ("cases-" + std::to_string(n) + ".CPR")).string(),
-                  (dir_ / ("raw-" + std::to_string(n) + ".db")).string()};
-        std::vector<std::vector<Value>> rows = records(n, seed);
-
-        write_case_files(rows, d.cardfile, d.raw);
-        return sets_.emplace(n, d).first->second;
-    }
-
-private:
-    fs::path dir_;
-    std::map<long, Dataset> sets_;
-};
-
-Files& files() {
-    static Files f;
+CaseFiles& files() {
+    static CaseFiles f("varnel-bench", seed);
     return f;
 }
 

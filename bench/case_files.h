@@ -6,10 +6,14 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include <varnel/card.h>
 #include <varnel/cardfile.h>
@@ -97,6 +101,57 @@ inline void write_case_files(const std::vector<std::vector<Value>>& rows, const 
     check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
     sqlite3_close(db);
 }
+
+// A case file and the baseline's file holding the same generated records.
+struct Dataset {
+    std::string cardfile;  // sorted by child name, as the program keeps a case file
+    std::string raw;
+};
+
+// The files of each size, generated once with a fixed seed in a folder of their own and
+// removed at the end of the run.
+class CaseFiles {
+public:
+    CaseFiles(std::string folder_name, std::uint32_t seed) : folder_name_(std::move(folder_name)), seed_(seed) {}
+    ~CaseFiles() {
+        std::error_code ec;
+        if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
+    }
+    CaseFiles(const CaseFiles&) = delete;
+    CaseFiles& operator=(const CaseFiles&) = delete;
+
+    const Dataset& get(long n) {
+        auto it = sets_.find(n);
+        if (it != sets_.end()) return it->second;
+        Dataset d = names(n, "cases");
+        write_case_files(records(n, seed_), d.cardfile, d.raw);
+        return sets_.emplace(n, d).first->second;
+    }
+
+    // A copy of the files of size n, for a benchmark that writes to them.
+    Dataset copy(long n, const std::string& use) {
+        const Dataset& master = get(n);
+        Dataset d = names(n, use);
+        std::filesystem::copy_file(master.cardfile, d.cardfile, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(master.raw, d.raw, std::filesystem::copy_options::overwrite_existing);
+        return d;
+    }
+
+private:
+    Dataset names(long n, const std::string& use) {
+        if (dir_.empty()) {
+            dir_ = std::filesystem::temp_directory_path() / (folder_name_ + "-" + std::to_string(::getpid()));
+            std::filesystem::create_directories(dir_);
+        }
+        return {(dir_ / (use + "-" + std::to_string(n) + ".CPR")).string(),
+                (dir_ / (use + "-" + std::to_string(n) + ".db")).string()};
+    }
+
+    std::string folder_name_;
+    std::uint32_t seed_;
+    std::filesystem::path dir_;
+    std::map<long, Dataset> sets_;
+};
 
 // A connection to the baseline's file with the same durability settings.
 struct Raw {

@@ -47,50 +47,9 @@ namespace fs = std::filesystem;
 constexpr std::uint32_t seed = 20261222;
 constexpr const char* absent_name = "QQQQQ";  // no generated name begins with Q
 
-// Each benchmark works on its own copy of the generated files.
-struct Dataset {
-    std::string cardfile;  // sorted by child name, as the program keeps a case file
-    std::string raw;
-};
-
-class Files {
-public:
-    ~Files() {
-        std::error_code ec;
-        if (!dir_.empty()) fs::remove_all(dir_, ec);
-    }
-
-    Dataset copy(long n, const std::string& use) {
-        const Dataset& master = make(n);
-        Dataset d{(dir_ / (use + "-" + std::to_string(n) + ".CPR")).string(),
-                  (dir_ / (use + "-" + std::to_string(n) + ".db")).string()};
-        fs::copy_file(master.cardfile, d.cardfile, fs::copy_options::overwrite_existing);
-        fs::copy_file(master.raw, d.raw, fs::copy_options::overwrite_existing);
-        return d;
-    }
-
-private:
-    const Dataset& make(long n) {
-        auto it = sets_.find(n);
-        if (it != sets_.end()) return it->second;
-        if (dir_.empty()) {
-            dir_ = fs::temp_directory_path() / ("varnel-case-bench-" + std::to_string(::getpid()));
-            fs::create_directories(dir_);
-        }
-        Dataset d{(dir_ / ("cases-" + std::to_string(n) + ".CPR")).string(),
-                  (dir_ / ("raw-" + std::to_string(n) + ".db")).string()};
-        const auto rows = records(n, seed);
-
-        write_case_files(rows, d.cardfile, d.raw);
-        return sets_.emplace(n, d).first->second;
-    }
-
-    fs::path dir_;
-    std::map<long, Dataset> sets_;
-};
-
-Files& files() {
-    static Files f;
+// Each benchmark works on its own copy of the generated files (CaseFiles::copy).
+CaseFiles& files() {
+    static CaseFiles f("varnel-case-bench", seed);
     return f;
 }
 
