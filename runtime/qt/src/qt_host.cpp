@@ -19,7 +19,9 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPrintDialog>
+#include <QGuiApplication>
 #include <QPrinter>
+#include <QScreen>
 #include <QSoundEffect>
 #include <QStyle>
 #include <QTextBrowser>
@@ -228,7 +230,11 @@ WindowId QtHost::create_main_window(const MainWindowSpec& spec) {
     case ShowState::hidden: break;
     case ShowState::minimized: main_->showMinimized(); break;
     case ShowState::normal: main_->show(); break;
-    case ShowState::maximized: main_->showMaximized(); break;
+    case ShowState::maximized:
+        // Without a window manager nothing would resize the window: give it the screen.
+        if (QScreen* screen = QGuiApplication::primaryScreen()) main_->setGeometry(screen->availableGeometry());
+        main_->showMaximized();
+        break;
     }
     set_main_window(main_id);
     if (observer_) observer_->main_window_shown(spec.show);
