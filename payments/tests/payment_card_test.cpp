@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <varnel/card.h>
+#include <card_texts.h>
 
 namespace varnel {
 namespace {
@@ -14,22 +15,8 @@ std::shared_ptr<const CardDef> load(const std::string& name) {
     return load_card_file(std::string(VARNEL_CARDS_DIR) + "/" + name + ".json");
 }
 
-// A static text as shown: a "&" only marks the mnemonic letter after it.
-std::string shown(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '&' && i + 1 < text.size()) ++i;
-        out += text[i];
-    }
-    return out;
-}
-
-std::vector<std::string> label_texts(const CardDef& def) {
-    std::vector<std::string> out;
-    for (const ObjectDef& o : def.objects)
-        if (o.kind == Kind::label) out.push_back(shown(o.label));
-    return out;
-}
+using varnel::testing::label_texts;
+using varnel::testing::shown;
 
 const ObjectDef* label_of(const CardDef& def, const std::string& field) {
     for (const ObjectDef& o : def.objects)
