@@ -200,7 +200,7 @@ std::string records_of(const std::string& card) {
 // ---------------------------------------------------------------------------------------
 
 struct SqliteStore::Statements {
-    Statement first, last, next, walk, previous, exists, count, read, max_pos, insert, update,
+    Statement first, last, walk, previous, exists, count, read, max_pos, insert, update,
         remove, meta_get, meta_set;
     // Moving one record into place.
     Statement first_other, last_other, before_pos, own_pos, set_pos;
@@ -507,10 +507,7 @@ void SqliteStore::prepare() {
     s.first = Statement(db_, "SELECT r.id" + r_cols + " FROM records r ORDER BY r.pos, r.id LIMIT 1");
     s.last = Statement(db_, "SELECT r.id" + r_cols +
                                 " FROM records r ORDER BY r.pos DESC, r.id DESC LIMIT 1");
-    s.next = Statement(db_, "SELECT r.id" + r_cols +
-                                " FROM records r, records c WHERE c.id = ?1 "
-                                "AND (r.pos, r.id) > (c.pos, c.id) ORDER BY r.pos, r.id LIMIT 1");
-    // The same as next without its limit: stepped again for each next of a walk.
+    // The records after one, in file order: stepped again for each next of a walk.
     s.walk = Statement(db_, "SELECT r.id" + r_cols +
                                 " FROM records r, records c WHERE c.id = ?1 "
                                 "AND (r.pos, r.id) > (c.pos, c.id) ORDER BY r.pos, r.id");
