@@ -4,7 +4,7 @@
 #include <varnel/embedded_cards.h>
 #include <varnel/windows.h>
 
-#include <shell/module_entry.h>
+#include <varnel/flow/module_entry.h>
 
 namespace {
 

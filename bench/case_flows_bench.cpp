@@ -32,7 +32,7 @@
 #include <cases/case_card_commands.h>
 #include <cases/case_search.h>
 #include <shell/program.h>
-#include <shell/service_slots.h>
+#include <varnel/flow/linked_services.h>
 #include <test_host.h>
 
 #include "case_files.h"
@@ -57,7 +57,7 @@ CaseFiles& files() {
 struct Flows {
     Flows() {
         program.cards = CardSet::from_folder(VARNEL_CARDS_DIR);
-        shell::bind_linked_services(program.bbx);
+        flow::bind_linked_services(program.bbx);
         shell::set_initial_settings(program);
         program.main_window = 1;
         set_main_window(1);

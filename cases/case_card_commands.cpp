@@ -9,6 +9,8 @@
 #include <varnel/value.h>
 #include <varnel/windows.h>
 
+#include <varnel/flow/record_card.h>
+
 #include <cases/case_card.h>
 #include <cases/case_messages.h>
 #include <cases/case_search.h>
@@ -16,8 +18,6 @@
 
 namespace varnel::cases {
 namespace {
-
-using shell::MessageVariant;
 
 // The rules of a condition: the right operand takes the left one's kind.
 bool same(const Value& left, const Value& right) { return values_equal(left, right); }
@@ -45,52 +45,29 @@ const RequiredField required_fields[] = {
 };
 
 void tell(shell::Program& program, std::string_view text, std::string_view sound) {
-    shell::show_message(program, text, sound, MessageVariant::case_card);
+    shell::show_message(program, text, sound, shell::message_window::case_card);
 }
 
 void tell_failure(shell::Program& program, std::string_view text) {
     tell(program, text, shell::attention_sound);
 }
 
-void focus_on(shell::Program& program, Card& card, const char* object, Event& event) {
-    program.bbx.set_chosen_object(card, object, event, current_window());
-}
+using flow::focus_on;
 
 // After every add and change the file goes back into the default case order.
 void sort_by_default_order(shell::Program& program) {
-    program.bbx.Sort_a_Cardfile(program.case_file, program.default_case_sort, 2, current_window());
+    program.bbx.Sort_a_Cardfile(program.case_file, program.default_case_sort,
+                                flow::sort_option::main_program, current_window());
 }
 
-void first_record(shell::Program& program) {
-    move_record(move_mode::first, program.case_file);
-    read_record(program.case_file);
-}
-
-void previous_record(shell::Program& program) {
-    move_record(move_mode::previous, program.case_file);
-    read_record(program.case_file);
-}
-
-void next_record(shell::Program& program) {
-    move_record(move_mode::next, program.case_file);
-    read_record(program.case_file);
-}
-
-// Behind the last record, then one back: the last record.
-void last_record(shell::Program& program) {
-    move_record(move_mode::end, program.case_file);
-    move_record(move_mode::previous, program.case_file);
-    read_record(program.case_file);
-}
+constexpr flow::NavigationButtons navigation_buttons{button::first, button::previous,
+                                                     button::search, button::next, button::last};
 
 }  // namespace
 
 void navigation_group(shell::Program& program, Card& card, Event& event) {
-    if (event.clicked(button::first)) first_record(program);
-    if (event.clicked(button::previous)) previous_record(program);
-    if (event.clicked(button::search)) search_case_file(program, card);
-    if (event.clicked(button::next)) next_record(program);
-    if (event.clicked(button::last)) last_record(program);
+    flow::navigation_group(program.case_file, navigation_buttons, event,
+                           [&] { search_case_file(program, card); });
 }
 
 bool required_fields_present(shell::Program& program, Card& card, Event& event) {
@@ -139,7 +116,7 @@ void change_command(shell::Program& program, Card& card, Event& event) {
 
 void delete_command(shell::Program& program, const Event& event) {
     if (!event.clicked(button::remove)) return;
-    if (!shell::confirm_deletion(program, MessageVariant::case_card)) return;
+    if (!shell::confirm_deletion(program, shell::message_window::case_card)) return;
 
     const int done = delete_record(program.case_file);
     if (done != status::done) {

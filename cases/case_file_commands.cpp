@@ -8,6 +8,8 @@
 #include <varnel/status.h>
 #include <varnel/windows.h>
 
+#include <varnel/flow/record_card.h>
+
 #include <cases/case_card.h>
 #include <cases/case_card_commands.h>
 #include <cases/case_messages.h>
@@ -18,16 +20,15 @@
 namespace varnel::cases {
 namespace {
 
-using shell::MessageVariant;
-
 constexpr int name_capacity = 80;
+constexpr int cards_per_printed_page = 2;
 
 Card& case_card(shell::Program& program) { return program.cards.card(case_card_name); }
 
 // File failures are shown in the information window over whatever window is current:
 // the case card window when it is open, the main (or payment card) window before that.
 void tell_failure(shell::Program& program, std::string_view text) {
-    shell::show_message(program, text, shell::attention_sound, MessageVariant::case_card);
+    shell::show_message(program, text, shell::attention_sound, shell::message_window::case_card);
 }
 
 // The file dialog, then the case file opened (or created) under the chosen name, then the
@@ -62,30 +63,19 @@ void sort_command(shell::Program& program, const Event& event) {
     if (event.clicked(button::sort)) choose_sort_order(program);
 }
 
-// A copy of the case file under another name. The file is closed for the copy and
-// opened again under its own name, so that the person goes on in the same file; the
-// copy is the file as it stood at that moment.
+// A copy of the case file under another name; the person goes on in the same file. When
+// the file does not open again the loop ends after the message (it runs only on an open
+// file).
 void save_as_command(shell::Program& program, Card& card, const Event& event) {
     if (!event.clicked(button::save_as)) return;
-    std::string copy_name;
-    if (program.bbx.Filebox(filebox_kind::save_as, "Save As...", "*.CPR", name_capacity,
-                            copy_name, current_window()) == status::cancelled)
-        return;
-
-    close_cardfile(program.case_file);
-    const int copied = program.bbx.Copy_a_File(program.case_file_name, copy_name, current_window());
-    const int reopened =
-        open_cardfile(open_mode::existing, program.case_file, program.case_file_name, card);
-    // When the file does not open again the loop ends after this message (it runs only
-    // on an open file).
-    if (reopened != status::done)
-        tell_failure(program, message::file_not_reopened);
-    else if (copied != status::done)
-        tell_failure(program, message::copy_not_made);
+    flow::save_copy(program, program.case_file, program.case_file_name, card, "*.CPR",
+                    {message::copy_not_made, message::file_not_reopened,
+                     [&](std::string_view text) { tell_failure(program, text); }});
 }
 
 void print_command(shell::Program& program, Card& card, const Event& event) {
-    if (event.clicked(button::print)) shell::print_records(program, card, program.case_file, 2);
+    if (event.clicked(button::print))
+        shell::print_records(program, card, program.case_file, cards_per_printed_page);
 }
 
 bool leaves_card(const Event& event) { return event.clicked(button::exit) || event.is_close(); }

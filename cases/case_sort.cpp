@@ -76,7 +76,8 @@ void choose_sort_order(shell::Program& program) {
     } while (!event.clicked(exit_button));
 
     // Whatever the list holds, an empty one too; the result is not examined.
-    program.bbx.Sort_a_Cardfile(program.case_file, sort_keys(card), 2, current_window());
+    program.bbx.Sort_a_Cardfile(program.case_file, sort_keys(card), flow::sort_option::main_program,
+                                current_window());
     close_card_window(window);
 }
 

@@ -9,9 +9,12 @@
 #include <varnel/status.h>
 #include <varnel/text_rules.h>
 #include <varnel/windows.h>
+#include <varnel/flow/date_key.h>
+#include <varnel/flow/record_card.h>
 
 #include <cases/case_commands.h>
 #include <payments/failure_messages.h>
+#include <payments/payment_card.h>
 #include <payments/payment_search.h>
 #include <shell/messages.h>
 #include <shell/printing/record_printing.h>
@@ -21,10 +24,8 @@ namespace {
 
 using shell::Program;
 
-constexpr const char* blank_date = "  -  -    ";
 constexpr int name_capacity = 80;
 constexpr int work_text_capacity = 80;
-constexpr int main_program_sort = 2;
 constexpr int cards_per_printed_page = 3;
 
 constexpr const char* added_message = "             Record added to file.";
@@ -32,16 +33,19 @@ constexpr const char* changed_message = "                Record changed.";
 constexpr const char* deleted_message = "                 Record deleted.";
 constexpr const char* valid_date_message = "         Please enter a valid date.";
 
+constexpr flow::NavigationButtons navigation_buttons{button::first, button::previous,
+                                                     button::search, button::next, button::last};
+
 Card& payment_card(Program& program) {
-    return program.cards.card("PMT-Card");
+    return program.cards.card(payment_card_name);
 }
 
 void tell(Program& program, std::string_view text, std::string_view sound) {
-    shell::show_message(program, text, sound, shell::MessageVariant::payment_card);
+    shell::show_message(program, text, sound, shell::message_window::payment_card);
 }
 
-void focus(Program& program, Card& card, const char* object, Event& event) {
-    program.bbx.set_chosen_object(card, object, event, current_window());
+void tell_failure(Program& program, std::string_view text) {
+    tell(program, text, shell::attention_sound);
 }
 
 // Opens (mode 2) or creates (mode 3) the payment file under its chosen name and runs
@@ -49,7 +53,7 @@ void focus(Program& program, Card& card, const char* object, Event& event) {
 void open_and_run(Program& program, int mode, std::string_view failure) {
     if (open_cardfile(mode, program.payment_file, program.payment_file_name,
                       payment_card(program)) != status::done) {
-        tell(program, failure, shell::attention_sound);
+        tell_failure(program, failure);
         return;
     }
     payment_card_loop(program);
@@ -60,84 +64,53 @@ void put_todays_date(Program& program, Card& card) {
     program.bbx.get_the_date(month, day, year, weekday, current_window());
     std::string date;
     program.bbx.assemble_date(month, day, year, weekday, 1, 0, date, current_window());
-    card.set_text("PMT-Date", date);
-}
-
-// --- navigation -------------------------------------------------------------------
-
-void show_first_record(Cardfile& file) {
-    move_record(move_mode::first, file);
-    read_record(file);
-}
-
-void show_previous_record(Cardfile& file) {
-    move_record(move_mode::previous, file);
-    read_record(file);
-}
-
-void show_next_record(Cardfile& file) {
-    move_record(move_mode::next, file);
-    read_record(file);
-}
-
-void show_last_record(Cardfile& file) {
-    move_record(move_mode::end, file);
-    move_record(move_mode::previous, file);
-    read_record(file);
+    card.set_text(field::date, date);
 }
 
 // --- add and change ---------------------------------------------------------------
 
 bool date_is_blank(const Card& card) {
-    return text::equal(card.text("PMT-Date"), blank_date);
+    return text::equal(card.text(field::date), blank_date);
 }
 
 void refuse_blank_date(Program& program, Card& card, Event& event) {
-    tell(program, valid_date_message, shell::attention_sound);
-    focus(program, card, "PMT-Date", event);
+    tell_failure(program, valid_date_message);
+    flow::focus_on(program, card, field::date, event);
 }
 
 // Copies count characters of the date from start into an emptied work text and reads
-// them as a short integer into field.
-void read_date_part(Program& program, Card& card, int start, int count, const char* field) {
+// them as a short integer into the field.
+void read_date_part(Program& program, Card& card, int start, int count, const char* part) {
     const WindowId w = current_window();
     std::string work;
-    program.bbx.copy_text_from_text(card.text("PMT-Date"), start, work_text_capacity, work, 1,
+    program.bbx.copy_text_from_text(card.text(field::date), start, work_text_capacity, work, 1,
                                     count, w);
     std::int16_t number = 0;
     program.bbx.Text_to____32767(work, 1, number, w);
-    card.set_number(field, number);
+    card.set_number(part, number);
 }
 
 // PMT-SortDate, PMT-MM, PMT-DD and PMT-YYYY from the date (month at 1-2, day at 4-5,
 // year at 7-10), as the text services read the characters in those positions.
 void derive_date_fields(Program& program, Card& card) {
-    const WindowId w = current_window();
-    const std::string date = card.text("PMT-Date");
+    card.set_number(field::sort_date, 0);
+    card.set_number(field::sort_date, flow::date_key(program.bbx, card.text(field::date)));
 
-    std::string work;
-    card.set_number("PMT-SortDate", 0);
-    program.bbx.copy_text_from_text(date, 7, work_text_capacity, work, 1, 4, w);
-    program.bbx.copy_text_from_text(date, 1, work_text_capacity, work, 5, 2, w);
-    program.bbx.copy_text_from_text(date, 4, work_text_capacity, work, 7, 2, w);
-    std::int32_t sort_date = 0;
-    program.bbx.Text_to____2_Billion(work, 1, sort_date, w);
-    card.set_number("PMT-SortDate", sort_date);
-
-    card.set_number("PMT-MM", 0);
-    card.set_number("PMT-DD", 0);
-    card.set_number("PMT-YYYY", 0);
-    read_date_part(program, card, 1, 2, "PMT-MM");
-    read_date_part(program, card, 4, 2, "PMT-DD");
-    read_date_part(program, card, 7, 4, "PMT-YYYY");
+    card.set_number(field::month, 0);
+    card.set_number(field::day, 0);
+    card.set_number(field::year, 0);
+    read_date_part(program, card, 1, 2, field::month);
+    read_date_part(program, card, 4, 2, field::day);
+    read_date_part(program, card, 7, 4, field::year);
 }
 
 void sort_payment_file(Program& program) {
     program.bbx.Sort_a_Cardfile(program.payment_file, program.default_payment_sort,
-                                main_program_sort, current_window());
+                                flow::sort_option::main_program, current_window());
 }
 
-void add_payment(Program& program, Card& card, Event& event) {
+void add_command(Program& program, Card& card, Event& event) {
+    if (!event.clicked(button::add)) return;
     if (date_is_blank(card)) {
         refuse_blank_date(program, card, event);
         return;
@@ -146,15 +119,16 @@ void add_payment(Program& program, Card& card, Event& event) {
     const int added = add_record(program.payment_file);
     sort_payment_file(program);
     if (added != status::done) {
-        tell(program, failure_message::record_not_added, shell::attention_sound);
+        tell_failure(program, failure_message::record_not_added);
         return;
     }
     tell(program, added_message, shell::success_sound);
     clear_card(card);
-    focus(program, card, "PMT-Date", event);
+    flow::focus_on(program, card, field::date, event);
 }
 
-void change_payment(Program& program, Card& card, Event& event) {
+void change_command(Program& program, Card& card, Event& event) {
+    if (!event.clicked(button::change)) return;
     if (date_is_blank(card)) {
         refuse_blank_date(program, card, event);
         return;
@@ -163,7 +137,7 @@ void change_payment(Program& program, Card& card, Event& event) {
     const int changed = change_record(program.payment_file);
     sort_payment_file(program);
     if (changed != status::done) {
-        tell(program, failure_message::record_not_changed, shell::attention_sound);
+        tell_failure(program, failure_message::record_not_changed);
         return;
     }
     tell(program, changed_message, shell::success_sound);
@@ -171,10 +145,11 @@ void change_payment(Program& program, Card& card, Event& event) {
 
 // --- delete -----------------------------------------------------------------------
 
-void delete_payment(Program& program) {
-    if (!shell::confirm_deletion(program, shell::MessageVariant::payment_card)) return;
+void delete_command(Program& program, const Event& event) {
+    if (!event.clicked(button::remove)) return;
+    if (!shell::confirm_deletion(program, shell::message_window::payment_card)) return;
     if (delete_record(program.payment_file) != status::done) {
-        tell(program, failure_message::record_not_deleted, shell::attention_sound);
+        tell_failure(program, failure_message::record_not_deleted);
         return;
     }
     program.bbx.Compact_a_Cardfile(program.payment_file, program.payment_file_name,
@@ -185,27 +160,22 @@ void delete_payment(Program& program) {
 
 // --- save copy, print, help -------------------------------------------------------
 
-// The file is closed for the copy and opened again under its own name; the person goes
-// on in the file that was open before.
-void save_copy(Program& program, Card& card) {
-    const WindowId w = current_window();
-    std::string copy_name;
-    if (program.bbx.Filebox(filebox_kind::save_as, "Save As...", "*.PMT", name_capacity, copy_name,
-                            w) == status::cancelled)
-        return;
-    close_cardfile(program.payment_file);
-    if (program.bbx.Copy_a_File(program.payment_file_name, copy_name, w) != status::done)
-        tell(program, failure_message::copy_not_made, shell::attention_sound);
-    if (open_cardfile(open_mode::existing, program.payment_file, program.payment_file_name, card) !=
-        status::done)
-        tell(program, failure_message::payment_file_not_opened, shell::attention_sound);
+// The person goes on in the file that was open before; when it cannot be opened again
+// the card goes on and every write on it is refused with its own line.
+void save_copy_command(Program& program, Card& card, const Event& event) {
+    if (!event.clicked(button::save_copy)) return;
+    flow::save_copy(program, program.payment_file, program.payment_file_name, card, "*.PMT",
+                    {failure_message::copy_not_made, failure_message::payment_file_not_opened,
+                     [&](std::string_view text) { tell_failure(program, text); }});
 }
 
-void print_payments(Program& program, Card& card) {
-    shell::print_records(program, card, program.payment_file, cards_per_printed_page);
+void print_command(Program& program, Card& card, const Event& event) {
+    if (event.clicked(button::print))
+        shell::print_records(program, card, program.payment_file, cards_per_printed_page);
 }
 
-void show_help(Program& program) {
+void help_command(Program& program, const Event& event) {
+    if (!event.clicked(button::help)) return;
     program.help_context = shell::help_context_payment_card;
     shell::call_help(program);
 }
@@ -214,36 +184,38 @@ void show_help(Program& program) {
 
 // Runs the case card over a case file the person picks, then takes the payee, the child
 // and the amount the case card showed when it was left, saved or not.
-void get_payment_information(Program& program, Card& card, Event& event) {
+void get_payment_information_command(Program& program, Card& card, Event& event) {
+    if (!event.clicked(button::get_payment_information)) return;
     if (program.bbx.Filebox(filebox_kind::open, "Open CPR Database", "*.CPR", name_capacity,
                             program.case_file_name, current_window()) == status::cancelled)
         return;
     if (open_cardfile(open_mode::existing, program.case_file, program.case_file_name,
                       program.cards.card("CPR-Card")) != status::done) {
-        tell(program, failure_message::case_file_not_opened, shell::attention_sound);
+        tell_failure(program, failure_message::case_file_not_opened);
         return;
     }
     cases::case_card_loop(program);
 
     const Program::RememberedCase& remembered = program.remembered;
-    card.set_text("PMT-PayeeName", "");
-    card.set_text("PMT-PayeeName", remembered.payee_name);
-    card.set_text("PMT-SupportFor", "");
-    card.set_text("PMT-SupportFor", remembered.child_name);
-    card.set_number("PMT-PmtAmt", 0);
-    card.set_number("PMT-PmtAmt", remembered.amount);
-    card.set_number("PMT-TransAmt", 0);
-    card.set_number("PMT-TransAmt", remembered.amount);
-    focus(program, card, "PMT-PmtArrChkBox", event);
+    card.set_text(field::payee_name, "");
+    card.set_text(field::payee_name, remembered.payee_name);
+    card.set_text(field::support_for, "");
+    card.set_text(field::support_for, remembered.child_name);
+    card.set_number(field::amount_to_pay, 0);
+    card.set_number(field::amount_to_pay, remembered.amount);
+    card.set_number(field::transaction_amount, 0);
+    card.set_number(field::transaction_amount, remembered.amount);
+    flow::focus_on(program, card, field::kind, event);
 }
 
-void clear_payment_card(Program& program, Card& card, Event& event) {
+void clear_command(Program& program, Card& card, Event& event) {
+    if (!event.clicked(button::clear)) return;
     clear_card(card);
-    focus(program, card, "PMT-Date", event);
+    flow::focus_on(program, card, field::date, event);
 }
 
 bool leaves_card(const Event& event) {
-    return event.clicked("PMT-ExitBtn") || event.is_close();
+    return event.clicked(button::exit) || event.is_close();
 }
 
 }  // namespace
@@ -279,19 +251,15 @@ void payment_card_loop(Program& program) {
     Event event;
     do {
         run_card(card, event);
-        if (event.clicked("PMT-BOFBtn")) show_first_record(file);
-        if (event.clicked("PMT-PrevRecBtn")) show_previous_record(file);
-        if (event.clicked("PMT-BrowseBtn")) search_payments(program);
-        if (event.clicked("PMT-NextRecBtn")) show_next_record(file);
-        if (event.clicked("PMT-EOFBtn")) show_last_record(file);
-        if (event.clicked("PMT-AddRecBtn")) add_payment(program, card, event);
-        if (event.clicked("PMT-ChgRecBtn")) change_payment(program, card, event);
-        if (event.clicked("PMT-DelRecBtn")) delete_payment(program);
-        if (event.clicked("PMT-SaveBtn")) save_copy(program, card);
-        if (event.clicked("PMT-PrintBtn")) print_payments(program, card);
-        if (event.clicked("PMT-HelpBtn")) show_help(program);
-        if (event.clicked("PMT-GetPmtInfoBtn")) get_payment_information(program, card, event);
-        if (event.clicked("PMT-ClearBtn")) clear_payment_card(program, card, event);
+        flow::navigation_group(file, navigation_buttons, event, [&] { search_payments(program); });
+        add_command(program, card, event);
+        change_command(program, card, event);
+        delete_command(program, event);
+        save_copy_command(program, card, event);
+        print_command(program, card, event);
+        help_command(program, event);
+        get_payment_information_command(program, card, event);
+        clear_command(program, card, event);
     } while (!leaves_card(event));
 
     close_cardfile(file);

@@ -1,40 +1,24 @@
 #pragma once
 
-#include <string_view>
+#include <varnel/flow/messages.h>
 
 #include <shell/program.h>
 
+// The message windows of the main program: information over the case card, information
+// over the payment card, stop over the search and print options cards. Each is 299 by 73,
+// in the client coordinates of the window it opens over.
 namespace varnel::shell {
 
-inline constexpr const char* attention_sound = "sound002.wav";
-inline constexpr const char* success_sound = "sound003.wav";
+using flow::attention_sound;
+using flow::confirm_deletion;
+using flow::MessageWindow;
+using flow::show_message;
+using flow::success_sound;
 
-// The three windows of the message card: information over the case card, information
-// over the payment card, stop over the search and print options cards.
-enum class MessageVariant { case_card, payment_card, stop };
-
-// What the message card needs: the cards that carry UserMsgCard and DeleteCard, the sound
-// services and the one sound slot. The main program passes its own (Program overloads);
-// a module passes its own copies of the cards and the services it bound itself.
-struct MessageParts {
-    CardSet& cards;
-    decltype(&::Load_Sound) load_sound;
-    decltype(&::Play_Loaded_sound) play_sound;
-    decltype(&::Eject_Loaded_Sound) eject_sound;
-    int& sound;
-};
-MessageParts message_parts(Program& program);
-
-void show_message(const MessageParts& parts, std::string_view text, std::string_view sound,
-                  MessageVariant variant);
-bool confirm_deletion(const MessageParts& parts, MessageVariant variant);
-
-// Shows text on UserMsgCard with a sound, in the window of the variant, until OK (or
-// any event that ends the run). A sound that cannot be loaded gives the beep instead.
-void show_message(Program& program, std::string_view text, std::string_view sound,
-                  MessageVariant variant);
-
-// Asks on DeleteCard until Yes or No; true on Yes.
-bool confirm_deletion(Program& program, MessageVariant variant);
+namespace message_window {
+inline constexpr MessageWindow case_card{{137, 139, 436, 212}, {46, 13}, window_style::icon_information};
+inline constexpr MessageWindow payment_card{{108, 95, 407, 168}, {46, 13}, window_style::icon_information};
+inline constexpr MessageWindow stop{{-29, 18, 270, 91}, {46, 13}, window_style::icon_stop};
+}  // namespace message_window
 
 }  // namespace varnel::shell

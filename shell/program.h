@@ -8,19 +8,17 @@
 #include <varnel/host.h>
 #include <varnel/text_list.h>
 
-#include <shell/service_slots.h>
+#include <varnel/flow/module.h>
 
 namespace varnel::shell {
 
 inline constexpr int help_context_main = 32767;
 inline constexpr int help_context_case_card = 20;
 inline constexpr int help_context_payment_card = 27;
-inline constexpr const char* version_banner = "VRNW 2.0";
 
-// The main program's state, set up at start-up and kept for the whole run.
-struct Program {
-    ServiceSlots bbx;  // bound service procedures
-    CardSet cards;     // the program's own copies of its cards
+// The main program's state, set up at start-up and kept for the whole run: its bound
+// services, its own copies of its cards and its one sound slot (flow::Module), and the rest.
+struct Program : flow::Module {
     WindowId main_window = 0;
 
     std::string help_file = "vrn21-h.hlp";
@@ -43,8 +41,6 @@ struct Program {
         std::string payee_name;
         double amount = 0;
     } remembered;
-
-    int sound = 0;  // the program's one sound slot
 };
 
 // Sets the defaults of start-up step 8: help settings and the default sort lists.

@@ -40,7 +40,7 @@ std::string data_folder() {
 
 int run_program(MainWindowPort& port, const ProgramParts& parts) {
     // The table is compiled in; one that cannot be read ends the program silently.
-    const std::optional<BindingTable> table = parse_binding_table(parts.binding_table);
+    const std::optional<BindingTable> table = flow::parse_binding_table(parts.binding_table);
     if (!table) return exit_code::no_binding_table;
 
     Binding binding;
@@ -48,7 +48,7 @@ int run_program(MainWindowPort& port, const ProgramParts& parts) {
 
     Program program;
     ModuleEntries modules;
-    if (!fill_service_slots(binding, program.bbx) || !fill_module_entries(binding, modules))
+    if (!flow::take_services(binding, *table, program.bbx) || !fill_module_entries(binding, modules))
         return exit_code::no_binding_table;  // the table lacks a procedure the program calls
 
     port.read_international_settings();

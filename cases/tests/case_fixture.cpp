@@ -3,6 +3,8 @@
 #include <atomic>
 #include <unistd.h>
 
+#include <varnel/flow/linked_services.h>
+
 #include <cases/case_commands.h>
 
 namespace varnel::cases::testing {
@@ -26,7 +28,7 @@ void fill(Card& card, const CaseRow& row) {
 
 CaseFlowTest::CaseFlowTest() {
     program.cards = CardSet::from_folder(VARNEL_CARDS_DIR);
-    shell::bind_linked_services(program.bbx);
+    flow::bind_linked_services(program.bbx);
     shell::set_initial_settings(program);
     program.main_window = 1;
     set_main_window(1);

@@ -12,7 +12,6 @@
 #include <varnel/windows.h>
 
 #include <shell/program.h>
-#include <shell/service_slots.h>
 #include <test_host.h>
 
 namespace varnel::cases::testing {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include <varnel/cardfile.h>
+#include <varnel/flow/linked_services.h>
 #include <varnel/clock.h>
 #include <varnel/windows.h>
 
@@ -57,7 +58,7 @@ class PaymentFlowTest : public ::testing::Test {
     void SetUp() override {
         set_clock([] { return Date{2026, 12, 22, 2}; });
         program.cards = CardSet::from_folder(VARNEL_CARDS_DIR);
-        shell::bind_linked_services(program.bbx);
+        flow::bind_linked_services(program.bbx);
         shell::set_initial_settings(program);
         program.main_window = 1;
         set_main_window(1);

@@ -3,11 +3,11 @@
 // with the progress card drawn while the records go out.
 #include <shell/printing/record_printing.h>
 
-#include <string>
-
 #include <varnel/status.h>
-#include <varnel/text_rules.h>
 #include <varnel/windows.h>
+#include <varnel/flow/print_job.h>
+#include <varnel/flow/printed_report.h>
+#include <varnel/flow/progress.h>
 
 #include <shell/messages.h>
 
@@ -17,76 +17,49 @@ namespace {
 constexpr int option_current_record = 1;
 constexpr int option_all_records = 2;
 constexpr int print_option = 50;  // passed with every card to Print_a_Card
-constexpr int page_keeps_room = 2;
-constexpr int page_ends = 1;
 
 constexpr const char* no_option_message = "       Please select a print option.";
 
-// The two texts of the printer dialog; they keep what the dialog left in them for the
-// whole run, so the dialog opens the next time as it was last left.
-struct PrinterDialogTexts {
-    std::string first;
-    std::string second;
-};
-PrinterDialogTexts& printer_dialog_texts() {
-    static PrinterDialogTexts texts;
-    return texts;
-}
-
-bool printer_dialog_confirmed(Program& program) {
-    PrinterDialogTexts& texts = printer_dialog_texts();
-    return program.bbx.PrintBox(texts.first, texts.second, current_window()) != status::cancelled;
-}
-
-void start_print_job(Program& program) {
-    program.bbx.Start_Print_Document(version_banner, current_window());
-    program.bbx.Initialize_Printer(current_window());
+void print_card(Program& program, Card& card, Cardfile& file, int mode) {
+    program.bbx.Print_a_Card(card, file, print_option, mode, 0, current_window());
 }
 
 void print_current_card(Program& program, Card& card, Cardfile& file) {
-    if (!printer_dialog_confirmed(program)) return;
-    start_print_job(program);
-    program.bbx.Print_a_Card(card, file, print_option, page_ends, 0, current_window());
-    program.bbx.End_Print_Document(current_window());
+    if (!flow::printer_chosen(program)) return;
+    flow::start_print_job(program);
+    print_card(program, card, file, flow::page_mode::ends_page);
+    flow::end_print_job(program);
 }
 
-// The share of cards started, before each card: counter / N * 100 in real numbers, cut
-// to a whole number when it is stored into PJ-%. N = 0 gives 0.
-void show_progress(Card& progress, long counter, long count) {
-    progress.set_number(
-        "PJ-%", text::divide(static_cast<double>(counter), static_cast<double>(count)) * 100.0);
-    draw_card(progress);
-}
-
+// One card image per record, cards_per_page to a page. The progress shows the share of
+// cards started, before each card; on an empty file one card is printed with the values
+// the card keeps after the read that finds no record.
 void print_all_records(Program& program, Card& card, Cardfile& file, int cards_per_page) {
-    if (!printer_dialog_confirmed(program)) return;
+    if (!flow::printer_chosen(program)) return;
 
     const long count = count_records(file);
     move_record(move_mode::first, file);
     long counter = 1;
     int on_this_page = 1;
 
-    start_print_job(program);
-
-    Card& progress = program.cards.card("PrintProgress");
-    const WindowId progress_window = open_card_window({"", 0, {-26, 23, 203, 83}, {14, 7}});
+    flow::start_print_job(program);
+    flow::ProgressWindow progress(program.cards.card("PrintProgress"), {-26, 23, 203, 83}, {14, 7});
     do {
-        show_progress(progress, counter, count);
+        progress.show(counter, count);
         read_record(file);
         if (on_this_page < cards_per_page) {
-            program.bbx.Print_a_Card(card, file, print_option, page_keeps_room, 0,
-                                     current_window());
+            print_card(program, card, file, flow::page_mode::keeps_room);
             ++on_this_page;
         } else {
-            program.bbx.Print_a_Card(card, file, print_option, page_ends, 0, current_window());
+            print_card(program, card, file, flow::page_mode::ends_page);
             on_this_page = 1;
         }
         move_record(move_mode::next, file);
         ++counter;
     } while (counter <= count);
-    if (progress_window != 0) close_card_window(progress_window);
+    progress.close();
 
-    program.bbx.End_Print_Document(current_window());
+    flow::end_print_job(program);
 }
 
 }  // namespace
@@ -105,7 +78,7 @@ void print_records(Program& program, Card& card, Cardfile& file, int cards_per_p
         if (option == option_all_records && go_on)
             print_all_records(program, card, file, cards_per_page);
         if (option == 0 && go_on)
-            show_message(program, no_option_message, attention_sound, MessageVariant::stop);
+            show_message(program, no_option_message, attention_sound, message_window::stop);
     } while (!event.clicked("PR-ExitBtn"));
 
     close_card_window(window);

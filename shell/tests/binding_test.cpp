@@ -16,6 +16,11 @@ namespace fs = std::filesystem;
 namespace varnel::shell {
 namespace {
 
+using flow::exported_functions;
+using flow::find_file_ignoring_case;
+using flow::parse_binding_table;
+using flow::platform_module_name;
+
 using testing::ScriptedHost;
 
 TEST(BindingTable, TheProgramsTableInOrder) {
@@ -219,9 +224,9 @@ TEST_F(BindingFolderTest, BindsEveryProcedureOfTheProgram) {
     Binding binding;
     ASSERT_TRUE(binding.bind(table(), folder_.string()));
     EXPECT_TRUE(host_.entries("msgbox").empty());
-    ServiceSlots slots;
+    flow::Services slots;
     ModuleEntries entries;
-    EXPECT_TRUE(fill_service_slots(binding, slots));
+    EXPECT_TRUE(flow::take_services(binding, table(), slots));
     EXPECT_TRUE(fill_module_entries(binding, entries));
     EXPECT_NE(slots.Text_to____32767, nullptr);
     EXPECT_NE(entries.about, nullptr);

@@ -2,6 +2,8 @@
 
 #include <varnel/windows.h>
 
+#include <varnel/flow/linked_services.h>
+
 #include <shell/messages.h>
 #include <test_host.h>
 
@@ -21,7 +23,7 @@ class MessageCardTest : public ::testing::Test {
   protected:
     MessageCardTest() : guard_(host_) {
         program_.cards = message_cards();
-        bind_linked_services(program_.bbx);
+        flow::bind_linked_services(program_.bbx);
         program_.main_window = 1;
         set_main_window(1);
     }
@@ -45,7 +47,7 @@ class MessageCardTest : public ::testing::Test {
 };
 
 struct VariantCase {
-    MessageVariant variant;
+    MessageWindow variant;
     Rect rect;
     unsigned style;
 };
@@ -82,16 +84,16 @@ INSTANTIATE_TEST_SUITE_P(
     Variants, MessageVariantTest,
     ::testing::Values(
         VariantCase{
-            MessageVariant::case_card, {137, 139, 436, 212}, window_style::icon_information},
+            message_window::case_card, {137, 139, 436, 212}, window_style::icon_information},
         VariantCase{
-            MessageVariant::payment_card, {108, 95, 407, 168}, window_style::icon_information},
-        VariantCase{MessageVariant::stop, {-29, 18, 270, 91}, window_style::icon_stop}));
+            message_window::payment_card, {108, 95, 407, 168}, window_style::icon_information},
+        VariantCase{message_window::stop, {-29, 18, 270, 91}, window_style::icon_stop}));
 
 TEST_F(MessageCardTest, MissingSoundBeepsAndStillShowsTheMessage) {
     host_.sounds_missing(true);
     host_.click("MsgOkBtn");
     show_message(program_, "     Please enter a case number.", attention_sound,
-                 MessageVariant::case_card);
+                 message_window::case_card);
 
     const std::vector<std::string> expected = {"sound sound002.wav",
                                                "beep",
@@ -105,7 +107,7 @@ TEST_F(MessageCardTest, MissingSoundBeepsAndStillShowsTheMessage) {
 TEST_F(MessageCardTest, SuccessSoundIsTheOneLoaded) {
     host_.click("MsgOkBtn");
     show_message(program_, "             Record added to file.", success_sound,
-                 MessageVariant::payment_card);
+                 message_window::payment_card);
     ASSERT_EQ(host_.entries("sound").size(), 1u);
     EXPECT_EQ(host_.entries("sound")[0].card, "sound003.wav");
     EXPECT_TRUE(host_.entries("beep").empty());
@@ -114,7 +116,7 @@ TEST_F(MessageCardTest, SuccessSoundIsTheOneLoaded) {
 TEST_F(MessageCardTest, FortyCharacterMessageIsShownWhole) {
     const std::string forty(40, 'x');
     host_.click("MsgOkBtn");
-    show_message(program_, forty, attention_sound, MessageVariant::stop);
+    show_message(program_, forty, attention_sound, message_window::stop);
     EXPECT_EQ(host_.messages(), std::vector<std::string>{forty});
 }
 
@@ -122,8 +124,8 @@ TEST_F(MessageCardTest, EveryUseSetsItsOwnTextAndAnyEventEndsTheRun) {
     host_.press_esc();
     host_.close_box();
     show_message(program_, "  Payment amount cannot be zero.", attention_sound,
-                 MessageVariant::case_card);
-    show_message(program_, "Ok", attention_sound, MessageVariant::case_card);
+                 message_window::case_card);
+    show_message(program_, "Ok", attention_sound, message_window::case_card);
     // One run each: Esc and the close box end the message card like OK.
     EXPECT_EQ(host_.messages(),
               (std::vector<std::string>{"  Payment amount cannot be zero.", "Ok"}));
@@ -136,7 +138,7 @@ TEST_F(MessageCardTest, MessageOverACardReturnsToThatCard) {
         open_card_window({"Case", window_style::caption, {0, 0, 600, 400}, {}});
     host_.click("MsgOkBtn");
     show_message(program_, "                Record modified.", success_sound,
-                 MessageVariant::case_card);
+                 message_window::case_card);
     EXPECT_EQ(current_window(), card_window);
     close_card_window(card_window);
 }
@@ -159,7 +161,7 @@ TEST_P(DeletionTest, OnlyYesOrNoEndsTheQuestion) {
         else
             host_.click(a);
     }
-    EXPECT_EQ(confirm_deletion(program_, MessageVariant::payment_card), c.yes);
+    EXPECT_EQ(confirm_deletion(program_, message_window::payment_card), c.yes);
     EXPECT_TRUE(host_.all_answers_used());
 
     std::vector<std::string> expected = {"sound sound002.wav", "play sound002.wav", "open"};
@@ -183,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MessageCardTest, DeletionWithoutSoundBeeps) {
     host_.sounds_missing(true);
     host_.click("DelNoBtn");
-    EXPECT_FALSE(confirm_deletion(program_, MessageVariant::case_card));
+    EXPECT_FALSE(confirm_deletion(program_, message_window::case_card));
     EXPECT_EQ(host_.entries("beep").size(), 1u);
     EXPECT_EQ(host_.entries("open")[0].rect, (Rect{137, 139, 436, 212}));
 }
@@ -193,16 +195,17 @@ TEST(ModuleMessages, UseTheModulesOwnCardsAndSoundSlot) {
     ScriptedHost host;
     testing::HostGuard guard(host);
     set_main_window(1);
-    CardSet own = message_cards();
-    int sound = 0;
-    const MessageParts parts{own, &::Load_Sound, &::Play_Loaded_sound, &::Eject_Loaded_Sound,
-                             sound};
+    flow::Module parts;
+    parts.cards = message_cards();
+    flow::bind_linked_services(parts.bbx);
+    CardSet& own = parts.cards;
+    const int& sound = parts.sound;
 
     host.click("MsgOkBtn");
     host.press_esc();
     host.click("DelYesBtn");
-    show_message(parts, "                Record not found.", attention_sound, MessageVariant::stop);
-    EXPECT_TRUE(confirm_deletion(parts, MessageVariant::case_card));
+    show_message(parts, "                Record not found.", attention_sound, message_window::stop);
+    EXPECT_TRUE(confirm_deletion(parts, message_window::case_card));
 
     EXPECT_EQ(own.card("UserMsgCard").text("UserMsg"), "                Record not found.");
     EXPECT_NE(sound, 0) << "the module's slot received the loaded sound";

@@ -21,12 +21,13 @@
 #include <QPushButton>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QTest>
 #include <QTimer>
 
 #include <nlohmann/json.hpp>
 
 #include <varnel/qt/card_view.h>
+
+#include "person_input.h"
 
 namespace varnel::qt {
 
@@ -183,7 +184,7 @@ struct Driver::Impl {
                 bool ok = false;
                 const int ms = qs(a.args[0]).toInt(&ok);
                 if (!ok || ms < 0) return fail(a, "a sleep takes milliseconds");
-                QTest::qWait(ms);
+                input::wait(ms);
                 if (!still(s)) return;
                 continue;
             }
@@ -253,7 +254,7 @@ struct Driver::Impl {
         if (!w->isEnabled()) return "object " + object + " is disabled";
         if (v == "click") {
             if (o.kind != Kind::button) return "object " + object + " is not a button";
-            QTest::mouseClick(w, Qt::LeftButton);
+            input::click(w);
             return {};
         }
         if (v == "type") return type(view, o, w, a.args[1]);
@@ -274,7 +275,7 @@ struct Driver::Impl {
                 menu->popup(bar->mapToGlobal(at.bottomLeft()));
                 if (menu->isVisible()) {
                     const QRect r = menu->actionGeometry(action);
-                    QTest::mouseClick(menu, Qt::LeftButton, {}, r.center());
+                    input::click(menu, r.center());
                 }
                 if (menu->isVisible()) menu->hide();
                 if (is_waiting && wait.kind == Wait::main_window) action->trigger();  // the click missed
@@ -312,7 +313,7 @@ struct Driver::Impl {
         if (!target || !wait.widget || target->window() != wait.widget->window())
             target = wait.widget && wait.widget->focusWidget() ? wait.widget->focusWidget() : wait.widget;
         if (!target) return "no window has the keyboard";
-        QTest::keyClick(target, k);
+        input::press_key(target, k);
         return {};
     }
 
@@ -320,13 +321,18 @@ struct Driver::Impl {
         if (o.kind != Kind::text && o.kind != Kind::real && o.kind != Kind::long_int &&
             o.kind != Kind::short_int)
             return "object " + o.name + " is not an entry";
+        const QString typed = qs(text);
+        for (const QChar c : typed)
+            if (!input::typeable(c))
+                return "character U+" + QString::number(c.unicode(), 16).rightJustified(4, QLatin1Char('0')).toUpper().toStdString() +
+                       " cannot be typed";
         // Into the entry by a click, emptied, then typed key by key.
         QWidget* click_at = w;
         if (auto* notes = qobject_cast<QPlainTextEdit*>(w)) click_at = notes->viewport();
-        QTest::mouseClick(click_at, Qt::LeftButton);
+        input::click(click_at);
         w->setFocus(Qt::MouseFocusReason);
         view->empty_entry(o.name);
-        QTest::keyClicks(w, qs(text));
+        input::type(w, typed);
         return {};
     }
 
@@ -338,7 +344,7 @@ struct Driver::Impl {
         if (!ok || n < 0 || n > buttons.size())
             return "choice " + o.name + " has choices 1 to " + std::to_string(buttons.size()) + " (0 for none)";
         const auto click = [](QAbstractButton* b) {
-            QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(std::min(8, b->width() / 2), b->height() / 2));
+            input::click(b, QPoint(std::min(8, b->width() / 2), b->height() / 2));
         };
         if (n == 0) {
             for (QAbstractButton* b : buttons) {
@@ -364,7 +370,7 @@ struct Driver::Impl {
             return "list " + o.name + " has lines 1 to " + std::to_string(list->count());
         QListWidgetItem* item = list->item(n - 1);
         list->scrollToItem(item);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(item).center());
+        input::click(list->viewport(), list->visualItemRect(item).center());
         return {};
     }
 
@@ -382,18 +388,18 @@ struct Driver::Impl {
         dlg->selectFile(QFileInfo(qs(path)).absoluteFilePath());
         edit->setFocus(Qt::MouseFocusReason);
         confirm_replace = true;  // choosing a name that exists means replacing it
-        QTest::keyClick(edit, Qt::Key_Return);
+        input::press_key(edit, Qt::Key_Return);
         return {};
     }
 
     std::string cancel(QDialog* dlg) {
         if (auto* box = dlg->findChild<QDialogButtonBox*>()) {
             if (QAbstractButton* b = box->button(QDialogButtonBox::Cancel)) {
-                QTest::mouseClick(b, Qt::LeftButton);
+                input::click(b);
                 return {};
             }
         }
-        QTest::keyClick(dlg, Qt::Key_Escape);
+        input::press_key(dlg, Qt::Key_Escape);
         return {};
     }
 
@@ -418,7 +424,7 @@ struct Driver::Impl {
         QAbstractButton* b = box->button(QMessageBox::Ok);
         if (!b) b = box->button(QMessageBox::Yes);
         if (!b) return "the message box has no OK button";
-        QTest::mouseClick(b, Qt::LeftButton);
+        input::click(b);
         return {};
     }
 };
@@ -507,7 +513,7 @@ void Driver::waiting(const WaitInfo& info) {
         QTimer::singleShot(0, &d_->host, [this, s] {
             if (!d_->still(s)) return;
             if (auto* box = qobject_cast<QMessageBox*>(d_->wait.widget))
-                if (QAbstractButton* yes = box->button(QMessageBox::Yes)) QTest::mouseClick(yes, Qt::LeftButton);
+                if (QAbstractButton* yes = box->button(QMessageBox::Yes)) input::click(yes);
         });
         return;
     }

@@ -13,6 +13,8 @@
 #include <varnel/clock.h>
 #include <varnel/windows.h>
 
+#include <varnel/flow/linked_services.h>
+
 #include <shell/printing/record_printing.h>
 #include <test_host.h>
 
@@ -27,7 +29,7 @@ class RecordPrintingTest : public ::testing::Test {
   protected:
     void SetUp() override {
         program.cards = CardSet::from_folder(VARNEL_CARDS_DIR);
-        bind_linked_services(program.bbx);
+        flow::bind_linked_services(program.bbx);
         set_initial_settings(program);
         program.main_window = 1;
         set_main_window(1);

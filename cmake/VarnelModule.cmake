@@ -1,13 +1,14 @@
 # varnel_add_module(<name> SOURCES <file>... [CARDS <card>...])
 # A module of the program: the shared object <name>.so in the module folder, exporting
 # only its entry procedure (compiled with hidden visibility otherwise), carrying its own
-# copies of the cards it uses. At its first entry the module offers its cards to the
-# program (shell::offer_module_cards, shell/module_entry.h) for the automation driver.
+# copies of the cards it uses and its own copy of the flow library, with which it binds
+# its own services when it is loaded. It links the run time and the flow library only,
+# never the shell.
 function(varnel_add_module name)
     cmake_parse_arguments(ARG "" "" "SOURCES;CARDS" ${ARGN})
     add_library(${name} SHARED ${ARG_SOURCES})
-    target_include_directories(${name} PRIVATE ${VARNEL_SOURCE_DIR})
-    target_link_libraries(${name} PRIVATE varnel_common varnel_runtime)
+    target_include_directories(${name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR})
+    target_link_libraries(${name} PRIVATE varnel_common varnel_runtime varnel_flow)
     set_target_properties(${name} PROPERTIES
         PREFIX "" OUTPUT_NAME ${name}
         CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)

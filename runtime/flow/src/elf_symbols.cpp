@@ -9,9 +9,9 @@
 #include <fstream>
 #include <iterator>
 
-#include <shell/binding/binding.h>
+#include <varnel/flow/binding.h>
 
-namespace varnel::shell {
+namespace varnel::flow {
 namespace {
 
 struct Elf32 {
@@ -115,4 +115,4 @@ std::optional<std::vector<std::string>> exported_functions(const std::string& pa
     }
 }
 
-}  // namespace varnel::shell
+}  // namespace varnel::flow

@@ -1,6 +1,6 @@
 // VRN21-06: the payment reports module. Its report flow comes with a later piece of work; until
 // then entering the module returns at once to the main window.
-#include <shell/module_entry.h>
+#include <varnel/flow/module_entry.h>
 
 VARNEL_MODULE_ENTRY REPORTS___PAYMENT(varnel::WindowId parent) {
     (void)parent;

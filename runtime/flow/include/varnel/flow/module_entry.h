@@ -1,6 +1,5 @@
 #pragma once
 
-#include <varnel/card.h>
 #include <varnel/host.h>
 
 // A module's entry procedure: exported under its name in capitals, called by the main

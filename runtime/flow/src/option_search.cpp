@@ -1,0 +1,99 @@
+#include <varnel/flow/option_search.h>
+
+#include <string>
+
+#include <varnel/event.h>
+#include <varnel/value.h>
+#include <varnel/windows.h>
+
+namespace varnel::flow {
+namespace {
+
+constexpr int compare_buffer_capacity = 80;
+
+// What the entry is compared with: the first characters of the record's field (copied
+// into an emptied compare buffer), the whole field, or its number.
+Value record_value(Module& module, const SearchOption& option, const Card& record) {
+    if (option.compare == Compare::number) return Value::of_number(record.number(option.field));
+    if (option.compare == Compare::whole_text) return Value::of_text(record.text(option.field));
+    std::string buffer;
+    module.bbx.copy_text_from_text(record.text(option.field), 1, compare_buffer_capacity, buffer,
+                                   1, option.prefix_length, current_window());
+    return Value::of_text(buffer);
+}
+
+Value entry_value(const SearchOption& option, const Card& option_card) {
+    if (option.compare == Compare::number) return Value::of_number(option_card.number(option.entry));
+    return Value::of_text(option_card.text(option.entry));
+}
+
+// The option's own card, over the option card, until its Continue or Cancel; its
+// Continue scans.
+void run_option(Module& module, const SearchOption& option, const SearchMessages& messages,
+                Cardfile& file, Card& record, const std::function<void(const Card&)>& found) {
+    Card& card = module.cards.card(option.card);
+    Event event;
+    focus_on(module, card, option.entry, event);
+
+    const WindowId window = open_card_window({"", 0, option.window, option.origin});
+    if (window == 0) return;  // sixteen windows stacked already
+    do {
+        run_card(card, event);
+        if (event.clicked(option.continue_button)) {
+            if (scan_for_match(module, option, card, file, record)) {
+                if (found) found(record);
+            } else {
+                show_message(module, messages.not_found, attention_sound, messages.window);
+            }
+        }
+    } while (!event.clicked(option.continue_button) && !event.clicked(option.cancel_button));
+    close_card_window(window);
+}
+
+}  // namespace
+
+bool scan_for_match(Module& module, const SearchOption& option, const Card& option_card,
+                    Cardfile& file, Card& record) {
+    // From the first record on, every record read at most once, until one matches or the
+    // count of records taken at the start is reached; the scan never wraps around.
+    const Value entry = entry_value(option, option_card);
+    const long records = count_records(file);
+    long counter = 0;
+    bool match = false;
+
+    move_record(move_mode::first, file);
+    do {
+        read_record(file);
+        const Value value = record_value(module, option, record);
+        ++counter;
+        match = values_equal(entry, value);
+        if (!match) move_record(move_mode::next, file);
+    } while (!match && counter < records);
+    return match;
+}
+
+void run_option_search(Module& module, const SearchTable& table, const SearchMessages& messages,
+                       Cardfile& file, Card& record,
+                       const std::function<void(const Card&)>& found) {
+    Card& card = module.cards.card(table.card);
+    const WindowId window = open_card_window({"", 0, table.window, table.origin});
+    if (window == 0) return;  // sixteen windows stacked already
+    const int option_count = static_cast<int>(table.options.size());
+    Event event;
+    do {
+        run_card(card, event);
+        const int picked = card.choice(table.options_object);
+        const bool go_on = event.clicked(table.continue_button);
+        if (picked >= 1 && picked <= option_count && go_on)
+            run_option(module, table.options[static_cast<std::size_t>(picked - 1)], messages, file,
+                       record, found);
+        const bool tell_no_option = table.no_option_rule == NoOptionRule::on_continue
+                                        ? go_on
+                                        : !event.clicked(table.cancel_button);
+        if (picked == 0 && tell_no_option)
+            show_message(module, messages.no_option, attention_sound, messages.window);
+    } while (!event.clicked(table.continue_button) && !event.clicked(table.cancel_button));
+    close_card_window(window);
+}
+
+}  // namespace varnel::flow
