@@ -33,7 +33,7 @@ int main(int argc, char** argv) {
         driver = std::make_unique<qt::Driver>(host, *args);
         if (!driver->ready()) {
             std::fprintf(stderr, "vrn21: %s\n", driver->problem().c_str());
-            return 2;
+            return shell::exit_code::script_unusable;
         }
     }
 

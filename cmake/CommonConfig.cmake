@@ -7,3 +7,10 @@ target_compile_options(varnel_common INTERFACE
 if(VARNEL_WERROR)
     target_compile_options(varnel_common INTERFACE -Werror)
 endif()
+# -DVARNEL_SANITIZE=ON: AddressSanitizer and UndefinedBehaviorSanitizer in every target;
+# undefined behaviour stops the program, so a test that meets it fails.
+if(VARNEL_SANITIZE)
+    target_compile_options(varnel_common INTERFACE
+        -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    target_link_options(varnel_common INTERFACE -fsanitize=address,undefined)
+endif()

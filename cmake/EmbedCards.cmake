@@ -1,11 +1,16 @@
 # varnel_embed_cards(<target> <card-name>...)
 # Compiles the named cards/<card-name>.json files into <target>, reachable through
 # varnel::embedded_cards(), so every module carries its own copy of the cards it uses.
+# A name ending in .json is taken as the path of a card file elsewhere (test cards).
 function(varnel_embed_cards target)
     set(out "${CMAKE_CURRENT_BINARY_DIR}/${target}_cards.cpp")
     set(inputs)
     foreach(card IN LISTS ARGN)
-        list(APPEND inputs "${VARNEL_CARDS_DIR}/${card}.json")
+        if(card MATCHES "\\.json$")
+            list(APPEND inputs "${card}")
+        else()
+            list(APPEND inputs "${VARNEL_CARDS_DIR}/${card}.json")
+        endif()
     endforeach()
     # "|" separates the files: a ";" would split the command line.
     string(REPLACE ";" "|" joined "${inputs}")

@@ -12,6 +12,9 @@ function(varnel_add_module name)
     set_target_properties(${name} PROPERTIES
         PREFIX "" OUTPUT_NAME ${name}
         CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+    # Nothing of the static libraries it links is exported either (library templates
+    # instantiated there would otherwise be, in builds that do not inline them).
+    target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL)
     if(ARG_CARDS)
         varnel_embed_cards(${name} ${ARG_CARDS})
     endif()

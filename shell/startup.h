@@ -57,11 +57,13 @@ struct ProgramParts {
 // <program dir>/../share/varnel.
 std::string data_folder();
 
-// Exit codes of the program.
+// Exit codes of the program. 3 and 4 are the automation driver's: a script action that
+// cannot be carried out, and a script that ends while the program waits.
 namespace exit_code {
 inline constexpr int ok = 0;
-inline constexpr int no_binding_table = 1;
-inline constexpr int binding_failed = 2;
+inline constexpr int no_binding_table = 1;  // the compiled-in table cannot be read or used
+inline constexpr int binding_failed = 2;    // "Can't Load Module" or "Can't Find" was shown
+inline constexpr int script_unusable = 5;   // --script names a script that cannot be read
 }  // namespace exit_code
 
 // Binds, opens the main window, runs the command loop until the person exits and shuts

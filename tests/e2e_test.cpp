@@ -204,6 +204,20 @@ TEST_P(EndToEnd, TranscriptShowsWhatTheCaseExpects) {
     }
 }
 
+// A script that cannot be read is no binding failure and no script action: it has an exit
+// code of its own, and the program shows no window.
+TEST(ExitCodes, AScriptThatCannotBeReadEndsWithItsOwnCode) {
+    const fs::path work = fs::temp_directory_path() / ("varnel-e2e-exit-" + std::to_string(getpid()));
+    fs::remove_all(work);
+    fs::create_directories(work);
+    const ProgramRun run = run_program(work, work / "no-such-script.txt",
+                                       {{"VARNEL_MODULE_DIR", VARNEL_STAGED_MODULES}});
+    EXPECT_EQ(run.exit_code, 5) << run.output;
+    EXPECT_NE(run.output.find("cannot be read"), std::string::npos) << run.output;
+    for (const json& event : run.events) EXPECT_NE(event.value("ev", ""), "start");
+    fs::remove_all(work);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, EndToEnd, ::testing::ValuesIn(case_names()), [](const auto& test) {
     std::string n = test.param;
     std::replace(n.begin(), n.end(), '-', '_');

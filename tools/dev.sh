@@ -3,6 +3,7 @@
 #   tools/dev.sh run    install what is missing, build, start the program
 #   tools/dev.sh test   install what is missing, build, run every test
 #   tools/dev.sh bench  install what is missing, build, run the benchmarks
+#   tools/dev.sh sanitize  the same tests built with AddressSanitizer and UBSan (build-sanitize/)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VARNEL_BUILD_DIR:-$here/build}"
@@ -29,13 +30,21 @@ test)
     cd "$build"
     QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 600
     ;;
+sanitize)
+    build="${VARNEL_BUILD_DIR:-$here/build-sanitize}"
+    VARNEL_BUILD_TYPE=Debug configure_and_build -DVARNEL_WERROR=ON -DVARNEL_SANITIZE=ON -DVARNEL_BENCH=OFF
+    cd "$build"
+    QT_QPA_PLATFORM=offscreen ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" \
+        LSAN_OPTIONS="suppressions=$here/tools/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
+        ctest --output-on-failure --parallel "$(nproc)" --timeout 1200
+    ;;
 bench)
     VARNEL_BUILD_TYPE=Release configure_and_build
     "$build/stage/bin/varnel_bench" "${@:2}"
     "$build/stage/bin/varnel_case_bench" "${@:2}"
     ;;
 *)
-    echo "usage: tools/dev.sh run|test|bench" >&2
+    echo "usage: tools/dev.sh run|test|bench|sanitize" >&2
     exit 64
     ;;
 esac

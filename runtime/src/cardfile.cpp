@@ -105,9 +105,10 @@ int open_cardfile(int mode, Cardfile& file, const std::string& name, Card& card)
     }
     try {
         std::vector<StoredField> fields = stored_fields(card.def());
+        const SqliteStore::CardName wording{card.name(), records_of(card.def())};
         std::unique_ptr<SqliteStore> store =
-            mode == open_mode::existing ? SqliteStore::open(name, card.name(), fields)
-                                        : SqliteStore::create(name, card.name(), fields);
+            mode == open_mode::existing ? SqliteStore::open(name, wording, fields)
+                                        : SqliteStore::create(name, wording, fields);
         A::start_position(file, *store);
         A::store(file) = std::move(store);
         A::card(file) = &card;

@@ -191,10 +191,8 @@ SortRule sort_rule(const StoredField& field) {
     return is_date_mask(field.mask) ? SortRule::date : SortRule::text;
 }
 
-std::string records_of(const std::string& card) {
-    if (card == "CPR-Card") return "case records";
-    if (card == "PMT-Card") return "payment records";
-    return "records of " + card;
+std::string records_of(const CardDef& def) {
+    return def.records.empty() ? "records of " + def.name : def.records;
 }
 
 // ---------------------------------------------------------------------------------------
@@ -208,8 +206,11 @@ struct SqliteStore::Statements {
     Statement probe;
 };
 
-SqliteStore::SqliteStore(std::string path, std::string card, std::vector<StoredField> fields)
-    : path_(std::move(path)), card_(std::move(card)), fields_(std::move(fields)) {}
+SqliteStore::SqliteStore(std::string path, CardName card, std::vector<StoredField> fields)
+    : path_(std::move(path)),
+      card_(std::move(card.name)),
+      records_(std::move(card.records)),
+      fields_(std::move(fields)) {}
 
 SqliteStore::~SqliteStore() { close(); }
 
@@ -260,7 +261,7 @@ void SqliteStore::rethrow(const SqliteError& e, const char* doing) const {
     throw StoreError(reason_for(e, path_, doing));
 }
 
-std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, const std::string& card,
+std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, const CardName& card,
                                                const std::vector<StoredField>& fields) {
     std::unique_ptr<SqliteStore> store(new SqliteStore(path, card, fields));
     store->open_existing();
@@ -354,8 +355,11 @@ void SqliteStore::open_existing() {
         if (meta_value("format_version") != std::to_string(version)) throw StoreError(damaged);
         std::string file_card = meta_value("card");
         if (file_card != card_) {
-            throw StoreError(say(path_, "holds " + records_of(file_card) + " (" + file_card +
-                                            "), not " + records_of(card_) + " (" + card_ + ")."));
+            // What the file's records are called, as the file keeps it.
+            std::string file_records = meta_value("records");
+            if (file_records == "\x01" || file_records.empty()) file_records = "records of " + file_card;
+            throw StoreError(say(path_, "holds " + file_records + " (" + file_card + "), not " +
+                                            records_ + " (" + card_ + ")."));
         }
         Statement fields(db_, "SELECT idx, name, kind, size FROM fields ORDER BY idx");
         std::size_t n = 0;
@@ -401,8 +405,7 @@ void SqliteStore::open_existing() {
     }
 }
 
-std::unique_ptr<SqliteStore> SqliteStore::create(const std::string& path,
-                                                 const std::string& card,
+std::unique_ptr<SqliteStore> SqliteStore::create(const std::string& path, const CardName& card,
                                                  const std::vector<StoredField>& fields) {
     if (path.empty()) throw StoreError("No file name was given.");
     const std::string cannot = say(path, "cannot be created");
@@ -441,7 +444,8 @@ std::unique_ptr<SqliteStore> SqliteStore::create(const std::string& path,
         db.exec(records_sql(fields).c_str());
         db.exec(index_sql);
         Statement meta(db, "INSERT INTO meta(key, value) VALUES (?1, ?2)");
-        meta.bind(1, std::string_view("card")).bind(2, card).run();
+        meta.bind(1, std::string_view("card")).bind(2, card.name).run();
+        meta.bind(1, std::string_view("records")).bind(2, card.records).run();
         meta.bind(1, std::string_view("format_version"))
             .bind(2, std::to_string(cardfile_format_version))
             .run();

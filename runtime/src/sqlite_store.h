@@ -41,14 +41,21 @@ public:
     static constexpr std::int64_t application_id = 0x56524E4C;  // "VRNL"
     static constexpr std::int64_t gap = 1024;                   // order step between records
 
-    // Opens an existing cardfile of the card named card with these fields. Throws
-    // StoreError with a sentence naming the file when it is not such a cardfile.
-    static std::unique_ptr<SqliteStore> open(const std::string& path, const std::string& card,
+    // The card a file is opened with: its name and what its records are called ("case
+    // records"), for the reason given when the file belongs to another card.
+    struct CardName {
+        std::string name;
+        std::string records;
+    };
+
+    // Opens an existing cardfile of the card with these fields. Throws StoreError with a
+    // sentence naming the file when it is not such a cardfile.
+    static std::unique_ptr<SqliteStore> open(const std::string& path, const CardName& card,
                                              const std::vector<StoredField>& fields);
     // Makes a new empty cardfile, replacing a file of that name, then opens it. The new
-    // file is built under a temporary name and renamed into place.
-    static std::unique_ptr<SqliteStore> create(const std::string& path,
-                                               const std::string& card,
+    // file is built under a temporary name and renamed into place; it keeps what its
+    // records are called.
+    static std::unique_ptr<SqliteStore> create(const std::string& path, const CardName& card,
                                                const std::vector<StoredField>& fields);
 
     ~SqliteStore() override;
@@ -78,7 +85,7 @@ public:
     const std::string& path() const { return path_; }
 
 private:
-    SqliteStore(std::string path, std::string card, std::vector<StoredField> fields);
+    SqliteStore(std::string path, CardName card, std::vector<StoredField> fields);
 
     struct Statements;
     struct SortState {
@@ -106,6 +113,7 @@ private:
 
     std::string path_;
     std::string card_;
+    std::string records_;  // what the card's records are called
     std::vector<StoredField> fields_;
     sqlite::Database db_;
     std::unique_ptr<Statements> st_;
@@ -121,8 +129,8 @@ private:
 // The fields of a card's cardfile: its data objects in card order (cardfile.cpp).
 std::vector<StoredField> stored_fields(const CardDef& def);
 
-// The readable name of the records a card keeps ("case records" for CPR-Card), used in
-// the reason given when a file of one card is opened with another.
-std::string records_of(const std::string& card);
+// What the records of a card are called: its own wording ("case records"), else
+// "records of <card>".
+std::string records_of(const CardDef& def);
 
 }  // namespace varnel

@@ -171,3 +171,24 @@ TEST(PrintModel, PageModeOneEndsThePageAndEndEndsAnOpenPage) {
     EXPECT_EQ(job.pages[0].cards[1].y, 120);      // second card below the first
     EXPECT_EQ(job.pages[1].cards[0].values[0].text, "rec 3");  // values at the moment of printing
 }
+
+TEST(PrintModel, TheFontInForceGoesWithEachCardAndAJobWithoutCardsHasNoPage) {
+    auto def = parse_card(R"({"card": "P", "extent": [300, 120], "objects": [
+        {"name": "N", "kind": "text", "size": 10, "rect": [0,0,1,1]}]})", "P.json");
+    Card c(def);
+    varnel::testing::ScriptedHost h;
+    varnel::testing::HostGuard guard(h);
+    Cardfile none;
+    Start_Print_Document("VRNW 2.0", 0);
+    Print_a_Card(c, none, 64, 2, 0, 0);
+    Set_Printer_Font("Label", 0);
+    Print_a_Card(c, none, 64, 2, 0, 0);
+    End_Print_Document(0);
+    Start_Print_Document("VRNW 2.0", 0);
+    End_Print_Document(0);
+    ASSERT_EQ(h.jobs().size(), 2u);
+    ASSERT_EQ(h.jobs()[0].pages.size(), 1u) << "the open page is ended with the job";
+    EXPECT_EQ(h.jobs()[0].pages[0].cards[0].font, "");
+    EXPECT_EQ(h.jobs()[0].pages[0].cards[1].font, "Label");
+    EXPECT_TRUE(h.jobs()[1].pages.empty());
+}

@@ -59,6 +59,7 @@ struct CardDef {
     std::string name;
     std::string file;        // card file it was loaded from, for messages
     std::string title;       // title text shown on the card, may be empty
+    std::string records;     // what a cardfile's records of this card are called ("case records")
     int width = 0;
     int height = 0;
     std::vector<ObjectDef> objects;
