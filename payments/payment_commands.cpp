@@ -109,19 +109,29 @@ void sort_payment_file(Program& program) {
                                 flow::sort_option::main_program, current_window());
 }
 
-void add_command(Program& program, Card& card, Event& event) {
-    if (!event.clicked(button::add)) return;
+// Add and change differ only in the record operation, the failure line and what follows
+// a success: the blank date refused, the derived fields set, the record written, the file
+// sorted back into date order whatever the write reported.
+bool store_payment(Program& program, Card& card, Event& event, int (*write)(Cardfile&),
+                   std::string_view failure) {
     if (date_is_blank(card)) {
         refuse_blank_date(program, card, event);
-        return;
+        return false;
     }
     derive_date_fields(program, card);
-    const int added = add_record(program.payment_file);
+    const int written = write(program.payment_file);
     sort_payment_file(program);
-    if (added != status::done) {
-        tell_failure(program, failure_message::record_not_added);
-        return;
+    if (written != status::done) {
+        tell_failure(program, failure);
+        return false;
     }
+    return true;
+}
+
+void add_command(Program& program, Card& card, Event& event) {
+    if (!event.clicked(button::add)) return;
+    if (!store_payment(program, card, event, &add_record, failure_message::record_not_added))
+        return;
     tell(program, added_message, shell::success_sound);
     clear_card(card);
     flow::focus_on(program, card, field::date, event);
@@ -129,17 +139,8 @@ void add_command(Program& program, Card& card, Event& event) {
 
 void change_command(Program& program, Card& card, Event& event) {
     if (!event.clicked(button::change)) return;
-    if (date_is_blank(card)) {
-        refuse_blank_date(program, card, event);
+    if (!store_payment(program, card, event, &change_record, failure_message::record_not_changed))
         return;
-    }
-    derive_date_fields(program, card);
-    const int changed = change_record(program.payment_file);
-    sort_payment_file(program);
-    if (changed != status::done) {
-        tell_failure(program, failure_message::record_not_changed);
-        return;
-    }
     tell(program, changed_message, shell::success_sound);
 }
 
