@@ -147,6 +147,27 @@ std::string module_folder(const json& modules, const fs::path& work) {
     return copy.string();
 }
 
+// The files a case starts from, written into its working folder by the data generator:
+// {"name": "p.PMT", "card": "PMT", "records": [{field: value}, ...]} in that order, or
+// {"name": "c.CPR", "generate": "cases", "count": 100, "seed": 7} of made-up records.
+void make_files(const json& files, const fs::path& work) {
+    for (const json& f : files) {
+        const fs::path target = work / f.at("name").get<std::string>();
+        std::string command;
+        if (f.contains("records")) {
+            const fs::path records = work / (f.at("name").get<std::string>() + ".records.json");
+            std::ofstream(records) << f.at("records").dump();
+            command = std::string(VARNEL_DATAGEN) + " json " + f.at("card").get<std::string>() +
+                      " '" + records.string() + "' '" + target.string() + "'";
+        } else {
+            command = std::string(VARNEL_DATAGEN) + " " + f.at("generate").get<std::string>() + " " +
+                      std::to_string(f.at("count").get<long>()) + " '" + target.string() + "' " +
+                      std::to_string(f.value("seed", 1995));
+        }
+        ASSERT_EQ(std::system((command + " >/dev/null").c_str()), 0) << command;
+    }
+}
+
 class EndToEnd : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(EndToEnd, TranscriptShowsWhatTheCaseExpects) {
@@ -172,6 +193,8 @@ TEST_P(EndToEnd, TranscriptShowsWhatTheCaseExpects) {
         for (const auto& [k, v] : extra.items())
             env[k] = replace_all(v.get<std::string>(), "${WORK}", work.string());
         env["VARNEL_MODULE_DIR"] = module_folder(pick("modules"), work);
+        make_files(pick("files"), work);
+        if (HasFatalFailure()) return;
         const fs::path script = work / "script.txt";
         std::ofstream(script) << replace_all(read_file(dir / "script.txt"), "${WORK}",
                                              work.string());
