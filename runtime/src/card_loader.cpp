@@ -186,6 +186,7 @@ std::shared_ptr<const CardDef> parse_card(std::string_view json_text, const std:
     if (def->name.empty()) c.fail("card", "\"card\" must name the card");
     def->title = c.text(j, "title", "card " + def->name);
     def->records = c.text(j, "records", "card " + def->name);
+    def->paper = c.flag(j, "paper", "card " + def->name, false);
     if (!j.contains("extent") || !j["extent"].is_array() || j["extent"].size() != 2 ||
         !j["extent"][0].is_number_integer() || !j["extent"][1].is_number_integer())
         c.fail("card " + def->name, "\"extent\" must be [width, height]");
@@ -208,8 +209,8 @@ std::shared_ptr<const CardDef> parse_card(std::string_view json_text, const std:
     for (const std::string& n : def->tab_order)
         if (!names.count(n)) c.fail("card " + def->name, "\"tab_order\" names no object: " + n);
     for (const auto& [key, value] : j.items())
-        if (key != "card" && key != "title" && key != "records" && key != "extent" &&
-            key != "objects" && key != "tab_order")
+        if (key != "card" && key != "title" && key != "records" && key != "paper" &&
+            key != "extent" && key != "objects" && key != "tab_order")
             c.fail("card " + def->name, "unknown key \"" + key + "\"");
     return def;
 }

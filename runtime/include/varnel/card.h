@@ -60,6 +60,9 @@ struct CardDef {
     std::string file;        // card file it was loaded from, for messages
     std::string title;       // title text shown on the card, may be empty
     std::string records;     // what a cardfile's records of this card are called ("case records")
+    // A card laid out for paper: objects in points from the paper's top-left corner, its
+    // own margins included; printed as placed, neither moved into a margin nor scaled.
+    bool paper = false;
     int width = 0;
     int height = 0;
     std::vector<ObjectDef> objects;

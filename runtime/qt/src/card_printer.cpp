@@ -1,5 +1,7 @@
 #include <varnel/qt/card_printer.h>
 
+#include <algorithm>
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -183,6 +185,14 @@ int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberF
     int drawn = 0;
     for (const PrintedPage* page : pages) {
         if (drawn > 0) device.newPage();
+        const bool on_paper = std::all_of(page->cards.begin(), page->cards.end(),
+                                          [](const PrintedCard& c) { return c.def && c.def->paper; });
+        if (on_paper) {
+            // Cards laid out for paper carry their own margins: drawn where they say.
+            for (const PrintedCard& c : page->cards) draw_printed_card(p, c, format);
+            ++drawn;
+            continue;
+        }
         int widest = 0;
         int lowest = 0;
         for (const PrintedCard& c : page->cards) {

@@ -159,3 +159,33 @@ TEST_F(PrintTest, HostPrintsOnThePrinterOfThePrintDialog) {
 }
 
 }  // namespace
+
+// A card laid out for paper is printed where its objects say, in points from the paper's
+// corner: a text at x = 72 starts one inch from the left edge, not inside another margin.
+TEST(PaperCards, ArePrintedWhereTheyStandWithoutAMarginOrScaling) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto def = parse_card(R"({"card": "Sheet", "paper": true, "extent": [612, 792], "objects": [
+        {"name": "Line", "kind": "text", "size": 20, "rect": [72, 72, 200, 12]},
+        {"name": "Wide", "kind": "text", "size": 20, "rect": [500, 740, 100, 12]}]})",
+                          "Sheet.json");
+    Card sheet(def);
+    sheet.set_text("Line", "One inch in");
+    sheet.set_text("Wide", "Near the edge");
+    PrintJob job;
+    job.place(sheet, 64, 1);
+    const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    printer.setOutputFileName(pdf);
+    ASSERT_EQ(qt::draw_print_job(printer, job, qt::NumberFormat{}), 1);
+    // pdftotext -bbox gives each word's box in points from the top-left corner.
+    const QString boxes = run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const auto m = QRegularExpression(QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>One</word>)re"))
+                       .match(boxes);
+    ASSERT_TRUE(m.hasMatch()) << boxes.toStdString();
+    EXPECT_NEAR(m.captured(1).toDouble(), 74, 2.5) << "x = 72 plus the field's inner padding";
+    EXPECT_NEAR(m.captured(2).toDouble(), 72, 3);
+    EXPECT_TRUE(boxes.contains(QStringLiteral(">edge</word>"))) << "nothing is cut or scaled off";
+}
