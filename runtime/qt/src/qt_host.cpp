@@ -298,7 +298,11 @@ WindowId QtHost::open_window(WindowId parent, const WindowSpec& spec) {
     if (CardWindow* p = card_window(parent)) at += p->client_origin;
     else if (QWidget* client = client_of(parent); client && client->isVisible()) at = client->mapToGlobal(at);
     w->client_origin = at;
-    w->setGeometry(QRect(at, QSize(std::max(spec.rect.width(), 1), std::max(spec.rect.height(), 1))));
+    // A card's layout is fixed: its window keeps the size it opens with (the window
+    // manager offers no resizing and no maximizing for it).
+    const QSize size(std::max(spec.rect.width(), 1), std::max(spec.rect.height(), 1));
+    w->setFixedSize(size);
+    w->setGeometry(QRect(at, size));
     windows_[id] = w;
     w->show();
     w->raise();

@@ -238,6 +238,22 @@ TEST_F(HostTest, WindowsOpenAtTheirRectangleAndGiveTheFocusBackWhenClosed) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == object(below, "SSN"); }));
 }
 
+// The window manager reads a window's smallest and largest size: the same size offers no
+// resizing and no maximizing.
+TEST_F(HostTest, CardWindowsKeepTheirSize) {
+    for (const unsigned style : {window_style::caption | window_style::close_box, window_style::caption,
+                                 window_style::icon_information, 0u}) {
+        const WindowId w = open(style, {20, 30, 460, 320});
+        QWidget* window = host.window_widget(w);
+        EXPECT_EQ(window->minimumSize(), QSize(440, 290)) << style;
+        EXPECT_EQ(window->maximumSize(), QSize(440, 290)) << style;
+        window->resize(900, 700);
+        EXPECT_EQ(window->size(), QSize(440, 290)) << style;
+        EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint) << style;
+        host.close_window(w);
+    }
+}
+
 TEST_F(HostTest, DrawCardShowsValuesWithoutARun) {
     const WindowId w = open(window_style::caption);
     card.set_text("Name", "Progress");
