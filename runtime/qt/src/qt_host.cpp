@@ -18,6 +18,8 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QPrintDialog>
 #include <QGuiApplication>
 #include <QPrinter>
@@ -358,6 +360,10 @@ Event QtHost::run_card(WindowId id, Card& card) {
         // Nothing of the card has the keyboard yet: the first object in keyboard order.
         v->focus_first();
     }
+    // The object that has the keyboard shows it from the start, as after a Tab (the style
+    // draws focus frames only then; the next click hides them again).
+    w->setAttribute(Qt::WA_KeyboardFocusChange);
+    if (QWidget* f = w->focusWidget()) f->update();
 
     QEventLoop loop;
     Run run{id, &card, v, &loop, std::nullopt};
@@ -497,6 +503,16 @@ bool QtHost::eventFilter(QObject* watched, QEvent* event) {
         target->window() == card_window(run_->window)) {
         end_run(Event::empty());
         return true;
+    }
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && t == QEvent::KeyPress && run_ &&
+        target->window() == card_window(run_->window) && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        // Enter presses the card's default button, except in a box of several lines, where
+        // it breaks the line.
+        QPushButton* button = run_->view->default_button();
+        if (button && button->isEnabled() && button->isVisible() && !qobject_cast<QPlainTextEdit*>(target)) {
+            button->click();
+            return true;
+        }
     }
     // Keys meant for another window of the program wait, like its clicks, for the run to end.
     return refuses_input(target);

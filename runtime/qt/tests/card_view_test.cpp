@@ -86,6 +86,10 @@ TEST_F(CardViewTest, EveryShownObjectHasAWidgetAtItsPlace) {
     auto* picture = qobject_cast<QPushButton*>(view->widget("NextBtn"));
     EXPECT_TRUE(picture->text().isEmpty());
     EXPECT_FALSE(picture->icon().isNull());
+    // A picture's tooltip is its card's words for it; without words, none (not its name).
+    EXPECT_EQ(picture->toolTip(), QStringLiteral("Next record"));
+    EXPECT_EQ(view->widget("ExitBtn")->toolTip(), QString());
+    EXPECT_EQ(view->widget("Name")->toolTip(), QString());
     // The label's mnemonic leads to its field.
     auto* label = qobject_cast<QLabel*>(view->widget("label-1"));
     ASSERT_NE(label, nullptr);

@@ -118,7 +118,7 @@ TEST_F(HostTest, RunEndsOnAClickAndHandsTheTypedValuesBack) {
     EXPECT_EQ(host.running_card(), nullptr);
 }
 
-TEST_F(HostTest, EnterNeverEndsARunAndEscGivesTheEmptyEvent) {
+TEST_F(HostTest, EnterEndsNoRunOfACardWithoutDefaultAndEscGivesTheEmptyEvent) {
     const WindowId w = open(window_style::caption);
     int step = 0;
     observer.on_wait = [&](const HostObserver::WaitInfo&) {
@@ -134,6 +134,55 @@ TEST_F(HostTest, EnterNeverEndsARunAndEscGivesTheEmptyEvent) {
     const Event e = host.run_card(w, card);
     EXPECT_EQ(step, 1);
     EXPECT_EQ(e.kind, Event::Kind::empty);
+}
+
+// Enter presses the card's default button; in a box of several lines it breaks the line.
+TEST_F(HostTest, EnterPressesTheDefaultButton) {
+    const WindowId m = open(window_style::icon_information, {137, 139, 436, 212}, {46, 13});
+    observer.on_wait = [&](const HostObserver::WaitInfo& info) {
+        QTest::keyClick(info.widget->focusWidget(), Qt::Key_Return);
+    };
+    EXPECT_EQ(host.run_card(m, msg), Event::button("UserMsgCard", "MsgOkBtn"));
+    host.close_window(m);
+
+    auto with_default = std::make_shared<CardDef>(*def);
+    with_default->default_button = "OkBtn";
+    Card c{with_default};
+    const WindowId w = open(window_style::caption);
+    bool notes_took_it = false;
+    observer.on_wait = [&](const HostObserver::WaitInfo&) {
+        QWidget* notes = object(w, "Notes");
+        notes->setFocus();
+        QTest::keyClicks(notes, QStringLiteral("one"));
+        QTest::keyClick(notes, Qt::Key_Return);
+        QTest::keyClicks(notes, QStringLiteral("two"));
+        notes_took_it = host.running_card() != nullptr;
+        QTest::keyClick(object(w, "Name"), Qt::Key_Enter);
+    };
+    EXPECT_EQ(host.run_card(w, c), Event::button("TestCard", "OkBtn"));
+    EXPECT_TRUE(notes_took_it);
+    EXPECT_EQ(c.text("Notes"), "one\ntwo");
+}
+
+// The button that has the keyboard when a card opens shows its focus frame at once, not
+// only after the first Tab.
+TEST_F(HostTest, TheFocusIsShownAsTheRunStarts) {
+    const WindowId m = open(window_style::caption);
+    card.choose_object("OkBtn");
+    QImage shown;
+    QImage plain;
+    observer.on_wait = [&](const HostObserver::WaitInfo& info) {
+        QWidget* ok = object(m, "OkBtn");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == info.widget; }));
+        EXPECT_TRUE(ok->hasFocus());
+        shown = ok->grab().toImage();
+        info.widget->setAttribute(Qt::WA_KeyboardFocusChange, false);  // as after a click
+        plain = ok->grab().toImage();
+        QTest::keyClick(ok, Qt::Key_Escape);
+    };
+    host.run_card(m, card);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_NE(shown, plain);
 }
 
 TEST_F(HostTest, AButtonsMnemonicClicksIt) {

@@ -115,7 +115,7 @@ public:
 //
 // Card windows are top-level windows above their parent; while a card runs, its window
 // is modal (a click on any other window of the program beeps and is ignored) and the run
-// ends on a button click, the close box or Esc; Enter never ends it. F1 anywhere in the
+// ends on a button click, the close box or Esc; Enter presses the card's default button. F1 anywhere in the
 // program (main window, card windows, file and print dialogs, open menus) is taken and
 // handed to the help handler as soon as the event loop runs.
 class QtHost : public QObject, public Host {
