@@ -9,6 +9,9 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
@@ -526,6 +529,42 @@ void QtHost::post_help_request() {
 
 // ---- dialogs ----
 
+// The file list's columns show their texts whole ("20.0 KiB", "SQLite3 database", the
+// date with its time): each column gets the width its longest text needs once the folder
+// is read, and the dialog grows, within the screen, until they all fit beside the name.
+void QtHost::fit_file_columns(QFileDialog& dlg) {
+    dlg.resize(std::max(dlg.width(), 760), std::max(dlg.height(), 460));
+    auto* model = dlg.findChild<QFileSystemModel*>();
+    auto* tree = dlg.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!model || !tree) return;
+    QPointer<QFileDialog> guard(&dlg);
+    const auto fit = [guard, tree] {
+        if (!guard) return;
+        QHeaderView* header = tree->header();
+        int needed = 0;
+        for (int c = 0; c < header->count(); ++c) {
+            if (header->isSectionHidden(c)) continue;
+            const int wide = std::max(static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(c), header->sectionSizeHint(c));
+            header->resizeSection(c, wide);
+            needed += wide;
+        }
+        const int missing = needed - tree->viewport()->width();
+        if (missing <= 0) {
+            // Room to spare goes to the names.
+            header->resizeSection(0, header->sectionSize(0) - missing);
+            return;
+        }
+        QRect room = guard->screen() ? guard->screen()->availableGeometry() : QRect();
+        int width = guard->width() + missing + 8;
+        if (room.isValid()) width = std::min(width, room.width());
+        guard->resize(width, guard->height());
+        if (room.isValid() && guard->frameGeometry().right() > room.right())
+            guard->move(std::max(room.left(), room.right() - guard->frameGeometry().width()), guard->y());
+    };
+    connect(model, &QFileSystemModel::directoryLoaded, &dlg, [fit] { QTimer::singleShot(0, fit); });
+    connect(model, &QFileSystemModel::layoutChanged, &dlg, [fit] { QTimer::singleShot(0, fit); });
+}
+
 int QtHost::filebox(int kind, const std::string& title, const std::string& mask, std::string& name,
                     WindowId owner) {
     QFileDialog dlg(window_widget(owner) ? window_widget(owner) : main_.data(), qs(title));
@@ -551,6 +590,7 @@ int QtHost::filebox(int kind, const std::string& title, const std::string& mask,
     }
     if (!name.empty()) dlg.selectFile(qs(name));
     connect(&dlg, &QDialog::finished, this, [this] { if (observer_) observer_->wait_over(); });
+    fit_file_columns(dlg);
 
     for (;;) {
         if (observer_) {

@@ -7,6 +7,8 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -324,6 +326,41 @@ TEST_F(HostTest, MainWindowWaitsForAMenuCommandOrItsCloseBox) {
     observer.on_wait = [&](const HostObserver::WaitInfo&) { host.main_window()->close(); };
     EXPECT_EQ(host.wait_event(1).kind, Event::Kind::close);
     EXPECT_TRUE(host.main_window()->isVisible());  // the program closes it when it ends
+}
+
+// The file list shows its sizes, types and dates whole, not "20....KiB".
+TEST_F(HostTest, FileDialogColumnsShowTheirTextsWhole) {
+    QTemporaryDir dir;
+    for (const char* name : {"cases.CPR", "a case file with a rather long name.CPR"}) {
+        QFile f(dir.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(20 * 1024 + 17, 'x'));
+    }
+    observer.on_wait = [&](const HostObserver::WaitInfo& info) {
+        auto* tree = info.widget->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(tree, nullptr);
+        QAbstractItemModel* model = tree->model();
+        const QModelIndex root = tree->rootIndex();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(root) == 2; }));
+        QTest::qWait(50);  // the columns are fitted once the folder is read
+        QHeaderView* header = tree->header();
+        int total = 0;
+        for (int c = 0; c < header->count(); ++c) {
+            if (header->isSectionHidden(c)) continue;
+            total += header->sectionSize(c);
+            for (int r = 0; r < model->rowCount(root); ++r) {
+                const QModelIndex at = model->index(r, c, root);
+                const QString text = at.data().toString();
+                // What the view shows for the cell: its whole text, not one cut with "...".
+                const int wide = tree->fontMetrics().horizontalAdvance(text);
+                EXPECT_LE(wide, tree->visualRect(at).width()) << text.toStdString();
+            }
+        }
+        EXPECT_LE(total, tree->viewport()->width());
+        QTest::keyClick(info.widget, Qt::Key_Escape);
+    };
+    std::string name = dir.filePath(QStringLiteral("cases.CPR")).toStdString();
+    EXPECT_EQ(host.filebox(filebox_kind::open, "Open", "*.CPR", name, 1), status::cancelled);
 }
 
 TEST_F(HostTest, FileboxCancelGivesStatusCancelled) {

@@ -18,6 +18,7 @@
 
 class QAction;
 class QEventLoop;
+class QFileDialog;
 class QMainWindow;
 class QMenu;
 class QPrinter;
@@ -203,6 +204,7 @@ private:
     void post_help_request();
     void show_help_topic(int context);
     bool refuses_input(QWidget* target) const;
+    void fit_file_columns(QFileDialog& dialog);
 
     QString data_folder_;
     NumberFormat format_ = NumberFormat::system();
