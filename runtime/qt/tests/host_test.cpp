@@ -19,6 +19,7 @@
 #include <QMediaDevices>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -482,27 +483,120 @@ TEST_F(HostTest, WithoutASoundDeviceASoundIsNotLoaded) {
     EXPECT_EQ(host.load_sound("sound003.wav", sound), status::sound_not_loaded);
 }
 
-TEST_F(HostTest, HelpViewerShowsTheTopicOfTheContextOrSaysWhyNot) {
+class HelpTest : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        host.set_data_folder(dir.path());
+        QFile f(dir.filePath(QStringLiteral("vrn21-h.hlp")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("@topic 32767 Varnel\n<p>Main window help. See <a href=\"topic:20\">the case card</a>.</p>\n"
+                "@topic 20 Case Card\n<p>How to add a case.</p>\n"
+                "@topic 27 Payment Card\n<p>How to add a payment to a case.</p>\n");
+    }
+    QTextBrowser* page() { return host.help_viewer()->findChild<QTextBrowser*>(QStringLiteral("help-page")); }
+    QString shown() { return page()->toPlainText(); }
+    QAbstractButton* button(const char* name) { return host.help_viewer()->findChild<QAbstractButton*>(QString::fromUtf8(name)); }
+
     QTemporaryDir dir;
-    host.set_data_folder(dir.path());
-    QFile f(dir.filePath(QStringLiteral("vrn21-h.hlp")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("@topic 32767 Varnel\n<p>Main window help.</p>\n@topic 20 Case Card\n<p>How to add a case.</p>\n");
-    f.close();
+};
+
+TEST_F(HelpTest, ShowsTheTopicOfTheContextOrSaysWhyNot) {
     host.open_help("vrn21-h.hlp", 20, 1);
-    auto* viewer = qobject_cast<QTextBrowser*>(host.help_viewer());
-    ASSERT_NE(viewer, nullptr);
-    EXPECT_TRUE(viewer->isVisible());
-    EXPECT_TRUE(viewer->toPlainText().contains(QStringLiteral("How to add a case.")));
-    EXPECT_FALSE(viewer->toPlainText().contains(QStringLiteral("Main window help.")));
-    emit viewer->anchorClicked(QUrl(QStringLiteral("topic:32767")));  // a link to another topic
-    EXPECT_TRUE(viewer->toPlainText().contains(QStringLiteral("Main window help.")));
-    host.open_help("vrn21-h.hlp", 27, 1);
-    EXPECT_TRUE(viewer->toPlainText().contains(QStringLiteral("no topic for context 27")));
+    ASSERT_NE(host.help_viewer(), nullptr);
+    EXPECT_TRUE(host.help_viewer()->isVisible());
+    EXPECT_TRUE(shown().contains(QStringLiteral("How to add a case.")));
+    EXPECT_FALSE(shown().contains(QStringLiteral("Main window help.")));
+    EXPECT_EQ(host.help_viewer()->windowTitle(), QStringLiteral("Case Card"));
+    host.open_help("vrn21-h.hlp", 12, 1);
+    EXPECT_TRUE(shown().contains(QStringLiteral("no topic for context 12")));
     host.open_help("other.hlp", 20, 1);
-    EXPECT_TRUE(viewer->toPlainText().contains(QStringLiteral("cannot be found")));
+    EXPECT_TRUE(shown().contains(QStringLiteral("cannot be found")));
     host.close_help("other.hlp");
-    EXPECT_FALSE(viewer->isVisible());
+    EXPECT_FALSE(host.help_viewer()->isVisible());
+    EXPECT_EQ(observer.log.back(), "help close other.hlp 20");
+}
+
+// Back and Forward step through the pages shown: topics opened by the program, by a link,
+// the contents and a search.
+TEST_F(HelpTest, BackAndForwardStepThroughThePagesShown) {
+    host.open_help("vrn21-h.hlp", 32767, 1);
+    EXPECT_FALSE(button("help-back")->isEnabled());
+    EXPECT_FALSE(button("help-forward")->isEnabled());
+    emit page()->anchorClicked(QUrl(QStringLiteral("topic:20")));
+    EXPECT_TRUE(shown().contains(QStringLiteral("How to add a case.")));
+    click(button("help-contents"));
+    EXPECT_TRUE(shown().contains(QStringLiteral("Contents")));
+    click(button("help-back"));
+    EXPECT_TRUE(shown().contains(QStringLiteral("How to add a case.")));
+    click(button("help-back"));
+    EXPECT_TRUE(shown().contains(QStringLiteral("Main window help.")));
+    EXPECT_FALSE(button("help-back")->isEnabled());
+    click(button("help-forward"));
+    click(button("help-forward"));
+    EXPECT_TRUE(shown().contains(QStringLiteral("Contents")));
+    EXPECT_FALSE(button("help-forward")->isEnabled());
+    // A new page after going back drops the pages ahead.
+    click(button("help-back"));
+    host.open_help("vrn21-h.hlp", 27, 1);
+    EXPECT_FALSE(button("help-forward")->isEnabled());
+    click(button("help-back"));
+    EXPECT_TRUE(shown().contains(QStringLiteral("How to add a case.")));
+}
+
+TEST_F(HelpTest, ContentsListsEveryTopicAndOpensIt) {
+    host.open_help("vrn21-h.hlp", 27, 1);
+    click(button("help-contents"));
+    const QString contents = shown();
+    // In the order of the file, each a link to its topic.
+    EXPECT_LT(contents.indexOf(QStringLiteral("Varnel")), contents.indexOf(QStringLiteral("Case Card")));
+    EXPECT_LT(contents.indexOf(QStringLiteral("Case Card")), contents.indexOf(QStringLiteral("Payment Card")));
+    const QString html = page()->toHtml();
+    for (const char* link : {"topic:32767", "topic:20", "topic:27"}) EXPECT_TRUE(html.contains(QString::fromUtf8(link))) << link;
+    emit page()->anchorClicked(QUrl(QStringLiteral("topic:32767")));
+    EXPECT_TRUE(shown().contains(QStringLiteral("Main window help.")));
+}
+
+TEST_F(HelpTest, TheSearchBoxListsTheTopicsHoldingTheWords) {
+    host.open_help("vrn21-h.hlp", 32767, 1);
+    auto* box = host.help_viewer()->findChild<QLineEdit*>(QStringLiteral("help-search"));
+    ASSERT_NE(box, nullptr);
+    QTest::keyClicks(box, QStringLiteral("add CASE"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_TRUE(shown().contains(QStringLiteral("Case Card")));
+    EXPECT_TRUE(shown().contains(QStringLiteral("Payment Card")));
+    EXPECT_FALSE(shown().contains(QStringLiteral("Main window help")));
+    emit page()->anchorClicked(QUrl(QStringLiteral("topic:27?find=add%20CASE")));
+    EXPECT_TRUE(shown().contains(QStringLiteral("How to add a payment")));
+    EXPECT_EQ(page()->textCursor().selectedText().toLower(), QStringLiteral("add"));  // the word found
+    box->clear();
+    QTest::keyClicks(box, QStringLiteral("arrears"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_TRUE(shown().contains(QStringLiteral("No topic holds")));
+    click(button("help-back"));
+    EXPECT_TRUE(shown().contains(QStringLiteral("How to add a payment")));
+}
+
+// The viewer opens beside the card that asked for it, so that the card's buttons stay in
+// sight; where the person then puts it, it stays.
+TEST_F(HelpTest, OpensBesideTheCardNotOverIt) {
+    const WindowId w = open(window_style::caption | window_style::close_box, {20, 30, 460, 320});
+    QWidget* card_window = host.window_widget(w);
+    host.open_help("vrn21-h.hlp", 20, 1);
+    QWidget* viewer = host.help_viewer();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
+    EXPECT_FALSE(viewer->frameGeometry().intersects(card_window->frameGeometry()))
+        << "viewer " << viewer->frameGeometry().x() << "," << viewer->frameGeometry().width();
+    EXPECT_TRUE(viewer->screen()->availableGeometry().contains(viewer->frameGeometry()))
+        << viewer->frameGeometry().x() << " " << viewer->frameGeometry().y() << " " << viewer->frameGeometry().width()
+        << " " << viewer->frameGeometry().height() << " screen " << viewer->screen()->availableGeometry().width() << "x"
+        << viewer->screen()->availableGeometry().height() << " card " << card_window->frameGeometry().x() << " "
+        << card_window->frameGeometry().width();
+    viewer->move(viewer->x(), viewer->y() + 10);
+    const QPoint moved = viewer->pos();
+    host.open_help("vrn21-h.hlp", 27, 1);
+    EXPECT_EQ(viewer->pos(), moved);
 }
 
 TEST_F(HostTest, F1AnywhereAsksTheMainWindowForHelp) {

@@ -155,7 +155,7 @@ public:
     Card* running_card() const { return run_ ? run_->card : nullptr; }
     CardView* running_view() const { return run_ ? run_->view : nullptr; }
     void sync_running_card();  // the running card's values from its widgets, now
-    QWidget* help_viewer() const;
+    QWidget* help_viewer() const;  // its window (Back, Forward, Contents, search, the page)
     QPrinter* printer() const { return printer_.get(); }
 
     // Host
@@ -202,7 +202,8 @@ private:
     void end_main_wait(const Event& e);
     bool close_requested(WindowId id);   // a close box was pressed; true when it was taken
     void post_help_request();
-    void show_help_topic(int context);
+    void place_help(QWidget* viewer);
+    static void keep_on_screen(QWidget* window);
     bool refuses_input(QWidget* target) const;
     void fit_file_columns(QFileDialog& dialog);
 
@@ -227,10 +228,7 @@ private:
     int next_sound_ = 1;
     int playing_ = 0;
 
-    QPointer<QTextBrowser> help_;
-    std::string help_file_;
-    QString help_path_;
-    int help_context_ = 0;
+    QPointer<QWidget> help_;  // the help viewer
 };
 
 }  // namespace varnel::qt
