@@ -701,7 +701,7 @@ void Driver::card_placed(const PrintJob& job) {
     if (!page.cards.empty() && page.cards.back().def) d_->write(printed_json(page.cards.back(), number));
 }
 
-void Driver::job_printed(const PrintJob& job) {
+void Driver::job_printed(const PrintJob& job, const std::string* problem) {
     std::vector<const PrintedPage*> pages;
     for (const PrintedPage& p : job.pages) pages.push_back(&p);
     if (job.page_open && !job.open_page.cards.empty()) pages.push_back(&job.open_page);
@@ -713,7 +713,9 @@ void Driver::job_printed(const PrintJob& job) {
             for (const PrintedCard& c : pages[n]->cards)
                 if (c.def) d_->write(printed_json(c, n + 1));
     }
-    d_->write({{"ev", "job"}, {"op", "end"}, {"name", job.name}, {"pages", pages.size()}});
+    json end = {{"ev", "job"}, {"op", "end"}, {"name", job.name}, {"pages", pages.size()}, {"printed", !problem}};
+    if (problem) end["problem"] = *problem;
+    d_->write(end);
 }
 
 void Driver::help_called(bool open, const std::string& file, int context) {

@@ -26,6 +26,9 @@
 #include <QPrintDialog>
 #include <QGuiApplication>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QBoxLayout>
+#include <QWindow>
 #include <QScreen>
 #include <QSoundEffect>
 #include <QStyle>
@@ -38,9 +41,11 @@
 #include <varnel/qt/card_view.h>
 #include <varnel/qt/help_file.h>
 #include <varnel/status.h>
+#include <varnel/text_rules.h>
 #include <varnel/windows.h>
 
 #include "help_viewer.h"
+#include "print_queue.h"
 #include "wave.h"
 
 namespace varnel::qt {
@@ -142,6 +147,11 @@ public:
     const WindowSpec& spec() const { return spec_; }
     std::map<const CardDef*, CardView*> views;
     CardView* shown = nullptr;
+    // The card the shown view was last loaded from or stored into, and its revision then:
+    // when the card changes while no run shows it, the window draws it again.
+    const Card* card = nullptr;
+    std::uint64_t revision = 0;
+    std::optional<Card> on_paper;  // a progress card kept up for its job: the pages printed
     bool closing = false;
     QPoint client_origin;  // screen position of the client area, as placed
 
@@ -324,6 +334,13 @@ void QtHost::close_window(WindowId id) {
     QWidget* below = w->parentWidget();
     windows_.erase(id);
     w->closing = true;
+    if (job_open_ && (w->spec().style & window_style::progress) && w->card && w->shown) {
+        // A progress card closed before its job goes to the printer: it stays on screen,
+        // drawn, until the job has been put on paper (print), showing how much is.
+        w->on_paper.emplace(*w->card);
+        lingering_.push_back(w);
+        return;
+    }
     w->hide();
     w->deleteLater();
     // The window below gets the keyboard back, on the object that had it.
@@ -387,7 +404,11 @@ Event QtHost::run_card(WindowId id, Card& card) {
     run_ = outer;
     const Event e = run.result.value_or(Event::empty());
     // A window closed by the flow during the run (it cannot be) would have taken v along.
-    if (card_window(id)) v->store(card);
+    if (card_window(id)) {
+        v->store(card);
+        w->card = &card;
+        w->revision = card.revision();
+    }
     if (observer_) observer_->run_ended(card, e);
     return e;
 }
@@ -408,9 +429,45 @@ void QtHost::draw_card(WindowId id, const Card& card) {
     if (!w) return;
     CardView* v = view_for(w, card);
     v->load(card);
+    w->card = &card;
+    w->revision = card.revision();
+    const bool first = !w->isVisible();
     w->show();
-    v->repaint();
+    if (first) {
+        // A window just opened is mapped, framed and exposed by the window system in its
+        // own time: the card is drawn once it can be seen, not into a window not yet there.
+        QElapsedTimer waited;
+        waited.start();
+        while (w->windowHandle() && !w->windowHandle()->isExposed() && waited.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        v->repaint();
+    }
+    // Drawn again with the screen, at most every 30 ms: a card drawn for each of thousands
+    // of records would otherwise cost more than the records.
+    keep_screen_drawn(first);
     if (observer_) observer_->card_drawn(card);
+}
+
+// While the program works without waiting (a print), the screen goes on being drawn: the
+// window system's requests to draw (a window uncovered, a window opened) are handled, at
+// most every 30 ms so that drawing does not slow the work. Input to the program's windows
+// is refused meanwhile (busy_ in the event filter): clicks beep.
+void QtHost::keep_screen_drawn(bool now) {
+    if (!now && drawn_lately_.isValid() && drawn_lately_.elapsed() < 30) return;
+    QGuiApplication::sync();
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    drawn_lately_.start();
+}
+
+// Every card window not running shows what its card now holds (a print of all records
+// leaves the last record in the card below the print options card).
+void QtHost::redraw_changed_cards() {
+    for (const auto& [id, w] : windows_) {
+        if (!w || !w->shown || !w->card || (run_ && run_->window == id)) continue;
+        if (w->card->revision() == w->revision) continue;
+        w->shown->load(*w->card);
+        w->revision = w->card->revision();
+    }
 }
 
 Event QtHost::wait_event(WindowId) {
@@ -459,6 +516,12 @@ bool QtHost::close_requested(WindowId id) {
 // ---- modality, Esc and F1 ----
 
 bool QtHost::refuses_input(QWidget* target) const {
+    if (job_open_) {
+        // A job is being made or printed: no window of the program takes input meanwhile.
+        QWidget* top = target->window();
+        if (help_ && top == help_.data()) return false;
+        return top == main_.data() || dynamic_cast<CardWindow*>(top) != nullptr;
+    }
     if (!run_) return false;
     QWidget* top = target->window();
     CardWindow* running = card_window(run_->window);
@@ -489,6 +552,7 @@ bool QtHost::eventFilter(QObject* watched, QEvent* event) {
     }
 
     auto* key = static_cast<QKeyEvent*>(event);
+    if (job_open_) return refuses_input(target);  // F1 and Esc too, until the job is printed
     if (key->key() == Qt::Key_F1) {
         QWidget* top = target->window();
         const bool ours = top == main_.data() || dynamic_cast<CardWindow*>(top) != nullptr ||
@@ -631,9 +695,40 @@ int QtHost::filebox(int kind, const std::string& title, const std::string& mask,
 }
 
 int QtHost::printbox(WindowId owner) {
-    if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // Every job starts from the printer's own settings (copies, orientation, range): only
+    // the printer chosen last, or the PDF file named last, carries over.
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    const QStringList printers = QPrinterInfo::availablePrinterNames();
+    if (!last_printer_.isEmpty() && printers.contains(last_printer_)) {
+        printer->setPrinterName(last_printer_);
+    } else if (last_printer_.isEmpty() && !last_pdf_.isEmpty()) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(last_pdf_);
+    }
+    if (printers.isEmpty()) {
+        // No printer is set up: the dialog can only write a PDF file, in the home folder.
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(!last_pdf_.isEmpty() ? last_pdf_
+                                                        : QDir::home().filePath(QStringLiteral("Varnel cards.pdf")));
+    }
+    printer_ = std::move(printer);
+    printer_chosen_ = false;
+
     QPrintDialog dlg(printer_.get(), window_widget(owner) ? window_widget(owner) : main_.data());
     dlg.setObjectName(QStringLiteral("printbox"));
+    // Any pages of the job can be chosen; pages past its end are simply not there.
+    dlg.setOptions(dlg.options() | QAbstractPrintDialog::PrintPageRange);
+    dlg.setMinMax(1, 9999);
+    dlg.setFromTo(0, 0);
+    if (printers.isEmpty()) {
+        auto* note = new QLabel(QObject::tr("No printer is set up: the cards will go to a PDF file."), &dlg);
+        note->setObjectName(QStringLiteral("no-printer"));
+        note->setWordWrap(true);
+        QFont bold = note->font();
+        bold.setBold(true);
+        note->setFont(bold);
+        if (auto* box = qobject_cast<QBoxLayout*>(dlg.layout())) box->insertWidget(0, note);
+    }
     connect(&dlg, &QDialog::finished, this, [this] { if (observer_) observer_->wait_over(); });
     if (observer_) {
         HostObserver::WaitInfo info;
@@ -641,27 +736,89 @@ int QtHost::printbox(WindowId owner) {
         info.widget = &dlg;
         observer_->waiting(info);
     }
-    if (dlg.exec() != QDialog::Accepted) {
-        printer_chosen_ = false;
+    const int answer_code = dlg.exec();
+    // The dialog is gone from the screen before anything is printed: what lay below it is
+    // drawn again now, not when the job is done.
+    dlg.hide();
+    keep_screen_drawn(true);
+    if (answer_code != QDialog::Accepted) {
         if (observer_) observer_->printbox_answered(nullptr);
         return status::cancelled;
     }
     printer_chosen_ = true;
-    const std::string answer = (printer_->outputFormat() == QPrinter::PdfFormat
-                                    ? printer_->outputFileName()
-                                    : printer_->printerName())
-                                   .toStdString();
+    const bool pdf = printer_->outputFormat() == QPrinter::PdfFormat;
+    last_printer_ = pdf ? QString() : printer_->printerName();
+    if (pdf) last_pdf_ = printer_->outputFileName();
+    const std::string answer = (pdf ? printer_->outputFileName() : printer_->printerName()).toStdString();
     if (observer_) observer_->printbox_answered(&answer);
     return status::done;
 }
 
-void QtHost::print(const PrintJob& job) {
-    if (observer_) observer_->job_printed(job);
-    if (!printer_ || !printer_chosen_) return;  // no printer was chosen for it
-    draw_print_job(*printer_, job, format_);
+int QtHost::print(const PrintJob& job) {
+    std::string problem;
+    if (!printer_ || !printer_chosen_) {
+        problem = "no printer was chosen for the job";
+    } else {
+        const bool queue = printer_->outputFormat() == QPrinter::NativeFormat;
+        if (queue) problem = detail::queue_problem(printer_->printerName());
+        if (problem.empty()) {
+            const int drawn = draw_print_job(*printer_, job, format_, [this](int done, int pages) {
+                show_pages_printed(done, pages);
+                keep_screen_drawn();
+            });
+            const bool any_pages = !job.pages.empty() || (job.page_open && !job.open_page.cards.empty());
+            if (drawn < 0)
+                problem = queue ? "the printer " + printer_->printerName().toStdString() + " cannot be reached"
+                                : "the file " + printer_->outputFileName().toStdString() + " cannot be written";
+            else if (drawn == 0 && any_pages)
+                problem = "the pages chosen are not in the job";
+            else if (drawn > 0 && printer_->printerState() == QPrinter::Error)
+                problem = "the printer reports an error";
+            else if (drawn > 0 && queue)
+                problem = detail::submission_problem();
+            else if (drawn > 0 && !QFileInfo(printer_->outputFileName()).size())
+                problem = "the file " + printer_->outputFileName().toStdString() + " is empty";
+        }
+    }
+    end_job_on_screen();
+    if (observer_) observer_->job_printed(job, problem.empty() ? nullptr : &problem);
+    return problem.empty() ? status::done : status::failed;
+}
+
+// The progress cards kept up for a job show the share of its pages put on paper, in their
+// number (the card's first number object).
+void QtHost::show_pages_printed(int done, int pages) {
+    const int percent = static_cast<int>(text::divide(done, pages) * 100.0);
+    for (const QPointer<CardWindow>& w : lingering_) {
+        if (!w || !w->on_paper || !w->shown) continue;
+        Card& card = *w->on_paper;
+        for (const ObjectDef& o : card.def().objects) {
+            if (o.hidden || (o.kind != Kind::short_int && o.kind != Kind::long_int && o.kind != Kind::real)) continue;
+            if (static_cast<int>(card.number(o.name)) != percent) {
+                card.set_number(o.name, percent);
+                w->shown->load(card);
+            }
+            break;
+        }
+    }
+}
+
+// The job is on paper (or could not be): the progress cards kept up for it go, input is
+// taken again, and the cards below show what they now hold.
+void QtHost::end_job_on_screen() {
+    job_open_ = false;
+    for (const QPointer<CardWindow>& w : lingering_) {
+        if (!w) continue;
+        w->hide();
+        w->deleteLater();
+    }
+    lingering_.clear();
+    redraw_changed_cards();
+    keep_screen_drawn(true);
 }
 
 void QtHost::print_started(const PrintJob& job) {
+    job_open_ = true;  // until print: the screen is kept drawn, input is refused
     if (observer_) observer_->job_started(job);
 }
 

@@ -190,7 +190,8 @@ TEST_F(DriverTest, DialogsAreAnsweredFromTheScript) {
     EXPECT_EQ(o.first("print")["mode"], 2);
     EXPECT_EQ(o.first("print", 1)["mode"], 1);
     EXPECT_EQ(o.first("print")["values"]["Date"], "  -  -    ");
-    EXPECT_EQ(o.first("job", 1), (json{{"ev", "job"}, {"op", "end"}, {"name", "VRNW 2.0"}, {"pages", 1}}));
+    EXPECT_EQ(o.first("job", 1),
+              (json{{"ev", "job"}, {"op", "end"}, {"name", "VRNW 2.0"}, {"pages", 1}, {"printed", true}}));
     EXPECT_TRUE(QFileInfo(pdf).size() > 0);
     EXPECT_EQ(o.first("msgbox"), (json{{"ev", "msgbox"}, {"caption", "Can't Find"},
                                        {"text", "Reports___Payment\n in \nVRN21-06.DLL"}, {"icon", "error"}}));

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QTreeView>
@@ -15,11 +16,14 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextCursor>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -314,6 +318,132 @@ TEST_F(HostTest, DrawCardShowsValuesWithoutARun) {
     EXPECT_EQ(qobject_cast<QLineEdit*>(object(w, "Name"))->text(), QStringLiteral("Progress"));
     EXPECT_EQ(qobject_cast<QLineEdit*>(object(w, "Amount"))->text(), QStringLiteral("12.00"));
     EXPECT_EQ(host.running_card(), nullptr);
+}
+
+// Counts the paint events a widget gets.
+struct Paints : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
+
+// While a long print is made and put on paper, the progress card is drawn and kept drawn:
+// the screen is redrawn as the window system asks (here: the card is asked to redraw while
+// the pages go out), the card shows how far the job is until it is printed, the printer
+// dialog is gone before the first card, and clicks on the program's windows are refused.
+TEST_F(HostTest, TheProgressCardIsDrawnWhileAPrintOfManyRecordsRuns) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
+    const WindowId options = open(window_style::caption, {20, 30, 460, 320});
+    host.draw_card(options, card);
+    QWidget* dialog = nullptr;
+    observer.on_wait = [&](const HostObserver::WaitInfo& info) {
+        auto* dlg = qobject_cast<QPrintDialog*>(info.widget);
+        ASSERT_NE(dlg, nullptr);
+        dialog = dlg;
+        dlg->printer()->setOutputFormat(QPrinter::PdfFormat);
+        dlg->printer()->setOutputFileName(pdf);
+        dlg->done(QDialog::Accepted);
+    };
+    ASSERT_EQ(host.printbox(options), status::done);
+    observer.on_wait = nullptr;
+    EXPECT_FALSE(dialog && dialog->isVisible());
+
+    Card progress{qthost_test::fixture_card("ProgressCard")};
+    PrintJob job;
+    job.name = "VRNW 2.0";
+    host.print_started(job);
+    const WindowId shown = open(window_style::progress, {-26, 23, 203, 83}, {14, 7}, options);
+    constexpr int records = 1200;  // 600 pages
+    Paints paints;
+    int paints_before_cards = -1;
+    for (int i = 1; i <= records; ++i) {
+        progress.set_number("PJ-%", i * 100 / records);
+        host.draw_card(shown, progress);
+        if (i == 1) {
+            host.card_view(shown)->installEventFilter(&paints);
+            paints_before_cards = paints.count;
+        }
+        card.set_text("Name", "Rec " + std::to_string(i));
+        job.place(card, 50, i % 2 ? 2 : 1);
+        host.card_placed(job);
+        QThread::usleep(150);  // reading a record from its file
+    }
+    const int paints_while_placing = paints.count;
+    QWidget* progress_window = host.window_widget(shown);
+    host.close_window(shown);  // as the flow does, before the job goes out
+
+    // During the job: asked to redraw, clicked at; what the card shows.
+    QTimer during;
+    int ticks = 0;
+    std::vector<int> shown_at_tick;  // 1 while the card is up
+    std::vector<int> percents;
+    bool below_clicked = false;
+    QObject::connect(host.card_view(options), &CardView::button_clicked, [&] { below_clicked = true; });
+    ASSERT_NE(progress_window, nullptr);
+    QWidget* progress_view = progress_window->findChild<CardView*>();
+    ASSERT_NE(progress_view, nullptr);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        ++ticks;
+        shown_at_tick.push_back(progress_window->isVisible());
+        progress_view->update();
+        percents.push_back(qobject_cast<QLineEdit*>(progress_view->findChild<QWidget*>(QStringLiteral("PJ-%")))
+                               ->text()
+                               .toInt());
+        if (ticks == 2) click(object(options, "OkBtn"));
+    });
+    during.start(1);
+    const int beeps = observer.beeps;
+    const int paints_at_print = paints.count;
+    EXPECT_EQ(host.print(job), status::done);
+    during.stop();
+
+    EXPECT_EQ(paints_before_cards, 0);
+    EXPECT_GE(paints_while_placing, 2) << "the card is drawn while the records are read";
+    EXPECT_GE(ticks, 3) << "events were handled while the pages went out";
+    EXPECT_GE(paints.count - paints_at_print, 2) << "and the card was drawn again then";
+    // Up from the first page to the last, gone only once the job is printed.
+    EXPECT_GE(std::count(shown_at_tick.begin(), shown_at_tick.end(), 1), 3);
+    EXPECT_TRUE(std::is_sorted(shown_at_tick.rbegin(), shown_at_tick.rend()));
+    ASSERT_FALSE(percents.empty());
+    EXPECT_LT(percents.front(), 100);  // the share of the pages on paper, rising
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_FALSE(below_clicked);
+    EXPECT_EQ(observer.beeps, beeps + 1);
+    EXPECT_FALSE(progress_window->isVisible()) << "gone once the job is printed";
+    // Input is taken again.
+    click(object(options, "OkBtn"));
+    EXPECT_TRUE(below_clicked);
+    EXPECT_TRUE(QFileInfo(pdf).size() > 0);
+}
+
+// A card window that no run shows draws what its card holds as soon as a print is done:
+// after printing all records the card below holds the last record, and shows it.
+TEST_F(HostTest, ACardChangedDuringAPrintIsShownAsItNowHolds) {
+    QTemporaryDir dir;
+    const WindowId below = open(window_style::caption, {20, 30, 460, 320});
+    card.set_text("Name", "Browsed");
+    observer.on_wait = [&](const HostObserver::WaitInfo&) { click(object(below, "OkBtn")); };
+    host.run_card(below, card);
+    observer.on_wait = [&](const HostObserver::WaitInfo& info) {
+        auto* dlg = qobject_cast<QPrintDialog*>(info.widget);
+        dlg->printer()->setOutputFormat(QPrinter::PdfFormat);
+        dlg->printer()->setOutputFileName(dir.filePath(QStringLiteral("all.pdf")));
+        dlg->done(QDialog::Accepted);
+    };
+    ASSERT_EQ(host.printbox(below), status::done);
+    PrintJob job;
+    host.print_started(job);
+    for (const char* name : {"First", "Last"}) {
+        card.set_text("Name", name);  // each record read into the card in turn
+        job.place(card, 50, 1);
+    }
+    auto* name = qobject_cast<QLineEdit*>(object(below, "Name"));
+    EXPECT_EQ(name->text(), QStringLiteral("Browsed"));
+    host.print(job);
+    EXPECT_EQ(name->text(), QStringLiteral("Last"));
 }
 
 TEST_F(HostTest, MainWindowWaitsForAMenuCommandOrItsCloseBox) {

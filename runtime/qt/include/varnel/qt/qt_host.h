@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -93,10 +94,11 @@ public:
         (void)kind, (void)title, (void)mask, (void)answer;
     }
     virtual void printbox_answered(const std::string* answer) { (void)answer; }
-    // A job as it starts, each card as it is placed, and the finished job at its end.
+    // A job as it starts, each card as it is placed, and the finished job at its end:
+    // problem is nullptr when it was printed, else why it could not be.
     virtual void job_started(const PrintJob& job) { (void)job; }
     virtual void card_placed(const PrintJob& job) { (void)job; }
-    virtual void job_printed(const PrintJob& job) { (void)job; }
+    virtual void job_printed(const PrintJob& job, const std::string* problem) { (void)job, (void)problem; }
     virtual void help_called(bool open, const std::string& file, int context) {
         (void)open, (void)file, (void)context;
     }
@@ -167,7 +169,7 @@ public:
     int filebox(int kind, const std::string& title, const std::string& mask, std::string& name,
                 WindowId owner) override;
     int printbox(WindowId owner) override;
-    void print(const PrintJob& job) override;
+    int print(const PrintJob& job) override;
     void print_started(const PrintJob& job) override;
     void card_placed(const PrintJob& job) override;
     int load_sound(const std::string& file, int& sound) override;
@@ -206,6 +208,10 @@ private:
     static void keep_on_screen(QWidget* window);
     bool refuses_input(QWidget* target) const;
     void fit_file_columns(QFileDialog& dialog);
+    void keep_screen_drawn(bool now = false);
+    void redraw_changed_cards();
+    void end_job_on_screen();
+    void show_pages_printed(int done, int pages);
 
     QString data_folder_;
     NumberFormat format_ = NumberFormat::system();
@@ -223,6 +229,11 @@ private:
 
     std::unique_ptr<QPrinter> printer_;
     bool printer_chosen_ = false;
+    QString last_printer_;                      // the printer chosen last ("" = a PDF file)
+    QString last_pdf_;                          // the PDF file chosen last, offered again
+    bool job_open_ = false;                     // from print_started to print
+    std::vector<QPointer<CardWindow>> lingering_;  // progress windows kept up for the job
+    QElapsedTimer drawn_lately_;
 
     std::map<int, std::unique_ptr<Sound>> sounds_;
     int next_sound_ = 1;
