@@ -85,7 +85,10 @@ CONF
         sleep 0.1
     done
     lpstat -r 2>/dev/null | grep -q 'is running' || { echo "cupsd did not start:"; cat "$d/log/"*; return 1; }
-    lpadmin -p "$cups_queue" -E -v "cups-pdf:/$cups_queue" -P "$cups_ppd" 2>/dev/null &&
+    # PDF reaches cups-pdf as PostScript: made with pdftocairo, the text stays text in the
+    # PDF it writes (pdftotext reads it), where the default turns the fonts into shapes.
+    lpadmin -p "$cups_queue" -E -v "cups-pdf:/$cups_queue" -P "$cups_ppd" \
+        -o pdftops-renderer-default=pdftocairo 2>/dev/null &&
         lpadmin -d "$cups_queue" || { echo "the queue cannot be added:"; cat "$d/log/error_log"; return 1; }
 }
 
