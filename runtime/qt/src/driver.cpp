@@ -473,8 +473,9 @@ struct Driver::Impl {
         return {};
     }
 
-    // The dialog's Print button, pressed as it stands: the printer it shows. A question
-    // the dialog asks then (a file to overwrite, a field it rejects) is not the script's to
+    // The dialog's Print button, pressed as it stands: the printer it shows. Whether to
+    // overwrite the PDF file it shows is answered Yes, as choosing a file that exists with
+    // `file` replaces it; any other question (a field it rejects) is not the script's to
     // answer: it is reported and the run ends.
     std::string confirm(QDialog* dlg) {
         QAbstractButton* button = nullptr;
@@ -485,6 +486,11 @@ struct Driver::Impl {
         QObject::connect(&watch, &QTimer::timeout, dlg, [&] {
             auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             if (!question || question == dlg) return;
+            QAbstractButton* yes = question->button(QMessageBox::Yes);
+            if (yes && question->text().contains(QLatin1String("already exists"))) {
+                input::click(yes);
+                return;
+            }
             asked = question->text().toStdString();
             question->reject();
         });

@@ -1,5 +1,6 @@
 // The automation driver end to end: scripts run against a small program on the Qt host,
 // checked by their transcripts and exit codes.
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -31,7 +32,7 @@ struct Outcome {
 
 class DriverTest : public ::testing::Test {
 protected:
-    Outcome run(const std::string& script) {
+    Outcome run(const std::string& script, const std::map<QString, QString>& extra = {}) {
         const QString script_path = dir.filePath(QStringLiteral("script.txt"));
         const QString transcript = dir.filePath(QStringLiteral("transcript.jsonl"));
         QFile s(script_path);
@@ -41,6 +42,7 @@ protected:
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        for (const auto& [k, v] : extra) env.insert(k, v);
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(QTHOST_FAKE_PROGRAM),
                 {QStringLiteral("--script"), script_path, QStringLiteral("--transcript"), transcript});
@@ -197,6 +199,30 @@ TEST_F(DriverTest, DialogsAreAnsweredFromTheScript) {
                                        {"text", "Reports___Payment\n in \nVRN21-06.DLL"}, {"icon", "error"}}));
     const json& last_event = o.events[o.events.size() - 2];
     EXPECT_EQ(last_event["kind"], "close");  // the main window's close box
+}
+
+// `print system` confirms the printer dialog as it stands: with no printer set up (a print
+// server that is not there), that is the PDF file it offers in the home folder.
+TEST_F(DriverTest, PrintSystemConfirmsThePrinterTheDialogShows) {
+    const QString home = dir.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    const Outcome o = run("menu Print\nprint system\nmenu Exit\n",
+                          {{QStringLiteral("HOME"), home},
+                           {QStringLiteral("CUPS_SERVER"), dir.filePath(QStringLiteral("no-server.sock"))}});
+    EXPECT_EQ(o.code, 0);
+    const QString pdf = QDir(home).filePath(QStringLiteral("Varnel cards.pdf"));
+    EXPECT_EQ(o.first("printbox")["answer"], pdf.toStdString());
+    EXPECT_EQ(o.first("job", 1)["printed"], true);
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+    // Again: the file is there now; the dialog's question whether to overwrite it is
+    // answered Yes, as choosing an existing file with `file` replaces it.
+    QFile::resize(pdf, 0);
+    const Outcome again = run("menu Print\nprint system\nmenu Exit\n",
+                              {{QStringLiteral("HOME"), home},
+                               {QStringLiteral("CUPS_SERVER"), dir.filePath(QStringLiteral("no-server.sock"))}});
+    EXPECT_EQ(again.code, 0) << again.first("error");
+    EXPECT_EQ(again.first("job", 1)["printed"], true);
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
 }
 
 // The file dialog gives its name box the keyboard once it has shown its folder; a file
