@@ -720,6 +720,10 @@ int QtHost::printbox(WindowId owner) {
     dlg.setOptions(dlg.options() | QAbstractPrintDialog::PrintPageRange);
     dlg.setMinMax(1, 9999);
     dlg.setFromTo(0, 0);
+    // The print system's own "Pages" field rejects every range here ("Invalid Pages
+    // Definition"); "Pages from ... to ..." is the range the dialog offers.
+    for (const char* broken : {"pagesRadioButton", "pagesLineEdit"})
+        if (QWidget* w = dlg.findChild<QWidget*>(QLatin1String(broken))) w->setVisible(false);
     if (printers.isEmpty()) {
         auto* note = new QLabel(QObject::tr("No printer is set up: the cards will go to a PDF file."), &dlg);
         note->setObjectName(QStringLiteral("no-printer"));
