@@ -472,6 +472,8 @@ void QtHost::redraw_changed_cards() {
 
 Event QtHost::wait_event(WindowId) {
     if (!main_) return Event::close_box();
+    // A job a command started and never ended is over when the main window waits again.
+    if (job_open_) end_job_on_screen();
     QEventLoop loop;
     main_loop_ = &loop;
     main_result_.reset();
@@ -516,8 +518,9 @@ bool QtHost::close_requested(WindowId id) {
 // ---- modality, Esc and F1 ----
 
 bool QtHost::refuses_input(QWidget* target) const {
-    if (job_open_) {
-        // A job is being made or printed: no window of the program takes input meanwhile.
+    if (job_open_ && !run_) {
+        // A job is being made or printed: no window of the program takes input meanwhile
+        // (a card the flow runs in the middle of it, a message say, takes its own).
         QWidget* top = target->window();
         if (help_ && top == help_.data()) return false;
         return top == main_.data() || dynamic_cast<CardWindow*>(top) != nullptr;
@@ -552,7 +555,7 @@ bool QtHost::eventFilter(QObject* watched, QEvent* event) {
     }
 
     auto* key = static_cast<QKeyEvent*>(event);
-    if (job_open_) return refuses_input(target);  // F1 and Esc too, until the job is printed
+    if (job_open_ && !run_) return refuses_input(target);  // F1 and Esc too, until the job is printed
     if (key->key() == Qt::Key_F1) {
         QWidget* top = target->window();
         const bool ours = top == main_.data() || dynamic_cast<CardWindow*>(top) != nullptr ||

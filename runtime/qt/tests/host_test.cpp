@@ -419,6 +419,23 @@ TEST_F(HostTest, TheProgressCardIsDrawnWhileAPrintOfManyRecordsRuns) {
     EXPECT_TRUE(QFileInfo(pdf).size() > 0);
 }
 
+// Input is refused while a job is made, except on a card the flow runs in its middle (a
+// message), and the main window takes it again when it waits, even after a job that was
+// never ended.
+TEST_F(HostTest, ACardRunDuringAJobTakesItsInput) {
+    PrintJob job;
+    host.print_started(job);
+    const WindowId m = open(window_style::icon_information, {137, 139, 436, 212}, {46, 13});
+    observer.on_wait = [&](const HostObserver::WaitInfo&) { click(object(m, "MsgOkBtn")); };
+    EXPECT_EQ(host.run_card(m, msg), Event::button("UserMsgCard", "MsgOkBtn"));
+    host.close_window(m);
+    observer.on_wait = [&](const HostObserver::WaitInfo&) { host.menu_action(1, 1)->trigger(); };
+    EXPECT_EQ(host.wait_event(1), Event::menu_command(1, 1));
+    const int beeps = observer.beeps;
+    click(host.main_window()->centralWidget());
+    EXPECT_EQ(observer.beeps, beeps);  // no job is open any more
+}
+
 // A card window that no run shows draws what its card holds as soon as a print is done:
 // after printing all records the card below holds the last record, and shows it.
 TEST_F(HostTest, ACardChangedDuringAPrintIsShownAsItNowHolds) {
