@@ -450,12 +450,13 @@ void QtHost::draw_card(WindowId id, const Card& card) {
 
 // While the program works without waiting (a print), the screen goes on being drawn: the
 // window system's requests to draw (a window uncovered, a window opened) are handled, at
-// most every 30 ms so that drawing does not slow the work. Input to the program's windows
-// is refused meanwhile (busy_ in the event filter): clicks beep.
+// most every 30 ms so that drawing does not slow the work. During a job the event filter
+// refuses input to the program's windows (clicks beep); outside one, input waits for the
+// next run as it always does.
 void QtHost::keep_screen_drawn(bool now) {
     if (!now && drawn_lately_.isValid() && drawn_lately_.elapsed() < 30) return;
     QGuiApplication::sync();
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    QCoreApplication::processEvents(job_open_ ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
     drawn_lately_.start();
 }
 
