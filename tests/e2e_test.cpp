@@ -168,6 +168,35 @@ void make_files(const json& files, const fs::path& work) {
     }
 }
 
+// What a file the run wrote holds: its text (a PDF's text as pdftotext reads it) must
+// hold each of the strings, in that order.
+void check_outputs(const json& outputs, const fs::path& work) {
+    for (const json& o : outputs) {
+        const fs::path file = work / o.at("name").get<std::string>();
+        SCOPED_TRACE(file.string());
+        if (!fs::exists(file)) {
+            ADD_FAILURE() << "the run wrote no " << file;
+            continue;
+        }
+        std::string text = read_file(file);
+        if (file.extension() == ".pdf") {
+            const fs::path as_text = work / (file.filename().string() + ".txt");
+            const std::string command = "pdftotext -layout '" + file.string() + "' '" + as_text.string() + "'";
+            EXPECT_EQ(std::system(command.c_str()), 0) << command;
+            text = read_file(as_text);
+        }
+        std::size_t at = 0;
+        for (const json& wanted : o.value("contains", json::array())) {
+            const std::size_t found = text.find(wanted.get<std::string>(), at);
+            if (found == std::string::npos) {
+                ADD_FAILURE() << "missing, or out of order: " << wanted << "\n" << text;
+                break;
+            }
+            at = found + 1;
+        }
+    }
+}
+
 class EndToEnd : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(EndToEnd, TranscriptShowsWhatTheCaseExpects) {
@@ -217,6 +246,7 @@ TEST_P(EndToEnd, TranscriptShowsWhatTheCaseExpects) {
             }
             ++at;
         }
+        check_outputs(pick("outputs"), work);
         const json absent = pick("absent");
         for (const json& unwanted : absent)
             for (const json& event : run.events)
