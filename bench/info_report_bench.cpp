@@ -22,9 +22,9 @@
 
 #include <varnel/card.h>
 #include <varnel/cardfile.h>
+#include <varnel/flow/linked_services.h>
 #include <varnel/status.h>
 #include <varnel/windows.h>
-#include <varnel/flow/linked_services.h>
 
 #include <reports/info/info_report.h>
 #include <test_host.h>
@@ -71,19 +71,26 @@ void run_flow(benchmark::State& state, Part part) {
         m.host.answer_file(d.cardfile);
         m.host.answer_run([&](Card& card) {
             shown = shown && card.list_count(report.columns[0].view_list) == 20;
-            if (part == Part::open) state.PauseTiming();
-            else state.ResumeTiming();
+            if (part == Part::open)
+                state.PauseTiming();
+            else
+                state.ResumeTiming();
             return Event::button(card.name(), report.exit);
         });
         info::run_report(m.info, report, 1);
         if (part == Part::open) state.ResumeTiming();
     }
-    if (!shown || view.number(report.view_page) != 1) state.SkipWithError("page 1 was not shown whole");
+    if (!shown || view.number(report.view_page) != 1)
+        state.SkipWithError("page 1 was not shown whole");
     if (!m.host.messages().empty()) state.SkipWithError(m.host.messages().front().c_str());
 }
 
-void InfoReportOpen_Flow(benchmark::State& state) { run_flow(state, Part::open); }
-void InfoReportSortBack_Flow(benchmark::State& state) { run_flow(state, Part::sort_back); }
+void InfoReportOpen_Flow(benchmark::State& state) {
+    run_flow(state, Part::open);
+}
+void InfoReportSortBack_Flow(benchmark::State& state) {
+    run_flow(state, Part::sort_back);
+}
 
 // The raw baseline's order column renumbered by one name, as one transaction.
 void raw_sort(Raw& raw, sqlite3_stmt* sort) {
@@ -116,8 +123,10 @@ void run_raw(benchmark::State& state, Part part) {
                 ++rows;
             }
             sqlite3_finalize(page);
-            if (part == Part::open) state.PauseTiming();
-            else state.ResumeTiming();
+            if (part == Part::open)
+                state.PauseTiming();
+            else
+                state.ResumeTiming();
             raw_sort(raw, child);
             sqlite3_finalize(payee);
             sqlite3_finalize(child);
@@ -127,8 +136,12 @@ void run_raw(benchmark::State& state, Part part) {
     if (rows != 20) state.SkipWithError("the first page was not read whole");
 }
 
-void InfoReportOpen_RawSqlite(benchmark::State& state) { run_raw(state, Part::open); }
-void InfoReportSortBack_RawSqlite(benchmark::State& state) { run_raw(state, Part::sort_back); }
+void InfoReportOpen_RawSqlite(benchmark::State& state) {
+    run_raw(state, Part::open);
+}
+void InfoReportSortBack_RawSqlite(benchmark::State& state) {
+    run_raw(state, Part::sort_back);
+}
 
 #define VARNEL_SIZES ->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
 

@@ -3,12 +3,12 @@
 #include <functional>
 #include <string_view>
 
-#include <varnel/status.h>
-#include <varnel/windows.h>
 #include <varnel/flow/list_report.h>
 #include <varnel/flow/messages.h>
 #include <varnel/flow/print_job.h>
 #include <varnel/flow/printed_report.h>
+#include <varnel/status.h>
+#include <varnel/windows.h>
 
 namespace varnel::info {
 namespace {
@@ -20,7 +20,9 @@ constexpr const char* amount_field = "CPR Payment Amount";
 constexpr const char* frequency_field = "CPR Pmt Freq";
 constexpr const char* insurance_field = "CPR Health Insurance";
 
-constexpr bool fits_the_line(std::string_view text) { return text.size() <= 40; }
+constexpr bool fits_the_line(std::string_view text) {
+    return text.size() <= 40;
+}
 static_assert(fits_the_line(message::file_not_opened) && fits_the_line(message::file_not_sorted) &&
                   fits_the_line(message::order_not_restored),
               "a message is longer than the message line");
@@ -94,24 +96,24 @@ void ReportRun::fill_line(Card& card, bool on_view, int line) {
     for (const Column& c : report_.columns) {
         const char* list = on_view ? c.view_list : c.print_list;
         switch (c.source) {
-        case Source::text:
-            card.set_list_item(list, line, record_.text(c.field));
-            break;
-        case Source::amount:
-            card.set_list_number(list, line, record_.number(amount_field));
-            break;
-        case Source::frequency: {
-            const int choice = record_.choice(frequency_field);
-            if (choice >= 1 && choice <= static_cast<int>(std::size(frequency_texts)))
-                card.set_list_item(list, line, frequency_texts[choice - 1]);
-            break;
-        }
-        case Source::insurance: {
-            const int choice = record_.choice(insurance_field);
-            if (choice >= 1 && choice <= static_cast<int>(std::size(insurance_texts)))
-                card.set_list_item(list, line, insurance_texts[choice - 1]);
-            break;
-        }
+            case Source::text:
+                card.set_list_item(list, line, record_.text(c.field));
+                break;
+            case Source::amount:
+                card.set_list_number(list, line, record_.number(amount_field));
+                break;
+            case Source::frequency: {
+                const int choice = record_.choice(frequency_field);
+                if (choice >= 1 && choice <= static_cast<int>(std::size(frequency_texts)))
+                    card.set_list_item(list, line, frequency_texts[choice - 1]);
+                break;
+            }
+            case Source::insurance: {
+                const int choice = record_.choice(insurance_field);
+                if (choice >= 1 && choice <= static_cast<int>(std::size(insurance_texts)))
+                    card.set_list_item(list, line, insurance_texts[choice - 1]);
+                break;
+            }
         }
     }
 }
@@ -185,12 +187,12 @@ void ReportRun::print_report() {
     const CardDef& shown = view_.def();
     const int left = (shown.width - progress_width) / 2;
     const int top = (shown.height - progress_height) / 2;
-    flow::print_list_pages(
-        m_, run_.file, {print_, report_.print_date, report_.print_page, print_lists_},
-        {m_.cards.card("PrintProgress"),
-         {left, top, left + progress_width, top + progress_height},
-         progress_origin},
-        [this](int line) { fill_line(print_, false, line); });
+    flow::print_list_pages(m_, run_.file,
+                           {print_, report_.print_date, report_.print_page, print_lists_},
+                           {m_.cards.card("PrintProgress"),
+                            {left, top, left + progress_width, top + progress_height},
+                            progress_origin},
+                           [this](int line) { fill_line(print_, false, line); });
     flow::end_print_job(m_);
     flow::stand_after(run_.file, run_.at.pages_before * view_lines + run_.lines_shown);
 }
@@ -223,21 +225,22 @@ void ReportRun::run(WindowId parent) {
     fill_first_page();
 
     flow::PagedView* self = nullptr;
-    flow::PagedView view(m_, run_.file, view_, report_.view_page, view_lists_, report_.paging,
-                         run_.at,
-                         {[this] { fill_first_page(); }, [this] { fill_previous_page(); },
-                          [this] { fill_next_page(); },
-                          [this, &self] { self->fill_pages_to_the_end([this] { fill_next_page(); }); }});
+    flow::PagedView view(
+        m_, run_.file, view_, report_.view_page, view_lists_, report_.paging, run_.at,
+        {[this] { fill_first_page(); }, [this] { fill_previous_page(); },
+         [this] { fill_next_page(); },
+         [this, &self] { self->fill_pages_to_the_end([this] { fill_next_page(); }); }});
     self = &view;
     const CardDef& shown = view_.def();
-    flow::run_view(view,
-                   {"", 0,
-                    {view_corner.x, view_corner.y, view_corner.x + shown.width,
-                     view_corner.y + shown.height},
-                    {0, 0}},
-                   {{report_.print_shown, [this] { flow::print_card_as_page(m_, run_.file, view_); }},
-                    {report_.print_all, [this] { print_report(); }}},
-                   report_.exit);
+    flow::run_view(
+        view,
+        {"",
+         0,
+         {view_corner.x, view_corner.y, view_corner.x + shown.width, view_corner.y + shown.height},
+         {0, 0}},
+        {{report_.print_shown, [this] { flow::print_card_as_page(m_, run_.file, view_); }},
+         {report_.print_all, [this] { print_report(); }}},
+        report_.exit);
 
     if (report_.sorts_back && !sort_by(child_name_key)) tell(message::order_not_restored);
     close_cardfile(run_.file);

@@ -4,12 +4,12 @@
 #include <vector>
 
 #include <varnel/cardfile.h>
-#include <varnel/geometry.h>
-#include <varnel/host.h>
-#include <varnel/text_list.h>
 #include <varnel/flow/binding.h>
 #include <varnel/flow/module.h>
 #include <varnel/flow/paged_view.h>
+#include <varnel/geometry.h>
+#include <varnel/host.h>
+#include <varnel/text_list.h>
 
 // The case information reports: one flow for the four modules, each a row of the table in
 // report_table.cpp. A module asks for a case file, sorts it by its report's name column,
@@ -35,11 +35,11 @@ struct Column {
 // One information report: its module, sort key, cards, objects and columns. The first
 // column is the name list.
 struct Report {
-    const char* module;       // "VRN21-03"
-    const char* sort_key;     // "CPR Payee Name"
-    bool sorts_back;          // false in the child report, already in child-name order
-    const char* view_card;    // "R-PayeeInfo-V"
-    const char* print_card;   // "R-PayeeInfo-P"
+    const char* module;      // "VRN21-03"
+    const char* sort_key;    // "CPR Payee Name"
+    bool sorts_back;         // false in the child report, already in child-name order
+    const char* view_card;   // "R-PayeeInfo-V"
+    const char* print_card;  // "R-PayeeInfo-P"
     const char* view_date;
     const char* view_page;
     const char* view_file;

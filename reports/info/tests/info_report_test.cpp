@@ -17,10 +17,10 @@
 #include <varnel/bbx.h>
 #include <varnel/cardfile.h>
 #include <varnel/clock.h>
-#include <varnel/status.h>
-#include <varnel/windows.h>
 #include <varnel/flow/linked_services.h>
 #include <varnel/flow/list_report.h>
+#include <varnel/status.h>
+#include <varnel/windows.h>
 
 #include <reports/info/info_report.h>
 #include <test_host.h>
@@ -74,7 +74,8 @@ int recording_sort(Cardfile& file, const TextList& keys, int option, WindowId wi
     for (const std::string& k : keys.items()) named += (named.empty() ? "" : ",") + k;
     sorts.push_back(named);
     EXPECT_EQ(option, 0) << "report modules sort with option 0";
-    if (static_cast<int>(sorts.size()) != fail_at) return ::Sort_a_Cardfile(file, keys, option, window);
+    if (static_cast<int>(sorts.size()) != fail_at)
+        return ::Sort_a_Cardfile(file, keys, option, window);
     FullDisk disk;
     disk.engage();
     return ::Sort_a_Cardfile(file, keys, option, window);
@@ -127,7 +128,8 @@ class InfoReportTest : public ::testing::Test {
     // n cases in child-name order, C01 to Cnn, whose payees P.. run the other way.
     std::string numbered_cases(const std::string& name, int n) {
         std::vector<CaseRow> rows;
-        for (int i = 1; i <= n; ++i) rows.push_back({numbered('C', i), numbered('P', n + 1 - i), numbered('R', i)});
+        for (int i = 1; i <= n; ++i)
+            rows.push_back({numbered('C', i), numbered('P', n + 1 - i), numbered('R', i)});
         return make_case_file(name, rows);
     }
     static std::string numbered(char letter, int n) {
@@ -145,7 +147,8 @@ class InfoReportTest : public ::testing::Test {
         Card reader(load_card_file(std::string(VARNEL_CARDS_DIR) + "/CPR-Card.json"));
         Cardfile cardfile;
         std::vector<std::string> out;
-        EXPECT_EQ(open_cardfile(open_mode::existing, cardfile, file, reader), 1) << cardfile.reason();
+        EXPECT_EQ(open_cardfile(open_mode::existing, cardfile, file, reader), 1)
+            << cardfile.reason();
         move_record(move_mode::first, cardfile);
         while (read_record(cardfile) == 1) {
             out.push_back(reader.text("CPR Child Name"));
@@ -254,7 +257,8 @@ TEST_F(InfoReportTest, ARunSortsByTheReportsKeyShowsPageOneAndLeavesTheFileInChi
     EXPECT_THAT(shown[0].names, ElementsAre("P01", "P02", "P03"));
     EXPECT_EQ(view(r).text(r.view_date), "12/24/2026");
     EXPECT_EQ(view(r).text(r.view_file), "cases.CPR");
-    EXPECT_THAT(view(r).list_texts("R-PI-PSSNList"), ElementsAre("   -  -    ", "   -  -    ", "   -  -    "));
+    EXPECT_THAT(view(r).list_texts("R-PI-PSSNList"),
+                ElementsAre("   -  -    ", "   -  -    ", "   -  -    "));
     EXPECT_THAT(view(r).list_numbers("R-PI-PSupportAmtList"), ElementsAre(100, 100, 100));
     EXPECT_THAT(sorts, ElementsAre("CPR Payee Name", "CPR Child Name"));
     EXPECT_THAT(children_in_file(file), ElementsAre("C01", "C02", "C03"));
@@ -310,9 +314,9 @@ TEST_F(InfoReportTest, TwentyOrFewerRecordsFillPageOneAndEveryPagingButtonIsRefu
 TEST_F(InfoReportTest, FortyFiveRecordsPageTwentyTwentyFiveAndBack) {
     const Report& r = payee_report();
     const std::string file = numbered_cases("c.CPR", 45);
-    view_clicks(r, {r.paging.next, r.paging.next, r.paging.next, r.paging.previous,
-                    r.paging.first, r.paging.last, r.paging.last, r.paging.previous,
-                    r.paging.previous, r.paging.previous, r.exit});
+    view_clicks(r, {r.paging.next, r.paging.next, r.paging.next, r.paging.previous, r.paging.first,
+                    r.paging.last, r.paging.last, r.paging.previous, r.paging.previous,
+                    r.paging.previous, r.exit});
     run(r, file);
     EXPECT_THAT(pages(), ElementsAre(1, 2, 3, 3, 2, 1, 3, 3, 2, 1, 1));
     EXPECT_EQ(shown[0].names, run_of('P', 1, 20));
@@ -432,7 +436,8 @@ TEST_F(InfoReportTest, PrintingTheEntireReportFromPageTwoPrintsEveryRecordAndPag
     std::vector<std::string> after_print;
     view_clicks(r, {r.paging.next, r.print_all});
     host.answer_run([&](Card& c) {  // the view as the print left it
-        shown.push_back({static_cast<long>(c.number(r.view_page)), c.list_texts(r.columns[0].view_list)});
+        shown.push_back(
+            {static_cast<long>(c.number(r.view_page)), c.list_texts(r.columns[0].view_list)});
         return Event::button(c.name(), r.paging.next);
     });
     view_clicks(r, {r.paging.previous, r.exit});
@@ -478,7 +483,8 @@ TEST_F(InfoReportTest, PrintingOverAnEmptyFileGivesOnePageOfHeadingsOnly) {
     ASSERT_EQ(host.jobs()[0].pages.size(), 1u);
     const Card& print = info.module.cards.card(r.print_card);
     const PrintedCard& page = host.jobs()[0].pages[0].cards.at(0);
-    EXPECT_TRUE(page.values[static_cast<std::size_t>(print.index_of("R-CIP-CnameList"))].texts.empty());
+    EXPECT_TRUE(
+        page.values[static_cast<std::size_t>(print.index_of("R-CIP-CnameList"))].texts.empty());
     EXPECT_EQ(page.values[static_cast<std::size_t>(print.index_of("R-CIP-Pg#"))].number, 1);
 }
 
@@ -496,7 +502,8 @@ TEST_F(InfoReportTest, PrintCurrentListPrintsTheViewAsShownAsOnePage) {
     EXPECT_EQ(page.option, 82);
     EXPECT_EQ(page.mode, 1);
     const Card& v = view(r);
-    EXPECT_EQ(page.values[static_cast<std::size_t>(v.index_of("R-RI-RnameList"))].texts, run_of('R', 21, 25));
+    EXPECT_EQ(page.values[static_cast<std::size_t>(v.index_of("R-RI-RnameList"))].texts,
+              run_of('R', 21, 25));
     EXPECT_EQ(page.values[static_cast<std::size_t>(v.index_of("R-RI-Pg#"))].number, 2);
     EXPECT_THAT(pages(), ElementsAre(1, 2, 2, 2));
 }

@@ -1,20 +1,22 @@
 #include <varnel/flow/list_report.h>
 
-#include <varnel/windows.h>
 #include <varnel/flow/print_job.h>
 #include <varnel/flow/progress.h>
+#include <varnel/windows.h>
 
 namespace varnel::flow {
 
 void print_card_as_page(Module& module, Cardfile& file, const Card& card) {
     if (!printer_chosen(module)) return;
     start_print_job(module);
-    module.bbx.Print_a_Card(card, file, whole_page_option, page_mode::ends_page, 0, current_window());
+    module.bbx.Print_a_Card(card, file, whole_page_option, page_mode::ends_page, 0,
+                            current_window());
     end_print_job(module);
 }
 
 int print_list_pages(Module& module, Cardfile& file, const ListPageCard& page,
-                     const ProgressPlace& progress, const std::function<void(int line)>& fill_line) {
+                     const ProgressPlace& progress,
+                     const std::function<void(int line)>& fill_line) {
     const long count = count_records(file);
     long printed = 0;
     int pages = 0;

@@ -16,18 +16,21 @@ using ::testing::ElementsAreArray;
 
 class ListReportTest : public FlowTest {
   protected:
-    ListReportTest() { set_clock([] { return Date{2026, 12, 24, 4}; }); }
+    ListReportTest() {
+        set_clock([] { return Date{2026, 12, 24, 4}; });
+    }
     ~ListReportTest() override { set_clock({}); }
 
     Card& page_card() { return card("FlowListPage"); }
 
     PrintJob print_all() {
         start_print_job(module);
-        pages = print_list_pages(module, file, {page_card(), "LP-Date", "LP-Pg#", {"LP-Names", "LP-Dates"}},
-                                 {card("PrintProgress"), {200, 150, 440, 216}, {14, 4}}, [&](int line) {
-                                     page_card().set_list_item("LP-Names", line, record().text("Name"));
-                                     page_card().set_list_item("LP-Dates", line, record().text("Date"));
-                                 });
+        pages = print_list_pages(
+            module, file, {page_card(), "LP-Date", "LP-Pg#", {"LP-Names", "LP-Dates"}},
+            {card("PrintProgress"), {200, 150, 440, 216}, {14, 4}}, [&](int line) {
+                page_card().set_list_item("LP-Names", line, record().text("Name"));
+                page_card().set_list_item("LP-Dates", line, record().text("Date"));
+            });
         end_print_job(module);
         EXPECT_EQ(host.jobs().size(), 1u);
         return host.jobs().empty() ? PrintJob{} : host.jobs().back();
@@ -38,7 +41,8 @@ class ListReportTest : public FlowTest {
                                                                const char* list) {
         std::vector<std::vector<std::string>> out;
         for (const PrintedPage& page : job.pages)
-            for (const PrintedCard& p : page.cards) out.push_back(p.values[static_cast<std::size_t>(c.index_of(list))].texts);
+            for (const PrintedCard& p : page.cards)
+                out.push_back(p.values[static_cast<std::size_t>(c.index_of(list))].texts);
         return out;
     }
 
@@ -72,15 +76,18 @@ TEST_P(ListPages, SixtyFourLinesToAPageAndNoEmptyPageAfterAFullOne) {
         EXPECT_EQ(c.mode, page_mode::ends_page);
         EXPECT_EQ(c.values[static_cast<std::size_t>(page_card().index_of("LP-Pg#"))].number,
                   static_cast<double>(p + 1));
-        EXPECT_EQ(c.values[static_cast<std::size_t>(page_card().index_of("LP-Date"))].text, "12/24/2026");
+        EXPECT_EQ(c.values[static_cast<std::size_t>(page_card().index_of("LP-Date"))].text,
+                  "12/24/2026");
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    RecordCounts, ListPages,
-    ::testing::Values(PagesCase{3, {{1, 3}}}, PagesCase{64, {{1, 64}}},
-                      PagesCase{65, {{1, 64}, {65, 65}}}, PagesCase{128, {{1, 64}, {65, 128}}}),
-    [](const auto& c) { return std::to_string(c.param.records) + "_records"; });
+INSTANTIATE_TEST_SUITE_P(RecordCounts, ListPages,
+                         ::testing::Values(PagesCase{3, {{1, 3}}}, PagesCase{64, {{1, 64}}},
+                                           PagesCase{65, {{1, 64}, {65, 65}}},
+                                           PagesCase{128, {{1, 64}, {65, 128}}}),
+                         [](const auto& c) {
+                             return std::to_string(c.param.records) + "_records";
+                         });
 
 TEST_F(ListReportTest, ProgressAfterEveryRecordReachesAHundredAndTheWindowCloses) {
     open_records(65);
