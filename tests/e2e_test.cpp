@@ -117,10 +117,18 @@ ProgramRun run_program(const fs::path& work, const fs::path& script,
     return run;
 }
 
-// An expected event matches when the transcript event has each of its fields, equal.
+// An expected event matches when the transcript event has each of its fields, equal; a
+// field whose expected value is an object (a card's values) matches when the event's
+// object has each of its members, equal, so a case names only the objects it checks.
 bool matches(const json& expected, const json& event) {
-    for (const auto& [key, value] : expected.items())
-        if (!event.contains(key) || event[key] != value) return false;
+    for (const auto& [key, value] : expected.items()) {
+        if (!event.contains(key)) return false;
+        if (value.is_object() && event[key].is_object()) {
+            if (!matches(value, event[key])) return false;
+        } else if (event[key] != value) {
+            return false;
+        }
+    }
     return true;
 }
 

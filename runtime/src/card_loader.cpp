@@ -154,6 +154,9 @@ ObjectDef parse_object(const Checker& c, const json& j, std::size_t index) {
         if (o.capacity > 0 && o.items.size() > static_cast<std::size_t>(o.capacity))
             c.fail(where, "more \"items\" than its \"capacity\"");
         o.format = c.text(j, "format", where);
+        // A text list's capacity in characters, shared by its lines.
+        o.size = c.integer(j, "size", where, 0, 0, 1 << 24);
+        if (o.size > 0 && o.capacity == 0) c.fail(where, "a list with a \"size\" needs a \"capacity\"");
         break;
     case Kind::button:
         o.caption = c.text(j, "caption", where);

@@ -79,6 +79,26 @@ TEST(Card, ListItemsCountFromOneAndReadEmptyPastTheEnd) {
     EXPECT_EQ(c.selection("Options"), 1);               // highlight stays within the list
 }
 
+// A text list with a text capacity gives each line its share: 20 characters over 4 lines
+// are 5 a line, and a longer text is cut there without touching the lines around it.
+TEST(Card, ATextListLineIsCutAtItsShareOfTheListsCapacity) {
+    Card c(parse_card(R"({"card": "L", "extent": [100, 100], "objects": [
+        {"name": "Col", "kind": "list", "rows": 4, "capacity": 4, "size": 20, "rect": [0, 0, 90, 80]},
+        {"name": "Free", "kind": "list", "rows": 4, "capacity": 4, "rect": [0, 0, 90, 80]}]})",
+                      "L.json"));
+    c.set_list_item("Col", 1, "Abc");
+    c.set_list_item("Col", 2, "Abcdefgh");
+    c.set_list_item("Col", 3, "Xyz");
+    c.set_list_item("Free", 1, "Abcdefgh");
+    EXPECT_EQ(c.list_texts("Col"), (std::vector<std::string>{"Abc", "Abcde", "Xyz"}));
+    EXPECT_EQ(c.list_item("Free", 1), "Abcdefgh") << "no text capacity, no cut";
+    Value lines;
+    lines.type = Value::Type::list_texts;
+    lines.texts = {"Zoë Müller-Lüdenscheidt"};
+    c.set("Col", lines);
+    EXPECT_EQ(c.list_item("Col", 1), "Zoë M") << "characters, not bytes";
+}
+
 TEST(Card, AskingForAnotherKindOrAnUnknownObjectIsAnError) {
     Card c = make_card();
     EXPECT_THROW(c.text("Freq"), CardError);
@@ -119,6 +139,8 @@ TEST(CardLoader, FaultsNameTheFileAndTheObject) {
         {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "text", "size": 2, "readonly": "yes", "rect": [0,0,1,1]}]})",
          "\"readonly\" must be true or false"},
         {R"({"card": "X", "objects": []})", "\"extent\" must be [width, height]"},
+        {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "list", "size": 40, "rect": [0,0,1,1]}]})",
+         "a list with a \"size\" needs a \"capacity\""},
         {R"({"card": "X", "extent": [1, 1], "objects": [], "tab_order": ["Z"]})", "\"tab_order\" names no object: Z"},
     };
     for (const Case& c : cases) {

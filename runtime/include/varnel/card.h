@@ -28,7 +28,7 @@ struct ObjectDef {
     std::string buddy;       // label: the field its mnemonic gives the focus to
 
     // text
-    int size = 0;            // maximum length in characters
+    int size = 0;            // maximum length in characters (text lists: of the whole list)
     std::string mask;        // "" or the mask: ' ' is an entry position, anything else fixed
     bool multiline = false;
     int lines = 1;           // lines shown for a multi-line text

@@ -56,6 +56,22 @@ void draw_fitted(QPainter& p, const QRectF& box, int flags, const QString& text)
     p.setFont(kept);
 }
 
+// A field a person types into prints with the line it is typed on; a read-only one (a
+// report's date or page number) prints as its value alone.
+void draw_entry_line(QPainter& p, const ObjectDef& o, const QRectF& box) {
+    if (o.read_only) return;
+    p.setPen(QPen(rule, 0.5));
+    p.drawLine(box.bottomLeft() + QPointF(0, -2), box.bottomRight() + QPointF(0, -2));
+}
+
+// A list line stays on its line, never wrapped into the line below: a text too wide for
+// the list is cut with an ellipsis, a number is set smaller so that it is printed whole.
+void draw_list_line(QPainter& p, const ObjectDef& o, const QRectF& cell, const QString& line) {
+    const int flags = (o.numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter | Qt::TextSingleLine;
+    if (o.numeric) return draw_fitted(p, cell, flags, line);
+    p.drawText(cell, flags, QFontMetricsF(p.font()).elidedText(line, Qt::ElideRight, cell.width()));
+}
+
 void draw_choice(QPainter& p, const ObjectDef& o, const QRectF& box, int chosen) {
     const int n = static_cast<int>(o.choices.size());
     if (n == 0) return;
@@ -120,8 +136,7 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
                            qs(v.text));
             } else {
                 draw_fitted(p, box.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, qs(v.text));
-                p.setPen(QPen(rule, 0.5));
-                p.drawLine(box.bottomLeft() + QPointF(0, -2), box.bottomRight() + QPointF(0, -2));
+                draw_entry_line(p, o, box);
             }
             break;
         case Kind::real:
@@ -131,8 +146,7 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
                               : o.format == "money"  ? format.money(v.number)
                                                      : format.real(v.number);
             draw_fitted(p, box.adjusted(2, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter, t);
-            p.setPen(QPen(rule, 0.5));
-            p.drawLine(box.bottomLeft() + QPointF(0, -2), box.bottomRight() + QPointF(0, -2));
+            draw_entry_line(p, o, box);
             break;
         }
         case Kind::choice:
@@ -148,8 +162,7 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
                 for (const std::string& t : v.texts) lines << qs(t);
             }
             for (int r = 0; r < rows && r < lines.size(); ++r)
-                p.drawText(QRectF(box.x() + 2, box.y() + r * h, box.width() - 4, h),
-                           (o.numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, lines[r]);
+                draw_list_line(p, o, QRectF(box.x() + 2, box.y() + r * h, box.width() - 4, h), lines[r]);
             break;
         }
         case Kind::button:

@@ -189,3 +189,37 @@ TEST(PaperCards, ArePrintedWhereTheyStandWithoutAMarginOrScaling) {
     EXPECT_NEAR(m.captured(2).toDouble(), 72, 3);
     EXPECT_TRUE(boxes.contains(QStringLiteral(">edge</word>"))) << "nothing is cut or scaled off";
 }
+
+// A list line too wide for its list stays on its line: the text is cut with an ellipsis
+// and the next record's line keeps its own place; a number is printed whole.
+TEST(PaperCards, AListLineTooWideIsCutOnItsLineNotWrapped) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto def = parse_card(R"({"card": "Sheet", "paper": true, "extent": [612, 792], "objects": [
+        {"name": "Names", "kind": "list", "rows": 4, "capacity": 4, "rect": [72, 72, 60, 48]},
+        {"name": "Amounts", "kind": "list", "rows": 4, "capacity": 4, "numeric": true, "format": "money", "rect": [140, 72, 30, 48]}]})",
+                          "Sheet.json");
+    Card sheet(def);
+    sheet.set_list_item("Names", 1, "Wolfgang Maximilian Wurmbrand");
+    sheet.set_list_item("Names", 2, "Amy");
+    sheet.set_list_number("Amounts", 1, 1234567.89);
+    PrintJob job;
+    job.place(sheet, 82, 1);
+    const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    printer.setOutputFileName(pdf);
+    ASSERT_EQ(qt::draw_print_job(printer, job, qt::NumberFormat{}), 1);
+    const QString boxes = run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const QString text = run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("\u2026"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Wurmbrand"))) << "cut, not wrapped below";
+    EXPECT_TRUE(text.contains(QStringLiteral("1,234,567.89"))) << text.toStdString();
+    const auto word_top = [&](const QString& word) {
+        const auto m = QRegularExpression(QStringLiteral(R"re(<word xMin="[\d.]+" yMin="([\d.]+)"[^>]*>%1</word>)re").arg(word))
+                           .match(boxes);
+        return m.hasMatch() ? m.captured(1).toDouble() : -1.0;
+    };
+    EXPECT_NEAR(word_top(QStringLiteral("Amy")), 84, 3) << "the second line stays on line 2";
+}
