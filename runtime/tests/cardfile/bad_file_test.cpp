@@ -130,7 +130,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"newer_format_version",
                 [](const std::string& p) {
                     make_cardfile(p);
-                    tamper(p, "PRAGMA user_version=2; UPDATE meta SET value='2' WHERE key='format_version'");
+                    tamper(p, ("PRAGMA user_version=" + std::to_string(cardfile_format_version + 1) +
+                           "; UPDATE meta SET value='" + std::to_string(cardfile_format_version + 1) +
+                           "' WHERE key='format_version'").c_str());
                 },
                 {"was written by a newer version of Varnel."}},
         BadFile{"version_in_table_disagrees_with_header",
