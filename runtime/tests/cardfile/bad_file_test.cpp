@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <random>
 #include <thread>
 
@@ -405,6 +406,54 @@ TEST(CardfileOpen, DamagedCopiesOfAGoodFileNeverCrash) {
     }
     EXPECT_GT(refused, 0);
     EXPECT_GT(opened, 0);
+}
+
+// Positions and versions put into a file by hand at the ends of their range: an add lands
+// last, the order is kept through adds and sorts, a change goes through, and no
+// arithmetic on them overflows.
+TEST(CardfileHostile, ExtremePositionsAndVersionsAreHandledWithoutOverflow) {
+    constexpr std::int64_t top = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t bottom = std::numeric_limits<std::int64_t>::min();
+    struct Case {
+        const char* what;
+        std::int64_t first, second, third;  // positions of Child 0, 1, 2
+    };
+    const Case cases[] = {
+        {"above_two_to_the_62", 1, 2, (std::int64_t{1} << 62) + 5},
+        {"largest", 1, top - 1, top},
+        {"smallest_and_largest", bottom, 0, top},
+        {"all_equal_at_the_top", top, top, top},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const std::string path = dir.file("hostile.CPR");
+        make_cardfile(path, false, 3);
+        const std::string sql = "UPDATE records SET ver = " + std::to_string(top) + ", pos = CASE f1 WHEN 'Child 0' THEN " +
+                                std::to_string(c.first) + " WHEN 'Child 1' THEN " + std::to_string(c.second) +
+                                " ELSE " + std::to_string(c.third) + " END";
+        tamper(path, sql.c_str());
+        Card card(testing::case_card_def());
+        Cardfile file;
+        ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card), status::done) << file.reason();
+        for (const char* n : {"Added 1", "Added 2"}) {
+            card.set_text("CPR Child Name", n);
+            ASSERT_EQ(add_record(file), status::done) << file.reason();
+        }
+        EXPECT_EQ(testing::column_in_order(file, "CPR Child Name"),
+                  (std::vector<std::string>{"Child 0", "Child 1", "Child 2", "Added 1", "Added 2"}));
+        ASSERT_EQ(move_record(move_mode::first, file), status::done);
+        ASSERT_EQ(read_record(file), status::done);
+        card.set_text("CPR Child Name", "Zed");
+        ASSERT_EQ(change_record(file), status::done) << file.reason();
+        ASSERT_EQ(change_record(file), status::done) << "a second change after the version wrapped";
+        ASSERT_EQ(sort_cardfile(file, {"CPR Child Name"}), status::done) << file.reason();
+        EXPECT_EQ(testing::column_in_order(file, "CPR Child Name"),
+                  (std::vector<std::string>{"Added 1", "Added 2", "Child 1", "Child 2", "Zed"}));
+        close_cardfile(file);
+        sqlite::Database db(path, sqlite::open_flag::readonly);
+        EXPECT_EQ(db.query_text("PRAGMA integrity_check"), "ok");
+    }
 }
 
 // Two programs on one file: the second waits briefly for the first one's write to end,
