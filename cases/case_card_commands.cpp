@@ -129,8 +129,13 @@ void change_command(shell::Program& program, Card& card, Event& event) {
 
     const int done = change_record(program.case_file);
     if (done != status::done) {
-        tell_failure(program, done == status::no_record ? message::no_record_to_change
-                                                        : message::record_not_modified);
+        tell_failure(program, done == status::no_record           ? message::no_record_to_change
+                              : done == status::changed_elsewhere ? message::changed_elsewhere
+                              : done == status::removed_elsewhere ? message::removed_elsewhere
+                                                                  : message::record_not_modified);
+        // Another user's change is shown: the record as it now is, or the one in its place.
+        if (done == status::changed_elsewhere || done == status::removed_elsewhere)
+            read_record(program.case_file);
         return;
     }
     sort_by_default_order(program);
@@ -143,8 +148,12 @@ void delete_command(shell::Program& program, const Event& event) {
 
     const int done = delete_record(program.case_file);
     if (done != status::done) {
-        tell_failure(program, done == status::no_record ? message::no_record_to_delete
-                                                        : message::record_not_deleted);
+        tell_failure(program, done == status::no_record           ? message::no_record_to_delete
+                              : done == status::changed_elsewhere ? message::changed_elsewhere
+                              : done == status::removed_elsewhere ? message::removed_elsewhere
+                                                                  : message::record_not_deleted);
+        if (done == status::changed_elsewhere || done == status::removed_elsewhere)
+            read_record(program.case_file);
         return;
     }
     program.bbx.Compact_a_Cardfile(program.case_file, program.case_file_name, current_window());

@@ -42,7 +42,7 @@ void choose_and_open(shell::Program& program, int dialog_kind, const char* title
     program.case_file_name = name;
     if (open_cardfile(mode, program.case_file, program.case_file_name, case_card(program)) !=
         status::done) {
-        tell_failure(program, failure);
+        tell_failure(program, message::open_failure(program.case_file, failure));
         return;
     }
     case_card_loop(program);
@@ -81,7 +81,8 @@ void save_as_command(shell::Program& program, Card& card, const Event& event) {
     if (reopened != status::done)
         tell_failure(program, message::file_not_reopened);
     else if (copied != status::done)
-        tell_failure(program, message::copy_not_made);
+        tell_failure(program, copied == status::open_elsewhere ? message::copy_target_open
+                                                               : message::copy_not_made);
 }
 
 void print_command(shell::Program& program, Card& card, const Event& event) {

@@ -49,7 +49,8 @@ void focus(Program& program, Card& card, const char* object, Event& event) {
 void open_and_run(Program& program, int mode, std::string_view failure) {
     if (open_cardfile(mode, program.payment_file, program.payment_file_name,
                       payment_card(program)) != status::done) {
-        tell(program, failure, shell::attention_sound);
+        tell(program, failure_message::open_failure(program.payment_file, failure),
+             shell::attention_sound);
         return;
     }
     payment_card_loop(program);
@@ -163,7 +164,14 @@ void change_payment(Program& program, Card& card, Event& event) {
     const int changed = change_record(program.payment_file);
     sort_payment_file(program);
     if (changed != status::done) {
-        tell(program, failure_message::record_not_changed, shell::attention_sound);
+        tell(program,
+             changed == status::changed_elsewhere   ? failure_message::changed_elsewhere
+             : changed == status::removed_elsewhere ? failure_message::removed_elsewhere
+                                                    : failure_message::record_not_changed,
+             shell::attention_sound);
+        // Another user's change is shown: the record as it now is, or the one in its place.
+        if (changed == status::changed_elsewhere || changed == status::removed_elsewhere)
+            read_record(program.payment_file);
         return;
     }
     tell(program, changed_message, shell::success_sound);
@@ -173,8 +181,15 @@ void change_payment(Program& program, Card& card, Event& event) {
 
 void delete_payment(Program& program) {
     if (!shell::confirm_deletion(program, shell::MessageVariant::payment_card)) return;
-    if (delete_record(program.payment_file) != status::done) {
-        tell(program, failure_message::record_not_deleted, shell::attention_sound);
+    const int deleted = delete_record(program.payment_file);
+    if (deleted != status::done) {
+        tell(program,
+             deleted == status::changed_elsewhere   ? failure_message::changed_elsewhere
+             : deleted == status::removed_elsewhere ? failure_message::removed_elsewhere
+                                                    : failure_message::record_not_deleted,
+             shell::attention_sound);
+        if (deleted == status::changed_elsewhere || deleted == status::removed_elsewhere)
+            read_record(program.payment_file);
         return;
     }
     program.bbx.Compact_a_Cardfile(program.payment_file, program.payment_file_name,
@@ -194,8 +209,12 @@ void save_copy(Program& program, Card& card) {
                             w) == status::cancelled)
         return;
     close_cardfile(program.payment_file);
-    if (program.bbx.Copy_a_File(program.payment_file_name, copy_name, w) != status::done)
-        tell(program, failure_message::copy_not_made, shell::attention_sound);
+    const int copied = program.bbx.Copy_a_File(program.payment_file_name, copy_name, w);
+    if (copied != status::done)
+        tell(program,
+             copied == status::open_elsewhere ? failure_message::copy_target_open
+                                              : failure_message::copy_not_made,
+             shell::attention_sound);
     if (open_cardfile(open_mode::existing, program.payment_file, program.payment_file_name, card) !=
         status::done)
         tell(program, failure_message::payment_file_not_opened, shell::attention_sound);
@@ -220,7 +239,9 @@ void get_payment_information(Program& program, Card& card, Event& event) {
         return;
     if (open_cardfile(open_mode::existing, program.case_file, program.case_file_name,
                       program.cards.card("CPR-Card")) != status::done) {
-        tell(program, failure_message::case_file_not_opened, shell::attention_sound);
+        tell(program,
+             failure_message::open_failure(program.case_file, failure_message::case_file_not_opened),
+             shell::attention_sound);
         return;
     }
     cases::case_card_loop(program);

@@ -137,7 +137,9 @@ int open_cardfile(int mode, Cardfile& file, const std::string& name, Card& card)
         open_files().push_back(&file);
         return done(file);
     } catch (const StoreError& e) {
-        return fail(file, e.problem() == FileProblem::open_elsewhere ? status::open_elsewhere : status::failed, e);
+        return fail(file,
+                    e.problem() == FileProblem::open_elsewhere ? status::open_elsewhere : status::failed,
+                    e);
     } catch (const std::exception& e) {
         return fail(file, status::failed, name + " cannot be opened: " + e.what());
     }

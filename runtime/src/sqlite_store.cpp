@@ -325,8 +325,12 @@ void SqliteStore::open_existing(OpenMark mark) {
         }
         throw StoreError(say(path_, std::string("cannot be opened: ") + std::strerror(errno) + "."));
     }
-    if (S_ISDIR(info.st_mode)) throw StoreError(say(path_, "is a folder, not a cardfile."), FileProblem::not_cardfile);
-    if (!S_ISREG(info.st_mode)) throw StoreError(say(path_, "is not a Varnel cardfile."), FileProblem::not_cardfile);
+    if (S_ISDIR(info.st_mode)) {
+        throw StoreError(say(path_, "is a folder, not a cardfile."), FileProblem::not_cardfile);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw StoreError(say(path_, "is not a Varnel cardfile."), FileProblem::not_cardfile);
+    }
 
     const StoreError not_ours(say(path_, "is not a Varnel cardfile."), FileProblem::not_cardfile);
     const StoreError damaged(say(path_, "is damaged and cannot be opened."), FileProblem::damaged);
@@ -344,7 +348,8 @@ void SqliteStore::open_existing(OpenMark mark) {
         if (db_.query_int("PRAGMA application_id") != application_id) throw not_ours;
         std::int64_t version = db_.query_int("PRAGMA user_version");
         if (version > cardfile_format_version) {
-            throw StoreError(say(path_, "was written by a newer version of Varnel."), FileProblem::newer_format);
+            throw StoreError(say(path_, "was written by a newer version of Varnel."),
+                             FileProblem::newer_format);
         }
         if (version < 1) throw not_ours;
         if (version < cardfile_format_version) upgrade(static_cast<int>(version));
@@ -439,7 +444,7 @@ void SqliteStore::check_file(int version) {
     Statement fields(db_, "SELECT idx, name, kind, size FROM fields ORDER BY idx");
     std::size_t n = 0;
     const StoreError other_card(say(path_, "was made with a different " + card_ + " and cannot be read."),
-                                FileProblem::other_card, card_);
+                                FileProblem::other_card);
     while (fields.step()) {
         if (n >= fields_.size()) throw other_card;
         const StoredField& f = fields_[n];
@@ -461,12 +466,14 @@ void SqliteStore::check_file(int version) {
 void SqliteStore::upgrade(int version) {
     const StoreError cannot(say(path_, "was written by an older version of Varnel and, being read-only, "
                                        "cannot be brought up to date."),
-                            FileProblem::read_only);
+                            FileProblem::outdated_read_only);
     if (db_.readonly()) throw cannot;
     try {
         Transaction tx(db_);
         int now = static_cast<int>(db_.query_int("PRAGMA user_version"));
-        if (now < version || now > cardfile_format_version) throw StoreError(say(path_, "is damaged and cannot be opened."), FileProblem::damaged);
+        if (now < version || now > cardfile_format_version) {
+            throw StoreError(say(path_, "is damaged and cannot be opened."), FileProblem::damaged);
+        }
         if (now < cardfile_format_version) {
             check_file(now);
             // Renaming a table is allowed only while the upgrade runs.
@@ -479,7 +486,8 @@ void SqliteStore::upgrade(int version) {
         }
         tx.commit();
     } catch (const SqliteError& e) {
-        if (e.primary() == code::readonly || e.primary() == code::perm || e.primary() == code::cantopen) throw cannot;
+        const int p = e.primary();
+        if (p == code::readonly || p == code::perm || p == code::cantopen) throw cannot;
         throw reason_for(e, path_, "bringing it up to date");
     }
 }
@@ -1164,11 +1172,13 @@ void copy_database(const std::string& from, const std::string& to) {
         try {
             source = Database(from, sqlite::open_flag::readwrite | sqlite::open_flag::nofollow);
         } catch (const SqliteError& e) {
-            if (e.primary() != code::readonly && e.primary() != code::perm && e.primary() != code::cantopen) throw;
+            const int p = e.primary();
+            if (p != code::readonly && p != code::perm && p != code::cantopen) throw;
             source = Database(from, sqlite::open_flag::readonly | sqlite::open_flag::nofollow);
         }
         harden(source);
-        Database copy(to, sqlite::open_flag::readwrite | sqlite::open_flag::create | sqlite::open_flag::nofollow);
+        Database copy(to, sqlite::open_flag::readwrite | sqlite::open_flag::create |
+                              sqlite::open_flag::nofollow);
         harden(copy);
         // The read transaction holds the file still for the whole copy: a writer in another
         // program waits (up to its busy wait) instead of changing pages under the copy.

@@ -16,11 +16,13 @@ enum class FileProblem {
     none,            // the operation was done
     missing,         // no file of that name
     not_cardfile,    // not a Varnel cardfile at all
-    other_card,      // a cardfile of another card (a payment file opened as a case file)
+    other_card,      // a cardfile of another card (a payment file opened as a case file),
+                     // or one made with another layout of the same card
     newer_format,    // written by a newer version of Varnel
     damaged,         // a cardfile that is damaged
     busy,            // another program holds the file for the moment
     read_only,       // the file or its folder cannot be written
+    outdated_read_only,  // an older format that cannot be brought up to date: read-only
     open_elsewhere,  // another program has the file open, so it is not replaced
     other,           // anything else: the reason sentence tells
 };
@@ -32,7 +34,8 @@ public:
                         std::string card = {})
         : std::runtime_error(sentence), problem_(problem), card_(std::move(card)) {}
     FileProblem problem() const { return problem_; }
-    // For other_card: the card the file belongs to.
+    // For other_card: the card the file belongs to ("" when it is the same card, made
+    // with another layout).
     const std::string& card() const { return card_; }
 
 private:

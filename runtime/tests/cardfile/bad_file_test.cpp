@@ -10,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <algorithm>
 #include <functional>
 #include <limits>
 #include <random>
@@ -59,6 +60,7 @@ struct BadFile {
     const char* what;
     std::function<void(const std::string& path)> make;
     std::vector<const char*> reason;  // the reason holds one of these
+    std::vector<FileProblem> problem;  // and its kind is one of these
     bool payment_card = false;        // opened with the payment card instead of the case card
 };
 void PrintTo(const BadFile& c, std::ostream* os) { *os << c.what; }
@@ -67,6 +69,7 @@ const char* const not_ours = "is not a Varnel cardfile.";
 const char* const damaged = "is damaged and cannot be opened.";
 
 class BadFiles : public ::testing::TestWithParam<BadFile> {};
+using P = FileProblem;
 
 TEST_P(BadFiles, AreRefusedWithAReasonAndLeftAsTheyWere) {
     const BadFile& c = GetParam();
@@ -86,6 +89,8 @@ TEST_P(BadFiles, AreRefusedWithAReasonAndLeftAsTheyWere) {
     bool matched = false;
     for (const char* r : c.reason) matched = matched || why.find(r) != std::string::npos;
     EXPECT_TRUE(matched) << why;
+    EXPECT_NE(std::find(c.problem.begin(), c.problem.end(), file.problem()), c.problem.end())
+        << static_cast<int>(file.problem());
     EXPECT_EQ(why.find('\n'), std::string::npos) << why;
     EXPECT_EQ(why.back(), '.') << why;
     // Nothing was written and nothing was left beside it.
@@ -102,20 +107,20 @@ TEST_P(BadFiles, AreRefusedWithAReasonAndLeftAsTheyWere) {
 INSTANTIATE_TEST_SUITE_P(
     Cardfile, BadFiles,
     ::testing::Values(
-        BadFile{"random_bytes", [](const std::string& p) { testing::spit(p, random_bytes(8192, 1)); }, {not_ours}},
+        BadFile{"random_bytes", [](const std::string& p) { testing::spit(p, random_bytes(8192, 1)); }, {not_ours}, {P::not_cardfile}},
         BadFile{"sqlite_header_then_random_bytes",
                 [](const std::string& p) {
                     testing::spit(p, std::string("SQLite format 3", 16) + random_bytes(8176, 2));
                 },
-                {not_ours, damaged}},
-        BadFile{"empty_file", [](const std::string& p) { testing::spit(p, ""); }, {not_ours}},
-        BadFile{"text_file", [](const std::string& p) { testing::spit(p, "Child Name,SSN\nAnn,123\n"); }, {not_ours}},
+                {not_ours, damaged}, {P::not_cardfile, P::damaged}},
+        BadFile{"empty_file", [](const std::string& p) { testing::spit(p, ""); }, {not_ours}, {P::not_cardfile}},
+        BadFile{"text_file", [](const std::string& p) { testing::spit(p, "Child Name,SSN\nAnn,123\n"); }, {not_ours}, {P::not_cardfile}},
         BadFile{"truncated_cardfile",
                 [](const std::string& p) {
                     make_cardfile(p, false, 300);
                     fs::resize_file(p, fs::file_size(p) / 2);
                 },
-                {damaged}},
+                {damaged}, {P::damaged}},
         BadFile{"overwritten_page",
                 [](const std::string& p) {
                     make_cardfile(p, false, 300);
@@ -123,11 +128,11 @@ INSTANTIATE_TEST_SUITE_P(
                     for (std::size_t i = 8 * 4096; i < 8 * 4096 + 64; ++i) b[i] = '\x7f';
                     testing::spit(p, b);
                 },
-                {damaged}},
+                {damaged}, {P::damaged}},
         BadFile{"payment_file_opened_as_case_file", [](const std::string& p) { make_cardfile(p, true); },
-                {"holds payment records (PMT-Card), not case records (CPR-Card)."}},
+                {"holds payment records (PMT-Card), not case records (CPR-Card)."}, {P::other_card}},
         BadFile{"case_file_opened_as_payment_file", [](const std::string& p) { make_cardfile(p); },
-                {"holds case records (CPR-Card), not payment records (PMT-Card)."}, true},
+                {"holds case records (CPR-Card), not payment records (PMT-Card)."}, {P::other_card}, true},
         BadFile{"newer_format_version",
                 [](const std::string& p) {
                     make_cardfile(p);
@@ -135,63 +140,63 @@ INSTANTIATE_TEST_SUITE_P(
                            "; UPDATE meta SET value='" + std::to_string(cardfile_format_version + 1) +
                            "' WHERE key='format_version'").c_str());
                 },
-                {"was written by a newer version of Varnel."}},
+                {"was written by a newer version of Varnel."}, {P::newer_format}},
         BadFile{"version_in_table_disagrees_with_header",
                 [](const std::string& p) {
                     make_cardfile(p);
                     tamper(p, "UPDATE meta SET value='0' WHERE key='format_version'");
                 },
-                {damaged}},
+                {damaged}, {P::damaged}},
         BadFile{"extra_trigger",
                 [](const std::string& p) {
                     make_cardfile(p);
                     tamper(p, "CREATE TRIGGER wipe AFTER INSERT ON records BEGIN DELETE FROM records; END");
                 },
-                {not_ours}},
+                {not_ours}, {P::not_cardfile}},
         BadFile{"extra_view",
                 [](const std::string& p) {
                     make_cardfile(p);
                     tamper(p, "CREATE VIEW everything AS SELECT * FROM records");
                 },
-                {not_ours}},
+                {not_ours}, {P::not_cardfile}},
         BadFile{"extra_table",
                 [](const std::string& p) {
                     make_cardfile(p);
                     tamper(p, "CREATE TABLE notes(x)");
                 },
-                {not_ours}},
+                {not_ours}, {P::not_cardfile}},
         BadFile{"extra_index",
                 [](const std::string& p) {
                     make_cardfile(p);
                     tamper(p, "CREATE INDEX by_name ON records(f1)");
                 },
-                {not_ours}},
+                {not_ours}, {P::not_cardfile}},
         BadFile{"extra_column",
                 [](const std::string& p) {
                     make_cardfile(p);
                     tamper(p, "ALTER TABLE records ADD COLUMN f21 TEXT NOT NULL DEFAULT ''");
                 },
-                {not_ours}},
+                {not_ours}, {P::not_cardfile}},
         BadFile{"field_of_another_size",
                 [](const std::string& p) {
                     make_cardfile(p);
                     tamper(p, "UPDATE fields SET size = 25 WHERE idx = 1");
                 },
-                {"was made with a different CPR-Card and cannot be read."}},
+                {"was made with a different CPR-Card and cannot be read."}, {P::other_card}},
         BadFile{"plain_sqlite_database",
                 [](const std::string& p) {
                     sqlite::Database db(p, sqlite::open_flag::readwrite | sqlite::open_flag::create);
                     db.exec("CREATE TABLE records(name TEXT); INSERT INTO records VALUES ('Ann')");
                 },
-                {not_ours}},
-        BadFile{"missing_file", [](const std::string&) {}, {"does not exist."}},
-        BadFile{"folder", [](const std::string& p) { fs::create_directory(p); }, {"is a folder, not a cardfile."}},
+                {not_ours}, {P::not_cardfile}},
+        BadFile{"missing_file", [](const std::string&) {}, {"does not exist."}, {P::missing}},
+        BadFile{"folder", [](const std::string& p) { fs::create_directory(p); }, {"is a folder, not a cardfile."}, {P::not_cardfile}},
         BadFile{"symbolic_link",
                 [](const std::string& p) {
                     make_cardfile(p + ".real");
                     fs::create_symlink(p + ".real", p);
                 },
-                {"cannot be opened."}}),
+                {"cannot be opened."}, {P::other}}),
     [](const auto& p) { return std::string(p.param.what); });
 
 // Values put into a file by hand are read back cut to the card's rules: texts to their

@@ -135,7 +135,7 @@ TEST_F(FormatOne, AReadOnlyFileIsRefusedWithItsReason) {
         Card card(testing::case_card_def());
         Cardfile file;
         if (open_cardfile(open_mode::existing, file, path, card) == status::done) return 3;
-        if (file.problem() != FileProblem::read_only) return 4;
+        if (file.problem() != FileProblem::outdated_read_only) return 4;
         return file.reason() == path + " was written by an older version of Varnel and, being read-only, "
                                        "cannot be brought up to date."
                    ? 0
