@@ -146,7 +146,7 @@ NumberEdit::NumberEdit(Kind kind, bool money, const NumberFormat& format, QWidge
 }
 
 QString NumberEdit::shown(double v) const {
-    if (kind_ != Kind::real) return QString::number(static_cast<long long>(std::trunc(v)));
+    if (kind_ != Kind::real) return NumberFormat::whole(v);
     return money_ ? format_.money(v) : format_.real(v);
 }
 

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "support.h"
 
 using namespace varnel;
@@ -170,6 +172,22 @@ TEST_F(CardViewTest, MoneyIsShownInTheMoneyFormatAndKeepsItsValue) {
     EXPECT_EQ(qobject_cast<QLineEdit*>(view->widget("Amount"))->text(), QStringLiteral("0.13"));
     view->store(card);
     EXPECT_DOUBLE_EQ(card.number("Amount"), 0.125);  // shown rounded, not changed
+}
+
+// An amount far beyond what is typed (a hand-edited file) is shown readably and, left as
+// it is, keeps its value.
+TEST_F(CardViewTest, AmountsFarOutOfRangeShowReadablyAndKeepTheirValue) {
+    auto* amount = qobject_cast<QLineEdit*>(view->widget("Amount"));
+    for (const double v : {std::numeric_limits<double>::max(), -1e300, 12345678901234567.0}) {
+        card.set_number("Amount", v);
+        view->load(card);
+        EXPECT_EQ(amount->text(), qt::NumberFormat{}.money(v)) << v;
+        EXPECT_TRUE(amount->text().contains(QLatin1Char('e'))) << amount->text().toStdString();
+        amount->setFocus();
+        view->widget("Name")->setFocus();  // leaving the entry shows it again as it was
+        view->store(card);
+        EXPECT_EQ(card.number("Amount"), v);
+    }
 }
 
 TEST_F(CardViewTest, TwoCheckBoxesFormOneChoice) {
