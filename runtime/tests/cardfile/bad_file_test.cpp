@@ -462,8 +462,10 @@ TEST(CardfileHostile, ExtremePositionsAndVersionsAreHandledWithoutOverflow) {
 }
 
 // Two programs on one file: the second waits briefly for the first one's write to end,
-// and when the file stays busy the person is told so.
+// and when the file stays busy the person is told so. The wait is shortened for the test.
 TEST(CardfileBusy, AWriterWaitsForAnotherProgramsWriteThenTellsWhenItStaysBusy) {
+    const int kept = busy_wait_ms();
+    set_busy_wait_ms(800);
     ScratchDir dir;
     const std::string path = dir.file("shared.CPR");
     make_cardfile(path);
@@ -483,13 +485,18 @@ TEST(CardfileBusy, AWriterWaitsForAnotherProgramsWriteThenTellsWhenItStaysBusy) 
 
     other.exec("BEGIN IMMEDIATE; UPDATE meta SET value = value WHERE key = 'card'");
     card.set_text("CPR Child Name", "refused");
+    const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(add_record(file), status::failed);
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(700))
+        << "it gave up before the wait was over";
     EXPECT_EQ(file.reason(), path + " is in use by another program; try again in a moment.");
+    EXPECT_EQ(file.problem(), FileProblem::busy);
     other.exec("ROLLBACK");
     EXPECT_EQ(testing::column_in_order(file, "CPR Child Name"),
               (std::vector<std::string>{"Child 0", "Child 1", "Child 2", "waited"}));
     EXPECT_TRUE(file.is_open());
     EXPECT_EQ(add_record(file), status::done) << file.reason();
+    set_busy_wait_ms(kept);
 }
 
 }  // namespace
