@@ -129,15 +129,6 @@ int fail(std::string* reason, std::string text, int status = status::failed) {
     return status;
 }
 
-// A file that begins as every SQLite database does.
-bool is_database(const std::string& path) {
-    Fd in;
-    in.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    char head[16] = {};
-    return in.fd >= 0 && ::read(in.fd, head, sizeof head) == static_cast<ssize_t>(sizeof head) &&
-           std::memcmp(head, "SQLite format 3", 16) == 0;
-}
-
 // Copies the bytes of a file that is not a database into the new file temp.
 std::string copy_bytes(const std::string& from, const std::string& temp, const std::string& to) {
     Fd in;
@@ -181,22 +172,26 @@ int copy_file(const std::string& from, const std::string& to, std::string* reaso
     }
     remove_leftovers(to);
     const std::string temp = temporary_name(to);
-    const auto discard = [&](const std::string& why) {
+    const auto remove_temp = [&temp] {
         std::error_code ignored;
         fs::remove(temp, ignored);
         fs::remove(temp + "-journal", ignored);
+    };
+    const auto discard = [&](const std::string& why) {
+        remove_temp();
         return fail(reason, why);
     };
     // A cardfile may be written by another program while it is copied: it is copied as
-    // one consistent snapshot and checked, never by its bytes.
-    if (is_database(from)) {
-        try {
-            copy_database(from, temp);
-        } catch (const StoreError& e) {
-            return discard(e.what());
-        }
-    } else if (std::string why = copy_bytes(from, temp, to); !why.empty()) {
-        return discard(why);
+    // one consistent snapshot and checked, never by its bytes. (Nor is it opened here but
+    // through SQLite: closing another descriptor of it would drop SQLite's locks on it.)
+    // Only a file that is no database at all is copied byte by byte.
+    try {
+        if (fs::file_size(from, ec) == 0) throw StoreError(from + " is empty.", FileProblem::not_cardfile);
+        copy_database(from, temp);
+    } catch (const StoreError& e) {
+        if (e.problem() != FileProblem::not_cardfile) return discard(e.what());
+        remove_temp();
+        if (std::string why = copy_bytes(from, temp, to); !why.empty()) return discard(why);
     }
     {
         Fd out;

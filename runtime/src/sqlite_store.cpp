@@ -1192,7 +1192,8 @@ void copy_database(const std::string& from, const std::string& to) {
         }
         copy.close();
     } catch (const SqliteError& e) {
-        if (e.primary() == code::notadb || e.primary() == code::corrupt) {
+        if (e.primary() == code::notadb) throw StoreError(say(from, "is not a database."), FileProblem::not_cardfile);
+        if (e.primary() == code::corrupt) {
             throw StoreError(say(from, "is damaged; no copy was made."), FileProblem::damaged);
         }
         throw reason_for(e, from, "copying it");

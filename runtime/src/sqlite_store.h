@@ -137,7 +137,7 @@ private:
 // Writes a consistent snapshot of the SQLite database at from into the new file to: the
 // backup API within one read transaction of from, so a copy taken while another program
 // writes is still whole. The copy must pass SQLite's integrity check; it is not yet
-// synced. Throws StoreError.
+// synced. Throws StoreError: not_cardfile when from is no database at all.
 void copy_database(const std::string& from, const std::string& to);
 
 // The fields of a card's cardfile: its data objects in card order (cardfile.cpp).
