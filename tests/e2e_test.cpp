@@ -224,6 +224,9 @@ TEST_P(EndToEnd, TranscriptShowsWhatTheCaseExpects) {
                                                            "-" + std::to_string(getpid()));
         fs::remove_all(work);
         fs::create_directories(work);
+        // Files the program could not make itself (damaged ones, older formats) are laid out
+        // in the working folder first.
+        if (fs::is_directory(dir / "files")) fs::copy(dir / "files", work, fs::copy_options::recursive);
 
         std::map<std::string, std::string> env;
         const json extra = pick("env");

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Varnel builds, tests and runs with, when missing.
+#   tools/install-deps.sh fuzz   also clang and its libFuzzer runtime (VARNEL_FUZZ)
 set -euo pipefail
 packages=(
     g++ cmake ninja-build pkg-config
@@ -8,6 +9,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core poppler-utils
 )
+[ "${1:-}" = fuzz ] && packages+=(clang libclang-rt-14-dev)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

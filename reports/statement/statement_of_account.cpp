@@ -17,6 +17,7 @@
 #include <varnel/text_rules.h>
 #include <varnel/windows.h>
 #include <varnel/flow/binding.h>
+#include <varnel/flow/file_messages.h>
 #include <varnel/flow/messages.h>
 #include <varnel/flow/module_entry.h>
 #include <varnel/flow/paged_view.h>
@@ -63,7 +64,7 @@ constexpr const char* csv_not_saved = "    The statement was not saved.";
 constexpr const char* csv_saved = "        The statement was saved.";
 }  // namespace message
 
-void tell(const char* text) {
+void tell(std::string_view text) {
     flow::show_message(module(), text, flow::attention_sound, message_window);
 }
 
@@ -328,7 +329,7 @@ void run_statement() {
         Cardfile file;
         if (open_cardfile(open_mode::existing, file, case_path, m.cards.card("CPR-Card")) !=
             status::done) {
-            tell(message::case_file_not_opened);
+            tell(flow::file_message::refused_file(file, message::case_file_not_opened));
             return;
         }
         cases = read_cases(file, m.cards.card("CPR-Card"));
@@ -351,7 +352,7 @@ void run_statement() {
     Cardfile payments;
     if (open_cardfile(open_mode::existing, payments, payment_path, m.cards.card("PMT-Card")) !=
         status::done) {
-        tell(message::payment_file_not_opened);
+        tell(flow::file_message::refused_file(payments, message::payment_file_not_opened));
         return;
     }
     const std::optional<CalendarDate> through = choose_through_date();

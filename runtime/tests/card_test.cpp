@@ -142,6 +142,27 @@ TEST(CardLoader, FaultsNameTheFileAndTheObject) {
         {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "list", "size": 40, "rect": [0,0,1,1]}]})",
          "a list with a \"size\" needs a \"capacity\""},
         {R"({"card": "X", "extent": [1, 1], "objects": [], "tab_order": ["Z"]})", "\"tab_order\" names no object: Z"},
+        // Numbers out of range and values of the wrong type.
+        {R"({"card": "X", "extent": [1e400, 1], "objects": []})", "card: \"extent\": the number 1e400 is out of range"},
+        {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "label", "rect": [0, -1e999, 1, 1]}]})",
+         "object \"A\": the number -1e999 is out of range"},
+        {R"({"card": "X", "extent": [1, 1], "objects": [{"kind": "label", "rect": [0, 0, 1e309, 1]}]})",
+         "object 1: the number 1e309 is out of range"},
+        {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "text", "size": 1e308, "rect": [0,0,1,1]}]})",
+         "object \"A\": \"size\" must be a whole number"},
+        {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "text", "size": 18446744073709551615, "rect": [0,0,1,1]}]})",
+         "object \"A\": \"size\" must lie between 1 and 32000"},
+        {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "label", "rect": [0, 0, 4294967297, 1]}]})",
+         "object \"A\": \"rect\" must hold numbers from -32767 to 32767"},
+        {R"({"card": "X", "extent": [99999999999, 1], "objects": []})", "card X: \"extent\" must hold sizes from 0 to 32767"},
+        {R"({"card": "X", "extent": [-1, 1], "objects": []})", "card X: \"extent\" must hold sizes from 0 to 32767"},
+        {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "list", "rows": 2, "items": [1, 2], "rect": [0,0,1,1]}]})",
+         "object \"A\": \"items\" must be a list of texts"},
+        {R"({"card": 7, "extent": [1, 1], "objects": []})", "card: \"card\" must be a text"},
+        {R"({"card": "X", "extent": [1, 1], "objects": {"name": "A"}})", "\"objects\" must be a list"},
+        {R"({"card": "X", "extent": [1, 1], "objects": [[1]]})", "object 1: must be an object"},
+        {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "label", "rect": [0,0,1,1]}, {"name": "B", "kind": "label", "rect": [0,0,1,1)]}]})",
+         "object \"B\": not valid JSON"},
     };
     for (const Case& c : cases) {
         try {

@@ -142,7 +142,7 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
         case Kind::real:
         case Kind::long_int:
         case Kind::short_int: {
-            const QString t = o.kind != Kind::real ? QString::number(static_cast<long long>(v.number))
+            const QString t = o.kind != Kind::real ? NumberFormat::whole(v.number)
                               : o.format == "money"  ? format.money(v.number)
                                                      : format.real(v.number);
             draw_fitted(p, box.adjusted(2, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter, t);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <varnel/status.h>
 
 #include "support.h"
@@ -99,6 +101,26 @@ TEST_F(PrintTest, AValueWiderThanItsFieldStaysInsideIt) {
     ASSERT_TRUE(m.hasMatch()) << boxes.toStdString();
     // The field's box on paper: its own width from where the value starts.
     EXPECT_LE(m.captured(2).toDouble() - m.captured(1).toDouble(), field.box.w);
+}
+
+// Amounts at the ends of what a double holds print as readable numbers.
+TEST_F(PrintTest, AmountsFarOutOfRangePrintReadably) {
+    PrintJob far;
+    for (const double v : {std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()}) {
+        card.set_number("Amount", v);
+        far.place(card, 0, 2);
+    }
+    far.finish();
+    const QString pdf = dir.filePath(QStringLiteral("far.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    ASSERT_EQ(qt::draw_print_job(printer, far, qt::NumberFormat{}), 1);
+    const QString text = run_tool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("1.797693e+308"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("-1.797693e+308"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("inf"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("2147483648"))) << text.toStdString();
 }
 
 TEST_F(PrintTest, AJobWithoutPagesPrintsNothing) {
