@@ -1,6 +1,7 @@
 #include <varnel/qt/card_printer.h>
 
 #include <algorithm>
+#include <optional>
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -27,10 +28,21 @@ QString without_mnemonic(const std::string& s) {
     return out;
 }
 
-QFont base_font(const std::string& printer_font) {
-    QFont f(printer_font.empty() ? QStringLiteral("DejaVu Sans") : qs(printer_font));
-    f.setPixelSize(9);  // the painter works in points: a 9-point font
+// A printer font as Set_Printer_Font names it: "family", "family,points" or
+// "family,points,bold" ("Arial,11,bold"). A family the system lacks is replaced by its
+// nearest font (Arial by Liberation Sans, which has its metrics); 9 points when none is given.
+QFont described_font(const std::string& description) {
+    const QStringList parts = qs(description).split(QLatin1Char(','));
+    QFont f(parts.value(0).trimmed());
+    const int points = parts.value(1).trimmed().toInt();
+    f.setPixelSize(points > 0 ? points : 9);  // the painter works in points
+    if (parts.value(2).trimmed().compare(QLatin1String("bold"), Qt::CaseInsensitive) == 0)
+        f.setBold(true);
     return f;
+}
+
+QFont base_font(const std::string& printer_font) {
+    return described_font(printer_font.empty() ? std::string("DejaVu Sans") : printer_font);
 }
 
 QFont object_font(const QFont& base, const std::string& font) {
@@ -147,9 +159,11 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
             } else {
                 for (const std::string& t : v.texts) lines << qs(t);
             }
+            // Each line stays inside the list's box: set smaller when too wide, cut at its
+            // edge when even that is not enough (a mailing label's lines never cross it).
             for (int r = 0; r < rows && r < lines.size(); ++r)
-                p.drawText(QRectF(box.x() + 2, box.y() + r * h, box.width() - 4, h),
-                           (o.numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, lines[r]);
+                draw_fitted(p, QRectF(box.x() + 2, box.y() + r * h, box.width() - 4, h),
+                            (o.numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, lines[r]);
             break;
         }
         case Kind::button:
@@ -161,6 +175,22 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
 
 namespace {
 constexpr double print_margin = 28.8;  // points: two fifths of an inch on every side
+
+// Cards laid out for paper name their paper by their extent (612 x 792 points is US
+// letter): a page made only of them is printed on that paper, whatever the printer was
+// set to, so that a label sheet's labels meet the labels of the sheet in the printer.
+// Nothing for other pages, which take the printer's paper.
+std::optional<QPageSize> paper_of(const PrintedPage& page) {
+    double width = 0;
+    double height = 0;
+    for (const PrintedCard& c : page.cards) {
+        if (!c.def || !c.def->paper) return std::nullopt;
+        width = std::max(width, static_cast<double>(c.def->width));
+        height = std::max(height, static_cast<double>(c.y + c.def->height));
+    }
+    if (width <= 0 || height <= 0) return std::nullopt;
+    return QPageSize(QSizeF(width, height), QPageSize::Point);
+}
 }  // namespace
 
 int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberFormat& format) {
@@ -174,17 +204,25 @@ int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberF
         if (!job.name.empty()) printer->setDocName(qs(job.name));
     }
     device.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+    const QRectF paper = device.pageLayout().fullRectPoints();
+    const QPageSize chosen_paper = device.pageLayout().pageSize();
+    auto take_paper = [&](const PrintedPage& page) {
+        device.setPageSize(paper_of(page).value_or(chosen_paper));
+    };
+    take_paper(*pages.front());
     QPainter p;
     if (!p.begin(&device)) return 0;
     // One unit is one point. Cards are placed inside a margin that printers can reach;
     // a page whose cards are wider or taller than that is drawn smaller, not cut off.
     p.scale(device.logicalDpiX() / 72.0, device.logicalDpiY() / 72.0);
-    const QRectF paper = device.pageLayout().fullRectPoints();
     const double usable_width = paper.width() - 2 * print_margin;
     const double usable_height = paper.height() - 2 * print_margin;
     int drawn = 0;
     for (const PrintedPage* page : pages) {
-        if (drawn > 0) device.newPage();
+        if (drawn > 0) {
+            take_paper(*page);
+            device.newPage();
+        }
         const bool on_paper = std::all_of(page->cards.begin(), page->cards.end(),
                                           [](const PrintedCard& c) { return c.def && c.def->paper; });
         if (on_paper) {
