@@ -25,7 +25,8 @@ constexpr int key_capacity = 80;
 constexpr int text_list_kind = 7;
 constexpr int alphabetical = 2;
 
-constexpr Rect custom_window{100, 50, 676, 390};
+// Over the options card's window, which it mostly covers.
+constexpr Rect custom_window{-140, -78, 436, 262};
 constexpr Point custom_origin{8, 7};
 
 // One custom label card run, with the module's file, record card and table at hand.
