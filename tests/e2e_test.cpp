@@ -118,9 +118,20 @@ ProgramRun run_program(const fs::path& work, const fs::path& script,
 }
 
 // An expected event matches when the transcript event has each of its fields, equal.
+// Under "includes", a field's object need only hold the keys given, each equal (a few
+// objects of a card's values).
 bool matches(const json& expected, const json& event) {
-    for (const auto& [key, value] : expected.items())
+    for (const auto& [key, value] : expected.items()) {
+        if (key == "includes") {
+            for (const auto& [field, part] : value.items()) {
+                if (!event.contains(field) || !event[field].is_object()) return false;
+                for (const auto& [name, wanted] : part.items())
+                    if (!event[field].contains(name) || event[field][name] != wanted) return false;
+            }
+            continue;
+        }
         if (!event.contains(key) || event[key] != value) return false;
+    }
     return true;
 }
 
