@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include <varnel/card.h>
 #include <varnel/cardfile.h>
