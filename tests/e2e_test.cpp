@@ -120,8 +120,13 @@ ProgramRun run_program(const fs::path& work, const fs::path& script,
 // An expected event matches when the transcript event has each of its fields, equal; a
 // field whose expected value is an object (a card's values) matches when the event's
 // object has each of its members, equal, so a case names only the objects it checks.
+// "includes" says the same for the objects it holds.
 bool matches(const json& expected, const json& event) {
     for (const auto& [key, value] : expected.items()) {
+        if (key == "includes") {
+            if (!matches(value, event)) return false;
+            continue;
+        }
         if (!event.contains(key)) return false;
         if (value.is_object() && event[key].is_object()) {
             if (!matches(value, event[key])) return false;

@@ -78,8 +78,9 @@ TEST_F(PrintTest, OnePdfPagePerPageOfTheJobWithTheValuesPrinted) {
     EXPECT_LT(first.indexOf(QStringLiteral("Ann Lee")), first.indexOf(QStringLiteral("Bob Roe")));
 }
 
-// A value as long as its field allows but wider than the field's box is printed whole and
-// inside the box, not over what stands to its right.
+// A value as long as its field allows but wider than the field's box stays inside the box:
+// set smaller down to a readable size, then cut with an ellipsis, never over what stands
+// to its right.
 TEST_F(PrintTest, AValueWiderThanItsFieldStaysInsideIt) {
     auto narrow = std::make_shared<CardDef>(*def);
     ObjectDef& field = narrow->objects[static_cast<std::size_t>(narrow->find("Name"))];
@@ -95,12 +96,15 @@ TEST_F(PrintTest, AValueWiderThanItsFieldStaysInsideIt) {
     printer.setOutputFileName(pdf);
     ASSERT_EQ(qt::draw_print_job(printer, one, qt::NumberFormat{}), 1);
     const QString boxes = run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    const auto word = QRegularExpression(
-        QStringLiteral(R"re(xMin="([\d.]+)"[^>]*xMax="([\d.]+)"[^>]*>%1<)re").arg(QString::fromStdString(longest)));
+    const auto word = QRegularExpression(QStringLiteral(
+        R"re(xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">(W+)…<)re"));
     const auto m = word.match(boxes);
-    ASSERT_TRUE(m.hasMatch()) << boxes.toStdString();
+    ASSERT_TRUE(m.hasMatch()) << "cut with an ellipsis\n" << boxes.toStdString();
+    EXPECT_LT(m.captured(5).size(), static_cast<qsizetype>(longest.size()));
     // The field's box on paper: its own width from where the value starts.
-    EXPECT_LE(m.captured(2).toDouble() - m.captured(1).toDouble(), field.box.w);
+    EXPECT_LE(m.captured(3).toDouble() - m.captured(1).toDouble(), field.box.w);
+    // Set no smaller than three quarters of the card's 9-point font.
+    EXPECT_GE(m.captured(4).toDouble() - m.captured(2).toDouble(), 6.0);
 }
 
 // Amounts at the ends of what a double holds print as readable numbers.

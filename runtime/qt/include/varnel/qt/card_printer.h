@@ -15,8 +15,10 @@ namespace varnel::qt {
 // (money in the money format, a choice as its texts with the chosen one marked, notes
 // wrapped in their box, lists line by line); buttons and hidden objects are left out.
 // Coordinates are points from the paper's top-left corner: the device's margins are set
-// to zero. Returns the number of pages drawn (0 for a job without pages: nothing is
-// printed then).
+// to zero. A page made only of cards laid out for paper is printed on paper of their
+// extent (a label sheet of 612 x 792 points on US letter); list lines, like other values,
+// are set smaller when too wide for their box and never drawn across it. Returns the
+// number of pages drawn (0 for a job without pages: nothing is printed then).
 int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberFormat& format);
 
 // Draws one printed card with its top at y points; the painter works in points.
