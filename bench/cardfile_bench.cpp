@@ -7,12 +7,18 @@
 //               and stepwise, one statement for the next position and one for the record)
 //   AddSorted   add one case and put the file back into child-name order
 //   Sort2       sort the whole file by two keys (payee's name, then order date)
+//   Copy        Copy_a_File of the case file (a snapshot by SQLite's backup API, checked
+//               with integrity_check, synced, renamed), beside the raw backup alone and
+//               beside copying the bytes (synced, renamed), which is not safe while
+//               another program writes
 //
 // Each runs at 1k, 10k and 100k records; the files are generated once per size with a
 // fixed seed.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
+
+#include <fcntl.h>
 
 #include <filesystem>
 #include <limits>
@@ -25,6 +31,7 @@
 
 #include <varnel/card.h>
 #include <varnel/cardfile.h>
+#include <varnel/services.h>
 #include <varnel/status.h>
 
 #include "case_files.h"
@@ -251,6 +258,57 @@ void Sort2_RawSqlite(benchmark::State& state) {
     sqlite3_finalize(sb);
 }
 
+void Copy_Varnel(benchmark::State& state) {
+    const Dataset& d = files().get(state.range(0));
+    const std::string to = d.cardfile + ".copy";
+    for (auto _ : state) {
+        std::string why;
+        if (services::copy_file(d.cardfile, to, &why) != status::done) {
+            state.SkipWithError(why.c_str());
+            break;
+        }
+    }
+    fs::remove(to);
+}
+
+void Copy_RawBackup(benchmark::State& state) {
+    const Dataset& d = files().get(state.range(0));
+    const std::string to = d.cardfile + ".raw-copy";
+    for (auto _ : state) {
+        fs::remove(to);
+        Raw source(d.cardfile);
+        sqlite3* dest = nullptr;
+        sqlite3_open(to.c_str(), &dest);
+        sqlite3_backup* b = sqlite3_backup_init(dest, "main", source.db, "main");
+        check(sqlite3_backup_step(b, -1) == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR, dest, "backup");
+        sqlite3_backup_finish(b);
+        sqlite3_close(dest);
+        const int fd = ::open(to.c_str(), O_RDWR);
+        ::fsync(fd);
+        ::close(fd);
+    }
+    fs::remove(to);
+}
+
+void Copy_RawBytes(benchmark::State& state) {
+    const Dataset& d = files().get(state.range(0));
+    const std::string temp = d.cardfile + ".bytes-tmp";
+    const std::string to = d.cardfile + ".bytes-copy";
+    std::vector<char> buf(1 << 16);
+    for (auto _ : state) {
+        const int in = ::open(d.cardfile.c_str(), O_RDONLY);
+        const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        for (ssize_t n; (n = ::read(in, buf.data(), buf.size())) > 0;) {
+            if (::write(out, buf.data(), static_cast<std::size_t>(n)) != n) state.SkipWithError("write");
+        }
+        ::fsync(out);
+        ::close(out);
+        ::close(in);
+        ::rename(temp.c_str(), to.c_str());
+    }
+    fs::remove(to);
+}
+
 #define VARNEL_SIZES ->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)
 BENCHMARK(Open_Varnel) VARNEL_SIZES;
 BENCHMARK(Open_RawSqlite) VARNEL_SIZES;
@@ -261,6 +319,9 @@ BENCHMARK(AddSorted_Varnel) VARNEL_SIZES;
 BENCHMARK(AddSorted_RawSqlite) VARNEL_SIZES;
 BENCHMARK(Sort2_Varnel) VARNEL_SIZES;
 BENCHMARK(Sort2_RawSqlite) VARNEL_SIZES;
+BENCHMARK(Copy_Varnel) VARNEL_SIZES;
+BENCHMARK(Copy_RawBackup) VARNEL_SIZES;
+BENCHMARK(Copy_RawBytes) VARNEL_SIZES;
 
 }  // namespace
 

@@ -106,8 +106,11 @@ void change_command(shell::Program& program, Card& card, Event& event) {
 
     const int done = change_record(program.case_file);
     if (done != status::done) {
-        tell_failure(program, done == status::no_record ? message::no_record_to_change
-                                                        : message::record_not_modified);
+        tell_failure(program, done == status::no_record
+                                  ? message::no_record_to_change
+                                  : flow::file_message::refused_write(done, message::record_not_modified));
+        // Another user's change is shown: the record as it now is, or the one in its place.
+        if (flow::file_message::changed_by_another(done)) read_record(program.case_file);
         return;
     }
     sort_by_default_order(program);
@@ -120,8 +123,10 @@ void delete_command(shell::Program& program, const Event& event) {
 
     const int done = delete_record(program.case_file);
     if (done != status::done) {
-        tell_failure(program, done == status::no_record ? message::no_record_to_delete
-                                                        : message::record_not_deleted);
+        tell_failure(program, done == status::no_record
+                                  ? message::no_record_to_delete
+                                  : flow::file_message::refused_write(done, message::record_not_deleted));
+        if (flow::file_message::changed_by_another(done)) read_record(program.case_file);
         return;
     }
     program.bbx.Compact_a_Cardfile(program.case_file, program.case_file_name, current_window());

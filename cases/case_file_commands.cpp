@@ -43,7 +43,7 @@ void choose_and_open(shell::Program& program, int dialog_kind, const char* title
     program.case_file_name = name;
     if (open_cardfile(mode, program.case_file, program.case_file_name, case_card(program)) !=
         status::done) {
-        tell_failure(program, failure);
+        tell_failure(program, flow::file_message::refused_file(program.case_file, failure));
         return;
     }
     case_card_loop(program);

@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include <varnel/flow/file_messages.h>
+
 // Every line the case commands show on the message card, in one place. Each fits the
 // 40-character message line; the leading spaces centre it there.
 namespace varnel::cases::message {
@@ -33,6 +35,10 @@ inline constexpr std::string_view record_not_modified = "   The record could not
 inline constexpr std::string_view record_not_deleted = "    The record could not be deleted.";
 inline constexpr std::string_view no_record_to_change = " There is no current record to change.";
 inline constexpr std::string_view no_record_to_delete = " There is no current record to delete.";
+// Why a file was refused, and another program's change: the lines every flow shares.
+using flow::file_message::changed_elsewhere;
+using flow::file_message::copy_target_open;
+using flow::file_message::removed_elsewhere;
 
 inline constexpr std::size_t line_width = 40;
 

@@ -53,7 +53,7 @@ void tell_failure(Program& program, std::string_view text) {
 void open_and_run(Program& program, int mode, std::string_view failure) {
     if (open_cardfile(mode, program.payment_file, program.payment_file_name,
                       payment_card(program)) != status::done) {
-        tell_failure(program, failure);
+        tell_failure(program, flow::file_message::refused_file(program.payment_file, failure));
         return;
     }
     payment_card_loop(program);
@@ -122,7 +122,9 @@ bool store_payment(Program& program, Card& card, Event& event, int (*write)(Card
     const int written = write(program.payment_file);
     sort_payment_file(program);
     if (written != status::done) {
-        tell_failure(program, failure);
+        tell_failure(program, flow::file_message::refused_write(written, failure));
+        // Another user's change is shown: the record as it now is, or the one in its place.
+        if (flow::file_message::changed_by_another(written)) read_record(program.payment_file);
         return false;
     }
     return true;
@@ -149,8 +151,10 @@ void change_command(Program& program, Card& card, Event& event) {
 void delete_command(Program& program, const Event& event) {
     if (!event.clicked(button::remove)) return;
     if (!shell::confirm_deletion(program, shell::message_window::payment_card)) return;
-    if (delete_record(program.payment_file) != status::done) {
-        tell_failure(program, failure_message::record_not_deleted);
+    const int deleted = delete_record(program.payment_file);
+    if (deleted != status::done) {
+        tell_failure(program, flow::file_message::refused_write(deleted, failure_message::record_not_deleted));
+        if (flow::file_message::changed_by_another(deleted)) read_record(program.payment_file);
         return;
     }
     program.bbx.Compact_a_Cardfile(program.payment_file, program.payment_file_name,
@@ -192,7 +196,8 @@ void get_payment_information_command(Program& program, Card& card, Event& event)
         return;
     if (open_cardfile(open_mode::existing, program.case_file, program.case_file_name,
                       program.cards.card("CPR-Card")) != status::done) {
-        tell_failure(program, failure_message::case_file_not_opened);
+        tell_failure(program, flow::file_message::refused_file(program.case_file,
+                                                                failure_message::case_file_not_opened));
         return;
     }
     cases::case_card_loop(program);

@@ -63,6 +63,8 @@ void run_command_loop(Program& program, const FileCommands& files, const ModuleE
          [&] { enter_module(program, scope, "VRN21-08", modules.payee_mailing_labels); }},
         {c::recipient_mailing_labels,
          [&] { enter_module(program, scope, "VRN21-09", modules.recipient_mailing_labels); }},
+        {c::statement_of_account,
+         [&] { enter_module(program, scope, "VRN21-10", modules.statement_of_account); }},
         {c::help_topics, [&] { shell::help_topics(program); }},
         {c::about, [&] { enter_module(program, scope, "VRN21-01", modules.about); }},
     };

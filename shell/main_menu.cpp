@@ -24,7 +24,7 @@ const std::vector<Menu>& main_menu() {
                   {"&Payment Reports", "&Arrears Reports", "", "&Child Information Report",
                    "Payee &Information Report", "Payee I&nsurance Status",
                    "&Recipient Information Report", "", "Payee &Mailing Labels",
-                   "Recipient Mailing &Labels"}),
+                   "Recipient Mailing &Labels", "", "Statement of &Account"}),
         make_menu(3, "&Help", {"&Help Topics", "", "&About Varnel"}),
     };
     return menus;

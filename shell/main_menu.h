@@ -45,6 +45,7 @@ inline constexpr Position payee_insurance_status{2, 6};
 inline constexpr Position recipient_info_report{2, 7};
 inline constexpr Position payee_mailing_labels{2, 9};
 inline constexpr Position recipient_mailing_labels{2, 10};
+inline constexpr Position statement_of_account{2, 12};
 inline constexpr Position help_topics{3, 1};
 inline constexpr Position about{3, 3};
 }  // namespace command

@@ -117,10 +117,23 @@ ProgramRun run_program(const fs::path& work, const fs::path& script,
     return run;
 }
 
-// An expected event matches when the transcript event has each of its fields, equal.
+// An expected event matches when the transcript event has each of its fields, equal; a
+// field whose expected value is an object (a card's values) matches when the event's
+// object has each of its members, equal, so a case names only the objects it checks.
+// "includes" says the same for the objects it holds.
 bool matches(const json& expected, const json& event) {
-    for (const auto& [key, value] : expected.items())
-        if (!event.contains(key) || event[key] != value) return false;
+    for (const auto& [key, value] : expected.items()) {
+        if (key == "includes") {
+            if (!matches(value, event)) return false;
+            continue;
+        }
+        if (!event.contains(key)) return false;
+        if (value.is_object() && event[key].is_object()) {
+            if (!matches(value, event[key])) return false;
+        } else if (event[key] != value) {
+            return false;
+        }
+    }
     return true;
 }
 
@@ -168,6 +181,35 @@ void make_files(const json& files, const fs::path& work) {
     }
 }
 
+// What a file the run wrote holds: its text (a PDF's text as pdftotext reads it) must
+// hold each of the strings, in that order.
+void check_outputs(const json& outputs, const fs::path& work) {
+    for (const json& o : outputs) {
+        const fs::path file = work / o.at("name").get<std::string>();
+        SCOPED_TRACE(file.string());
+        if (!fs::exists(file)) {
+            ADD_FAILURE() << "the run wrote no " << file;
+            continue;
+        }
+        std::string text = read_file(file);
+        if (file.extension() == ".pdf") {
+            const fs::path as_text = work / (file.filename().string() + ".txt");
+            const std::string command = "pdftotext -layout '" + file.string() + "' '" + as_text.string() + "'";
+            EXPECT_EQ(std::system(command.c_str()), 0) << command;
+            text = read_file(as_text);
+        }
+        std::size_t at = 0;
+        for (const json& wanted : o.value("contains", json::array())) {
+            const std::size_t found = text.find(wanted.get<std::string>(), at);
+            if (found == std::string::npos) {
+                ADD_FAILURE() << "missing, or out of order: " << wanted << "\n" << text;
+                break;
+            }
+            at = found + 1;
+        }
+    }
+}
+
 class EndToEnd : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(EndToEnd, TranscriptShowsWhatTheCaseExpects) {
@@ -187,6 +229,9 @@ TEST_P(EndToEnd, TranscriptShowsWhatTheCaseExpects) {
                                                            "-" + std::to_string(getpid()));
         fs::remove_all(work);
         fs::create_directories(work);
+        // Files the program could not make itself (damaged ones, older formats) are laid out
+        // in the working folder first.
+        if (fs::is_directory(dir / "files")) fs::copy(dir / "files", work, fs::copy_options::recursive);
 
         std::map<std::string, std::string> env;
         const json extra = pick("env");
@@ -217,6 +262,7 @@ TEST_P(EndToEnd, TranscriptShowsWhatTheCaseExpects) {
             }
             ++at;
         }
+        check_outputs(pick("outputs"), work);
         const json absent = pick("absent");
         for (const json& unwanted : absent)
             for (const json& event : run.events)

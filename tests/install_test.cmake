@@ -18,7 +18,7 @@ foreach(file
         lib/varnel/BBXLIB.so lib/varnel/bbxpwr.so lib/varnel/libvarnel-runtime.so
         lib/varnel/VRN21-01.so lib/varnel/VRN21-02.so lib/varnel/VRN21-03.so
         lib/varnel/VRN21-04.so lib/varnel/VRN21-05.so lib/varnel/VRN21-06.so
-        lib/varnel/VRN21-07.so lib/varnel/VRN21-08.so lib/varnel/VRN21-09.so
+        lib/varnel/VRN21-07.so lib/varnel/VRN21-08.so lib/varnel/VRN21-09.so lib/varnel/VRN21-10.so
         share/varnel/vrn21-h.hlp share/varnel/sound002.wav share/varnel/sound003.wav
         share/applications/varnel.desktop share/icons/hicolor/scalable/apps/varnel.svg)
     if(NOT EXISTS "${moved}/${file}")

@@ -4,11 +4,17 @@
 #   tools/dev.sh test   install what is missing, build, run every test
 #   tools/dev.sh bench  install what is missing, build, run the benchmarks
 #   tools/dev.sh sanitize  the same tests built with AddressSanitizer and UBSan (build-sanitize/)
+#   tools/dev.sh fuzz   install clang too, build the libFuzzer harnesses in build-fuzz/,
+#                       run each briefly (VARNEL_FUZZ)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VARNEL_BUILD_DIR:-$here/build}"
 
-"$here/tools/install-deps.sh"
+if [ "${1:-}" = fuzz ]; then
+    "$here/tools/install-deps.sh" fuzz
+else
+    "$here/tools/install-deps.sh"
+fi
 
 configure_and_build() {
     cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${VARNEL_BUILD_TYPE:-RelWithDebInfo}" "$@"
@@ -38,13 +44,23 @@ sanitize)
         LSAN_OPTIONS="suppressions=$here/tools/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
         ctest --output-on-failure --parallel "$(nproc)" --timeout 1200
     ;;
+fuzz)
+    fuzz_build="${VARNEL_FUZZ_BUILD_DIR:-$here/build-fuzz}"
+    cmake -S "$here" -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_CXX_COMPILER=clang++ -DVARNEL_FUZZ=ON -DVARNEL_GUI=OFF -DVARNEL_BENCH=OFF
+    cmake --build "$fuzz_build" --parallel "$(nproc)" \
+        --target varnel_open_fuzz varnel_card_fuzz varnel_script_fuzz
+    cd "$fuzz_build"
+    ctest --output-on-failure -L fuzz
+    ;;
 bench)
     VARNEL_BUILD_TYPE=Release configure_and_build
     "$build/stage/bin/varnel_bench" "${@:2}"
     "$build/stage/bin/varnel_case_bench" "${@:2}"
+    "$build/stage/bin/varnel_info_bench" "${@:2}"
     ;;
 *)
-    echo "usage: tools/dev.sh run|test|bench|sanitize" >&2
+    echo "usage: tools/dev.sh run|test|bench|sanitize|fuzz" >&2
     exit 64
     ;;
 esac

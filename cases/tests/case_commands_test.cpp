@@ -386,6 +386,75 @@ TEST_F(FailedWrites, ChangeOrDeleteWithNoCurrentRecordIsToldAndLosesNothing) {
     }
 }
 
+// Another program changes or deletes the record the card shows: Change and Delete are
+// refused in one line, nothing typed is stored over the other's change, and the card
+// shows the record as it now is (or the one in its place).
+TEST_F(FailedWrites, AnotherUsersChangeOrDeleteIsToldAndTheCardShowsWhatIsNow) {
+    struct Case {
+        const char* what;
+        bool other_deletes;
+        const char* button;
+        const char* message;
+        const char* shown_child;
+        const char* shown_payee;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {"change after a change", false, "CPR-ChgRecBtn", "   Another user changed this record.", "B",
+         "OTHER PAYEE", {"A", "B", "C"}},
+        {"delete after a change", false, "CPR-DelRecBtn", "   Another user changed this record.", "B",
+         "OTHER PAYEE", {"A", "B", "C"}},
+        {"change after a delete", true, "CPR-ChgRecBtn", "   Another user removed this record.", "C",
+         "DOE, JOHN", {"A", "C"}},
+        {"delete after a delete", true, "CPR-DelRecBtn", "   Another user removed this record.", "C",
+         "DOE, JOHN", {"A", "C"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.clear_log();
+        const std::string file = make_case_file("shared.CPR", {named("A"), named("B"), named("C")});
+        // The other program, between two runs of the card: B changed or gone.
+        const auto other_program = [&] {
+            Card other_card(case_card().shared_def());
+            Cardfile other;
+            ASSERT_EQ(open_cardfile(open_mode::existing, other, file, other_card), 1);
+            move_record(move_mode::first, other);
+            move_record(move_mode::next, other);
+            ASSERT_EQ(read_record(other), 1);
+            if (c.other_deletes) {
+                ASSERT_EQ(delete_record(other), 1);
+            } else {
+                other_card.set_text("CPR Payee Name", "OTHER PAYEE");
+                ASSERT_EQ(change_record(other), 1);
+            }
+        };
+        click_case("CPR-BOFBtn");
+        click_case("CPR-NextRecBtn");
+        on_case_card(
+            [&](Card& card) {
+                other_program();
+                card.set_text("CPR Notes", "typed here");
+            },
+            c.button);
+        if (std::string(c.button) == "CPR-DelRecBtn") host.click("DelYesBtn");
+        ok_message();
+        std::string child, payee;
+        on_case_card(
+            [&](Card& card) {
+                child = card.text("CPR Child Name");
+                payee = card.text("CPR Payee Name");
+            },
+            "CPR-ExitBtn");
+        open_and_run(file);
+        EXPECT_THAT(messages(), ElementsAre(c.message));
+        EXPECT_EQ(child, c.shown_child);
+        EXPECT_EQ(payee, c.shown_payee);
+        EXPECT_EQ(texts_in_file(file, "CPR Child Name"), c.left);
+        for (const std::string& notes : texts_in_file(file, "CPR Notes")) EXPECT_EQ(notes, "");
+        EXPECT_TRUE(host.all_answers_used());
+    }
+}
+
 // While engaged, no file of the process may grow: every write to the case file (or its
 // journal) fails as on a full disk.
 class FullDisk {

@@ -1,5 +1,6 @@
 // Creating and opening case files, the case card window and its loop, Save As, and the
 // case values remembered for the payment card.
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -82,6 +83,22 @@ TEST_F(CaseFiles, FileThatIsNoCaseFileIsToldInOneLineAndNoCardRuns) {
         Cardfile other;
         ASSERT_EQ(open_cardfile(open_mode::create, other, payments, card("PMT-Card")), 1);
     }
+    // A case file of a newer format (the format version in the file's header raised).
+    const std::string newer = make_case_file("newer.CPR", {named("A")});
+    {
+        std::fstream f(newer, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(60);
+        f.write("\0\0\0\x63", 4);
+    }
+    // A case file cut in half.
+    std::vector<CaseRow> many(300, named("A"));
+    const std::string damaged = make_case_file("damaged.CPR", many);
+    std::filesystem::resize_file(damaged, std::filesystem::file_size(damaged) / 2);
+    // A case file that another program has open.
+    const std::string held = make_case_file("held.CPR", {named("A")});
+    Card other_card(case_card().shared_def());
+    Cardfile holder;
+    ASSERT_EQ(open_cardfile(open_mode::existing, holder, held, other_card), 1);
     struct Case {
         const char* what;
         std::string file;
@@ -89,12 +106,15 @@ TEST_F(CaseFiles, FileThatIsNoCaseFileIsToldInOneLineAndNoCardRuns) {
         const char* message;
     };
     const Case cases[] = {
-        {"not a database", garbage, false, "   The case file could not be opened."},
-        {"empty file", empty, false, "   The case file could not be opened."},
-        {"payment file", payments, false, "   The case file could not be opened."},
-        {"missing file", path("missing.CPR"), false, "   The case file could not be opened."},
+        {"not a database", garbage, false, "       This is not a Varnel file."},
+        {"empty file", empty, false, "       This is not a Varnel file."},
+        {"payment file", payments, false, "This is a payment file, not a case file."},
+        {"missing file", path("missing.CPR"), false, "        The file does not exist."},
+        {"newer format", newer, false, "     A newer Varnel made this file."},
+        {"damaged file", damaged, false, " The file is damaged and cannot be used."},
         {"new in a missing folder", path("no/such/folder/new.CPR"), true,
          "   The case file could not be created."},
+        {"new over a file open elsewhere", held, true, "That file is open elsewhere: kept as is."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -228,13 +248,20 @@ TEST_F(SaveAs, CancelledDialogChangesNothing) {
 
 TEST_F(SaveAs, FailedCopyIsToldAndTheOwnFileStaysInUse) {
     const std::string file = make_case_file("own.CPR", {named("A")});
+    // A file that another program has open is not replaced by the copy.
+    const std::string held = make_case_file("held.CPR", {named("HELD")});
+    Card holder_card(case_card().shared_def());
+    Cardfile holder;
+    ASSERT_EQ(open_cardfile(open_mode::existing, holder, held, holder_card), 1);
     struct Case {
         const char* what;
         std::string copy;
+        const char* message;
     };
     const Case cases[] = {
-        {"onto itself", file},
-        {"into a missing folder", path("no/such/folder/copy.CPR")},
+        {"onto itself", file, "     The copy could not be made."},
+        {"into a missing folder", path("no/such/folder/copy.CPR"), "     The copy could not be made."},
+        {"onto a file open elsewhere", held, " No copy: that file is open elsewhere."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -247,9 +274,10 @@ TEST_F(SaveAs, FailedCopyIsToldAndTheOwnFileStaysInUse) {
         std::string shown;
         on_case_card([&](Card& card) { shown = card.text("CPR Child Name"); }, "CPR-ExitBtn");
         open_case_file(program);
-        EXPECT_THAT(messages(), ElementsAre("     The copy could not be made."));
+        EXPECT_THAT(messages(), ElementsAre(c.message));
         EXPECT_EQ(shown, "A") << "the case file is open again";
         EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("A"));
+        EXPECT_THAT(texts_in_file(held, "CPR Child Name"), ElementsAre("HELD"));
     }
 }
 

@@ -76,7 +76,7 @@ TEST_F(PaymentCommandsTest, FileThatCannotBeOpenedIsNamedAndNoCardRuns) {
     new_payment_file(program);
 
     EXPECT_THAT(host.messages(),
-                ElementsAre(std::string(failure_message::payment_file_not_opened),
+                ElementsAre("       This is not a Varnel file.",
                             std::string(failure_message::payment_file_not_created)));
     EXPECT_EQ(runs_of("PMT-Card"), 0);
     EXPECT_FALSE(program.payment_file.is_open());
@@ -281,6 +281,72 @@ TEST_F(PaymentCommandsTest, ChangeAndDeleteRightAfterOpeningAreToldAndKeepTheFil
     EXPECT_TRUE(host.all_answers_used());
 }
 
+// Another program changes or deletes the payment the card shows: Change and Delete are
+// refused in one line, nothing typed is stored, and the card shows what is now there.
+TEST_F(PaymentCommandsTest, AnotherUsersChangeOrDeleteIsToldAndTheCardShowsWhatIsNow) {
+    struct Case {
+        const char* what;
+        bool other_deletes;
+        const char* button;
+        std::string_view message;
+        const char* shown_payee;
+        const char* shown_notes;
+        std::vector<std::string> left;
+    };
+    const Case cases[] = {
+        {"change after a change", false, "PMT-ChgRecBtn", failure_message::changed_elsewhere, "Jones",
+         "changed elsewhere", {"Jones", "Smithers"}},
+        {"delete after a change", false, "PMT-DelRecBtn", failure_message::changed_elsewhere, "Jones",
+         "changed elsewhere", {"Jones", "Smithers"}},
+        {"change after a delete", true, "PMT-ChgRecBtn", failure_message::removed_elsewhere, "Smithers",
+         "March", {"Smithers"}},
+        {"delete after a delete", true, "PMT-DelRecBtn", failure_message::removed_elsewhere, "Smithers",
+         "March", {"Smithers"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host.clear_log();
+        const std::string file = path(std::string(c.what) + ".PMT");
+        seed_payments(file, {jones, smithers});
+        const auto other_program = [&] {
+            Card other_card(payment_card().shared_def());
+            Cardfile other;
+            ASSERT_EQ(open_cardfile(open_mode::existing, other, file, other_card), 1);
+            move_record(move_mode::first, other);
+            ASSERT_EQ(read_record(other), 1);
+            if (c.other_deletes) {
+                ASSERT_EQ(delete_record(other), 1);
+            } else {
+                other_card.set_text("PMT-Doc", "changed elsewhere");
+                ASSERT_EQ(change_record(other), 1);
+            }
+        };
+        host.answer_file(file);
+        host.click("PMT-BOFBtn");
+        host.answer_run([&](Card& card) {
+            other_program();
+            card.set_text("PMT-PayeeName", "Typed Here");
+            return Event::button(card.name(), c.button);
+        });
+        if (std::string(c.button) == "PMT-DelRecBtn") host.click("DelYesBtn");
+        host.click("MsgOkBtn");
+        std::string payee, notes;
+        host.answer_run([&](Card& card) {
+            payee = card.text("PMT-PayeeName");
+            notes = card.text("PMT-Doc");
+            return Event::button(card.name(), "PMT-ExitBtn");
+        });
+        open_payment_file(program);
+        EXPECT_THAT(host.messages(), ElementsAre(std::string(c.message)));
+        EXPECT_EQ(payee, c.shown_payee);
+        EXPECT_EQ(notes, c.shown_notes);
+        std::vector<std::string> order;
+        for (const Stored& s : stored_payments(file)) order.push_back(s.payee);
+        EXPECT_EQ(order, c.left);
+        EXPECT_TRUE(host.all_answers_used());
+    }
+}
+
 // ---- delete ----------------------------------------------------------------------
 
 TEST_F(PaymentCommandsTest, DeleteAsksThenRemovesAndShowsTheNowCurrentRecord) {
@@ -396,17 +462,28 @@ TEST_F(PaymentCommandsTest, ChangeAfterSaveCopyGoesToTheRecordShown) {
 // A copy that cannot be made (onto the file itself) is told; the file goes on as it was.
 TEST_F(PaymentCommandsTest, FailedCopyIsToldAndTheFileStaysInUse) {
     seed_payments(path("p.PMT"), {jones});
+    // A file that another program has open is not replaced by the copy.
+    seed_payments(path("held.PMT"), {adams});
+    Card holder_card(payment_card().shared_def());
+    Cardfile holder;
+    ASSERT_EQ(open_cardfile(open_mode::existing, holder, path("held.PMT"), holder_card), 1);
     host.answer_file(path("p.PMT"));
     host.click("PMT-SaveBtn");
     host.answer_file(path("p.PMT"));
+    host.click("MsgOkBtn");
+    host.click("PMT-SaveBtn");
+    host.answer_file(path("held.PMT"));
     host.click("MsgOkBtn");
     host.answer_run([&](Card& card) {
         EXPECT_TRUE(program.payment_file.is_open());
         return Event::button(card.name(), "PMT-ExitBtn");
     });
     open_payment_file(program);
-    EXPECT_THAT(host.messages(), ElementsAre("     The copy could not be made."));
+    EXPECT_THAT(host.messages(),
+                ElementsAre("     The copy could not be made.", " No copy: that file is open elsewhere."));
     EXPECT_EQ(stored_payments(path("p.PMT")).size(), 1u);
+    ASSERT_EQ(stored_payments(path("held.PMT")).size(), 1u);
+    EXPECT_EQ(stored_payments(path("held.PMT"))[0].payee, "adams");
 }
 
 TEST_F(PaymentCommandsTest, CancelledSaveCopyKeepsTheFileOpen) {
@@ -605,7 +682,7 @@ TEST_F(GetPaymentInformationTest, CaseFileThatCannotBeOpenedIsNamedAndTheCardKee
 
     new_payment_file(program);
 
-    EXPECT_THAT(host.messages(), ElementsAre(std::string(failure_message::case_file_not_opened)));
+    EXPECT_THAT(host.messages(), ElementsAre("       This is not a Varnel file."));
     EXPECT_EQ(runs_of("CPR-Card"), 0);
     EXPECT_EQ(payee, "Smithers");
     EXPECT_TRUE(host.all_answers_used());

@@ -186,6 +186,16 @@ namespace {
 // Lists without a stated capacity hold as many items as a flow gives them, within reason.
 constexpr int unbounded_list = 1 << 20;
 int capacity_of(const ObjectDef& o) { return o.capacity > 0 ? o.capacity : unbounded_list; }
+
+// A line of a text list whose card gives the list's text capacity (size) holds its share
+// of it, the capacity divided by the lines; a longer text is cut there, so that it never
+// takes room from the other lines.
+std::string list_line(const ObjectDef& o, std::string_view item) {
+    std::string clean = text::sanitize(item);
+    if (o.size > 0 && o.capacity > 0)
+        return text::cut(clean, static_cast<std::size_t>(o.size / o.capacity));
+    return clean;
+}
 }  // namespace
 
 int Card::set_list_item(std::string_view object, int index, std::string_view item) {
@@ -198,7 +208,7 @@ int Card::set_list_item(std::string_view object, int index, std::string_view ite
         s.numbers[i] = text::text_to_number(item);
     } else {
         if (s.texts.size() <= i) s.texts.resize(i + 1);
-        s.texts[i] = text::sanitize(item);
+        s.texts[i] = list_line(o, item);
     }
     ++revision_;
     return status::done;
@@ -310,8 +320,8 @@ void Card::set(int index, const Value& v) {
             s.numbers = v.numbers;
             for (const auto& t : v.texts) s.numbers.push_back(text::text_to_number(t));
         } else {
-            for (const auto& t : v.texts) s.texts.push_back(text::sanitize(t));
-            for (double d : v.numbers) s.texts.push_back(text::number_to_text(d));
+            for (const auto& t : v.texts) s.texts.push_back(list_line(o, t));
+            for (double d : v.numbers) s.texts.push_back(list_line(o, text::number_to_text(d)));
         }
         if (o.capacity > 0) {
             if (s.texts.size() > static_cast<std::size_t>(o.capacity)) s.texts.resize(o.capacity);

@@ -1,5 +1,6 @@
 // Reads card files (docs/cards.md) and checks them, so that a faulty card stops the
 // program at start-up with a message naming the file and the object, not later in a flow.
+#include <algorithm>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -14,6 +15,103 @@ namespace varnel {
 namespace {
 
 using nlohmann::json;
+
+// Positions and sizes on a card are pixels; anything beyond this is a mistake.
+constexpr long long coordinate_limit = 32767;
+
+// The value of j as a whole number within [low, high], or false.
+bool whole_number(const json& j, long long low, long long high, long long& out) {
+    if (j.is_number_unsigned()) {
+        const auto u = j.get<json::number_unsigned_t>();
+        if (u > static_cast<json::number_unsigned_t>(high)) return false;
+        out = static_cast<long long>(u);
+    } else if (j.is_number_integer()) {
+        out = j.get<json::number_integer_t>();
+    } else {
+        return false;
+    }
+    return out >= low && out <= high;
+}
+
+// Parses JSON into a DOM while keeping track of where in the card it is, so that a value
+// the parser cannot take (a number out of range, a syntax error) is told with the object
+// it belongs to.
+class LocatingParser {
+public:
+    using Dom = nlohmann::detail::json_sax_dom_parser<json>;
+    explicit LocatingParser(json& root) : dom_(root) {}
+
+    bool null() { return begin_value() && dom_.null(); }
+    bool boolean(bool v) { return begin_value() && dom_.boolean(v); }
+    bool number_integer(json::number_integer_t v) { return begin_value() && dom_.number_integer(v); }
+    bool number_unsigned(json::number_unsigned_t v) { return begin_value() && dom_.number_unsigned(v); }
+    bool number_float(json::number_float_t v, const json::string_t& s) {
+        return begin_value() && dom_.number_float(v, s);
+    }
+    bool string(json::string_t& v) {
+        begin_value();
+        if (!frames_.empty() && !frames_.back().array && frames_.back().key == "name") frames_.back().name = v;
+        return dom_.string(v);
+    }
+    bool binary(json::binary_t& v) { return begin_value() && dom_.binary(v); }
+    bool start_object(std::size_t n) {
+        begin_value();
+        frames_.emplace_back();
+        return dom_.start_object(n);
+    }
+    bool key(json::string_t& k) {
+        frames_.back().key = k;
+        return dom_.key(k);
+    }
+    bool end_object() {
+        frames_.pop_back();
+        return dom_.end_object();
+    }
+    bool start_array(std::size_t n) {
+        begin_value();
+        Frame array;
+        array.array = true;
+        frames_.push_back(array);
+        return dom_.start_array(n);
+    }
+    bool end_array() {
+        frames_.pop_back();
+        return dom_.end_array();
+    }
+    bool parse_error(std::size_t, const std::string& token, const nlohmann::detail::exception& e) {
+        where_ = place();
+        what_ = e.id == 406 ? "the number " + token + " is out of range" : "not valid JSON: " + std::string(e.what());
+        return false;
+    }
+
+    const std::string& where() const { return where_; }
+    const std::string& what() const { return what_; }
+
+private:
+    struct Frame {
+        bool array = false;
+        std::size_t count = 0;  // arrays: values begun so far
+        std::string key;        // objects: the key being read
+        std::string name;       // objects: their "name", once read
+    };
+    bool begin_value() {
+        if (!frames_.empty() && frames_.back().array) ++frames_.back().count;
+        return true;
+    }
+    // As the checker names places: "card", or an object of the "objects" list.
+    std::string place() const {
+        if (frames_.size() >= 2 && frames_[0].key == "objects" && frames_[1].array) {
+            if (frames_.size() >= 3 && !frames_[2].name.empty()) return "object \"" + frames_[2].name + "\"";
+            return "object " + std::to_string(std::max<std::size_t>(frames_[1].count, 1));
+        }
+        if (!frames_.empty() && !frames_[0].key.empty()) return "card: \"" + frames_[0].key + "\"";
+        return "card";
+    }
+
+    Dom dom_;
+    std::vector<Frame> frames_;
+    std::string where_, what_;
+};
 
 class Checker {
 public:
@@ -36,8 +134,8 @@ public:
                 int low, int high) const {
         if (!j.contains(key)) return fallback;
         if (!j[key].is_number_integer()) fail(where, std::string("\"") + key + "\" must be a whole number");
-        const auto v = j[key].get<long long>();
-        if (v < low || v > high)
+        long long v = 0;
+        if (!whole_number(j[key], low, high, v))
             fail(where, std::string("\"") + key + "\" must lie between " + std::to_string(low) +
                             " and " + std::to_string(high));
         return static_cast<int>(v);
@@ -66,9 +164,12 @@ public:
         if (!r.is_array() || r.size() != 4) fail(where, "\"rect\" must be [x, y, width, height]");
         int v[4];
         for (int i = 0; i < 4; ++i) {
-            if (!r[static_cast<std::size_t>(i)].is_number_integer())
-                fail(where, "\"rect\" must hold whole numbers");
-            v[i] = r[static_cast<std::size_t>(i)].get<int>();
+            const json& n = r[static_cast<std::size_t>(i)];
+            if (!n.is_number_integer()) fail(where, "\"rect\" must hold whole numbers");
+            long long x = 0;
+            if (!whole_number(n, -coordinate_limit, coordinate_limit, x))
+                fail(where, "\"rect\" must hold numbers from -32767 to 32767");
+            v[i] = static_cast<int>(x);
         }
         if (v[2] < 0 || v[3] < 0) fail(where, "\"rect\" must not have a negative size");
         return {v[0], v[1], v[2], v[3]};
@@ -155,6 +256,9 @@ ObjectDef parse_object(const Checker& c, const json& j, std::size_t index) {
         if (o.capacity > 0 && o.items.size() > static_cast<std::size_t>(o.capacity))
             c.fail(where, "more \"items\" than its \"capacity\"");
         o.format = c.text(j, "format", where);
+        // A text list's capacity in characters, shared by its lines.
+        o.size = c.integer(j, "size", where, 0, 0, 1 << 24);
+        if (o.size > 0 && o.capacity == 0) c.fail(where, "a list with a \"size\" needs a \"capacity\"");
         break;
     case Kind::button:
         o.caption = c.text(j, "caption", where);
@@ -175,11 +279,14 @@ ObjectDef parse_object(const Checker& c, const json& j, std::size_t index) {
 std::shared_ptr<const CardDef> parse_card(std::string_view json_text, const std::string& file) {
     Checker c(file);
     json j;
+    LocatingParser parser(j);
+    bool parsed = false;
     try {
-        j = json::parse(json_text);
-    } catch (const json::parse_error& e) {
-        throw CardError(file + ": not valid JSON: " + e.what());
+        parsed = json::sax_parse(json_text, &parser);
+    } catch (const json::exception& e) {
+        c.fail("card", std::string("not valid JSON: ") + e.what());
     }
+    if (!parsed) c.fail(parser.where(), parser.what());
     if (!j.is_object()) c.fail("card", "the file must hold one JSON object");
     auto def = std::make_shared<CardDef>();
     def->file = file;
@@ -191,8 +298,13 @@ std::shared_ptr<const CardDef> parse_card(std::string_view json_text, const std:
     if (!j.contains("extent") || !j["extent"].is_array() || j["extent"].size() != 2 ||
         !j["extent"][0].is_number_integer() || !j["extent"][1].is_number_integer())
         c.fail("card " + def->name, "\"extent\" must be [width, height]");
-    def->width = j["extent"][0].get<int>();
-    def->height = j["extent"][1].get<int>();
+    long long extent[2] = {0, 0};
+    for (std::size_t i = 0; i < 2; ++i) {
+        if (!whole_number(j["extent"][i], 0, coordinate_limit, extent[i]))
+            c.fail("card " + def->name, "\"extent\" must hold sizes from 0 to 32767");
+    }
+    def->width = static_cast<int>(extent[0]);
+    def->height = static_cast<int>(extent[1]);
     if (!j.contains("objects") || !j["objects"].is_array())
         c.fail("card " + def->name, "\"objects\" must be a list");
     std::set<std::string> names;

@@ -26,15 +26,24 @@ struct Cardfile::Access {
     static std::string& name(Cardfile& f) { return f.name_; }
     static Card*& card(Cardfile& f) { return f.card_; }
     static bool& shows_current(Cardfile& f) { return f.card_shows_current_; }
+    static CardfileStore::Seen& shown(Cardfile& f) { return f.shown_; }
+    static FileProblem& problem(Cardfile& f) { return f.problem_; }
+    static std::string& problem_card(Cardfile& f) { return f.problem_card_; }
     // Makes id current; the card shows it only when the caller says so.
     static void make_current(Cardfile& f, CardfileStore::Id id, bool shown) {
         f.current_ = id;
         f.card_shows_current_ = shown && id != CardfileStore::end;
     }
+    // The card now shows the current record, as the store saw it.
+    static void show_current(Cardfile& f, const CardfileStore::Seen& seen) {
+        f.card_shows_current_ = f.current_ != CardfileStore::end;
+        f.shown_ = seen;
+    }
     static void remember_position(Cardfile& f) {
         f.closed_name_ = f.name_;
         f.closed_current_ = f.current_;
         f.closed_card_shows_current_ = f.card_shows_current_;
+        f.closed_shown_ = f.shown_;
     }
     // The record to start on when a file is opened: where it was when it was closed, if
     // it is the same file and that record is still there, else the first.
@@ -42,6 +51,7 @@ struct Cardfile::Access {
         if (f.closed_name_ == f.name_ && f.closed_current_ != CardfileStore::end &&
             store.exists(f.closed_current_)) {
             make_current(f, f.closed_current_, f.closed_card_shows_current_);
+            f.shown_ = f.closed_shown_;
         } else {
             make_current(f, store.first(), false);
         }
@@ -58,13 +68,22 @@ std::vector<Cardfile*>& open_files() {
     return files;
 }
 
-int fail(Cardfile& file, int status, std::string reason) {
+int fail(Cardfile& file, int status, std::string reason, FileProblem problem = FileProblem::other,
+         std::string card = {}) {
     A::reason(file) = std::move(reason);
+    A::problem(file) = problem;
+    A::problem_card(file) = std::move(card);
     return status;
+}
+
+int fail(Cardfile& file, int status, const StoreError& e) {
+    return fail(file, status, e.what(), e.problem(), e.card());
 }
 
 int done(Cardfile& file) {
     A::reason(file).clear();
+    A::problem(file) = FileProblem::none;
+    A::problem_card(file).clear();
     return status::done;
 }
 
@@ -79,8 +98,12 @@ int guarded(Cardfile& file, F&& body) {
     }
     try {
         return body(*A::store(file));
+    } catch (const RecordChanged& e) {
+        // Nothing was stored; the record to show now becomes current.
+        A::make_current(file, e.now(), false);
+        return fail(file, e.removed() ? status::removed_elsewhere : status::changed_elsewhere, e);
     } catch (const StoreError& e) {
-        return fail(file, status::failed, e.what());
+        return fail(file, status::failed, e);
     } catch (const std::exception& e) {
         return fail(file, status::failed, file.name() + ": " + e.what());
     }
@@ -115,7 +138,9 @@ int open_cardfile(int mode, Cardfile& file, const std::string& name, Card& card)
         open_files().push_back(&file);
         return done(file);
     } catch (const StoreError& e) {
-        return fail(file, status::failed, e.what());
+        return fail(file,
+                    e.problem() == FileProblem::open_elsewhere ? status::open_elsewhere : status::failed,
+                    e);
     } catch (const std::exception& e) {
         return fail(file, status::failed, name + " cannot be opened: " + e.what());
     }
@@ -152,7 +177,9 @@ const char* const not_shown =
 
 int add_record(Cardfile& file) {
     return guarded(file, [&](CardfileStore& store) {
-        A::make_current(file, store.add(card_values(*file.card())), true);
+        CardfileStore::Seen seen;
+        A::make_current(file, store.add(card_values(*file.card()), &seen), true);
+        A::shown(file) = seen;
         return done(file);
     });
 }
@@ -169,8 +196,7 @@ int change_record(Cardfile& file) {
     return guarded(file, [&](CardfileStore& store) {
         if (file.at_end()) return fail(file, status::no_record, "There is no current record to change.");
         if (!A::shows_current(file)) return fail(file, status::no_record, not_shown);
-        store.change(A::current(file), card_values(*file.card()));
-        A::shows_current(file) = true;
+        A::show_current(file, store.change(A::current(file), card_values(*file.card()), A::shown(file)));
         return done(file);
     });
 }
@@ -182,7 +208,7 @@ int delete_record(Cardfile& file) {
         CardfileStore::Id gone = A::current(file);
         CardfileStore::Id after = store.next(gone);
         CardfileStore::Id before = store.previous(gone);
-        store.remove(gone);
+        store.remove(gone, A::shown(file));
         A::make_current(file, after != CardfileStore::end ? after : before, false);
         return done(file);
     });
@@ -234,13 +260,14 @@ int read_record(Cardfile& file) {
                         store.count() == 0 ? "The file holds no records."
                                            : "There is no record at the end of the file.");
         }
-        std::vector<Value> values = store.read(A::current(file));
+        CardfileStore::Seen seen;
+        std::vector<Value> values = store.read(A::current(file), &seen);
         Card& card = *file.card();
         const std::vector<int>& fields = card.def().fields();
         for (std::size_t i = 0; i < fields.size() && i < values.size(); ++i) {
             card.set(fields[i], values[i]);
         }
-        A::shows_current(file) = true;
+        A::show_current(file, seen);
         return done(file);
     });
 }

@@ -16,6 +16,9 @@
 #include <varnel/status.h>
 #include <varnel/text_rules.h>
 
+#include "side_files.h"
+#include "sqlite_store.h"
+
 namespace varnel::services {
 
 namespace fs = std::filesystem;
@@ -121,9 +124,30 @@ bool write_all(int fd, const char* data, std::size_t n) {
     return true;
 }
 
-int fail(std::string* reason, std::string text) {
+int fail(std::string* reason, std::string text, int status = status::failed) {
     if (reason) *reason = std::move(text);
-    return status::failed;
+    return status;
+}
+
+// Copies the bytes of a file that is not a database into the new file temp.
+std::string copy_bytes(const std::string& from, const std::string& temp, const std::string& to) {
+    Fd in;
+    in.fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in.fd < 0) return from + " cannot be read: " + std::strerror(errno) + ".";
+    Fd out;
+    out.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (out.fd < 0) return to + " cannot be written: " + std::strerror(errno) + ".";
+    std::unique_ptr<char[]> buf(new char[1 << 16]);
+    for (;;) {
+        const ssize_t r = ::read(in.fd, buf.get(), 1 << 16);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return from + " cannot be read: " + std::strerror(errno) + ".";
+        }
+        if (r == 0) return {};
+        if (!write_all(out.fd, buf.get(), static_cast<std::size_t>(r)))
+            return to + " cannot be written: " + std::strerror(errno) + ".";
+    }
 }
 }  // namespace
 
@@ -132,34 +156,52 @@ int copy_file(const std::string& from, const std::string& to, std::string* reaso
     if (from.empty() || to.empty()) return fail(reason, "No file name was given.");
     if (fs::exists(to, ec) && fs::equivalent(from, to, ec))
         return fail(reason, "A file cannot be copied onto itself.");
-    Fd in;
-    in.fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in.fd < 0) return fail(reason, from + " cannot be read: " + std::strerror(errno) + ".");
+    if (::access(from.c_str(), R_OK) != 0)
+        return fail(reason, from + " cannot be read: " + std::strerror(errno) + ".");
     const fs::path target(to);
     const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string temp = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
-    Fd out;
-    out.fd = ::mkstemp(temp.data());
-    if (out.fd < 0) return fail(reason, to + " cannot be written: " + std::strerror(errno) + ".");
+
+    // A file that another program has open is not replaced under it; the mark is held
+    // until the copy has its name, so nobody opens the old file meanwhile either.
+    OpenMark mark;
+    try {
+        mark = OpenMark::take_for_replace(to);
+    } catch (const StoreError& e) {
+        return fail(reason, e.what(), e.problem() == FileProblem::open_elsewhere ? status::open_elsewhere
+                                                                                 : status::failed);
+    }
+    remove_leftovers(to);
+    const std::string temp = temporary_name(to);
+    const auto remove_temp = [&temp] {
+        std::error_code ignored;
+        fs::remove(temp, ignored);
+        fs::remove(temp + "-journal", ignored);
+    };
     const auto discard = [&](const std::string& why) {
-        ::unlink(temp.c_str());
+        remove_temp();
         return fail(reason, why);
     };
-    std::unique_ptr<char[]> buf(new char[1 << 16]);
-    for (;;) {
-        const ssize_t r = ::read(in.fd, buf.get(), 1 << 16);
-        if (r < 0) {
-            if (errno == EINTR) continue;
-            return discard(from + " cannot be read: " + std::strerror(errno) + ".");
-        }
-        if (r == 0) break;
-        if (!write_all(out.fd, buf.get(), static_cast<std::size_t>(r)))
+    // A cardfile may be written by another program while it is copied: it is copied as
+    // one consistent snapshot and checked, never by its bytes. (Nor is it opened here but
+    // through SQLite: closing another descriptor of it would drop SQLite's locks on it.)
+    // Only a file that is no database at all is copied byte by byte.
+    try {
+        if (fs::file_size(from, ec) == 0) throw StoreError(from + " is empty.", FileProblem::not_cardfile);
+        copy_database(from, temp);
+    } catch (const StoreError& e) {
+        if (e.problem() != FileProblem::not_cardfile) return discard(e.what());
+        remove_temp();
+        if (std::string why = copy_bytes(from, temp, to); !why.empty()) return discard(why);
+    }
+    {
+        Fd out;
+        out.fd = ::open(temp.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+        if (out.fd < 0 || ::fchmod(out.fd, 0644) != 0 || ::fsync(out.fd) != 0)
             return discard(to + " cannot be written: " + std::strerror(errno) + ".");
     }
-    ::fchmod(out.fd, 0644);
-    if (::fsync(out.fd) != 0) return discard(to + " cannot be written: " + std::strerror(errno) + ".");
-    ::close(out.fd);
-    out.fd = -1;
+    // A journal left by a crashed writer of the file being replaced would otherwise be
+    // played back into the copy.
+    fs::remove(to + "-journal", ec);
     if (::rename(temp.c_str(), to.c_str()) != 0)
         return discard(to + " cannot be written: " + std::strerror(errno) + ".");
     // Make the rename itself durable.

@@ -133,6 +133,15 @@ std::int64_t Database::last_insert_id() const { return sqlite3_last_insert_rowid
 
 int Database::changes() const { return sqlite3_changes(db_); }
 
+void Database::backup_into(Database& dest) {
+    sqlite3_backup* b = sqlite3_backup_init(dest.db_, "main", db_, "main");
+    if (!b) dest.fail(sqlite3_extended_errcode(dest.db_), "starting a copy");
+    const int stepped = sqlite3_backup_step(b, -1);
+    const int finished = sqlite3_backup_finish(b);
+    if (stepped != SQLITE_DONE) fail(stepped, "copying");
+    if (finished != SQLITE_OK) dest.fail(finished, "copying");
+}
+
 // ---------------------------------------------------------------------------------------
 // Statement
 

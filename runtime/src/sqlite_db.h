@@ -83,6 +83,9 @@ public:
     bool readonly() const;
     std::int64_t last_insert_id() const;
     int changes() const;
+    // Copies the whole database into dest (SQLite's backup API, in one step, so within one
+    // read transaction of this connection: a consistent snapshot). Throws SqliteError.
+    void backup_into(Database& dest);
     void close();
 
     // A sentence for the connection's current error, used by Statement as well.

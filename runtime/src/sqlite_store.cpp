@@ -4,11 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -26,19 +27,19 @@ namespace code = sqlite::code;
 
 namespace {
 
-constexpr int busy_wait_ms = 3000;
-// How long the record fetched by a move stands in for reading it: long enough for the
-// read that directly follows a move, short enough that a read after a pause (a person
-// looking at a page) sees what another program may have written meanwhile.
-// Upgrade steps, applied in order when an older file is opened: each brings a file of
-// format version `from` to `from + 1`, in one transaction. Version 1 is the first format,
-// so the table is empty; the first step will also teach the schema check the schema of
-// version 1.
-struct Upgrade {
-    int from;
-    const char* sql;
-};
-constexpr std::array<Upgrade, 0> upgrades{};
+int busy_wait_from_environment() {
+    const char* v = std::getenv("VARNEL_BUSY_WAIT_MS");
+    if (!v || !*v) return 3000;
+    char* end = nullptr;
+    const long ms = std::strtol(v, &end, 10);
+    if (*end != '\0' || ms < 0) return 3000;
+    return static_cast<int>(std::min(ms, 600'000L));
+}
+
+std::atomic<int>& busy_wait() {
+    static std::atomic<int> ms{busy_wait_from_environment()};
+    return ms;
+}
 
 const char* const meta_sql =
     "CREATE TABLE meta(key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) STRICT, "
@@ -47,8 +48,22 @@ const char* const fields_sql =
     "CREATE TABLE fields(idx INTEGER PRIMARY KEY, name TEXT NOT NULL, kind TEXT NOT NULL, "
     "size INTEGER NOT NULL, mask TEXT NOT NULL) STRICT";
 const char* const index_sql = "CREATE INDEX records_by_pos ON records(pos)";
-const char* const records_head = "CREATE TABLE records(id INTEGER PRIMARY KEY, pos INTEGER NOT NULL";
+const char* const sequence_sql = "CREATE TABLE sqlite_sequence(name,seq)";
+// The records table up to its first field column, by format version.
+const char* records_head(int version) {
+    return version == 1 ? "CREATE TABLE records(id INTEGER PRIMARY KEY, pos INTEGER NOT NULL"
+                        : "CREATE TABLE records(id INTEGER PRIMARY KEY AUTOINCREMENT, pos INTEGER "
+                          "NOT NULL, ver INTEGER NOT NULL";
+}
 const char* const records_tail = ") STRICT";
+
+// Positions above this are renumbered before a record is added after them, so that no
+// position ever overflows.
+constexpr std::int64_t top_allowed = std::numeric_limits<std::int64_t>::max() / 2;
+
+std::int64_t next_version(std::int64_t v) {
+    return v == std::numeric_limits<std::int64_t>::max() ? 1 : v + 1;
+}
 
 const char* kind_word(Kind k) {
     switch (k) {
@@ -70,7 +85,7 @@ const char* column_type(Kind k) {
 }
 
 std::string records_sql(const std::vector<StoredField>& fields) {
-    std::string sql = records_head;
+    std::string sql = records_head(cardfile_format_version);
     for (std::size_t i = 0; i < fields.size(); ++i) {
         sql += ", f" + std::to_string(i + 1) + " " + column_type(fields[i].kind) + " NOT NULL";
     }
@@ -79,6 +94,36 @@ std::string records_sql(const std::vector<StoredField>& fields) {
 }
 
 std::string column(std::size_t field) { return "f" + std::to_string(field + 1); }
+
+// "f1, f2, ..., fN" (prefix before each name), or "" for no fields.
+std::string columns(std::size_t n, const char* prefix = "") {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i) s += ", ";
+        s += prefix + column(i);
+    }
+    return s;
+}
+
+// Upgrade steps, applied in order when an older file is opened, all in one transaction:
+// each brings a file of format version `from` to `from + 1`.
+struct Upgrade {
+    int from;
+    std::string (*sql)(const std::vector<StoredField>& fields);
+};
+const Upgrade upgrades[] = {
+    // 1 -> 2: ids by AUTOINCREMENT (the highest id so far is where it goes on from) and a
+    // version for every record. The old table is moved aside so that the new one is made
+    // under its own name, with exactly the definition the schema check expects.
+    {1,
+     [](const std::vector<StoredField>& fields) {
+         const std::string cols = columns(fields.size());
+         const std::string sep = cols.empty() ? "" : ", ";
+         return "ALTER TABLE records RENAME TO records_v1; " + records_sql(fields) +
+                "; INSERT INTO records(id, pos, ver" + sep + cols + ") SELECT id, pos, 1" + sep +
+                cols + " FROM records_v1 ORDER BY id; DROP TABLE records_v1; " + index_sql;
+     }},
+};
 
 std::string say(const std::string& path, std::string_view rest) {
     std::string s = path;
@@ -138,27 +183,30 @@ void harden(Database& db) {
     db.limit(lim::variable_number, 300);
     db.limit(lim::trigger_depth, 1);
     db.limit(lim::worker_threads, 0);
-    db.busy_timeout(busy_wait_ms);
+    db.busy_timeout(busy_wait_ms());
     db.exec("PRAGMA cell_size_check=ON; PRAGMA mmap_size=0");
 }
 
-// The sentence for a failure of SQLite on path while doing something ("saving the record").
-std::string reason_for(const SqliteError& e, const std::string& path, const char* doing) {
+// The failure of SQLite on path while doing something ("saving the record"), as a
+// sentence and its kind.
+StoreError reason_for(const SqliteError& e, const std::string& path, const char* doing) {
+    using P = FileProblem;
     switch (e.primary()) {
     case code::busy:
     case code::locked:
-        return say(path, "is in use by another program; try again in a moment.");
+        return StoreError(say(path, "is in use by another program; try again in a moment."), P::busy);
     case code::readonly:
     case code::perm:
-        return say(path, "is read-only and cannot be changed.");
-    case code::full: return "The disk holding " + path + " is full.";
-    case code::ioerr: return say(path, std::string("could not be read or written while ") + doing + ".");
-    case code::corrupt: return say(path, "is damaged and cannot be opened.");
-    case code::notadb: return say(path, "is not a Varnel cardfile.");
-    case code::cantopen: return say(path, "cannot be opened.");
-    case code::toobig: return say(path, "cannot hold a value that large.");
-    case code::nomem: return "There is not enough memory to use " + path + ".";
-    default: return e.what();
+        return StoreError(say(path, "is read-only and cannot be changed."), P::read_only);
+    case code::full: return StoreError("The disk holding " + path + " is full.");
+    case code::ioerr:
+        return StoreError(say(path, std::string("could not be read or written while ") + doing + "."));
+    case code::corrupt: return StoreError(say(path, "is damaged and cannot be opened."), P::damaged);
+    case code::notadb: return StoreError(say(path, "is not a Varnel cardfile."), P::not_cardfile);
+    case code::cantopen: return StoreError(say(path, "cannot be opened."));
+    case code::toobig: return StoreError(say(path, "cannot hold a value that large."));
+    case code::nomem: return StoreError("There is not enough memory to use " + path + ".");
+    default: return StoreError(e.what());
     }
 }
 
@@ -199,7 +247,7 @@ std::string records_of(const CardDef& def) {
 
 struct SqliteStore::Statements {
     Statement first, last, walk, previous, exists, count, read, max_pos, insert, update,
-        remove, meta_get, meta_set;
+        remove, meta_get, meta_set, at_or_after;
     // Moving one record into place.
     Statement first_other, last_other, before_pos, own_pos, set_pos;
     std::string probe_keys;  // the key list probe was prepared for
@@ -218,6 +266,7 @@ void SqliteStore::close() {
     release();
     st_.reset();
     db_.close();
+    mark_.release();
 }
 
 void SqliteStore::check_open() {
@@ -258,28 +307,37 @@ void SqliteStore::release() {
 }
 
 void SqliteStore::rethrow(const SqliteError& e, const char* doing) const {
-    throw StoreError(reason_for(e, path_, doing));
+    throw reason_for(e, path_, doing);
 }
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, const CardName& card,
                                                const std::vector<StoredField>& fields) {
     std::unique_ptr<SqliteStore> store(new SqliteStore(path, card, fields));
-    store->open_existing();
+    store->open_existing(OpenMark{});
     return store;
 }
 
-void SqliteStore::open_existing() {
+void SqliteStore::open_existing(OpenMark mark) {
     if (path_.empty()) throw StoreError("No file name was given.");
     struct stat info {};
     if (::stat(path_.c_str(), &info) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) throw StoreError(say(path_, "does not exist."));
+        if (errno == ENOENT || errno == ENOTDIR) {
+            throw StoreError(say(path_, "does not exist."), FileProblem::missing);
+        }
         throw StoreError(say(path_, std::string("cannot be opened: ") + std::strerror(errno) + "."));
     }
-    if (S_ISDIR(info.st_mode)) throw StoreError(say(path_, "is a folder, not a cardfile."));
-    if (!S_ISREG(info.st_mode)) throw StoreError(say(path_, "is not a Varnel cardfile."));
+    if (S_ISDIR(info.st_mode)) {
+        throw StoreError(say(path_, "is a folder, not a cardfile."), FileProblem::not_cardfile);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        throw StoreError(say(path_, "is not a Varnel cardfile."), FileProblem::not_cardfile);
+    }
 
-    const std::string not_ours = say(path_, "is not a Varnel cardfile.");
-    const std::string damaged = say(path_, "is damaged and cannot be opened.");
+    const StoreError not_ours(say(path_, "is not a Varnel cardfile."), FileProblem::not_cardfile);
+    const StoreError damaged(say(path_, "is damaged and cannot be opened."), FileProblem::damaged);
+    // Marked as open here before anything else, so that no other program replaces the
+    // file while it is in use.
+    mark_ = mark.held() ? std::move(mark) : OpenMark::hold(path_, busy_wait_ms());
     try {
         db_ = Database(path_, sqlite::open_flag::readwrite | sqlite::open_flag::nofollow);
         harden(db_);
@@ -287,121 +345,154 @@ void SqliteStore::open_existing() {
         // Nothing but the integrity check and the header fields is read before the
         // schema has been matched exactly.
         std::string check = db_.query_text("PRAGMA quick_check(1)");
-        if (check != "ok") throw StoreError(damaged);
-        if (db_.query_int("PRAGMA application_id") != application_id) throw StoreError(not_ours);
+        if (check != "ok") throw damaged;
+        if (db_.query_int("PRAGMA application_id") != application_id) throw not_ours;
         std::int64_t version = db_.query_int("PRAGMA user_version");
         if (version > cardfile_format_version) {
-            throw StoreError(say(path_, "was written by a newer version of Varnel."));
+            throw StoreError(say(path_, "was written by a newer version of Varnel."),
+                             FileProblem::newer_format);
         }
-        if (version < 1) throw StoreError(not_ours);
-
-        // The schema: exactly our three tables and one index, with their exact
-        // definitions; the records table has one typed column per field, f1..fN.
-        Statement schema(db_, "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY name");
-        int objects = 0;
-        std::string records_def;
-        while (schema.step()) {
-            std::string type = schema.column_text(0);
-            std::string name = schema.column_text(1);
-            std::string table = schema.column_text(2);
-            std::string sql = schema.column_text(3);
-            bool ok = false;
-            if (type == "table" && name == table) {
-                if (name == "meta") ok = sql == meta_sql;
-                else if (name == "fields") ok = sql == fields_sql;
-                else if (name == "records") {
-                    ok = true;
-                    records_def = sql;
-                }
-            } else if (type == "index" && name == "records_by_pos" && table == "records") {
-                ok = sql == index_sql;
-            }
-            if (!ok) throw StoreError(not_ours);
-            ++objects;
-        }
-        if (objects != 4) throw StoreError(not_ours);
-        // The records definition: head, then ", fK TYPE NOT NULL" for K = 1.., then tail.
-        std::string_view rest = records_def;
-        auto take = [&rest](std::string_view s) {
-            if (rest.substr(0, s.size()) != s) return false;
-            rest.remove_prefix(s.size());
-            return true;
-        };
-        if (!take(records_head)) throw StoreError(not_ours);
-        std::vector<std::string> file_types;
-        while (!rest.empty() && rest.front() == ',') {
-            std::string col = ", f" + std::to_string(file_types.size() + 1) + " ";
-            if (!take(col)) throw StoreError(not_ours);
-            std::string type;
-            for (const char* t : {"TEXT", "REAL", "INTEGER"}) {
-                if (take(std::string(t) + " NOT NULL")) {
-                    type = t;
-                    break;
-                }
-            }
-            if (type.empty()) throw StoreError(not_ours);
-            file_types.push_back(type);
-        }
-        if (rest != records_tail) throw StoreError(not_ours);
-
-        // The card the file belongs to and its format version as recorded in it.
-        Statement meta(db_, "SELECT value FROM meta WHERE key = ?1");
-        auto meta_value = [&meta](std::string_view key) {
-            meta.bind(1, key);
-            std::string v = meta.step() ? meta.column_text(0) : std::string("\x01");
-            meta.reset();
-            return v;
-        };
-        if (meta_value("format_version") != std::to_string(version)) throw StoreError(damaged);
-        std::string file_card = meta_value("card");
-        if (file_card != card_) {
-            // What the file's records are called, as the file keeps it.
-            std::string file_records = meta_value("records");
-            if (file_records == "\x01" || file_records.empty()) file_records = "records of " + file_card;
-            throw StoreError(say(path_, "holds " + file_records + " (" + file_card + "), not " +
-                                            records_ + " (" + card_ + ")."));
-        }
-        Statement fields(db_, "SELECT idx, name, kind, size FROM fields ORDER BY idx");
-        std::size_t n = 0;
-        const std::string other_card =
-            say(path_, "was made with a different " + card_ + " and cannot be read.");
-        while (fields.step()) {
-            if (n >= fields_.size()) throw StoreError(other_card);
-            const StoredField& f = fields_[n];
-            if (fields.column_int(0) != static_cast<std::int64_t>(n + 1) ||
-                fields.column_text(1) != f.name || fields.column_text(2) != kind_word(f.kind) ||
-                (f.kind == Kind::text && fields.column_int(3) != f.size)) {
-                throw StoreError(other_card);
-            }
-            ++n;
-        }
-        if (n != fields_.size() || file_types.size() != n) throw StoreError(other_card);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (file_types[i] != column_type(fields_[i].kind)) throw StoreError(other_card);
-        }
-
-        // Older formats would be brought up to date here, one step at a time.
-        for (const Upgrade& step : upgrades) {
-            if (step.from < version) continue;
-            Transaction tx(db_);
-            db_.exec(step.sql);
-            db_.exec(("PRAGMA user_version=" + std::to_string(step.from + 1)).c_str());
-            Statement bump(db_, "UPDATE meta SET value = ?1 WHERE key = 'format_version'");
-            bump.bind(1, std::to_string(step.from + 1)).run();
-            tx.commit();
-        }
+        if (version < 1) throw not_ours;
+        if (version < cardfile_format_version) upgrade(static_cast<int>(version));
+        check_file(cardfile_format_version);
+        // No replace of this name can be going on while it is marked open here.
+        remove_leftovers(path_);
 
         // A page cache of 16 MiB keeps a walk through a large file off the disk.
         db_.exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA cache_size=-16384");
         prepare();
     } catch (const SqliteError& e) {
         close();
-        if (e.primary() == code::notadb) throw StoreError(not_ours);
-        if (e.primary() == code::corrupt) throw StoreError(damaged);
-        throw StoreError(reason_for(e, path_, "opening it"));
+        if (e.primary() == code::notadb) throw not_ours;
+        if (e.primary() == code::corrupt) throw damaged;
+        throw reason_for(e, path_, "opening it");
     } catch (...) {
         close();
         throw;
+    }
+}
+
+void SqliteStore::check_file(int version) {
+    const StoreError not_ours(say(path_, "is not a Varnel cardfile."), FileProblem::not_cardfile);
+    const StoreError damaged(say(path_, "is damaged and cannot be opened."), FileProblem::damaged);
+
+    // The schema: exactly our tables and index, with their exact definitions (and, from
+    // format 2 on, SQLite's table of AUTOINCREMENT counters); the records table has one
+    // typed column per field, f1..fN.
+    Statement schema(db_, "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY name");
+    int objects = 0;
+    std::string records_def;
+    while (schema.step()) {
+        std::string type = schema.column_text(0);
+        std::string name = schema.column_text(1);
+        std::string table = schema.column_text(2);
+        std::string sql = schema.column_text(3);
+        bool ok = false;
+        if (type == "table" && name == table) {
+            if (name == "meta") ok = sql == meta_sql;
+            else if (name == "fields") ok = sql == fields_sql;
+            else if (name == "sqlite_sequence") ok = version >= 2 && sql == sequence_sql;
+            else if (name == "records") {
+                ok = true;
+                records_def = sql;
+            }
+        } else if (type == "index" && name == "records_by_pos" && table == "records") {
+            ok = sql == index_sql;
+        }
+        if (!ok) throw not_ours;
+        ++objects;
+    }
+    if (objects != (version >= 2 ? 5 : 4)) throw not_ours;
+    // The records definition: head, then ", fK TYPE NOT NULL" for K = 1.., then tail.
+    std::string_view rest = records_def;
+    auto take = [&rest](std::string_view s) {
+        if (rest.substr(0, s.size()) != s) return false;
+        rest.remove_prefix(s.size());
+        return true;
+    };
+    if (!take(records_head(version))) throw not_ours;
+    std::vector<std::string> file_types;
+    while (!rest.empty() && rest.front() == ',') {
+        std::string col = ", f" + std::to_string(file_types.size() + 1) + " ";
+        if (!take(col)) throw not_ours;
+        std::string type;
+        for (const char* t : {"TEXT", "REAL", "INTEGER"}) {
+            if (take(std::string(t) + " NOT NULL")) {
+                type = t;
+                break;
+            }
+        }
+        if (type.empty()) throw not_ours;
+        file_types.push_back(type);
+    }
+    if (rest != records_tail) throw not_ours;
+
+    // The card the file belongs to and its format version as recorded in it.
+    Statement meta(db_, "SELECT value FROM meta WHERE key = ?1");
+    auto meta_value = [&meta](std::string_view key) {
+        meta.bind(1, key);
+        std::string v = meta.step() ? meta.column_text(0) : std::string("\x01");
+        meta.reset();
+        return v;
+    };
+    if (meta_value("format_version") != std::to_string(version)) throw damaged;
+    std::string file_card = meta_value("card");
+    if (file_card != card_) {
+        // What the file's records are called, as the file keeps it.
+        std::string file_records = meta_value("records");
+        if (file_records == "\x01" || file_records.empty()) file_records = "records of " + file_card;
+        throw StoreError(say(path_, "holds " + file_records + " (" + file_card + "), not " +
+                                        records_ + " (" + card_ + ")."),
+                         FileProblem::other_card, file_card);
+    }
+    Statement fields(db_, "SELECT idx, name, kind, size FROM fields ORDER BY idx");
+    std::size_t n = 0;
+    const StoreError other_card(say(path_, "was made with a different " + card_ + " and cannot be read."),
+                                FileProblem::other_card);
+    while (fields.step()) {
+        if (n >= fields_.size()) throw other_card;
+        const StoredField& f = fields_[n];
+        if (fields.column_int(0) != static_cast<std::int64_t>(n + 1) ||
+            fields.column_text(1) != f.name || fields.column_text(2) != kind_word(f.kind) ||
+            (f.kind == Kind::text && fields.column_int(3) != f.size)) {
+            throw other_card;
+        }
+        ++n;
+    }
+    if (n != fields_.size() || file_types.size() != n) throw other_card;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (file_types[i] != column_type(fields_[i].kind)) throw other_card;
+    }
+}
+
+// Brings a file of an older format up to date, all steps in one transaction: a crash or
+// a failure leaves it as it was. Two programs opening it at once: the second finds it done.
+void SqliteStore::upgrade(int version) {
+    const StoreError cannot(say(path_, "was written by an older version of Varnel and, being read-only, "
+                                       "cannot be brought up to date."),
+                            FileProblem::outdated_read_only);
+    if (db_.readonly()) throw cannot;
+    try {
+        Transaction tx(db_);
+        int now = static_cast<int>(db_.query_int("PRAGMA user_version"));
+        if (now < version || now > cardfile_format_version) {
+            throw StoreError(say(path_, "is damaged and cannot be opened."), FileProblem::damaged);
+        }
+        if (now < cardfile_format_version) {
+            check_file(now);
+            // Renaming a table is allowed only while the upgrade runs.
+            for (const Upgrade& step : upgrades) {
+                if (step.from >= now) db_.exec(step.sql(fields_).c_str());
+            }
+            db_.exec(("PRAGMA user_version=" + std::to_string(cardfile_format_version)).c_str());
+            Statement bump(db_, "UPDATE meta SET value = ?1 WHERE key = 'format_version'");
+            bump.bind(1, std::to_string(cardfile_format_version)).run();
+        }
+        tx.commit();
+    } catch (const SqliteError& e) {
+        const int p = e.primary();
+        if (p == code::readonly || p == code::perm || p == code::cantopen) throw cannot;
+        throw reason_for(e, path_, "bringing it up to date");
     }
 }
 
@@ -420,10 +511,11 @@ std::unique_ptr<SqliteStore> SqliteStore::create(const std::string& path, const 
         if (*kind_word(f.kind) == '\0') throw StoreError(cannot + ": the card has a field of no storable kind.");
     }
 
-    static std::atomic<unsigned> serial{0};
-    std::string temp = (fs::path(folder) / ("." + fs::path(path).filename().string() + ".new-" +
-                                            std::to_string(::getpid()) + "-" +
-                                            std::to_string(serial++))).string();
+    // No other program may have the file open while it is replaced; the mark is held until
+    // the new file is open here.
+    OpenMark mark = OpenMark::take_for_replace(path);
+    remove_leftovers(path);
+    const std::string temp = temporary_name(path);
     auto remove_temp = [&temp] {
         std::error_code ignored;
         fs::remove(temp, ignored);
@@ -466,7 +558,7 @@ std::unique_ptr<SqliteStore> SqliteStore::create(const std::string& path, const 
         db.close();
     } catch (const SqliteError& e) {
         remove_temp();
-        throw StoreError(reason_for(e, path, "creating it"));
+        throw reason_for(e, path, "creating it");
     } catch (...) {
         remove_temp();
         throw;
@@ -485,48 +577,46 @@ std::unique_ptr<SqliteStore> SqliteStore::create(const std::string& path, const 
         throw StoreError(cannot + ": " + std::strerror(err) + ".");
     }
     fsync_path(folder, true);
-    return open(path, card, fields);
+    mark.keep_open();
+    std::unique_ptr<SqliteStore> store(new SqliteStore(path, card, fields));
+    store->open_existing(std::move(mark));
+    return store;
 }
 
 void SqliteStore::prepare() {
     st_ = std::make_unique<Statements>();
     Statements& s = *st_;
-    std::string cols;
+    const std::size_t n = fields_.size();
+    const std::string cols = columns(n);
     std::string params;
     std::string sets;
-    for (std::size_t i = 0; i < fields_.size(); ++i) {
-        if (i) {
-            cols += ", ";
-            params += ", ";
-            sets += ", ";
-        }
-        cols += column(i);
-        params += '?';
-        params += std::to_string(i + 2);
-        sets += column(i) + " = ?" + std::to_string(i + 2);
+    for (std::size_t i = 0; i < n; ++i) {
+        params += ", ?" + std::to_string(i + 2);
+        sets += ", " + column(i) + " = ?" + std::to_string(i + 3);
     }
-    // Moves fetch the record they land on with its id (see prefetched_).
-    std::string r_cols;
-    for (std::size_t i = 0; i < fields_.size(); ++i) r_cols += ", r." + column(i);
-    s.first = Statement(db_, "SELECT r.id" + r_cols + " FROM records r ORDER BY r.pos, r.id LIMIT 1");
-    s.last = Statement(db_, "SELECT r.id" + r_cols +
-                                " FROM records r ORDER BY r.pos DESC, r.id DESC LIMIT 1");
+    // Moves fetch the record they land on with its id, version and place (see prefetched_).
+    const std::string r_cols = "r.id, r.ver, r.pos" + std::string(n ? ", " : "") + columns(n, "r.");
+    s.first = Statement(db_, "SELECT " + r_cols + " FROM records r ORDER BY r.pos, r.id LIMIT 1");
+    s.last = Statement(db_, "SELECT " + r_cols + " FROM records r ORDER BY r.pos DESC, r.id DESC LIMIT 1");
     // The records after one, in file order: stepped again for each next of a walk.
-    s.walk = Statement(db_, "SELECT r.id" + r_cols +
+    s.walk = Statement(db_, "SELECT " + r_cols +
                                 " FROM records r, records c WHERE c.id = ?1 "
                                 "AND (r.pos, r.id) > (c.pos, c.id) ORDER BY r.pos, r.id");
-    s.previous = Statement(db_, "SELECT r.id" + r_cols +
+    s.previous = Statement(db_, "SELECT " + r_cols +
                                     " FROM records r, records c WHERE c.id = ?1 AND (r.pos, r.id) < "
                                     "(c.pos, c.id) ORDER BY r.pos DESC, r.id DESC LIMIT 1");
     s.exists = Statement(db_, "SELECT 1 FROM records WHERE id = ?1");
     s.count = Statement(db_, "SELECT count(*) FROM records");
-    s.read = Statement(db_, "SELECT " + (cols.empty() ? std::string("1") : cols) +
+    s.read = Statement(db_, "SELECT ver, pos" + std::string(n ? ", " : "") + cols +
                                 " FROM records WHERE id = ?1");
     s.max_pos = Statement(db_, "SELECT max(pos) FROM records");
-    s.insert = Statement(db_, "INSERT INTO records(pos" + (cols.empty() ? "" : ", " + cols) +
-                                  ") VALUES (?1" + (params.empty() ? "" : ", " + params) + ")");
-    if (!sets.empty()) s.update = Statement(db_, "UPDATE records SET " + sets + " WHERE id = ?1");
-    s.remove = Statement(db_, "DELETE FROM records WHERE id = ?1");
+    s.insert = Statement(db_, "INSERT INTO records(pos, ver" + std::string(n ? ", " : "") + cols +
+                                  ") VALUES (?1, 1" + params + ")");
+    // Only while the record is still the version the card read (the last parameter).
+    s.update = Statement(db_, "UPDATE records SET ver = ?2" + sets + " WHERE id = ?1 AND ver = ?" +
+                                  std::to_string(n + 3));
+    s.remove = Statement(db_, "DELETE FROM records WHERE id = ?1 AND ver = ?2");
+    s.at_or_after = Statement(db_, "SELECT id FROM records WHERE pos >= ?1 ORDER BY pos, id LIMIT 1");
     s.meta_get = Statement(db_, "SELECT value FROM meta WHERE key = ?1");
     s.meta_set = Statement(db_, "UPDATE meta SET value = ?2 WHERE key = ?1");
     s.first_other = Statement(db_, "SELECT pos FROM records WHERE id <> ?1 ORDER BY pos, id LIMIT 1");
@@ -568,7 +658,8 @@ CardfileStore::Id SqliteStore::land(Statement& st) {
         Id id = end;
         if (st.step()) {
             id = st.column_int(0);
-            prefetched_ = row_values(st, 1);
+            prefetched_seen_ = Seen{st.column_int(1), st.column_int(2)};
+            prefetched_ = row_values(st, 3);
             prefetched_id_ = id;
         }
         st.reset();
@@ -612,7 +703,8 @@ CardfileStore::Id SqliteStore::next(Id id) {
             return end;
         }
         walk_at_ = st.column_int(0);
-        prefetched_ = row_values(st, 1);
+        prefetched_seen_ = Seen{st.column_int(1), st.column_int(2)};
+        prefetched_ = row_values(st, 3);
         prefetched_id_ = walk_at_;
         return walk_at_;
     } catch (const SqliteError& e) {
@@ -654,9 +746,10 @@ long SqliteStore::count() {
     }
 }
 
-std::vector<Value> SqliteStore::read(Id id) {
+std::vector<Value> SqliteStore::read(Id id, Seen* seen) {
     if (db_.is_open() && id != end && id == prefetched_id_) {
         prefetched_id_ = end;
+        if (seen) *seen = prefetched_seen_;
         return std::move(prefetched_);
     }
     check_open();
@@ -668,7 +761,8 @@ std::vector<Value> SqliteStore::read(Id id) {
             st.reset();
             throw StoreError(say(path_, "no longer holds that record."));
         }
-        std::vector<Value> values = row_values(st, 0);
+        if (seen) *seen = Seen{st.column_int(0), st.column_int(1)};
+        std::vector<Value> values = row_values(st, 2);
         st.reset();
         return values;
     } catch (const SqliteError& e) {
@@ -738,18 +832,29 @@ void SqliteStore::note_written(Id id) {
     save_sort_state(state);
 }
 
-CardfileStore::Id SqliteStore::add(const std::vector<Value>& values) {
+// The highest position, with room above it for at least `room` more records: positions
+// too high for that (a hostile file) are renumbered first. 0 for an empty file.
+std::int64_t SqliteStore::top_position(std::int64_t room) {
+    auto top = [this] {
+        Statement& st = st_->max_pos;
+        std::int64_t pos = st.step() && !st.column_null(0) ? st.column_int(0) : 0;
+        st.reset();
+        return pos;
+    };
+    std::int64_t pos = top();
+    if (pos > top_allowed || (top_allowed - pos) / gap < room) {
+        renumber();
+        pos = top();
+    }
+    return pos;
+}
+
+CardfileStore::Id SqliteStore::add(const std::vector<Value>& values, Seen* seen) {
     check_open();
     release();  // a write takes the file lock for itself
     try {
         Transaction tx(db_);
-        Statement& top = st_->max_pos;
-        std::int64_t pos = top.step() && !top.column_null(0) ? top.column_int(0) + gap : gap;
-        top.reset();
-        if (pos > std::numeric_limits<std::int64_t>::max() / 2) {
-            renumber();
-            pos = (count() + 1) * gap;
-        }
+        const std::int64_t pos = top_position(1) + gap;
         Statement& st = st_->insert;
         st.bind(1, pos);
         bind_fields(st, values, 2);
@@ -757,6 +862,7 @@ CardfileStore::Id SqliteStore::add(const std::vector<Value>& values) {
         Id id = db_.last_insert_id();
         note_written(id);
         tx.commit();
+        if (seen) *seen = Seen{1, pos};
         return id;
     } catch (const SqliteError& e) {
         rethrow(e, "adding the record");
@@ -768,9 +874,7 @@ CardfileStore::Id SqliteStore::add_batch(const std::vector<std::vector<Value>>& 
     release();  // a write takes the file lock for itself
     try {
         Transaction tx(db_);
-        Statement& top = st_->max_pos;
-        std::int64_t pos = top.step() && !top.column_null(0) ? top.column_int(0) : 0;
-        top.reset();
+        std::int64_t pos = top_position(static_cast<std::int64_t>(records.size()));
         Id id = end;
         Statement& st = st_->insert;
         for (const auto& values : records) {
@@ -792,36 +896,56 @@ CardfileStore::Id SqliteStore::add_batch(const std::vector<std::vector<Value>>& 
     }
 }
 
-void SqliteStore::change(Id id, const std::vector<Value>& values) {
+// Inside the transaction of a change or delete that found the record not as it was
+// seen: says whether another program changed it or removed it, and which record to show.
+void SqliteStore::refuse(Id id, const Seen& seen) {
+    st_->exists.bind(1, id);
+    if (single_id(st_->exists) != end) {
+        throw RecordChanged(say(path_, "holds a newer version of that record: another program changed it."),
+                            false, id);
+    }
+    st_->at_or_after.bind(1, seen.place);
+    Id now = single_id(st_->at_or_after);
+    if (now == end) {
+        Statement& last = st_->last;
+        now = last.step() ? last.column_int(0) : end;
+        last.reset();
+    }
+    throw RecordChanged(say(path_, "no longer holds that record: another program removed it."), true, now);
+}
+
+CardfileStore::Seen SqliteStore::change(Id id, const std::vector<Value>& values, const Seen& seen) {
     check_open();
     release();  // a write takes the file lock for itself
     try {
         Transaction tx(db_);
-        if (fields_.empty()) {
-            tx.commit();
-            return;
-        }
+        Seen after{next_version(seen.version), seen.place};
         Statement& st = st_->update;
-        st.bind(1, id);
-        bind_fields(st, values, 2);
+        st.bind(1, id).bind(2, after.version);
+        bind_fields(st, values, 3);
+        st.bind(static_cast<int>(fields_.size()) + 3, seen.version);
         st.run();
-        if (db_.changes() != 1) throw StoreError(say(path_, "no longer holds that record."));
+        if (db_.changes() != 1) refuse(id, seen);
+        st_->own_pos.bind(1, id);
+        if (st_->own_pos.step()) after.place = st_->own_pos.column_int(0);
+        st_->own_pos.reset();
         note_written(id);
         tx.commit();
+        return after;
     } catch (const SqliteError& e) {
         rethrow(e, "changing the record");
     }
 }
 
-void SqliteStore::remove(Id id) {
+void SqliteStore::remove(Id id, const Seen& seen) {
     check_open();
     release();  // a write takes the file lock for itself
     try {
         Transaction tx(db_);
         Statement& st = st_->remove;
-        st.bind(1, id);
+        st.bind(1, id).bind(2, seen.version);
         st.run();
-        if (db_.changes() != 1) throw StoreError(say(path_, "no longer holds that record."));
+        if (db_.changes() != 1) refuse(id, seen);
         SortState state = load_sort_state();
         if (state.misplaced == id) {
             state.misplaced = end;
@@ -1040,5 +1164,48 @@ void SqliteStore::compact() {
         rethrow(e, "compacting it");
     }
 }
+
+// ---------------------------------------------------------------------------------------
+// Copying
+
+void copy_database(const std::string& from, const std::string& to) {
+    try {
+        // Read-write when it may be, so that a journal left by a crashed writer is rolled
+        // back before the copy is taken; else read-only.
+        Database source;
+        try {
+            source = Database(from, sqlite::open_flag::readwrite | sqlite::open_flag::nofollow);
+        } catch (const SqliteError& e) {
+            const int p = e.primary();
+            if (p != code::readonly && p != code::perm && p != code::cantopen) throw;
+            source = Database(from, sqlite::open_flag::readonly | sqlite::open_flag::nofollow);
+        }
+        harden(source);
+        Database copy(to, sqlite::open_flag::readwrite | sqlite::open_flag::create |
+                              sqlite::open_flag::nofollow);
+        harden(copy);
+        // The read transaction holds the file still for the whole copy: a writer in another
+        // program waits (up to its busy wait) instead of changing pages under the copy.
+        source.exec("BEGIN");
+        source.query_int("SELECT count(*) FROM sqlite_schema");
+        source.backup_into(copy);
+        source.exec("COMMIT");
+        source.close();
+        if (copy.query_text("PRAGMA integrity_check(1)") != "ok") {
+            throw StoreError(say(from, "is damaged; no copy was made."), FileProblem::damaged);
+        }
+        copy.close();
+    } catch (const SqliteError& e) {
+        if (e.primary() == code::notadb) throw StoreError(say(from, "is not a database."), FileProblem::not_cardfile);
+        if (e.primary() == code::corrupt) {
+            throw StoreError(say(from, "is damaged; no copy was made."), FileProblem::damaged);
+        }
+        throw reason_for(e, from, "copying it");
+    }
+}
+
+int busy_wait_ms() { return busy_wait().load(); }
+
+void set_busy_wait_ms(int milliseconds) { busy_wait().store(milliseconds < 0 ? 0 : milliseconds); }
 
 }  // namespace varnel

@@ -3,10 +3,15 @@
 // The SQLite cardfile store. One cardfile is one SQLite database:
 //   meta     key/value rows: the card's name, the format version, the sort state
 //   fields   one row per field: index (from 1), object name, kind, size, mask
-//   records  id (stable identity), pos (file order, with gaps), f1..fN (one per field)
+//   records  id (stable identity, AUTOINCREMENT: never used twice in the file), pos (file
+//            order, with gaps), ver (the record's version, raised by every change),
+//            f1..fN (one per field)
 //   records_by_pos  the index that file order is read through
+//   sqlite_sequence SQLite's own: the highest id ever given
 // The header also carries the format version (PRAGMA user_version) and our
 // application id, so that the sqlite3 tool and file(1) can tell what the file is.
+// Format 1 had neither AUTOINCREMENT nor ver; such a file is brought up to format 2 when
+// it is opened, in one transaction.
 
 #include <cstdint>
 #include <memory>
@@ -17,6 +22,7 @@
 #include <varnel/cardfile.h>
 #include <varnel/value.h>
 
+#include "side_files.h"
 #include "sqlite_db.h"
 
 namespace varnel {
@@ -66,10 +72,12 @@ public:
     Id previous(Id id) override;
     bool exists(Id id) override;
     long count() override;
-    std::vector<Value> read(Id id) override;
-    Id add(const std::vector<Value>& fields) override;
-    void change(Id id, const std::vector<Value>& fields) override;
-    void remove(Id id) override;
+    using CardfileStore::read;
+    std::vector<Value> read(Id id, Seen* seen) override;
+    using CardfileStore::add;
+    Id add(const std::vector<Value>& fields, Seen* seen) override;
+    Seen change(Id id, const std::vector<Value>& fields, const Seen& seen) override;
+    void remove(Id id, const Seen& seen) override;
     void sort(const std::vector<std::string>& keys) override;
     void compact() override;
     void close() override;
@@ -93,7 +101,11 @@ private:
         Id misplaced = end;      // the one record out of place, or end
     };
 
-    void open_existing();
+    // Opens the file at path_, holding mark (or, when it holds none, a new open mark).
+    void open_existing(OpenMark mark);
+    // Checks that the file is exactly a cardfile of format version of this card.
+    void check_file(int version);
+    void upgrade(int version);
     void prepare();
     SortState load_sort_state();
     void save_sort_state(const SortState& state);
@@ -104,6 +116,8 @@ private:
     void full_sort(const std::vector<int>& keys);
     void move_into_place(const std::vector<int>& keys, Id id);
     void renumber();
+    std::int64_t top_position(std::int64_t room);  // inside a write transaction
+    [[noreturn]] void refuse(Id id, const Seen& seen);
     void bind_fields(sqlite::Statement& st, const std::vector<Value>& fields, int first);
     void check_open();  // also forgets the prefetched record
     void begin_reading();
@@ -115,6 +129,7 @@ private:
     std::string card_;
     std::string records_;  // what the card's records are called
     std::vector<StoredField> fields_;
+    OpenMark mark_;  // held from before the database opens until after it closes
     sqlite::Database db_;
     std::unique_ptr<Statements> st_;
     SortPath last_sort_path_ = SortPath::none;
@@ -122,9 +137,16 @@ private:
     // follows a move needs no statement of its own. Any other call forgets it.
     Id prefetched_id_ = end;
     std::vector<Value> prefetched_;
+    Seen prefetched_seen_;
     bool reading_ = false;  // a read transaction is open (see begin_reading)
     Id walk_at_ = end;      // the record the walk statement stands on, if it is stepping
 };
+
+// Writes a consistent snapshot of the SQLite database at from into the new file to: the
+// backup API within one read transaction of from, so a copy taken while another program
+// writes is still whole. The copy must pass SQLite's integrity check; it is not yet
+// synced. Throws StoreError: not_cardfile when from is no database at all.
+void copy_database(const std::string& from, const std::string& to);
 
 // The fields of a card's cardfile: its data objects in card order (cardfile.cpp).
 std::vector<StoredField> stored_fields(const CardDef& def);

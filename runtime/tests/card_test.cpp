@@ -82,6 +82,26 @@ TEST(Card, ListItemsCountFromOneAndReadEmptyPastTheEnd) {
     EXPECT_EQ(c.selection("Options"), 1);               // highlight stays within the list
 }
 
+// A text list with a text capacity gives each line its share: 20 characters over 4 lines
+// are 5 a line, and a longer text is cut there without touching the lines around it.
+TEST(Card, ATextListLineIsCutAtItsShareOfTheListsCapacity) {
+    Card c(parse_card(R"({"card": "L", "extent": [100, 100], "objects": [
+        {"name": "Col", "kind": "list", "rows": 4, "capacity": 4, "size": 20, "rect": [0, 0, 90, 80]},
+        {"name": "Free", "kind": "list", "rows": 4, "capacity": 4, "rect": [0, 0, 90, 80]}]})",
+                      "L.json"));
+    c.set_list_item("Col", 1, "Abc");
+    c.set_list_item("Col", 2, "Abcdefgh");
+    c.set_list_item("Col", 3, "Xyz");
+    c.set_list_item("Free", 1, "Abcdefgh");
+    EXPECT_EQ(c.list_texts("Col"), (std::vector<std::string>{"Abc", "Abcde", "Xyz"}));
+    EXPECT_EQ(c.list_item("Free", 1), "Abcdefgh") << "no text capacity, no cut";
+    Value lines;
+    lines.type = Value::Type::list_texts;
+    lines.texts = {"Zoë Müller-Lüdenscheidt"};
+    c.set("Col", lines);
+    EXPECT_EQ(c.list_item("Col", 1), "Zoë M") << "characters, not bytes";
+}
+
 TEST(Card, AskingForAnotherKindOrAnUnknownObjectIsAnError) {
     Card c = make_card();
     EXPECT_THROW(c.text("Freq"), CardError);
@@ -122,10 +142,33 @@ TEST(CardLoader, FaultsNameTheFileAndTheObject) {
         {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "text", "size": 2, "readonly": "yes", "rect": [0,0,1,1]}]})",
          "\"readonly\" must be true or false"},
         {R"({"card": "X", "objects": []})", "\"extent\" must be [width, height]"},
+        {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "list", "size": 40, "rect": [0,0,1,1]}]})",
+         "a list with a \"size\" needs a \"capacity\""},
         {R"({"card": "X", "extent": [1, 1], "objects": [], "tab_order": ["Z"]})", "\"tab_order\" names no object: Z"},
         {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "label", "rect": [0,0,1,1]}], "default": "A"})",
          "\"default\" names no button of the card: A"},
         {R"({"card": "X", "extent": [1, 1], "objects": [], "default": "OkBtn"})", "\"default\" names no button"},
+        // Numbers out of range and values of the wrong type.
+        {R"({"card": "X", "extent": [1e400, 1], "objects": []})", "card: \"extent\": the number 1e400 is out of range"},
+        {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "label", "rect": [0, -1e999, 1, 1]}]})",
+         "object \"A\": the number -1e999 is out of range"},
+        {R"({"card": "X", "extent": [1, 1], "objects": [{"kind": "label", "rect": [0, 0, 1e309, 1]}]})",
+         "object 1: the number 1e309 is out of range"},
+        {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "text", "size": 1e308, "rect": [0,0,1,1]}]})",
+         "object \"A\": \"size\" must be a whole number"},
+        {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "text", "size": 18446744073709551615, "rect": [0,0,1,1]}]})",
+         "object \"A\": \"size\" must lie between 1 and 32000"},
+        {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "label", "rect": [0, 0, 4294967297, 1]}]})",
+         "object \"A\": \"rect\" must hold numbers from -32767 to 32767"},
+        {R"({"card": "X", "extent": [99999999999, 1], "objects": []})", "card X: \"extent\" must hold sizes from 0 to 32767"},
+        {R"({"card": "X", "extent": [-1, 1], "objects": []})", "card X: \"extent\" must hold sizes from 0 to 32767"},
+        {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "list", "rows": 2, "items": [1, 2], "rect": [0,0,1,1]}]})",
+         "object \"A\": \"items\" must be a list of texts"},
+        {R"({"card": 7, "extent": [1, 1], "objects": []})", "card: \"card\" must be a text"},
+        {R"({"card": "X", "extent": [1, 1], "objects": {"name": "A"}})", "\"objects\" must be a list"},
+        {R"({"card": "X", "extent": [1, 1], "objects": [[1]]})", "object 1: must be an object"},
+        {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "label", "rect": [0,0,1,1]}, {"name": "B", "kind": "label", "rect": [0,0,1,1)]}]})",
+         "object \"B\": not valid JSON"},
     };
     for (const Case& c : cases) {
         try {

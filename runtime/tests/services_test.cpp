@@ -110,6 +110,23 @@ TEST_F(FileServices, CopyAFileCopiesAndNeverOntoItself) {
     std::size_t files = 0;
     for (auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();
     EXPECT_EQ(files, 2u);
+    // An empty file copies as an empty file; a database that is damaged is not copied.
+    write(dir / "empty.CPR", "");
+    EXPECT_EQ(Copy_a_File((dir / "empty.CPR").string(), (dir / "empty copy.CPR").string(), 0), status::done);
+    EXPECT_EQ(read(dir / "empty copy.CPR"), "");
+    {
+        Card card(load_card_file(std::string(VARNEL_CARDS_DIR) + "/CPR-Card.json"));
+        Cardfile file;
+        ASSERT_EQ(open_cardfile(open_mode::create, file, (dir / "damaged.CPR").string(), card), status::done);
+        card.set_text("CPR Notes", std::string(180, 'n'));
+        for (int i = 0; i < 300; ++i) ASSERT_EQ(add_record(file), status::done);
+    }
+    fs::resize_file(dir / "damaged.CPR", fs::file_size(dir / "damaged.CPR") / 2);
+    std::string why;
+    EXPECT_EQ(varnel::services::copy_file((dir / "damaged.CPR").string(), (dir / "d.CPR").string(), &why),
+              status::failed);
+    EXPECT_EQ(why, (dir / "damaged.CPR").string() + " is damaged; no copy was made.");
+    EXPECT_FALSE(fs::exists(dir / "d.CPR"));
 }
 
 TEST_F(FileServices, FindFirstFileGivesTheBareName) {

@@ -34,6 +34,7 @@ bool fill_module_entries(const Binding& b, ModuleEntries& e) {
     ok &= take(b, "VRN_2_1___RecipInfRpt", e.recipient_info_report);
     ok &= take(b, "VRN_2_1___PML", e.payee_mailing_labels);
     ok &= take(b, "VRN_2_1___RML", e.recipient_mailing_labels);
+    ok &= take(b, "VRN_2_1___Statement", e.statement_of_account);
     ok &= take(b, "VRN_2_1___About", e.about);
     return ok;
 }

@@ -32,6 +32,7 @@ struct ModuleEntries {
     ModuleEntry recipient_info_report = nullptr;     // VRN_2_1___RecipInfRpt
     ModuleEntry payee_mailing_labels = nullptr;      // VRN_2_1___PML
     ModuleEntry recipient_mailing_labels = nullptr;  // VRN_2_1___RML
+    ModuleEntry statement_of_account = nullptr;      // VRN_2_1___Statement
     ModuleEntry about = nullptr;                     // VRN_2_1___About
 };
 

@@ -31,7 +31,7 @@ TEST(BindingTable, TheProgramsTableInOrder) {
     EXPECT_EQ(files, (std::vector<std::string>{"BBXLIB.DLL", "bbxpwr.dll", "VRN21-06.DLL",
                                                "VRN21-07.DLL", "VRN21-02.DLL", "VRN21-03.DLL",
                                                "VRN21-04.DLL", "VRN21-05.DLL", "VRN21-08.DLL",
-                                               "VRN21-09.DLL", "VRN21-01.DLL"}));
+                                               "VRN21-09.DLL", "VRN21-01.DLL", "VRN21-10.DLL"}));
     EXPECT_EQ((*table)[0].procedures,
               (std::vector<std::string>{
                   "Filebox", "set_chosen_object", "Sort_a_Cardfile", "Compact_a_Cardfile",
@@ -48,7 +48,8 @@ TEST(BindingTable, TheProgramsTableInOrder) {
                                               "VRN_2_1___RecipInfRpt",
                                               "VRN_2_1___PML",
                                               "VRN_2_1___RML",
-                                              "VRN_2_1___About"};
+                                              "VRN_2_1___About",
+                                              "VRN_2_1___Statement"};
     for (std::size_t i = 0; i < entries.size(); ++i)
         EXPECT_EQ((*table)[i + 2].procedures, std::vector<std::string>{entries[i]});
 }
@@ -230,7 +231,7 @@ TEST_F(BindingFolderTest, BindsEveryProcedureOfTheProgram) {
     EXPECT_TRUE(fill_module_entries(binding, entries));
     EXPECT_NE(slots.Text_to____32767, nullptr);
     EXPECT_NE(entries.about, nullptr);
-    EXPECT_EQ(binding.loaded_modules().size(), 11u);
+    EXPECT_EQ(binding.loaded_modules().size(), 12u);
 
     // A bound service works through its slot.
     std::int16_t n = 0;

@@ -25,7 +25,8 @@ template <int N>
 void entry(WindowId parent) {
     static const char* names[] = {"payment",      "arrears",          "child",
                                   "payee",        "insurance",        "recipient",
-                                  "payee labels", "recipient labels", "about"};
+                                  "payee labels", "recipient labels", "statement",
+                                  "about"};
     calls().push_back(std::string(names[N]) + " " + std::to_string(parent));
 }
 
@@ -41,7 +42,7 @@ class CommandLoopTest : public ::testing::Test {
         files_.open_case_file = [](Program&) { calls().push_back("open case"); };
         files_.open_payment_file = [](Program&) { calls().push_back("open payment"); };
         modules_ = {&entry<0>, &entry<1>, &entry<2>, &entry<3>, &entry<4>,
-                    &entry<5>, &entry<6>, &entry<7>, &entry<8>};
+                    &entry<5>, &entry<6>, &entry<7>, &entry<8>, &entry<9>};
     }
     ~CommandLoopTest() override { set_main_window(0); }
 
@@ -66,7 +67,7 @@ TEST_F(CommandLoopTest, EveryMenuCommandRunsItsOneCommand) {
         {1, 5, "open payment"}, {2, 1, "payment 7"},      {2, 2, "arrears 7"},
         {2, 4, "child 7"},      {2, 5, "payee 7"},        {2, 6, "insurance 7"},
         {2, 7, "recipient 7"},  {2, 9, "payee labels 7"}, {2, 10, "recipient labels 7"},
-        {3, 3, "about 7"},
+        {2, 12, "statement 7"}, {3, 3, "about 7"},
     };
     for (const Dispatch& d : table) {
         SCOPED_TRACE(std::to_string(d.menu) + "," + std::to_string(d.item));
@@ -120,7 +121,7 @@ TEST_F(CommandLoopTest, EveryModuleIsEnteredInsideItsScope) {
         enter();
         scopes.push_back(")");
     };
-    for (int item : {1, 2, 4, 5, 6, 7, 9, 10}) host_.answer_menu(2, item);
+    for (int item : {1, 2, 4, 5, 6, 7, 9, 10, 12}) host_.answer_menu(2, item);
     host_.answer_menu(3, 3);
     host_.answer_menu(1, 1);  // a file command is no module
     host_.answer_main_close();
@@ -128,11 +129,12 @@ TEST_F(CommandLoopTest, EveryModuleIsEnteredInsideItsScope) {
     const std::vector<std::string> expected = {
         "VRN21-06 (", ")", "VRN21-07 (", ")", "VRN21-02 (", ")",
         "VRN21-03 (", ")", "VRN21-04 (", ")", "VRN21-05 (", ")",
-        "VRN21-08 (", ")", "VRN21-09 (", ")", "VRN21-01 (", ")"};
+        "VRN21-08 (", ")", "VRN21-09 (", ")", "VRN21-10 (", ")", "VRN21-01 (", ")"};
     EXPECT_EQ(scopes, expected);
-    EXPECT_EQ(calls().size(), 10u);
+    EXPECT_EQ(calls().size(), 11u);
     EXPECT_EQ(calls()[0], "payment 7");
-    EXPECT_EQ(calls()[8], "about 7");
+    EXPECT_EQ(calls()[8], "statement 7");
+    EXPECT_EQ(calls()[9], "about 7");
 }
 
 TEST_F(CommandLoopTest, HelpTopicsOpensTheMainTopicAndMakesItCurrent) {
@@ -207,6 +209,8 @@ TEST(MainMenu, TextsSeparatorsAndIdentifiers) {
         {2, 8, 0, ""},
         {2, 9, 24616, "Payee &Mailing Labels"},
         {2, 10, 24617, "Recipient Mailing &Labels"},
+        {2, 11, 0, ""},
+        {2, 12, 24619, "Statement of &Account"},
         {3, 1, 24640, "&Help Topics"},
         {3, 2, 0, ""},
         {3, 3, 24642, "&About Varnel"},
@@ -217,7 +221,7 @@ TEST(MainMenu, TextsSeparatorsAndIdentifiers) {
     EXPECT_EQ(menus[1].text, "&Reports");
     EXPECT_EQ(menus[2].text, "&Help");
     EXPECT_EQ(menus[0].items.size(), 7u);
-    EXPECT_EQ(menus[1].items.size(), 10u);
+    EXPECT_EQ(menus[1].items.size(), 12u);
     EXPECT_EQ(menus[2].items.size(), 3u);
     for (const Row& r : rows) {
         SCOPED_TRACE(std::to_string(r.m) + "," + std::to_string(r.i));

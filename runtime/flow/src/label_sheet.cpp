@@ -12,6 +12,14 @@ std::string label_object(int slot) {
     return name;
 }
 
+PaperRect label_rect(int slot, const LabelSheetMeasures& sheet) {
+    const int index = slot - 1;
+    const int column = index % sheet.columns;
+    const int row = index / sheet.columns;
+    return {sheet.side_margin + column * (sheet.label_width + sheet.column_gap),
+            sheet.top_margin + row * sheet.label_height, sheet.label_width, sheet.label_height};
+}
+
 LabelSheet::LabelSheet(Module& module, Card& sheet, Cardfile& file)
     : module_(module), sheet_(sheet), file_(file) {}
 

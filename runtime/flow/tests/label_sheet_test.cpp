@@ -56,3 +56,40 @@ TEST_F(LabelSheetTest, FortyFiveLabelsGiveSheetsOfTwentyTwentyAndFive) {
 
 }  // namespace
 }  // namespace varnel::flow::testing
+
+namespace varnel::flow::testing {
+namespace {
+
+// The twenty labels of the letter sheet: 4 x 1 inch, two across and ten down, with the
+// sheet's margins around them and the gap between the columns.
+TEST(LabelSheetMeasures, TheLabelsTileTheLetterSheet) {
+    const LabelSheetMeasures& m = label_sheet_measures;
+    EXPECT_DOUBLE_EQ(2 * m.side_margin + 2 * m.label_width + m.column_gap, m.paper_width);
+    EXPECT_DOUBLE_EQ(2 * m.top_margin + m.rows * m.label_height, m.paper_height);
+
+    const struct {
+        int slot;
+        PaperRect at;
+    } corners[] = {
+        {1, {11.25, 36, 288, 72}},
+        {2, {312.75, 36, 288, 72}},
+        {3, {11.25, 108, 288, 72}},
+        {19, {11.25, 684, 288, 72}},
+        {20, {312.75, 684, 288, 72}},
+    };
+    for (const auto& c : corners) {
+        const PaperRect r = label_rect(c.slot);
+        EXPECT_DOUBLE_EQ(r.x, c.at.x) << c.slot;
+        EXPECT_DOUBLE_EQ(r.y, c.at.y) << c.slot;
+        EXPECT_DOUBLE_EQ(r.width, c.at.width) << c.slot;
+        EXPECT_DOUBLE_EQ(r.height, c.at.height) << c.slot;
+    }
+    // Rows touch: each label starts where the one above it ends; no label leaves the paper.
+    for (int slot = 3; slot <= labels_per_sheet; ++slot) {
+        EXPECT_DOUBLE_EQ(label_rect(slot).y, label_rect(slot - 2).y + m.label_height);
+        EXPECT_LE(label_rect(slot).x + m.label_width, m.paper_width - m.side_margin);
+    }
+}
+
+}  // namespace
+}  // namespace varnel::flow::testing

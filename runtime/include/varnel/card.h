@@ -29,7 +29,7 @@ struct ObjectDef {
     std::string tip;         // words shown when the pointer rests on the object ("" = none)
 
     // text
-    int size = 0;            // maximum length in characters
+    int size = 0;            // maximum length in characters (text lists: of the whole list)
     std::string mask;        // "" or the mask: ' ' is an entry position, anything else fixed
     bool multiline = false;
     int lines = 1;           // lines shown for a multi-line text

@@ -11,9 +11,42 @@
 
 namespace varnel {
 
+// Why a file was refused or an operation failed, for a line that tells the person.
+enum class FileProblem {
+    none,            // the operation was done
+    missing,         // no file of that name
+    not_cardfile,    // not a Varnel cardfile at all
+    other_card,      // a cardfile of another card (a payment file opened as a case file),
+                     // or one made with another layout of the same card
+    newer_format,    // written by a newer version of Varnel
+    damaged,         // a cardfile that is damaged
+    busy,            // another program holds the file for the moment
+    read_only,       // the file or its folder cannot be written
+    outdated_read_only,  // an older format that cannot be brought up to date: read-only
+    open_elsewhere,  // another program has the file open, so it is not replaced
+    other,           // anything else: the reason sentence tells
+};
+
+// Thrown by a store when an operation fails; what() is a sentence a person can read.
+class StoreError : public std::runtime_error {
+public:
+    explicit StoreError(const std::string& sentence, FileProblem problem = FileProblem::other,
+                        std::string card = {})
+        : std::runtime_error(sentence), problem_(problem), card_(std::move(card)) {}
+    FileProblem problem() const { return problem_; }
+    // For other_card: the card the file belongs to ("" when it is the same card, made
+    // with another layout).
+    const std::string& card() const { return card_; }
+
+private:
+    FileProblem problem_;
+    std::string card_;
+};
+
 // The storage behind a cardfile. SQLite is the embedded backend (sqlite_store.cpp);
 // another backend (a server database) would implement the same interface.
-// Positions are the user-visible file order; ids are stable record identities.
+// Positions are the user-visible file order; ids are stable record identities, never
+// used twice within a file.
 class CardfileStore {
 public:
     virtual ~CardfileStore() = default;
@@ -21,18 +54,31 @@ public:
     using Id = std::int64_t;
     static constexpr Id end = 0;  // the position after the last record
 
+    // What a read saw of a record besides its fields: its version, which every change of
+    // the record raises, and its place in the file order at that moment.
+    struct Seen {
+        std::int64_t version = 0;
+        std::int64_t place = 0;
+    };
+
     virtual Id first() = 0;                 // end when empty
     virtual Id last() = 0;                  // end when empty
     virtual Id next(Id id) = 0;             // end after the last record
     virtual Id previous(Id id) = 0;         // end before the first record
     virtual bool exists(Id id) = 0;
     virtual long count() = 0;
-    virtual std::vector<Value> read(Id id) = 0;  // field values in card order
-    virtual Id add(const std::vector<Value>& fields) = 0;  // appended at the end
+    // Field values in card order; seen, when given, receives the record's version and place.
+    virtual std::vector<Value> read(Id id, Seen* seen) = 0;
+    std::vector<Value> read(Id id) { return read(id, nullptr); }
+    virtual Id add(const std::vector<Value>& fields, Seen* seen) = 0;  // appended at the end
+    Id add(const std::vector<Value>& fields) { return add(fields, nullptr); }
     // Appends many records in one transaction; returns the id of the last one.
     virtual Id add_batch(const std::vector<std::vector<Value>>& records) = 0;
-    virtual void change(Id id, const std::vector<Value>& fields) = 0;
-    virtual void remove(Id id) = 0;
+    // Change and remove act only when the record is still the version seen, checked in
+    // the same transaction; otherwise they throw RecordChanged. Change returns what the
+    // record is after it.
+    virtual Seen change(Id id, const std::vector<Value>& fields, const Seen& seen) = 0;
+    virtual void remove(Id id, const Seen& seen) = 0;
     // Stable sort by the named fields, main key first; an empty list keeps the order.
     virtual void sort(const std::vector<std::string>& keys) = 0;
     virtual void compact() = 0;
@@ -41,10 +87,19 @@ public:
     virtual void release() {}
 };
 
-// Thrown by a store when an operation fails; what() is a sentence a person can read.
-class StoreError : public std::runtime_error {
+// A change or delete refused because another program changed or removed the record
+// since it was read. now() is the record to show instead: the record itself as it now
+// is, or, when it was removed, the one that took its place (end when none is left).
+class RecordChanged : public StoreError {
 public:
-    using std::runtime_error::runtime_error;
+    RecordChanged(const std::string& sentence, bool removed, CardfileStore::Id now)
+        : StoreError(sentence), removed_(removed), now_(now) {}
+    bool removed() const { return removed_; }
+    CardfileStore::Id now() const { return now_; }
+
+private:
+    bool removed_;
+    CardfileStore::Id now_;
 };
 
 // An open (or closed) cardfile of one card, with its current record.
@@ -57,7 +112,10 @@ public:
 // Change and delete act only on a record the card shows: one read into the card (or
 // just added or changed from it) since it became current. After an open, or a move that
 // was not followed by a read, the card may show another record, and storing it over the
-// current one would lose that record; those calls give no_record instead.
+// current one would lose that record; those calls give no_record instead. They also act
+// only while the record in the file is still as the card read it: when another program
+// changed or removed it meanwhile they give changed_elsewhere or removed_elsewhere, store
+// nothing, and make current the record to show now (itself, or the one in its place).
 class Cardfile {
 public:
     Cardfile() = default;
@@ -69,6 +127,10 @@ public:
     const std::string& name() const { return name_; }
     // Why the last operation did not report done, as one readable sentence.
     const std::string& reason() const { return reason_; }
+    // The kind of cause behind reason(), for a line that tells it; none after done.
+    FileProblem problem() const { return problem_; }
+    // For other_card: the card the refused file belongs to.
+    const std::string& problem_card() const { return problem_card_; }
     Card* card() const { return card_; }
     bool at_end() const { return current_ == CardfileStore::end; }
     // The storage behind the open file (nullptr when closed), for tests and tools.
@@ -83,12 +145,16 @@ private:
     Card* card_ = nullptr;
     std::string name_;
     std::string reason_;
+    FileProblem problem_ = FileProblem::none;
+    std::string problem_card_;
     CardfileStore::Id current_ = CardfileStore::end;
     bool card_shows_current_ = false;
+    CardfileStore::Seen shown_;  // what the read into the card saw of the current record
     // Where the file stood when it was last closed, for a reopen of the same file.
     std::string closed_name_;
     CardfileStore::Id closed_current_ = CardfileStore::end;
     bool closed_card_shows_current_ = false;
+    CardfileStore::Seen closed_shown_;
 };
 
 namespace open_mode {
@@ -136,7 +202,14 @@ int compact_cardfile(Cardfile& file);
 // transaction and one file lock, and other programs can write while the person works.
 void release_cardfiles();
 
-// The current format version written into new cardfiles.
-inline constexpr int cardfile_format_version = 1;
+// The current format version written into new cardfiles. Files of older versions are
+// brought up to it when they are opened.
+inline constexpr int cardfile_format_version = 2;
+
+// How long an operation waits for a file that another program holds busy before it
+// gives up and says so: 3000 ms, or VARNEL_BUSY_WAIT_MS from the environment. Tests set
+// it shorter; it applies to files opened afterwards.
+int busy_wait_ms();
+void set_busy_wait_ms(int milliseconds);
 
 }  // namespace varnel

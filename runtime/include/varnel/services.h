@@ -36,9 +36,11 @@ std::string assemble_date(int month, int day, int year, int format);
 // in its last part); empty when none matches.
 std::string find_first_file(const std::string& path);
 
-// Copies a closed file: never onto itself; written under a temporary name, synced,
-// then renamed, so that a failed copy leaves no half file. Returns a status; reason
-// receives a sentence when it is not done.
+// Copies a file: never onto itself, never onto a file another program has open (status
+// open_elsewhere); written under a temporary name, synced, then renamed, so that a failed
+// copy leaves no half file. A database (a cardfile) is copied as one consistent snapshot,
+// even while another program writes it, and checked before it takes the name. Returns a
+// status; reason receives a sentence when it is not done.
 int copy_file(const std::string& from, const std::string& to, std::string* reason = nullptr);
 
 // Sorts the items of a list object, A-Z case-blind (numbers as numbers).

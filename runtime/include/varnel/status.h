@@ -2,8 +2,9 @@
 
 namespace varnel {
 
-// Status values reported by every run-time operation and service. Flows test only
-// done, cancelled and sound_not_loaded; the others carry a reason for the person.
+// Status values reported by every run-time operation and service. Flows act on done,
+// cancelled and sound_not_loaded; the others carry a reason for the person, and the
+// card commands tell some of them in a line of their own.
 namespace status {
 inline constexpr int done = 1;              // a record operation was carried out
 inline constexpr int cancelled = 2;         // the person cancelled a file or printer dialog
@@ -12,6 +13,12 @@ inline constexpr int no_record = 4;         // no current record (empty file, en
 inline constexpr int failed = 5;            // the operation failed; see the reason text
 inline constexpr int sound_not_loaded = 6;  // a sound file cannot be found or decoded
 inline constexpr int bad_argument = 7;      // unknown object, wrong kind, out of range
+// Change or delete refused: since the card read the record another program changed it
+// (the record as it now is becomes current) or removed it (the one in its place does).
+inline constexpr int changed_elsewhere = 8;
+inline constexpr int removed_elsewhere = 9;
+// A file that another program has open is not replaced (New over it, a copy onto it).
+inline constexpr int open_elsewhere = 10;
 }  // namespace status
 
 }  // namespace varnel

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <optional>
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -28,10 +29,21 @@ QString without_mnemonic(const std::string& s) {
     return out;
 }
 
-QFont base_font(const std::string& printer_font) {
-    QFont f(printer_font.empty() ? QStringLiteral("DejaVu Sans") : qs(printer_font));
-    f.setPixelSize(9);  // the painter works in points: a 9-point font
+// A printer font as Set_Printer_Font names it: "family", "family,points" or
+// "family,points,bold" ("Arial,11,bold"). A family the system lacks is replaced by its
+// nearest font (Arial by Liberation Sans, which has its metrics); 9 points when none is given.
+QFont described_font(const std::string& description) {
+    const QStringList parts = qs(description).split(QLatin1Char(','));
+    QFont f(parts.value(0).trimmed());
+    const int points = parts.value(1).trimmed().toInt();
+    f.setPixelSize(points > 0 ? points : 9);  // the painter works in points
+    if (parts.value(2).trimmed().compare(QLatin1String("bold"), Qt::CaseInsensitive) == 0)
+        f.setBold(true);
     return f;
+}
+
+QFont base_font(const std::string& printer_font) {
+    return described_font(printer_font.empty() ? std::string("DejaVu Sans") : printer_font);
 }
 
 QFont object_font(const QFont& base, const std::string& font) {
@@ -45,16 +57,44 @@ QFont object_font(const QFont& base, const std::string& font) {
 const QColor rule(150, 150, 150);
 
 // A value is printed whole: one too wide for its field is set in a smaller font.
-void draw_fitted(QPainter& p, const QRectF& box, int flags, const QString& text) {
+// How a value too wide for its box is printed: a text is set smaller down to three
+// quarters of its size (never below 6 points), so it stays readable beside its
+// neighbours, and what is still too wide is cut with an ellipsis; a number is never cut
+// (a cut amount would read as another amount), only set as small as it needs.
+enum class Overflow { cut_text, whole_number };
+
+// A value printed on its line, inside its box.
+void draw_fitted(QPainter& p, const QRectF& box, int flags, const QString& text,
+                 Overflow overflow = Overflow::cut_text) {
     const QFont kept = p.font();
+    const double size = kept.pixelSize() > 0 ? kept.pixelSize() : kept.pointSizeF();
     const double wide = QFontMetricsF(kept).horizontalAdvance(text);
+    QString shown = text;
     if (wide > box.width() && wide > 0) {
+        const double fitting = size * box.width() / wide;
+        const double smallest = overflow == Overflow::whole_number ? 1.0 : std::max(6.0, size * 0.75);
         QFont smaller = kept;
-        smaller.setPixelSize(std::max(5, static_cast<int>(kept.pixelSize() * box.width() / wide)));
+        smaller.setPixelSize(std::max(1, static_cast<int>(std::max(smallest, fitting))));
         p.setFont(smaller);
+        if (overflow == Overflow::cut_text)
+            shown = QFontMetricsF(smaller).elidedText(text, Qt::ElideRight, box.width());
     }
-    p.drawText(box, flags, text);
+    p.drawText(box, flags | Qt::TextSingleLine, shown);
     p.setFont(kept);
+}
+
+// A field a person types into prints with the line it is typed on; a read-only one (a
+// report's date or page number) prints as its value alone.
+void draw_entry_line(QPainter& p, const ObjectDef& o, const QRectF& box) {
+    if (o.read_only) return;
+    p.setPen(QPen(rule, 0.5));
+    p.drawLine(box.bottomLeft() + QPointF(0, -2), box.bottomRight() + QPointF(0, -2));
+}
+
+// A list line stays on its line, never wrapped into the line below.
+void draw_list_line(QPainter& p, const ObjectDef& o, const QRectF& cell, const QString& line) {
+    draw_fitted(p, cell, (o.numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, line,
+                o.numeric ? Overflow::whole_number : Overflow::cut_text);
 }
 
 void draw_choice(QPainter& p, const ObjectDef& o, const QRectF& box, int chosen) {
@@ -121,19 +161,18 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
                            qs(v.text));
             } else {
                 draw_fitted(p, box.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, qs(v.text));
-                p.setPen(QPen(rule, 0.5));
-                p.drawLine(box.bottomLeft() + QPointF(0, -2), box.bottomRight() + QPointF(0, -2));
+                draw_entry_line(p, o, box);
             }
             break;
         case Kind::real:
         case Kind::long_int:
         case Kind::short_int: {
-            const QString t = o.kind != Kind::real ? QString::number(static_cast<long long>(v.number))
+            const QString t = o.kind != Kind::real ? NumberFormat::whole(v.number)
                               : o.format == "money"  ? format.money(v.number)
                                                      : format.real(v.number);
-            draw_fitted(p, box.adjusted(2, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter, t);
-            p.setPen(QPen(rule, 0.5));
-            p.drawLine(box.bottomLeft() + QPointF(0, -2), box.bottomRight() + QPointF(0, -2));
+            draw_fitted(p, box.adjusted(2, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter, t,
+                        Overflow::whole_number);
+            draw_entry_line(p, o, box);
             break;
         }
         case Kind::choice:
@@ -148,9 +187,10 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
             } else {
                 for (const std::string& t : v.texts) lines << qs(t);
             }
+            // Each line stays inside the list's box: set smaller when too wide, cut at its
+            // edge when even that is not enough (a mailing label's lines never cross it).
             for (int r = 0; r < rows && r < lines.size(); ++r)
-                p.drawText(QRectF(box.x() + 2, box.y() + r * h, box.width() - 4, h),
-                           (o.numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, lines[r]);
+                draw_list_line(p, o, QRectF(box.x() + 2, box.y() + r * h, box.width() - 4, h), lines[r]);
             break;
         }
         case Kind::button:
@@ -162,6 +202,23 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
 
 namespace {
 constexpr double print_margin = 28.8;  // points: two fifths of an inch on every side
+
+// A card laid out for a whole sheet names its paper by its extent (612 x 792 points is US
+// letter, 595 x 842 A4): a page holding such a card is printed on that paper, whatever the
+// printer was set to, so that a label sheet's labels meet the labels of the sheet in the
+// printer. Nothing for other pages (cards stacked down a page), which take the printer's
+// paper.
+std::optional<QPageSize> paper_of(const PrintedPage& page) {
+    for (const PrintedCard& c : page.cards) {
+        if (!c.def || !c.def->paper) continue;
+        for (const QPageSize::PageSizeId id : {QPageSize::Letter, QPageSize::A4}) {
+            const QSize points = QPageSize::sizePoints(id);
+            if (c.def->width == points.width() && c.def->height == points.height())
+                return QPageSize(id);
+        }
+    }
+    return std::nullopt;
+}
 }  // namespace
 
 int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberFormat& format,
@@ -185,12 +242,17 @@ int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberF
         if (!job.name.empty()) printer->setDocName(qs(job.name));
     }
     device.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+    const QRectF paper = device.pageLayout().fullRectPoints();
+    const QPageSize chosen_paper = device.pageLayout().pageSize();
+    auto take_paper = [&](const PrintedPage& page) {
+        device.setPageSize(paper_of(page).value_or(chosen_paper));
+    };
+    take_paper(*pages[static_cast<std::size_t>(first - 1)]);
     QPainter p;
     if (!p.begin(&device)) return -1;
     // One unit is one point. Cards are placed inside a margin that printers can reach;
     // a page whose cards are wider or taller than that is drawn smaller, not cut off.
     p.scale(device.logicalDpiX() / 72.0, device.logicalDpiY() / 72.0);
-    const QRectF paper = device.pageLayout().fullRectPoints();
     const double usable_width = paper.width() - 2 * print_margin;
     const double usable_height = paper.height() - 2 * print_margin;
     int drawn = 0;
@@ -198,6 +260,7 @@ int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberF
         const PrintedPage* page = pages[static_cast<std::size_t>(number - 1)];
         if (drawn > 0) {
             if (after_page) after_page(drawn, last - first + 1);
+            take_paper(*page);
             if (!device.newPage()) {
                 p.end();
                 return -1;

@@ -11,6 +11,9 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QRadioButton>
+#include <QToolTip>
+
+#include <varnel/host.h>
 
 namespace varnel::qt::detail {
 
@@ -138,7 +141,9 @@ void MaskedEdit::inputMethodEvent(QInputMethodEvent* e) {
 
 NumberEdit::NumberEdit(Kind kind, bool money, const NumberFormat& format, QWidget* parent)
     : QLineEdit(parent), kind_(kind), money_(money), format_(format) {
-    setMaxLength(kind_ == Kind::short_int ? 7 : kind_ == Kind::long_int ? 12 : 24);
+    // No length limit of the widget's own, which would cut a value shown or typed short;
+    // what may be typed is checked as a whole (refusal).
+    setMaxLength(32767);
     setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     setDragEnabled(false);
     setAcceptDrops(false);
@@ -146,7 +151,7 @@ NumberEdit::NumberEdit(Kind kind, bool money, const NumberFormat& format, QWidge
 }
 
 QString NumberEdit::shown(double v) const {
-    if (kind_ != Kind::real) return QString::number(static_cast<long long>(std::trunc(v)));
+    if (kind_ != Kind::real) return NumberFormat::whole(v);
     return money_ ? format_.money(v) : format_.real(v);
 }
 
@@ -154,8 +159,7 @@ void NumberEdit::set_value(double v) { setText(shown(v)); }
 
 double NumberEdit::value() const { return format_.parse(text()).value_or(0.0); }
 
-bool NumberEdit::accepts(const QString& typed) const {
-    // The text as it would be with typed in place of the selection, checked as a whole.
+QString NumberEdit::with_typed(const QString& typed) const {
     QString t = text();
     int at = cursorPosition();
     if (hasSelectedText()) {
@@ -163,12 +167,25 @@ bool NumberEdit::accepts(const QString& typed) const {
         t.remove(at, selectedText().size());
     }
     t.insert(at, typed);
+    return t;
+}
+
+QString NumberEdit::refusal(const QString& t) const {
+    static const QString not_a_number = QStringLiteral("Only digits, a sign in front and one decimal sign.");
     QString body = t;
-    if (body.startsWith(QLatin1Char('-')) || body.startsWith(QLatin1Char('+'))) body.remove(0, 1);
+    bool negative = false;
+    if (body.startsWith(QLatin1Char('-')) || body.startsWith(QLatin1Char('+'))) {
+        negative = body.startsWith(QLatin1Char('-'));
+        body.remove(0, 1);
+    }
     int decimals = 0;
+    QString before, after;  // the digits before and after the decimal sign
     for (qsizetype i = 0; i < body.size(); ++i) {
         const QChar c = body[i];
-        if (c.isDigit() && c.unicode() < 128) continue;
+        if (c.isDigit() && c.unicode() < 128) {
+            (decimals ? after : before) += c;
+            continue;
+        }
         if (kind_ == Kind::real && body.mid(i, format_.decimal.size()) == format_.decimal) {
             ++decimals;
             i += format_.decimal.size() - 1;
@@ -178,27 +195,67 @@ bool NumberEdit::accepts(const QString& typed) const {
             i += format_.thousands.size() - 1;
             continue;
         }
-        return false;
+        return not_a_number;
     }
-    return decimals <= 1;
+    if (decimals > 1) return not_a_number;
+    // Only what is stored exactly as typed may be typed.
+    while (before.size() > 1 && before.startsWith(QLatin1Char('0'))) before.remove(0, 1);
+    if (kind_ == Kind::real && money_) {
+        if (before.size() > 13 || after.size() > 2)
+            return QStringLiteral("An amount has at most 13 digits before the decimal sign and 2 after it.");
+        return {};
+    }
+    if (kind_ == Kind::real) {
+        QString digits = before == QLatin1String("0") ? QString() : before;
+        digits += after;
+        while (digits.startsWith(QLatin1Char('0'))) digits.remove(0, 1);
+        if (before.size() > 15 || digits.size() > 15) return QStringLiteral("A number has at most 15 digits.");
+        return {};
+    }
+    const bool is_short = kind_ == Kind::short_int;
+    const long long limit = is_short ? 32767 : 2147483647;
+    const long long v = before.size() > 11 ? limit + 2 : before.toLongLong();
+    if (v > limit + (negative ? 1 : 0)) {
+        return is_short ? QStringLiteral("A whole number from -32,768 to 32,767.")
+                        : QStringLiteral("A whole number from -2,147,483,648 to 2,147,483,647.");
+    }
+    return {};
+}
+
+void NumberEdit::refuse(const QString& why) {
+    if (varnel::has_host()) {
+        varnel::host().beep();
+    } else {
+        QApplication::beep();
+    }
+    QToolTip::showText(mapToGlobal(QPoint(0, height())), why, this);
 }
 
 void NumberEdit::keyPressEvent(QKeyEvent* e) {
     if (e->matches(QKeySequence::Paste)) {
         const QString clip = QApplication::clipboard()->text().trimmed();
-        if (accepts(clip)) insert(clip);
+        const QString why = refusal(with_typed(clip));
+        if (why.isEmpty()) insert(clip);
+        else refuse(why);
         return;
     }
     const QString t = typed_text(e);
     if (!t.isEmpty()) {
-        if (accepts(t)) QLineEdit::keyPressEvent(e);
+        const QString why = refusal(with_typed(t));
+        if (why.isEmpty()) QLineEdit::keyPressEvent(e);
+        else refuse(why);
         return;
     }
     QLineEdit::keyPressEvent(e);
 }
 
 void NumberEdit::inputMethodEvent(QInputMethodEvent* e) {
-    if (!e->commitString().isEmpty() && accepts(e->commitString())) insert(e->commitString());
+    const QString commit = e->commitString();
+    if (!commit.isEmpty()) {
+        const QString why = refusal(with_typed(commit));
+        if (why.isEmpty()) insert(commit);
+        else refuse(why);
+    }
     e->accept();
 }
 

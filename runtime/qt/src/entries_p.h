@@ -42,7 +42,10 @@ private:
 
 // A real, long or short integer. Takes digits, a leading sign and (for reals) one
 // decimal sign and the thousands separator as a person types them; shown in the money
-// format when the object has it.
+// format when the object has it. Only what is stored exactly as typed can be typed: an
+// amount of at most 13 digits before the decimal sign and 2 after, another real of at
+// most 15 digits, an integer within its range. A key that would make more is refused
+// with the beep and a line next to the entry that says why; nothing is ever cut.
 class NumberEdit : public QLineEdit {
 public:
     NumberEdit(Kind kind, bool money, const NumberFormat& format, QWidget* parent);
@@ -56,7 +59,9 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
 
 private:
-    bool accepts(const QString& typed) const;
+    QString with_typed(const QString& typed) const;  // the text with typed in place of the selection
+    QString refusal(const QString& text) const;      // why text may not stand in the entry, or ""
+    void refuse(const QString& why);
     Kind kind_;
     bool money_;
     NumberFormat format_;

@@ -1,5 +1,6 @@
 #include <varnel/qt/number_format.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace varnel::qt {
@@ -15,14 +16,27 @@ NumberFormat NumberFormat::from_locale(const QLocale& locale) {
 
 NumberFormat NumberFormat::system() { return from_locale(QLocale::system()); }
 
+namespace {
+// A value too large for two decimals (or not a number at all), in a form that stays short
+// and says what it is: "1.797693e+308", "-∞", "not a number".
+QString unshowable(double value, const QString& decimal) {
+    if (std::isnan(value)) return QStringLiteral("not a number");
+    if (std::isinf(value)) return value < 0 ? QStringLiteral("-\u221E") : QStringLiteral("\u221E");
+    QString s = QString::number(value, 'e', 6);
+    s.replace(QLatin1Char('.'), decimal);
+    return s;
+}
+}  // namespace
+
 QString NumberFormat::money(double value) const {
-    if (!std::isfinite(value)) value = 0;
+    if (!std::isfinite(value) || std::fabs(value) > largest_money) return unshowable(value, decimal);
+    // In cents, a whole number well within a double's exact range.
     const double rounded = std::round(std::fabs(value) * 100.0);
     const bool negative = value < 0 && rounded > 0;
-    // Whole and hundredths separately, so that grouping never meets an exponent.
-    const double whole = std::floor(rounded / 100.0);
-    const int cents = static_cast<int>(rounded - whole * 100.0);
-    QString digits = QString::number(whole, 'f', 0);
+    const auto all_cents = static_cast<long long>(rounded);
+    const long long whole = all_cents / 100;
+    const int cents = static_cast<int>(all_cents % 100);
+    const QString digits = QString::number(whole);
     QString grouped;
     const int n = static_cast<int>(digits.size());
     for (int i = 0; i < n; ++i) {
@@ -34,15 +48,23 @@ QString NumberFormat::money(double value) const {
 }
 
 QString NumberFormat::real(double value) const {
-    if (!std::isfinite(value)) value = 0;
+    if (!std::isfinite(value) || std::fabs(value) >= 1e15) return unshowable(value, decimal);
     QString s = QString::number(value, 'g', 15);
     if (s.contains(QLatin1Char('e'))) s = QString::number(value, 'f', 6);
-    if (s.contains(QLatin1Char('.')) && s.contains(QLatin1Char('e')) == false) {
+    if (s.contains(QLatin1Char('.'))) {
         while (s.endsWith(QLatin1Char('0'))) s.chop(1);
         if (s.endsWith(QLatin1Char('.'))) s.chop(1);
     }
+    if (s == QLatin1String("-0")) s = QStringLiteral("0");
     s.replace(QLatin1Char('.'), decimal);
     return s;
+}
+
+QString NumberFormat::whole(double value) {
+    if (std::isnan(value)) return QStringLiteral("0");
+    constexpr double top = 9.2e18;
+    const double v = std::trunc(std::clamp(value, -top, top));
+    return QString::number(static_cast<long long>(v));
 }
 
 std::optional<double> NumberFormat::parse(const QString& text) const {

@@ -9,8 +9,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
+
+#include <limits>
 
 #include "support.h"
 
@@ -165,6 +168,42 @@ TEST_F(CardViewTest, NumberEntriesTakeDigitsSignAndOneDecimalSign) {
     EXPECT_DOUBLE_EQ(card.number("Count"), 5);
 }
 
+// What is typed is stored exactly or the key is refused (with a line that says why):
+// digits beyond what the entry's kind holds exactly are never taken and then cut.
+TEST_F(CardViewTest, NumberEntriesTakeOnlyWhatIsStoredExactlyAsTyped) {
+    struct Case {
+        const char* object;
+        const char* typed;
+        double stored;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"Amount", "1234567890123456789", 1234567890123.0, true},
+        {"Amount", "999999999999999999999999", 9999999999999.0, true},
+        {"Amount", "9,999,999,999,999.99", qt::NumberFormat::largest_money, false},
+        {"Amount", "-0000000000000001234567.5", -1234567.5, false},
+        {"Amount", "12.345", 12.34, true},
+        {"Count", "99999999999", 999999999, true},
+        {"Count", "2147483648", 214748364, true},
+        {"Count", "-2147483648", -2147483648.0, false},
+    };
+    auto* name = view->widget("Name");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.object) + " " + c.typed);
+        QToolTip::hideText();
+        type(c.object, QString::fromUtf8(c.typed));
+        EXPECT_EQ(QToolTip::isVisible(), c.refused) << QToolTip::text().toStdString();
+        name->setFocus();  // the entry shows the value in its own format
+        view->store(card);
+        EXPECT_EQ(card.number(c.object), c.stored);
+        auto* entry = qobject_cast<QLineEdit*>(view->widget(c.object));
+        EXPECT_EQ(qt::NumberFormat{}.parse(entry->text()), c.stored) << entry->text().toStdString();
+    }
+    type("Amount", QStringLiteral("12345678901234"));
+    EXPECT_EQ(QToolTip::text().toStdString(),
+              "An amount has at most 13 digits before the decimal sign and 2 after it.");
+}
+
 TEST_F(CardViewTest, MoneyIsShownInTheMoneyFormatAndKeepsItsValue) {
     card.set_number("Amount", 1234.5);
     view->load(card);
@@ -174,6 +213,22 @@ TEST_F(CardViewTest, MoneyIsShownInTheMoneyFormatAndKeepsItsValue) {
     EXPECT_EQ(qobject_cast<QLineEdit*>(view->widget("Amount"))->text(), QStringLiteral("0.13"));
     view->store(card);
     EXPECT_DOUBLE_EQ(card.number("Amount"), 0.125);  // shown rounded, not changed
+}
+
+// An amount far beyond what is typed (a hand-edited file) is shown readably and, left as
+// it is, keeps its value.
+TEST_F(CardViewTest, AmountsFarOutOfRangeShowReadablyAndKeepTheirValue) {
+    auto* amount = qobject_cast<QLineEdit*>(view->widget("Amount"));
+    for (const double v : {std::numeric_limits<double>::max(), -1e300, 12345678901234567.0}) {
+        card.set_number("Amount", v);
+        view->load(card);
+        EXPECT_EQ(amount->text(), qt::NumberFormat{}.money(v)) << v;
+        EXPECT_TRUE(amount->text().contains(QLatin1Char('e'))) << amount->text().toStdString();
+        amount->setFocus();
+        view->widget("Name")->setFocus();  // leaving the entry shows it again as it was
+        view->store(card);
+        EXPECT_EQ(card.number("Amount"), v);
+    }
 }
 
 TEST_F(CardViewTest, TwoCheckBoxesFormOneChoice) {

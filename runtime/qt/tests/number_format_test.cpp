@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using varnel::qt::NumberFormat;
 
 TEST(NumberFormat, MoneyHasTwoDecimalsAndGroupsThousands) {
@@ -22,6 +25,38 @@ TEST(NumberFormat, MoneyHasTwoDecimalsAndGroupsThousands) {
         EXPECT_EQ(us.money(c.v).toStdString(), c.us) << c.v;
         EXPECT_EQ(de.money(c.v).toStdString(), c.de) << c.v;
     }
+}
+
+// Every double has a money text: the largest amount to the cent, then an exponent, then
+// the infinities and NaN, never a conversion of a non-number into an integer.
+TEST(NumberFormat, MoneyAndRealsAreDefinedForEveryDouble) {
+    const NumberFormat us;
+    const NumberFormat de{QStringLiteral("."), QStringLiteral(",")};
+    constexpr double big = std::numeric_limits<double>::max();
+    constexpr double inf = std::numeric_limits<double>::infinity();
+    struct Case { double v; const char* money; const char* de_money; const char* real; };
+    const Case cases[] = {
+        {NumberFormat::largest_money, "9,999,999,999,999.99", "9.999.999.999.999,99", "9999999999999.99"},
+        {-NumberFormat::largest_money, "-9,999,999,999,999.99", "-9.999.999.999.999,99", "-9999999999999.99"},
+        {1e13, "1.000000e+13", "1,000000e+13", "10000000000000"},
+        {big, "1.797693e+308", "1,797693e+308", "1.797693e+308"},
+        {-big, "-1.797693e+308", "-1,797693e+308", "-1.797693e+308"},
+        {1e300, "1.000000e+300", "1,000000e+300", "1.000000e+300"},
+        {inf, "\u221E", "\u221E", "\u221E"},
+        {-inf, "-\u221E", "-\u221E", "-\u221E"},
+        {std::nan(""), "not a number", "not a number", "not a number"},
+        {std::numeric_limits<double>::denorm_min(), "0.00", "0,00", "0"},
+        {-1e-300, "0.00", "0,00", "0"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(us.money(c.v).toStdString(), c.money) << c.v;
+        EXPECT_EQ(de.money(c.v).toStdString(), c.de_money) << c.v;
+        EXPECT_EQ(us.real(c.v).toStdString(), c.real) << c.v;
+    }
+    EXPECT_EQ(NumberFormat::whole(big).toStdString(), "9200000000000000000");
+    EXPECT_EQ(NumberFormat::whole(-inf).toStdString(), "-9200000000000000000");
+    EXPECT_EQ(NumberFormat::whole(std::nan("")).toStdString(), "0");
+    EXPECT_EQ(NumberFormat::whole(-2147483648.9).toStdString(), "-2147483648");
 }
 
 TEST(NumberFormat, ParsesWhatAPersonTypes) {

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <varnel/status.h>
 
 #include "support.h"
@@ -82,8 +84,9 @@ TEST_F(PrintTest, OnePdfPagePerPageOfTheJobWithTheValuesPrinted) {
     EXPECT_LT(first.indexOf(QStringLiteral("Ann Lee")), first.indexOf(QStringLiteral("Bob Roe")));
 }
 
-// A value as long as its field allows but wider than the field's box is printed whole and
-// inside the box, not over what stands to its right.
+// A value as long as its field allows but wider than the field's box stays inside the box:
+// set smaller down to a readable size, then cut with an ellipsis, never over what stands
+// to its right.
 TEST_F(PrintTest, AValueWiderThanItsFieldStaysInsideIt) {
     auto narrow = std::make_shared<CardDef>(*def);
     ObjectDef& field = narrow->objects[static_cast<std::size_t>(narrow->find("Name"))];
@@ -99,12 +102,35 @@ TEST_F(PrintTest, AValueWiderThanItsFieldStaysInsideIt) {
     printer.setOutputFileName(pdf);
     ASSERT_EQ(qt::draw_print_job(printer, one, qt::NumberFormat{}), 1);
     const QString boxes = run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    const auto word = QRegularExpression(
-        QStringLiteral(R"re(xMin="([\d.]+)"[^>]*xMax="([\d.]+)"[^>]*>%1<)re").arg(QString::fromStdString(longest)));
+    const auto word = QRegularExpression(QStringLiteral(
+        R"re(xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">(W+)…<)re"));
     const auto m = word.match(boxes);
-    ASSERT_TRUE(m.hasMatch()) << boxes.toStdString();
+    ASSERT_TRUE(m.hasMatch()) << "cut with an ellipsis\n" << boxes.toStdString();
+    EXPECT_LT(m.captured(5).size(), static_cast<qsizetype>(longest.size()));
     // The field's box on paper: its own width from where the value starts.
-    EXPECT_LE(m.captured(2).toDouble() - m.captured(1).toDouble(), field.box.w);
+    EXPECT_LE(m.captured(3).toDouble() - m.captured(1).toDouble(), field.box.w);
+    // Set no smaller than three quarters of the card's 9-point font.
+    EXPECT_GE(m.captured(4).toDouble() - m.captured(2).toDouble(), 6.0);
+}
+
+// Amounts at the ends of what a double holds print as readable numbers.
+TEST_F(PrintTest, AmountsFarOutOfRangePrintReadably) {
+    PrintJob far;
+    for (const double v : {std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()}) {
+        card.set_number("Amount", v);
+        far.place(card, 0, 2);
+    }
+    far.finish();
+    const QString pdf = dir.filePath(QStringLiteral("far.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    ASSERT_EQ(qt::draw_print_job(printer, far, qt::NumberFormat{}), 1);
+    const QString text = run_tool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("1.797693e+308"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("-1.797693e+308"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("inf"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("2147483648"))) << text.toStdString();
 }
 
 TEST_F(PrintTest, AJobWithoutPagesPrintsNothing) {
@@ -322,4 +348,38 @@ TEST(PaperCards, ArePrintedWhereTheyStandWithoutAMarginOrScaling) {
     EXPECT_NEAR(m.captured(1).toDouble(), 74, 2.5) << "x = 72 plus the field's inner padding";
     EXPECT_NEAR(m.captured(2).toDouble(), 72, 3);
     EXPECT_TRUE(boxes.contains(QStringLiteral(">edge</word>"))) << "nothing is cut or scaled off";
+}
+
+// A list line too wide for its list stays on its line: the text is cut with an ellipsis
+// and the next record's line keeps its own place; a number is printed whole.
+TEST(PaperCards, AListLineTooWideIsCutOnItsLineNotWrapped) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto def = parse_card(R"({"card": "Sheet", "paper": true, "extent": [612, 792], "objects": [
+        {"name": "Names", "kind": "list", "rows": 4, "capacity": 4, "rect": [72, 72, 60, 48]},
+        {"name": "Amounts", "kind": "list", "rows": 4, "capacity": 4, "numeric": true, "format": "money", "rect": [140, 72, 30, 48]}]})",
+                          "Sheet.json");
+    Card sheet(def);
+    sheet.set_list_item("Names", 1, "Wolfgang Maximilian Wurmbrand");
+    sheet.set_list_item("Names", 2, "Amy");
+    sheet.set_list_number("Amounts", 1, 1234567.89);
+    PrintJob job;
+    job.place(sheet, 82, 1);
+    const QString pdf = dir.filePath(QStringLiteral("sheet.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    printer.setOutputFileName(pdf);
+    ASSERT_EQ(qt::draw_print_job(printer, job, qt::NumberFormat{}), 1);
+    const QString boxes = run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const QString text = run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    EXPECT_TRUE(text.contains(QStringLiteral("\u2026"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Wurmbrand"))) << "cut, not wrapped below";
+    EXPECT_TRUE(text.contains(QStringLiteral("1,234,567.89"))) << text.toStdString();
+    const auto word_top = [&](const QString& word) {
+        const auto m = QRegularExpression(QStringLiteral(R"re(<word xMin="[\d.]+" yMin="([\d.]+)"[^>]*>%1</word>)re").arg(word))
+                           .match(boxes);
+        return m.hasMatch() ? m.captured(1).toDouble() : -1.0;
+    };
+    EXPECT_NEAR(word_top(QStringLiteral("Amy")), 84, 3) << "the second line stays on line 2";
 }

@@ -10,7 +10,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <random>
 #include <thread>
 
@@ -58,6 +60,7 @@ struct BadFile {
     const char* what;
     std::function<void(const std::string& path)> make;
     std::vector<const char*> reason;  // the reason holds one of these
+    std::vector<FileProblem> problem;  // and its kind is one of these
     bool payment_card = false;        // opened with the payment card instead of the case card
 };
 void PrintTo(const BadFile& c, std::ostream* os) { *os << c.what; }
@@ -66,6 +69,7 @@ const char* const not_ours = "is not a Varnel cardfile.";
 const char* const damaged = "is damaged and cannot be opened.";
 
 class BadFiles : public ::testing::TestWithParam<BadFile> {};
+using P = FileProblem;
 
 TEST_P(BadFiles, AreRefusedWithAReasonAndLeftAsTheyWere) {
     const BadFile& c = GetParam();
@@ -85,6 +89,8 @@ TEST_P(BadFiles, AreRefusedWithAReasonAndLeftAsTheyWere) {
     bool matched = false;
     for (const char* r : c.reason) matched = matched || why.find(r) != std::string::npos;
     EXPECT_TRUE(matched) << why;
+    EXPECT_NE(std::find(c.problem.begin(), c.problem.end(), file.problem()), c.problem.end())
+        << static_cast<int>(file.problem());
     EXPECT_EQ(why.find('\n'), std::string::npos) << why;
     EXPECT_EQ(why.back(), '.') << why;
     // Nothing was written and nothing was left beside it.
@@ -101,20 +107,20 @@ TEST_P(BadFiles, AreRefusedWithAReasonAndLeftAsTheyWere) {
 INSTANTIATE_TEST_SUITE_P(
     Cardfile, BadFiles,
     ::testing::Values(
-        BadFile{"random_bytes", [](const std::string& p) { testing::spit(p, random_bytes(8192, 1)); }, {not_ours}},
+        BadFile{"random_bytes", [](const std::string& p) { testing::spit(p, random_bytes(8192, 1)); }, {not_ours}, {P::not_cardfile}},
         BadFile{"sqlite_header_then_random_bytes",
                 [](const std::string& p) {
                     testing::spit(p, std::string("SQLite format 3", 16) + random_bytes(8176, 2));
                 },
-                {not_ours, damaged}},
-        BadFile{"empty_file", [](const std::string& p) { testing::spit(p, ""); }, {not_ours}},
-        BadFile{"text_file", [](const std::string& p) { testing::spit(p, "Child Name,SSN\nAnn,123\n"); }, {not_ours}},
+                {not_ours, damaged}, {P::not_cardfile, P::damaged}},
+        BadFile{"empty_file", [](const std::string& p) { testing::spit(p, ""); }, {not_ours}, {P::not_cardfile}},
+        BadFile{"text_file", [](const std::string& p) { testing::spit(p, "Child Name,SSN\nAnn,123\n"); }, {not_ours}, {P::not_cardfile}},
         BadFile{"truncated_cardfile",
                 [](const std::string& p) {
                     make_cardfile(p, false, 300);
                     fs::resize_file(p, fs::file_size(p) / 2);
                 },
-                {damaged}},
+                {damaged}, {P::damaged}},
         BadFile{"overwritten_page",
                 [](const std::string& p) {
                     make_cardfile(p, false, 300);
@@ -122,73 +128,75 @@ INSTANTIATE_TEST_SUITE_P(
                     for (std::size_t i = 8 * 4096; i < 8 * 4096 + 64; ++i) b[i] = '\x7f';
                     testing::spit(p, b);
                 },
-                {damaged}},
+                {damaged}, {P::damaged}},
         BadFile{"payment_file_opened_as_case_file", [](const std::string& p) { make_cardfile(p, true); },
-                {"holds payment records (PMT-Card), not case records (CPR-Card)."}},
+                {"holds payment records (PMT-Card), not case records (CPR-Card)."}, {P::other_card}},
         BadFile{"case_file_opened_as_payment_file", [](const std::string& p) { make_cardfile(p); },
-                {"holds case records (CPR-Card), not payment records (PMT-Card)."}, true},
+                {"holds case records (CPR-Card), not payment records (PMT-Card)."}, {P::other_card}, true},
         BadFile{"newer_format_version",
                 [](const std::string& p) {
                     make_cardfile(p);
-                    tamper(p, "PRAGMA user_version=2; UPDATE meta SET value='2' WHERE key='format_version'");
+                    tamper(p, ("PRAGMA user_version=" + std::to_string(cardfile_format_version + 1) +
+                           "; UPDATE meta SET value='" + std::to_string(cardfile_format_version + 1) +
+                           "' WHERE key='format_version'").c_str());
                 },
-                {"was written by a newer version of Varnel."}},
+                {"was written by a newer version of Varnel."}, {P::newer_format}},
         BadFile{"version_in_table_disagrees_with_header",
                 [](const std::string& p) {
                     make_cardfile(p);
                     tamper(p, "UPDATE meta SET value='0' WHERE key='format_version'");
                 },
-                {damaged}},
+                {damaged}, {P::damaged}},
         BadFile{"extra_trigger",
                 [](const std::string& p) {
                     make_cardfile(p);
                     tamper(p, "CREATE TRIGGER wipe AFTER INSERT ON records BEGIN DELETE FROM records; END");
                 },
-                {not_ours}},
+                {not_ours}, {P::not_cardfile}},
         BadFile{"extra_view",
                 [](const std::string& p) {
                     make_cardfile(p);
                     tamper(p, "CREATE VIEW everything AS SELECT * FROM records");
                 },
-                {not_ours}},
+                {not_ours}, {P::not_cardfile}},
         BadFile{"extra_table",
                 [](const std::string& p) {
                     make_cardfile(p);
                     tamper(p, "CREATE TABLE notes(x)");
                 },
-                {not_ours}},
+                {not_ours}, {P::not_cardfile}},
         BadFile{"extra_index",
                 [](const std::string& p) {
                     make_cardfile(p);
                     tamper(p, "CREATE INDEX by_name ON records(f1)");
                 },
-                {not_ours}},
+                {not_ours}, {P::not_cardfile}},
         BadFile{"extra_column",
                 [](const std::string& p) {
                     make_cardfile(p);
                     tamper(p, "ALTER TABLE records ADD COLUMN f21 TEXT NOT NULL DEFAULT ''");
                 },
-                {not_ours}},
+                {not_ours}, {P::not_cardfile}},
         BadFile{"field_of_another_size",
                 [](const std::string& p) {
                     make_cardfile(p);
                     tamper(p, "UPDATE fields SET size = 25 WHERE idx = 1");
                 },
-                {"was made with a different CPR-Card and cannot be read."}},
+                {"was made with a different CPR-Card and cannot be read."}, {P::other_card}},
         BadFile{"plain_sqlite_database",
                 [](const std::string& p) {
                     sqlite::Database db(p, sqlite::open_flag::readwrite | sqlite::open_flag::create);
                     db.exec("CREATE TABLE records(name TEXT); INSERT INTO records VALUES ('Ann')");
                 },
-                {not_ours}},
-        BadFile{"missing_file", [](const std::string&) {}, {"does not exist."}},
-        BadFile{"folder", [](const std::string& p) { fs::create_directory(p); }, {"is a folder, not a cardfile."}},
+                {not_ours}, {P::not_cardfile}},
+        BadFile{"missing_file", [](const std::string&) {}, {"does not exist."}, {P::missing}},
+        BadFile{"folder", [](const std::string& p) { fs::create_directory(p); }, {"is a folder, not a cardfile."}, {P::not_cardfile}},
         BadFile{"symbolic_link",
                 [](const std::string& p) {
                     make_cardfile(p + ".real");
                     fs::create_symlink(p + ".real", p);
                 },
-                {"cannot be opened."}}),
+                {"cannot be opened."}, {P::other}}),
     [](const auto& p) { return std::string(p.param.what); });
 
 // Values put into a file by hand are read back cut to the card's rules: texts to their
@@ -405,9 +413,59 @@ TEST(CardfileOpen, DamagedCopiesOfAGoodFileNeverCrash) {
     EXPECT_GT(opened, 0);
 }
 
+// Positions and versions put into a file by hand at the ends of their range: an add lands
+// last, the order is kept through adds and sorts, a change goes through, and no
+// arithmetic on them overflows.
+TEST(CardfileHostile, ExtremePositionsAndVersionsAreHandledWithoutOverflow) {
+    constexpr std::int64_t top = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t bottom = std::numeric_limits<std::int64_t>::min();
+    struct Case {
+        const char* what;
+        std::int64_t first, second, third;  // positions of Child 0, 1, 2
+    };
+    const Case cases[] = {
+        {"above_two_to_the_62", 1, 2, (std::int64_t{1} << 62) + 5},
+        {"largest", 1, top - 1, top},
+        {"smallest_and_largest", bottom, 0, top},
+        {"all_equal_at_the_top", top, top, top},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ScratchDir dir;
+        const std::string path = dir.file("hostile.CPR");
+        make_cardfile(path, false, 3);
+        const std::string sql = "UPDATE records SET ver = " + std::to_string(top) + ", pos = CASE f1 WHEN 'Child 0' THEN " +
+                                std::to_string(c.first) + " WHEN 'Child 1' THEN " + std::to_string(c.second) +
+                                " ELSE " + std::to_string(c.third) + " END";
+        tamper(path, sql.c_str());
+        Card card(testing::case_card_def());
+        Cardfile file;
+        ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card), status::done) << file.reason();
+        for (const char* n : {"Added 1", "Added 2"}) {
+            card.set_text("CPR Child Name", n);
+            ASSERT_EQ(add_record(file), status::done) << file.reason();
+        }
+        EXPECT_EQ(testing::column_in_order(file, "CPR Child Name"),
+                  (std::vector<std::string>{"Child 0", "Child 1", "Child 2", "Added 1", "Added 2"}));
+        ASSERT_EQ(move_record(move_mode::first, file), status::done);
+        ASSERT_EQ(read_record(file), status::done);
+        card.set_text("CPR Child Name", "Zed");
+        ASSERT_EQ(change_record(file), status::done) << file.reason();
+        ASSERT_EQ(change_record(file), status::done) << "a second change after the version wrapped";
+        ASSERT_EQ(sort_cardfile(file, {"CPR Child Name"}), status::done) << file.reason();
+        EXPECT_EQ(testing::column_in_order(file, "CPR Child Name"),
+                  (std::vector<std::string>{"Added 1", "Added 2", "Child 1", "Child 2", "Zed"}));
+        close_cardfile(file);
+        sqlite::Database db(path, sqlite::open_flag::readonly);
+        EXPECT_EQ(db.query_text("PRAGMA integrity_check"), "ok");
+    }
+}
+
 // Two programs on one file: the second waits briefly for the first one's write to end,
-// and when the file stays busy the person is told so.
+// and when the file stays busy the person is told so. The wait is shortened for the test.
 TEST(CardfileBusy, AWriterWaitsForAnotherProgramsWriteThenTellsWhenItStaysBusy) {
+    const int kept = busy_wait_ms();
+    set_busy_wait_ms(800);
     ScratchDir dir;
     const std::string path = dir.file("shared.CPR");
     make_cardfile(path);
@@ -427,13 +485,18 @@ TEST(CardfileBusy, AWriterWaitsForAnotherProgramsWriteThenTellsWhenItStaysBusy) 
 
     other.exec("BEGIN IMMEDIATE; UPDATE meta SET value = value WHERE key = 'card'");
     card.set_text("CPR Child Name", "refused");
+    const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(add_record(file), status::failed);
+    EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(700))
+        << "it gave up before the wait was over";
     EXPECT_EQ(file.reason(), path + " is in use by another program; try again in a moment.");
+    EXPECT_EQ(file.problem(), FileProblem::busy);
     other.exec("ROLLBACK");
     EXPECT_EQ(testing::column_in_order(file, "CPR Child Name"),
               (std::vector<std::string>{"Child 0", "Child 1", "Child 2", "waited"}));
     EXPECT_TRUE(file.is_open());
     EXPECT_EQ(add_record(file), status::done) << file.reason();
+    set_busy_wait_ms(kept);
 }
 
 }  // namespace

@@ -5,12 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
-#include <filesystem>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <varnel/card.h>
@@ -96,6 +102,85 @@ inline std::vector<std::string> column_in_order(Cardfile& file, const std::strin
     for (auto& r : records_in_order(file)) out.push_back(r.at(k).text);
     return out;
 }
+
+// The crash child (crash_child.cpp) as a second program on a file: started with its
+// arguments, read line by line, killed at the end.
+class Writer {
+public:
+    explicit Writer(std::vector<std::string> args) {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+        posix_spawn_file_actions_addclose(&actions, fds[0]);
+        posix_spawn_file_actions_addclose(&actions, fds[1]);
+        args.insert(args.begin(), VARNEL_CRASH_CHILD);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, VARNEL_CRASH_CHILD, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        out_ = fds[0];
+    }
+    Writer(const Writer&) = delete;
+    Writer& operator=(const Writer&) = delete;
+    ~Writer() {
+        kill();
+        if (out_ >= 0) ::close(out_);
+    }
+    bool started() const { return pid_ > 0; }
+
+    // The next line it wrote; false when it wrote none within `within` or has stopped.
+    bool next_line(std::string& line, std::chrono::milliseconds within = std::chrono::seconds(20)) {
+        const auto until = std::chrono::steady_clock::now() + within;
+        for (;;) {
+            const std::size_t nl = buffer_.find('\n');
+            if (nl != std::string::npos) {
+                line = buffer_.substr(0, nl);
+                buffer_.erase(0, nl + 1);
+                return true;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                until - std::chrono::steady_clock::now()).count();
+            if (left <= 0 || !fill(static_cast<int>(left))) return false;
+        }
+    }
+    // Every line written so far, without waiting.
+    std::vector<std::string> lines_so_far() {
+        while (fill(0)) {
+        }
+        std::vector<std::string> out;
+        for (std::string line; next_line(line, std::chrono::milliseconds(0));) out.push_back(line);
+        return out;
+    }
+    // Kills it with SIGKILL; true when it was still running (it died of the signal).
+    bool kill() {
+        if (pid_ <= 0) return false;
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+
+private:
+    // Reads what is there (waiting up to ms); false at the end of its output or on timeout.
+    bool fill(int ms) {
+        pollfd p{out_, POLLIN, 0};
+        if (out_ < 0 || ::poll(&p, 1, ms) <= 0) return false;
+        char buf[4096];
+        const ssize_t n = ::read(out_, buf, sizeof buf);
+        if (n <= 0) return false;
+        buffer_.append(buf, static_cast<std::size_t>(n));
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int out_ = -1;
+    std::string buffer_;
+};
 
 inline SqliteStore::SortPath last_sort_path(Cardfile& file) {
     auto* store = dynamic_cast<SqliteStore*>(file.store());

@@ -16,6 +16,33 @@ inline constexpr int label_print_option = 64;
 // "R-ML01" ... "R-ML20".
 std::string label_object(int slot);
 
+// The paper R-MailingLables is laid out for, in points (72 to the inch): a US-letter
+// sheet, 8.5 by 11 inches, of twenty address labels 4 by 1 inch, two across and ten
+// down. Half an inch stays free above and below the labels, 5/32 inch at each side and
+// 3/16 inch between the two columns; the rows touch.
+struct LabelSheetMeasures {
+    double paper_width = 612;   // 8.5 in
+    double paper_height = 792;  // 11 in
+    double label_width = 288;   // 4 in
+    double label_height = 72;   // 1 in
+    double top_margin = 36;     // 1/2 in
+    double side_margin = 11.25; // 5/32 in
+    double column_gap = 13.5;   // 3/16 in
+    int columns = 2;
+    int rows = 10;
+};
+inline constexpr LabelSheetMeasures label_sheet_measures{};
+
+// Where label slot (1 to 20) stands on the paper, in points from its top-left corner:
+// slots fill a row left to right, rows top to bottom.
+struct PaperRect {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+};
+PaperRect label_rect(int slot, const LabelSheetMeasures& sheet = label_sheet_measures);
+
 class LabelSheet {
   public:
     LabelSheet(Module& module, Card& sheet, Cardfile& file);

@@ -33,7 +33,8 @@ void show_previous_record(Cardfile& file);
 void show_next_record(Cardfile& file);
 void show_last_record(Cardfile& file);
 
-// What Save As tells the person when it cannot do its work; tell shows one line.
+// What Save As tells the person when it cannot do its work; tell shows one line. A copy
+// onto a file that another program has open is refused with its own line.
 struct SaveCopyMessages {
     std::string_view copy_not_made;
     std::string_view file_not_reopened;

@@ -17,11 +17,14 @@ namespace varnel::qt {
 // (money in the money format, a choice as its texts with the chosen one marked, notes
 // wrapped in their box, lists line by line); buttons and hidden objects are left out.
 // Coordinates are points from the paper's top-left corner: the device's margins are set
-// to zero. On a QPrinter set to a page range only those pages of the job are drawn.
-// after_page is called after each page with the pages drawn so far and the pages to draw
-// (the host keeps the screen drawn meanwhile and shows how far the job is).
-// Returns the number of pages drawn: 0 when the job (or the range) holds no page, and
-// nothing is printed then; -1 when the device could not be opened or the job not ended.
+// to zero. A page made only of cards laid out for paper is printed on paper of their
+// extent (a label sheet of 612 x 792 points on US letter); list lines, like other values,
+// are set smaller when too wide for their box and never drawn across it. On a QPrinter set
+// to a page range only those pages of the job are drawn. after_page is called after each
+// page with the pages drawn so far and the pages to draw (the host keeps the screen drawn
+// meanwhile and shows how far the job is). Returns the number of pages drawn: 0 when the
+// job (or the range) holds no page, and nothing is printed then; -1 when the device could
+// not be opened or the job not ended.
 int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberFormat& format,
                    const std::function<void(int done, int pages)>& after_page = {});
 

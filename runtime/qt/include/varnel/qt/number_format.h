@@ -16,10 +16,19 @@ struct NumberFormat {
     static NumberFormat system();
     static NumberFormat from_locale(const QLocale& locale);
 
-    // Money: two decimals, thousands grouped: 1234.5 -> "1,234.50", -3 -> "-3.00".
+    // The largest amount shown (and typed) to the cent: thirteen digits before the
+    // decimal sign, where a double still holds every cent exactly.
+    static constexpr double largest_money = 9'999'999'999'999.99;
+
+    // Money: two decimals, thousands grouped: 1234.5 -> "1,234.50", -3 -> "-3.00". Defined
+    // for every double: an amount beyond largest_money is shown with an exponent
+    // ("1.797693e+308"), an infinite one as "∞" or "-∞", a NaN as "not a number".
     QString money(double value) const;
-    // Any other real: as few decimals as it needs, no grouping: 2.5 -> "2.5".
+    // Any other real: as few decimals as it needs, no grouping: 2.5 -> "2.5"; from 1e15 on,
+    // and when not finite, as money shows it.
     QString real(double value) const;
+    // A long or short integer: its whole part, clamped to what a 64-bit integer holds.
+    static QString whole(double value);
     // Reads what a person typed: an optional sign, digits with or without thousands
     // separators, the decimal sign and more digits. "" and a lone sign read as 0;
     // anything else malformed gives nothing.

@@ -1,0 +1,255 @@
+#include <reports/info/info_report.h>
+
+#include <functional>
+#include <string_view>
+
+#include <varnel/flow/list_report.h>
+#include <varnel/flow/messages.h>
+#include <varnel/flow/print_job.h>
+#include <varnel/flow/printed_report.h>
+#include <varnel/status.h>
+#include <varnel/windows.h>
+
+namespace varnel::info {
+namespace {
+
+constexpr int name_capacity = 80;
+constexpr int view_lines = flow::rows_per_view_page;
+constexpr const char* child_name_key = "CPR Child Name";
+constexpr const char* amount_field = "CPR Payment Amount";
+constexpr const char* frequency_field = "CPR Pmt Freq";
+constexpr const char* insurance_field = "CPR Health Insurance";
+
+constexpr bool fits_the_line(std::string_view text) {
+    return text.size() <= 40;
+}
+static_assert(fits_the_line(message::file_not_opened) && fits_the_line(message::file_not_sorted) &&
+                  fits_the_line(message::order_not_restored),
+              "a message is longer than the message line");
+
+// Messages come before the view window opens or after it has closed, so they stand over
+// the caller's window.
+constexpr flow::MessageWindow message_window{
+    {160, 150, 459, 223}, {46, 13}, window_style::icon_information};
+
+// Where the view window stands over the caller's window: its card fills it.
+constexpr Point view_corner{40, 30};
+
+// The progress card's window, over the middle of the view window.
+constexpr int progress_width = 240;
+constexpr int progress_height = 66;
+constexpr Point progress_origin{14, 4};
+
+// One run of one report in one module.
+class ReportRun {
+  public:
+    ReportRun(InfoModule& info, const Report& report)
+        : m_(info.module),
+          run_(info.run),
+          report_(report),
+          record_(m_.cards.card("CPR-Card")),
+          view_(m_.cards.card(report.view_card)),
+          print_(m_.cards.card(report.print_card)) {
+        for (const Column& c : report.columns) {
+            view_lists_.emplace_back(c.view_list);
+            print_lists_.emplace_back(c.print_list);
+        }
+    }
+
+    void run(WindowId parent);
+
+  private:
+    void tell(const char* text) {
+        flow::show_message(m_, text, flow::attention_sound, message_window);
+    }
+    bool sort_by(const char* key);
+    void fill_line(Card& card, bool on_view, int line);
+    void empty_view_lists();
+    void fill_first_page();
+    void fill_next_page();
+    void fill_previous_page();
+    void print_report();
+
+    flow::Module& m_;
+    Run& run_;
+    const Report& report_;
+    Card& record_;
+    Card& view_;
+    Card& print_;
+    std::vector<std::string> view_lists_;
+    std::vector<std::string> print_lists_;
+};
+
+// The case file sorted by one field through a one-item sort list. False when the sort
+// was not done (a full disk, a file another program holds): the file then keeps its
+// records in the order they had.
+bool ReportRun::sort_by(const char* key) {
+    create_text_list(run_.sort_list, 1);
+    set_list_item(run_.sort_list, 1, key);
+    return m_.bbx.Sort_a_Cardfile(run_.file, run_.sort_list, flow::sort_option::report_module,
+                                  current_window()) == status::done;
+}
+
+// Line `line` of card's column lists from the record in CPR-Card. A frequency or
+// insurance cell whose choice is none is not set: it keeps what the last emptying left.
+void ReportRun::fill_line(Card& card, bool on_view, int line) {
+    for (const Column& c : report_.columns) {
+        const char* list = on_view ? c.view_list : c.print_list;
+        switch (c.source) {
+            case Source::text:
+                card.set_list_item(list, line, record_.text(c.field));
+                break;
+            case Source::amount:
+                card.set_list_number(list, line, record_.number(amount_field));
+                break;
+            case Source::frequency: {
+                const int choice = record_.choice(frequency_field);
+                if (choice >= 1 && choice <= static_cast<int>(std::size(frequency_texts)))
+                    card.set_list_item(list, line, frequency_texts[choice - 1]);
+                break;
+            }
+            case Source::insurance: {
+                const int choice = record_.choice(insurance_field);
+                if (choice >= 1 && choice <= static_cast<int>(std::size(insurance_texts)))
+                    card.set_list_item(list, line, insurance_texts[choice - 1]);
+                break;
+            }
+        }
+    }
+}
+
+void ReportRun::empty_view_lists() {
+    for (const std::string& list : view_lists_) m_.bbx.Clear_a_List(view_, list, current_window());
+}
+
+// Page 1 from the first record: at most 20 lines, and the records passed are the lines
+// shown (the record count when the file fits on one page). The lists are emptied first,
+// so that a cell a record leaves unset never shows another record's text.
+void ReportRun::fill_first_page() {
+    empty_view_lists();
+    flow::PagePosition& at = run_.at;
+    at.record_count = count_records(run_.file);
+    at.record_counter = 0;
+    int line = 0;
+    move_record(move_mode::first, run_.file);
+    while (at.record_counter < at.record_count && at.record_counter < view_lines) {
+        read_record(run_.file);
+        ++at.record_counter;
+        fill_line(view_, true, ++line);
+        move_record(move_mode::next, run_.file);
+    }
+    run_.lines_shown = line;
+}
+
+// The next 20 records from the current one, into lists the view has emptied: records
+// passed go up by 20 whatever the page holds, and the file moves on 20 times, reaching
+// the end position after the last record.
+void ReportRun::fill_next_page() {
+    flow::PagePosition& at = run_.at;
+    at.record_count = count_records(run_.file);
+    int shown = 0;
+    for (int line = 1; line <= view_lines; ++line) {
+        ++at.record_counter;
+        if (at.record_counter <= at.record_count) {
+            read_record(run_.file);
+            fill_line(view_, true, line);
+            shown = line;
+        }
+        move_record(move_mode::next, run_.file);
+    }
+    run_.lines_shown = shown;
+}
+
+// The current record is the one after the page on screen (or the end position): back by
+// the lines on screen and 20 more is the first record of the page before. The lines on
+// screen are those the fill wrote, so a record with an empty name counts as well.
+void ReportRun::fill_previous_page() {
+    for (int i = 0; i < run_.lines_shown + view_lines; ++i)
+        move_record(move_mode::previous, run_.file);
+    empty_view_lists();
+    int shown = 0;
+    for (int line = 1; line <= view_lines; ++line) {
+        if (read_record(run_.file) != status::done) break;  // the file shrank meanwhile
+        fill_line(view_, true, line);
+        shown = line;
+        move_record(move_mode::next, run_.file);
+    }
+    run_.at.record_counter -= view_lines;
+    run_.lines_shown = shown;
+}
+
+// Every record from the first, 64 to a printed page, whatever page the view shows. The
+// view, its page number and counters stay as they were, and the file goes back to the
+// record after the page on screen so that paging goes on from there.
+void ReportRun::print_report() {
+    if (!flow::printer_chosen(m_)) return;
+    flow::start_print_job(m_);
+    const CardDef& shown = view_.def();
+    const int left = (shown.width - progress_width) / 2;
+    const int top = (shown.height - progress_height) / 2;
+    flow::print_list_pages(m_, run_.file,
+                           {print_, report_.print_date, report_.print_page, print_lists_},
+                           {m_.cards.card("PrintProgress"),
+                            {left, top, left + progress_width, top + progress_height},
+                            progress_origin},
+                           [this](int line) { fill_line(print_, false, line); });
+    flow::end_print_job(m_);
+    flow::stand_after(run_.file, run_.at.pages_before * view_lines + run_.lines_shown);
+}
+
+void ReportRun::run(WindowId parent) {
+    set_current_window(parent);
+    if (m_.bbx.Filebox(filebox_kind::open, "Database To Report On", "*.CPR", name_capacity,
+                       run_.file_name, parent) == status::cancelled)
+        return;
+    // No view runs on no file, and a file that is not in the report's order is not shown
+    // as if it were: either failure is told in one line and the run ends.
+    if (open_cardfile(open_mode::existing, run_.file, run_.file_name, record_) != status::done) {
+        tell(message::file_not_opened);
+        return;
+    }
+    if (!sort_by(report_.sort_key)) {
+        tell(message::file_not_sorted);
+        close_cardfile(run_.file);
+        return;
+    }
+
+    flow::put_report_date(m_, view_, report_.view_date);
+    run_.bare_name.clear();
+    m_.bbx.Find_First_File(run_.file_name, 0, name_capacity, run_.bare_name, current_window());
+    view_.set_text(report_.view_file, "");
+    view_.set_text(report_.view_file, run_.bare_name);  // the card keeps 12 characters
+
+    view_.set_number(report_.view_page, 1);
+    run_.at.pages_before = 0;
+    fill_first_page();
+
+    flow::PagedView* self = nullptr;
+    flow::PagedView view(
+        m_, run_.file, view_, report_.view_page, view_lists_, report_.paging, run_.at,
+        {[this] { fill_first_page(); }, [this] { fill_previous_page(); },
+         [this] { fill_next_page(); },
+         [this, &self] { self->fill_pages_to_the_end([this] { fill_next_page(); }); }});
+    self = &view;
+    const CardDef& shown = view_.def();
+    flow::run_view(
+        view,
+        {"",
+         0,
+         {view_corner.x, view_corner.y, view_corner.x + shown.width, view_corner.y + shown.height},
+         {0, 0}},
+        {{report_.print_shown, [this] { flow::print_card_as_page(m_, run_.file, view_); }},
+         {report_.print_all, [this] { print_report(); }}},
+        report_.exit);
+
+    if (report_.sorts_back && !sort_by(child_name_key)) tell(message::order_not_restored);
+    close_cardfile(run_.file);
+}
+
+}  // namespace
+
+void run_report(InfoModule& info, const Report& report, WindowId parent) {
+    ReportRun(info, report).run(parent);
+}
+
+}  // namespace varnel::info

@@ -1,0 +1,205 @@
+#include "ledger.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include <varnel/text_rules.h>
+
+namespace varnel::statement {
+namespace {
+
+bool is_leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+// Days since 1970-01-01 of a civil date, and back (proleptic Gregorian calendar).
+long days_from_civil(CalendarDate d) {
+    const int y = d.year - (d.month <= 2 ? 1 : 0);
+    const long era = (y >= 0 ? y : y - 399) / 400;
+    const long yoe = y - era * 400;
+    const long doy = (153L * (d.month + (d.month > 2 ? -3 : 9)) + 2) / 5 + d.day - 1;
+    const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+CalendarDate civil_from_days(long z) {
+    z += 719468;
+    const long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long doe = z - era * 146097;
+    const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const long mp = (5 * doy + 2) / 153;
+    const int day = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
+    const int month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+    const int year = static_cast<int>(yoe + era * 400 + (month <= 2 ? 1 : 0));
+    return {year, month, day};
+}
+
+int two_digits(const std::string& t, std::size_t at) {
+    if (at + 2 > t.size() || !std::isdigit(static_cast<unsigned char>(t[at])) ||
+        !std::isdigit(static_cast<unsigned char>(t[at + 1])))
+        return -1;
+    return (t[at] - '0') * 10 + (t[at + 1] - '0');
+}
+
+// The instalments an order makes due up to through: monthly on the order date's day of
+// the month (the last day of a shorter month), or weekly from the order date.
+std::vector<CalendarDate> instalment_dates(const CalendarDate& start, Frequency frequency,
+                                           const CalendarDate& through) {
+    std::vector<CalendarDate> dates;
+    if (through < start) return dates;
+    if (frequency == Frequency::weekly) {
+        for (CalendarDate d = start; d <= through; d = add_days(d, 7)) dates.push_back(d);
+    } else if (frequency == Frequency::monthly) {
+        for (int k = 0;; ++k) {
+            const int months = start.month - 1 + k;
+            CalendarDate d{start.year + months / 12, months % 12 + 1, 0};
+            d.day = std::min(start.day, days_in_month(d.year, d.month));
+            if (through < d) break;
+            dates.push_back(d);
+        }
+    }
+    return dates;
+}
+
+std::string plural(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+}  // namespace
+
+Cents to_cents(double amount) {
+    if (!std::isfinite(amount)) return 0;
+    const double cents = std::round(amount * 100.0);
+    constexpr double limit = 9.0e15;  // far beyond any amount, well inside int64
+    return static_cast<Cents>(std::clamp(cents, -limit, limit));
+}
+
+int days_in_month(int year, int month) {
+    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12) return 0;
+    return month == 2 && is_leap(year) ? 29 : days[month - 1];
+}
+
+CalendarDate add_days(const CalendarDate& date, int days) {
+    return civil_from_days(days_from_civil(date) + days);
+}
+
+std::optional<CalendarDate> parse_date(const std::string& text) {
+    if (text.size() != 10 || (text[2] != '-' && text[2] != '/') || text[5] != text[2])
+        return std::nullopt;
+    const int month = two_digits(text, 0);
+    const int day = two_digits(text, 3);
+    const int high = two_digits(text, 6);
+    const int low = two_digits(text, 8);
+    if (month < 1 || month > 12 || day < 1 || high < 0 || low < 0) return std::nullopt;
+    const int year = high * 100 + low;
+    if (year < 1 || day > days_in_month(year, month)) return std::nullopt;
+    return CalendarDate{year, month, day};
+}
+
+std::string format_date(const CalendarDate& date) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d-%02d-%04d", date.month, date.day, date.year);
+    return text;
+}
+
+Frequency frequency_of_choice(int choice) {
+    switch (choice) {
+    case 1: return Frequency::monthly;
+    case 2: return Frequency::weekly;
+    case 3: return Frequency::other;
+    default: return Frequency::none;
+    }
+}
+
+bool belongs_to(const PaymentRecord& record, const CaseOrder& order) {
+    return text::equal(record.child_name, order.child_name) &&
+           text::equal(record.payee_name, order.payee_name);
+}
+
+Statement make_statement(const CaseOrder& order, const std::vector<PaymentRecord>& records,
+                         const CalendarDate& through) {
+    Statement s;
+    s.order = order;
+    s.through = through;
+
+    std::vector<LedgerLine> events;
+    const Cents instalment = to_cents(order.amount);
+    const std::optional<CalendarDate> start = parse_date(order.order_date);
+    if (order.frequency == Frequency::other || order.frequency == Frequency::none) {
+        s.notes.push_back(order.frequency == Frequency::other
+                              ? "The order's frequency is Other: no instalments are generated."
+                              : "The order has no frequency: no instalments are generated.");
+    } else if (!start) {
+        s.notes.push_back("The order date is not a full date: no instalments are generated.");
+    } else if (through < *start) {
+        s.notes.push_back("The through date is before the order date: no instalment is due yet.");
+    } else {
+        for (const CalendarDate& d : instalment_dates(*start, order.frequency, through))
+            events.push_back({LedgerLine::Kind::instalment, d, "Instalment due", instalment, 0, 0, 0});
+    }
+
+    std::size_t later = 0, undated = 0, arrears = 0;
+    for (const PaymentRecord& r : records) {
+        if ((r.kind != 1 && r.kind != 2) || !belongs_to(r, order)) continue;
+        const std::optional<CalendarDate> date = parse_date(r.date);
+        if (!date) {
+            if (r.kind == 1) ++undated;
+            continue;
+        }
+        if (through < *date) {
+            if (r.kind == 1) ++later;
+            continue;
+        }
+        if (r.kind == 1) {
+            events.push_back({LedgerLine::Kind::payment, *date, "Payment", 0, to_cents(r.amount), 0, 0});
+        } else {
+            ++arrears;
+            events.push_back({LedgerLine::Kind::arrears_note, *date, "Arrears found owed", 0, 0,
+                              to_cents(r.amount), 0});
+        }
+    }
+    // By date; on one day what falls due comes before what is paid, notes last. Payments
+    // of one day keep the file's order.
+    std::stable_sort(events.begin(), events.end(), [](const LedgerLine& a, const LedgerLine& b) {
+        if (a.date != b.date) return a.date < b.date;
+        return static_cast<int>(a.kind) < static_cast<int>(b.kind);
+    });
+
+    Cents balance = 0, year_due = 0, year_paid = 0;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        LedgerLine line = events[i];
+        balance += line.due - line.paid;
+        s.total_due += line.due;
+        s.total_paid += line.paid;
+        year_due += line.due;
+        year_paid += line.paid;
+        line.balance = balance;
+        s.lines.push_back(line);
+        const bool year_ends = i + 1 == events.size() || events[i + 1].date.year != line.date.year;
+        if (year_ends) {
+            s.lines.push_back({LedgerLine::Kind::year_subtotal,
+                               {line.date.year, 12, 31},
+                               "Total " + std::to_string(line.date.year), year_due, year_paid, 0,
+                               balance});
+            year_due = year_paid = 0;
+        }
+    }
+
+    if (arrears > 0)
+        s.notes.push_back(
+            "Arrears records are shown as notes of an amount found owed; they are not added "
+            "to the amount due, which comes from the order alone.");
+    if (later > 0)
+        s.notes.push_back(plural(later, "payment", "payments") +
+                          " dated after the through date " + (later == 1 ? "is" : "are") +
+                          " not counted.");
+    if (undated > 0)
+        s.notes.push_back(plural(undated, "payment", "payments") + " without a full date " +
+                          (undated == 1 ? "is" : "are") + " not counted.");
+    return s;
+}
+
+}  // namespace varnel::statement

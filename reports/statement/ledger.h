@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// The statement of account of one case: the instalments its order makes due, the payments
+// that belong to it, and the balance after each, through a given date. Money is held in
+// whole cents so that decades of weekly instalments add up to the cent.
+namespace varnel::statement {
+
+using Cents = std::int64_t;
+
+// An amount as the program shows it, rounded once to the cent (half away from zero).
+Cents to_cents(double amount);
+
+struct CalendarDate {
+    int year = 0;
+    int month = 0;  // 1-12
+    int day = 0;    // 1-31
+
+    auto operator<=>(const CalendarDate&) const = default;
+};
+
+// "MM-DD-YYYY" (or with "/"), a real calendar date; nothing otherwise (a date typed only
+// in part, a 31st of a 30-day month).
+std::optional<CalendarDate> parse_date(const std::string& text);
+std::string format_date(const CalendarDate& date);  // "MM-DD-YYYY"
+int days_in_month(int year, int month);
+CalendarDate add_days(const CalendarDate& date, int days);
+
+enum class Frequency { none, monthly, weekly, other };
+Frequency frequency_of_choice(int choice);  // CPR Pmt Freq: 1 monthly, 2 weekly, 3 other
+
+struct CaseOrder {
+    std::string case_number;
+    std::string child_name;
+    std::string payee_name;
+    std::string recipient_name;
+    std::string order_date;  // as stored, "MM-DD-YYYY"
+    double amount = 0;       // one instalment
+    Frequency frequency = Frequency::none;
+};
+
+// One record of a payment file, as the statement reads it.
+struct PaymentRecord {
+    std::string date;  // PMT-Date as stored
+    int kind = 0;      // PMT-PmtArrChkBox: 1 payment, 2 arrears, 0 neither
+    double amount = 0; // PMT-TransAmt
+    std::string child_name;  // PMT-SupportFor
+    std::string payee_name;  // PMT-PayeeName
+};
+
+// Whether a payment record is the case's: the child's and the payee's names equal the
+// case's, whole texts, letter case of A-Z ignored (the program's text comparison).
+bool belongs_to(const PaymentRecord& record, const CaseOrder& order);
+
+struct LedgerLine {
+    enum class Kind { instalment, payment, arrears_note, year_subtotal };
+    Kind kind = Kind::instalment;
+    CalendarDate date;
+    std::string what;  // "Instalment due", "Payment", "Arrears found owed", "Total 2024"
+    Cents due = 0;
+    Cents paid = 0;
+    Cents noted = 0;    // arrears: the amount found owed, shown, not added
+    Cents balance = 0;  // due so far less paid so far, after this line
+};
+
+struct Statement {
+    CaseOrder order;
+    CalendarDate through;
+    std::vector<LedgerLine> lines;  // in date order, a subtotal line after each year
+    Cents total_due = 0;
+    Cents total_paid = 0;
+    Cents balance() const { return total_due - total_paid; }  // > 0 owed, < 0 paid ahead
+    // Sentences the statement prints about how it was made: no instalments generated
+    // (frequency other or none, no usable order date, a through date before the order),
+    // payments left out (dated after the through date, or with no usable date), how
+    // arrears records are counted.
+    std::vector<std::string> notes;
+};
+
+// The statement of order through the given date, from the records of a payment file (any
+// order; those that belong to the case are used).
+Statement make_statement(const CaseOrder& order, const std::vector<PaymentRecord>& records,
+                         const CalendarDate& through);
+
+}  // namespace varnel::statement

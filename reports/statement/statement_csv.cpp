@@ -1,0 +1,54 @@
+#include "statement_csv.h"
+
+#include <cstdlib>
+
+namespace varnel::statement {
+namespace {
+
+std::string field(const std::string& text) {
+    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+    std::string quoted = "\"";
+    for (const char c : text) {
+        if (c == '"') quoted += '"';
+        quoted += c;
+    }
+    return quoted + "\"";
+}
+
+void row(std::string& out, std::initializer_list<std::string> fields) {
+    bool first = true;
+    for (const std::string& f : fields) {
+        if (!first) out += ',';
+        out += field(f);
+        first = false;
+    }
+    out += "\r\n";
+}
+
+}  // namespace
+
+std::string plain_amount(Cents cents) {
+    const bool negative = cents < 0;
+    const unsigned long long magnitude =
+        negative ? 0ULL - static_cast<unsigned long long>(cents) : static_cast<unsigned long long>(cents);
+    std::string fraction = std::to_string(magnitude % 100);
+    if (fraction.size() < 2) fraction.insert(0, "0");
+    return (negative ? "-" : "") + std::to_string(magnitude / 100) + "." + fraction;
+}
+
+std::string statement_csv(const Statement& s) {
+    std::string out = "\xEF\xBB\xBF";
+    row(out, {"Case Number", "Date", "Entry", "Due", "Paid", "Found Owed", "Balance"});
+    for (const LedgerLine& l : s.lines) {
+        const bool subtotal = l.kind == LedgerLine::Kind::year_subtotal;
+        row(out, {s.order.case_number, subtotal ? std::string() : format_date(l.date), l.what,
+                  plain_amount(l.due), plain_amount(l.paid),
+                  l.kind == LedgerLine::Kind::arrears_note ? plain_amount(l.noted) : std::string(),
+                  plain_amount(l.balance)});
+    }
+    row(out, {s.order.case_number, format_date(s.through), "Total", plain_amount(s.total_due),
+              plain_amount(s.total_paid), "", plain_amount(s.balance())});
+    return out;
+}
+
+}  // namespace varnel::statement

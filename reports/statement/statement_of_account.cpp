@@ -1,0 +1,380 @@
+// VRN21-10: the statement of account of one case. The person picks a case file, the case
+// (a list of child names to search), a payment file and the date the statement runs
+// through; the statement is then shown twenty lines a page, and can be printed or saved as
+// CSV. Nothing is written to either file: both are opened to be read and closed again.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <varnel/cardfile.h>
+#include <varnel/embedded_cards.h>
+#include <varnel/status.h>
+#include <varnel/text_rules.h>
+#include <varnel/windows.h>
+#include <varnel/flow/binding.h>
+#include <varnel/flow/file_messages.h>
+#include <varnel/flow/messages.h>
+#include <varnel/flow/module_entry.h>
+#include <varnel/flow/paged_view.h>
+
+#include "ledger.h"
+#include "statement_csv.h"
+#include "statement_print.h"
+
+namespace {
+
+using namespace varnel;
+using namespace varnel::statement;
+
+const flow::BindingTable services_table = {
+    {"BBXLIB.DLL",
+     {"Filebox", "set_chosen_object", "get_the_date", "assemble_date", "Load_Sound",
+      "Play_Loaded_sound", "Wait_For_Completed_Sound", "Eject_Loaded_Sound", "PrintBox",
+      "Start_Print_Document", "Initialize_Printer", "Print_a_Card", "End_Print_Document"}},
+    {"bbxpwr.dll", {"Clear_a_List"}},
+};
+const flow::ModuleServices bound(services_table);
+
+flow::Module& module() {
+    static flow::Module m = [] {
+        flow::Module made;
+        made.bbx = bound.services();
+        made.cards = CardSet::from_embedded(embedded_cards());
+        return made;
+    }();
+    return m;
+}
+
+constexpr int name_capacity = 80;
+constexpr flow::MessageWindow message_window{{17, 31, 316, 104}, {46, 15}, window_style::icon_stop};
+
+namespace message {
+constexpr const char* case_file_not_opened = "   The case file could not be opened.";
+constexpr const char* payment_file_not_opened = "  The payment file could not be opened.";
+constexpr const char* choose_a_case = "          Please choose a case.";
+constexpr const char* no_cases = "     The case file holds no cases.";
+constexpr const char* full_through_date = "  Please enter a full through date.";
+constexpr const char* name_not_found = "     No child's name begins so.";
+constexpr const char* csv_not_saved = "    The statement was not saved.";
+constexpr const char* csv_saved = "        The statement was saved.";
+}  // namespace message
+
+void tell(std::string_view text) {
+    flow::show_message(module(), text, flow::attention_sound, message_window);
+}
+
+// --- the case --------------------------------------------------------------------
+
+// Every case of the file in file order (child-name order as the program keeps it).
+std::vector<CaseOrder> read_cases(Cardfile& file, Card& card) {
+    std::vector<CaseOrder> cases;
+    const long count = count_records(file);
+    move_record(move_mode::first, file);
+    for (long i = 0; i < count; ++i) {
+        if (read_record(file) != status::done) break;
+        cases.push_back({card.text("CPR Case Number"), card.text("CPR Child Name"),
+                         card.text("CPR Payee Name"), card.text("CPR Recipient Name"),
+                         card.text("CPR Order Date"), card.number("CPR Payment Amount"),
+                         frequency_of_choice(card.choice("CPR Pmt Freq"))});
+        move_record(move_mode::next, file);
+    }
+    return cases;
+}
+
+// A line of the case list: the child's name, then the case number in its own column.
+std::string case_line(const CaseOrder& c) {
+    std::string line = c.child_name;
+    const std::size_t shown = text::length(line);
+    if (shown < 32) line.append(32 - shown, ' ');
+    return line + c.case_number;
+}
+
+// The first case from the top whose child's name begins with the text, A-Z case-blind.
+int find_child(const std::vector<CaseOrder>& cases, const std::string& start) {
+    const std::size_t n = text::length(start);
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        if (text::equal(text::cut(cases[i].child_name, n), start)) return static_cast<int>(i) + 1;
+    return 0;
+}
+
+// ST-Case until Continue with a case highlighted (its index from 1) or Cancel (0).
+int choose_case(const std::vector<CaseOrder>& cases) {
+    flow::Module& m = module();
+    Card& card = m.cards.card("ST-Case");
+    card.clear_list("STC-CaseList");
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        card.set_list_item("STC-CaseList", static_cast<int>(i) + 1, case_line(cases[i]));
+    Event event;
+    flow::focus_on(m, card, "STC-Find", event);
+    const WindowId window = open_card_window({"", 0, {150, 60, 570, 390}, {0, 0}});
+    if (window == 0) return 0;
+    int chosen = 0;
+    for (;;) {
+        run_card(card, event);
+        if (event.clicked("STC-FindBtn")) {
+            const int found = find_child(cases, card.text("STC-Find"));
+            if (found > 0)
+                card.select("STC-CaseList", found);
+            else
+                tell(message::name_not_found);
+        }
+        if (event.clicked("STC-ContBtn")) {
+            chosen = card.selection("STC-CaseList");
+            if (chosen > 0) break;
+            tell(message::choose_a_case);
+        }
+        if (event.clicked("STC-CancelBtn")) break;
+    }
+    close_card_window(window);
+    return chosen;
+}
+
+// --- the through date ------------------------------------------------------------
+
+std::string todays_date(flow::Module& m) {
+    int month = 0, day = 0, year = 0, weekday = 0;
+    m.bbx.get_the_date(month, day, year, weekday, current_window());
+    std::string date;
+    m.bbx.assemble_date(month, day, year, weekday, 1, 0, date, current_window());
+    return date;
+}
+
+// ST-Through, today's date first, until Continue on a full date or Cancel.
+std::optional<CalendarDate> choose_through_date() {
+    flow::Module& m = module();
+    Card& card = m.cards.card("ST-Through");
+    card.set_text("STT-Date", todays_date(m));
+    Event event;
+    flow::focus_on(m, card, "STT-Date", event);
+    const WindowId window = open_card_window({"", 0, {260, 180, 560, 300}, {0, 0}});
+    if (window == 0) return std::nullopt;
+    std::optional<CalendarDate> through;
+    for (;;) {
+        run_card(card, event);
+        if (event.clicked("STT-ContBtn")) {
+            through = parse_date(card.text("STT-Date"));
+            if (through) break;
+            tell(message::full_through_date);
+            flow::focus_on(m, card, "STT-Date", event);
+        }
+        if (event.clicked("STT-CancelBtn")) break;
+    }
+    close_card_window(window);
+    return through;
+}
+
+// --- the payments ----------------------------------------------------------------
+
+std::vector<PaymentRecord> read_payments(Cardfile& file, Card& card) {
+    std::vector<PaymentRecord> records;
+    const long count = count_records(file);
+    records.reserve(static_cast<std::size_t>(count));
+    move_record(move_mode::first, file);
+    for (long i = 0; i < count; ++i) {
+        if (read_record(file) != status::done) break;
+        records.push_back({card.text("PMT-Date"), card.choice("PMT-PmtArrChkBox"),
+                           card.number("PMT-TransAmt"), card.text("PMT-SupportFor"),
+                           card.text("PMT-PayeeName")});
+        move_record(move_mode::next, file);
+    }
+    return records;
+}
+
+// --- the view --------------------------------------------------------------------
+
+const char* const view_lists[] = {"STV-DateList", "STV-WhatList", "STV-DueList", "STV-PaidList",
+                                  "STV-BalanceList"};
+
+std::string frequency_text(Frequency f) {
+    switch (f) {
+    case Frequency::monthly: return "monthly";
+    case Frequency::weekly: return "weekly";
+    case Frequency::other: return "other";
+    case Frequency::none: break;
+    }
+    return "no frequency";
+}
+
+std::string all_notes(const Statement& s) {
+    std::string out;
+    for (const std::string& n : s.notes) out += (out.empty() ? "" : " ") + n;
+    return out;
+}
+
+class StatementView {
+  public:
+    StatementView(const Statement& s, Cardfile& payments)
+        : s_(s),
+          card_(module().cards.card("ST-View")),
+          view_(module(), payments, card_, "STV-Pg#",
+                {std::begin(view_lists), std::end(view_lists)},
+                {"STV-BORBtn", "STV-PrevBtn", "STV-NextBtn", "STV-EORBtn"}, at_,
+                {[this] { fill_from(0); }, [this] { step_back(); }, [this] { fill_from(at_.record_counter); },
+                 [this] { show_last_page(); }}) {}
+
+    void run() {
+        fill_header();
+        fill_from(0);
+        view_.set_page_number(1);
+        at_.pages_before = 0;
+        flow::run_view(view_, {"", 0, {40, 10, 680, 520}, {0, 0}},
+                       {{"STV-PrintBtn", [this] { print_statement(module(), s_); }},
+                        {"STV-CsvBtn", [this] { save_csv(); }}},
+                       "STV-ExitBtn");
+    }
+
+  private:
+    void fill_header() {
+        clear_card(card_);
+        card_.set_text("STV-Case", s_.order.case_number);
+        card_.set_text("STV-Child", s_.order.child_name);
+        card_.set_text("STV-Payee", s_.order.payee_name);
+        card_.set_text("STV-Through", format_date(s_.through));
+        card_.set_text("STV-Order", s_.order.order_date + ", " + frequency_text(s_.order.frequency));
+        card_.set_number("STV-TotalDue", static_cast<double>(s_.total_due) / 100.0);
+        card_.set_number("STV-TotalPaid", static_cast<double>(s_.total_paid) / 100.0);
+        card_.set_number("STV-Balance", static_cast<double>(s_.balance()) / 100.0);
+        card_.set_text("STV-BalanceWord", s_.balance() > 0   ? "owed"
+                                          : s_.balance() < 0 ? "paid ahead"
+                                                             : "settled");
+        card_.set_text("STV-Notes", all_notes(s_));
+    }
+
+    // Twenty ledger lines from line `from` (0-based); the view has passed them all then.
+    void fill_from(long from) {
+        view_.empty_lists();
+        at_.record_count = static_cast<long>(s_.lines.size());
+        long row = 0;
+        for (long i = from; i < at_.record_count && row < flow::rows_per_view_page; ++i) {
+            const LedgerLine& l = s_.lines[static_cast<std::size_t>(i)];
+            ++row;
+            const int r = static_cast<int>(row);
+            card_.set_list_item("STV-DateList", r,
+                                l.kind == LedgerLine::Kind::year_subtotal ? "" : format_date(l.date));
+            card_.set_list_item("STV-WhatList", r,
+                                l.kind == LedgerLine::Kind::arrears_note
+                                    ? l.what + " " + plain_amount(l.noted)
+                                    : l.what);
+            card_.set_list_number("STV-DueList", r, static_cast<double>(l.due) / 100.0);
+            card_.set_list_number("STV-PaidList", r, static_cast<double>(l.paid) / 100.0);
+            card_.set_list_number("STV-BalanceList", r, static_cast<double>(l.balance) / 100.0);
+        }
+        at_.record_counter = from + row;
+    }
+
+    void step_back() {
+        const long shown = at_.record_counter - page_start();
+        fill_from(std::max(0L, at_.record_counter - shown - flow::rows_per_view_page));
+    }
+
+    long page_start() const {
+        return (at_.record_counter - 1) / flow::rows_per_view_page * flow::rows_per_view_page;
+    }
+
+    void show_last_page() {
+        const long count = static_cast<long>(s_.lines.size());
+        const long pages = (count + flow::rows_per_view_page - 1) / flow::rows_per_view_page;
+        fill_from((pages - 1) * flow::rows_per_view_page);
+        view_.set_page_number(pages);
+        at_.pages_before = pages - 1;
+    }
+
+    void save_csv() {
+        flow::Module& m = module();
+        std::string path;
+        if (m.bbx.Filebox(filebox_kind::save_as, "Save Statement As...", "*.csv", name_capacity,
+                          path, current_window()) == status::cancelled)
+            return;
+        tell(write_file(path, statement_csv(s_)) ? message::csv_saved : message::csv_not_saved);
+    }
+
+    // Written under a temporary name, synced, then renamed, so that a failed save leaves
+    // no half file and an earlier file of that name whole.
+    static bool write_file(const std::string& path, const std::string& text) {
+        const std::string temp = path + ".saving";
+        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0) return false;
+        bool ok = true;
+        for (std::size_t done = 0; ok && done < text.size();) {
+            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+            if (n < 0) ok = false;
+            else done += static_cast<std::size_t>(n);
+        }
+        ok = ::fsync(fd) == 0 && ok;
+        ok = ::close(fd) == 0 && ok;
+        if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
+        if (!ok) ::unlink(temp.c_str());
+        return ok;
+    }
+
+    const Statement& s_;
+    Card& card_;
+    flow::PagePosition at_;
+    flow::PagedView view_;
+};
+
+void run_statement() {
+    flow::Module& m = module();
+    std::string case_path;
+    if (m.bbx.Filebox(filebox_kind::open, "Case File for the Statement", "*.CPR", name_capacity,
+                      case_path, current_window()) == status::cancelled)
+        return;
+    std::vector<CaseOrder> cases;
+    {
+        Cardfile file;
+        if (open_cardfile(open_mode::existing, file, case_path, m.cards.card("CPR-Card")) !=
+            status::done) {
+            tell(flow::file_message::refused_file(file, message::case_file_not_opened));
+            return;
+        }
+        cases = read_cases(file, m.cards.card("CPR-Card"));
+        close_cardfile(file);
+    }
+    if (cases.empty()) {
+        tell(message::no_cases);
+        return;
+    }
+    const int chosen = choose_case(cases);
+    if (chosen == 0) return;
+    const CaseOrder& order = cases[static_cast<std::size_t>(chosen - 1)];
+    long same_child = 0;
+    for (const CaseOrder& c : cases) same_child += text::equal(c.child_name, order.child_name);
+
+    std::string payment_path;
+    if (m.bbx.Filebox(filebox_kind::open, "Payment File for the Statement", "*.PMT", name_capacity,
+                      payment_path, current_window()) == status::cancelled)
+        return;
+    Cardfile payments;
+    if (open_cardfile(open_mode::existing, payments, payment_path, m.cards.card("PMT-Card")) !=
+        status::done) {
+        tell(flow::file_message::refused_file(payments, message::payment_file_not_opened));
+        return;
+    }
+    const std::optional<CalendarDate> through = choose_through_date();
+    if (!through) {
+        close_cardfile(payments);
+        return;
+    }
+    Statement s = make_statement(order, read_payments(payments, m.cards.card("PMT-Card")), *through);
+    if (same_child > 1)
+        s.notes.insert(s.notes.begin(),
+                       "This statement is for case " + order.case_number + ". The child's name is on " +
+                           std::to_string(same_child) +
+                           " cases of the file; payments are matched by child and payee, and may "
+                           "belong to another of them.");
+    StatementView(s, payments).run();
+    close_cardfile(payments);
+}
+
+}  // namespace
+
+VARNEL_MODULE_ENTRY VRN_2_1___STATEMENT(WindowId parent) {
+    set_current_window(parent);
+    offer_module_cards("VRN21-10", module().cards);
+    run_statement();
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <string_view>
+
+#include <varnel/cardfile.h>
+#include <varnel/status.h>
+
+// Lines every flow shows about its files, when a file or record operation did not report
+// done: one line each, centred on the 40-character message line by its leading spaces.
+namespace varnel::flow::file_message {
+
+// Why a file was not opened or created, when the reason is known.
+inline constexpr std::string_view payment_not_case_file = "This is a payment file, not a case file.";
+inline constexpr std::string_view case_not_payment_file = "This is a case file, not a payment file.";
+inline constexpr std::string_view not_varnel_file = "       This is not a Varnel file.";
+inline constexpr std::string_view newer_format = "     A newer Varnel made this file.";
+inline constexpr std::string_view damaged = " The file is damaged and cannot be used.";
+inline constexpr std::string_view missing = "        The file does not exist.";
+inline constexpr std::string_view in_use = "     The file is in use; try again.";
+inline constexpr std::string_view outdated_read_only = " The file is read-only and out of date.";
+inline constexpr std::string_view open_elsewhere = "That file is open elsewhere: kept as is.";
+
+// Save As onto a file another program has open.
+inline constexpr std::string_view copy_target_open = " No copy: that file is open elsewhere.";
+
+// Change or delete refused: another program changed or removed the record since it was
+// shown; the card then shows the record as it now is, or the one in its place.
+inline constexpr std::string_view changed_elsewhere = "   Another user changed this record.";
+inline constexpr std::string_view removed_elsewhere = "   Another user removed this record.";
+
+inline constexpr std::string_view all[] = {
+    payment_not_case_file, case_not_payment_file, not_varnel_file, newer_format,
+    damaged,               missing,               in_use,          outdated_read_only,
+    open_elsewhere,        copy_target_open,      changed_elsewhere, removed_elsewhere};
+
+constexpr bool all_fit_the_line() {
+    for (std::string_view line : all)
+        if (line.size() > 40 || line.find('\n') != std::string_view::npos) return false;
+    return true;
+}
+static_assert(all_fit_the_line(), "every file message fits the 40-character message line");
+
+// The line for a file that did not open (or was not created): its reason when it has a
+// line of its own, else otherwise. A file of the other card is named for what it holds.
+inline std::string_view refused_file(const Cardfile& file, std::string_view otherwise) {
+    switch (file.problem()) {
+    case FileProblem::other_card:
+        if (file.problem_card() == "CPR-Card") return case_not_payment_file;
+        if (file.problem_card() == "PMT-Card") return payment_not_case_file;
+        return otherwise;
+    case FileProblem::not_cardfile: return not_varnel_file;
+    case FileProblem::newer_format: return newer_format;
+    case FileProblem::damaged: return damaged;
+    case FileProblem::missing: return missing;
+    case FileProblem::busy: return in_use;
+    case FileProblem::outdated_read_only: return outdated_read_only;
+    case FileProblem::open_elsewhere: return open_elsewhere;
+    default: return otherwise;
+    }
+}
+
+// Whether a refused change or delete met another program's change: the card should then
+// show the record as the file now holds it.
+inline bool changed_by_another(int status) {
+    return status == status::changed_elsewhere || status == status::removed_elsewhere;
+}
+
+// The line for a refused write: another program's change or delete, else otherwise.
+inline std::string_view refused_write(int status, std::string_view otherwise) {
+    if (status == status::changed_elsewhere) return changed_elsewhere;
+    if (status == status::removed_elsewhere) return removed_elsewhere;
+    return otherwise;
+}
+
+}  // namespace varnel::flow::file_message

@@ -1,0 +1,64 @@
+#include <varnel/flow/list_report.h>
+
+#include <varnel/flow/print_job.h>
+#include <varnel/flow/progress.h>
+#include <varnel/windows.h>
+
+namespace varnel::flow {
+
+void print_card_as_page(Module& module, Cardfile& file, const Card& card) {
+    if (!printer_chosen(module)) return;
+    start_print_job(module);
+    module.bbx.Print_a_Card(card, file, whole_page_option, page_mode::ends_page, 0,
+                            current_window());
+    end_print_job(module);
+}
+
+int print_list_pages(Module& module, Cardfile& file, const ListPageCard& page,
+                     const ProgressPlace& progress,
+                     const std::function<void(int line)>& fill_line) {
+    const long count = count_records(file);
+    long printed = 0;
+    int pages = 0;
+    page.card.set_number(page.page_object, 0);
+    move_record(move_mode::first, file);
+    ProgressWindow window(progress.card, progress.rect, progress.origin);
+    if (count <= 0) window.show(0, 0);
+    do {
+        for (const std::string& list : page.lists)
+            module.bbx.Clear_a_List(page.card, list, current_window());
+        put_report_date(module, page.card, page.date_object);
+        page.card.set_number(page.page_object, page.card.number(page.page_object) + 1);
+        int line = 0;
+        while (line < lines_per_printed_list_page && printed < count) {
+            read_record(file);
+            ++printed;
+            fill_line(++line);
+            window.show(printed, count);
+            move_record(move_mode::next, file);
+        }
+        module.bbx.Print_a_Card(page.card, file, whole_page_option, page_mode::ends_page, 0,
+                                current_window());
+        ++pages;
+    } while (printed < count);
+    window.close();
+    return pages;
+}
+
+void stand_after(Cardfile& file, long records) {
+    const long count = count_records(file);
+    if (records < 0) records = 0;
+    if (records >= count) {
+        move_record(move_mode::end, file);
+        return;
+    }
+    if (records <= count - records) {
+        move_record(move_mode::first, file);
+        for (long i = 0; i < records; ++i) move_record(move_mode::next, file);
+    } else {
+        move_record(move_mode::end, file);
+        for (long i = records; i < count; ++i) move_record(move_mode::previous, file);
+    }
+}
+
+}  // namespace varnel::flow
