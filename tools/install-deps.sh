@@ -5,9 +5,11 @@ set -euo pipefail
 packages=(
     g++ cmake ninja-build pkg-config
     libsqlite3-dev sqlite3 nlohmann-json3-dev
-    qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev
+    qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev libcups2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core fonts-liberation poppler-utils
+    # the end-to-end print through a print server of the test's own, on a virtual PDF printer
+    cups cups-client printer-driver-cups-pdf
 )
 [ "${1:-}" = fuzz ] && packages+=(clang libclang-rt-14-dev)
 missing=()

@@ -60,8 +60,7 @@ VARNEL_EXPORT int Start_Print_Document(const std::string& name, WindowId window)
 
 VARNEL_EXPORT int End_Print_Document(WindowId window) {
     (void)window;
-    services::end_print_document();
-    return status::done;
+    return services::end_print_document();
 }
 
 VARNEL_EXPORT int Print_a_Card(const Card& card, Cardfile& file, int option, int page_mode,

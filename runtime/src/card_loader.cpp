@@ -193,7 +193,7 @@ const std::set<std::string>& known_keys() {
     static const std::set<std::string> keys = {
         "name", "kind", "rect", "label", "hidden", "readonly", "font", "buddy", "size", "mask", "multiline",
         "lines", "format", "choices", "style", "rows", "capacity", "selectable", "numeric",
-        "items", "caption", "picture", "text"};
+        "items", "caption", "picture", "text", "tip"};
     return keys;
 }
 
@@ -214,6 +214,7 @@ ObjectDef parse_object(const Checker& c, const json& j, std::size_t index) {
     if (!o.font.empty() && o.font != "bold" && o.font != "title" && o.font != "small")
         c.fail(where, "\"font\" must be \"bold\", \"title\" or \"small\"");
     o.label = c.text(j, "label", where);
+    o.tip = c.text(j, "tip", where);
 
     switch (o.kind) {
     case Kind::text:
@@ -320,9 +321,15 @@ std::shared_ptr<const CardDef> parse_card(std::string_view json_text, const std:
     def->tab_order = c.texts(j, "tab_order", "card " + def->name);
     for (const std::string& n : def->tab_order)
         if (!names.count(n)) c.fail("card " + def->name, "\"tab_order\" names no object: " + n);
+    def->default_button = c.text(j, "default", "card " + def->name);
+    if (!def->default_button.empty()) {
+        const int i = def->find(def->default_button);
+        if (i < 0 || def->objects[static_cast<std::size_t>(i)].kind != Kind::button)
+            c.fail("card " + def->name, "\"default\" names no button of the card: " + def->default_button);
+    }
     for (const auto& [key, value] : j.items())
         if (key != "card" && key != "title" && key != "records" && key != "paper" &&
-            key != "extent" && key != "objects" && key != "tab_order")
+            key != "extent" && key != "objects" && key != "tab_order" && key != "default")
             c.fail("card " + def->name, "unknown key \"" + key + "\"");
     return def;
 }

@@ -247,11 +247,11 @@ void set_printer_font(const std::string& font) {
     if (job_slot()) job_slot()->font = font;
 }
 
-void end_print_document() {
-    if (!job_slot()) return;
+int end_print_document() {
+    if (!job_slot()) return status::done;
     std::unique_ptr<PrintJob> job = std::move(job_slot());
     job->finish();
-    host().print(*job);
+    return host().print(*job);
 }
 
 }  // namespace varnel::services

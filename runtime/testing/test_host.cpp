@@ -97,9 +97,10 @@ int ScriptedHost::printbox(WindowId owner) {
     return ok ? status::done : status::cancelled;
 }
 
-void ScriptedHost::print(const PrintJob& job) {
+int ScriptedHost::print(const PrintJob& job) {
     log_.push_back({"print", job.name, std::to_string(job.pages.size()), {}, 0});
     jobs_.push_back(job);
+    return prints_fail_ ? status::failed : status::done;
 }
 
 int ScriptedHost::load_sound(const std::string& file, int& sound) {

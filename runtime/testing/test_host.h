@@ -40,6 +40,7 @@ public:
     void answer_file(std::string path) { files_.push_back(std::move(path)); }  // "" = cancel
     void answer_printer(bool ok) { printers_.push_back(ok); }
     void sounds_missing(bool missing) { sounds_missing_ = missing; }
+    void prints_fail(bool fail) { prints_fail_ = fail; }  // print reports status::failed
 
     const std::vector<Logged>& log() const { return log_; }
     std::vector<std::string> messages() const;  // texts of UserMsgCard runs, in order
@@ -57,7 +58,7 @@ public:
     int filebox(int kind, const std::string& title, const std::string& mask, std::string& name,
                 WindowId owner) override;
     int printbox(WindowId owner) override;
-    void print(const PrintJob& job) override;
+    int print(const PrintJob& job) override;
     int load_sound(const std::string& file, int& sound) override;
     void play_sound(int sound) override;
     void wait_sound() override;
@@ -78,6 +79,7 @@ private:
     std::vector<PrintJob> jobs_;
     std::map<int, std::string> sounds_;
     bool sounds_missing_ = false;
+    bool prints_fail_ = false;
     int next_window_ = 100;
     int next_sound_ = 1;
 };

@@ -1,3 +1,6 @@
+#include <cctype>
+#include <map>
+
 #include <gtest/gtest.h>
 
 #include <varnel/card.h>
@@ -142,6 +145,9 @@ TEST(CardLoader, FaultsNameTheFileAndTheObject) {
         {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "list", "size": 40, "rect": [0,0,1,1]}]})",
          "a list with a \"size\" needs a \"capacity\""},
         {R"({"card": "X", "extent": [1, 1], "objects": [], "tab_order": ["Z"]})", "\"tab_order\" names no object: Z"},
+        {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "label", "rect": [0,0,1,1]}], "default": "A"})",
+         "\"default\" names no button of the card: A"},
+        {R"({"card": "X", "extent": [1, 1], "objects": [], "default": "OkBtn"})", "\"default\" names no button"},
         // Numbers out of range and values of the wrong type.
         {R"({"card": "X", "extent": [1e400, 1], "objects": []})", "card: \"extent\": the number 1e400 is out of range"},
         {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "label", "rect": [0, -1e999, 1, 1]}]})",
@@ -187,4 +193,60 @@ TEST(CardLoader, EveryCardOfTheProgramLoads) {
     EXPECT_EQ(cpr.objects[fields[19]].name, "CPR Pmt Pd To");
     EXPECT_EQ(set.card("CPR-Card").text("CPR Order Date"), "  -  -    ");
     EXPECT_EQ(set.card("PMT-Card").def().fields().size(), 11u);
+}
+
+namespace {
+// The mnemonic letter of a caption ("Pa&yee's Name:" gives 'y'), 0 when it has none; "&&"
+// is a plain "&".
+char mnemonic(const std::string& text) {
+    for (std::size_t i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != '&') continue;
+        if (text[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        return static_cast<char>(std::tolower(static_cast<unsigned char>(text[i + 1])));
+    }
+    return 0;
+}
+}  // namespace
+
+// Alt with a letter reaches one object of a card; on the two record cards every label of a
+// field has such a letter.
+TEST(CardLoader, MnemonicsAreUniqueWithinACardAndEveryRecordCardLabelHasOne) {
+    CardSet set = CardSet::from_folder(VARNEL_CARDS_DIR);
+    for (const std::string& name : set.names()) {
+        const CardDef& def = set.card(name).def();
+        std::map<char, std::string> taken;
+        for (const ObjectDef& o : def.objects) {
+            const std::string& text = o.kind == Kind::button ? o.caption : o.kind == Kind::label ? o.label : std::string();
+            const char m = mnemonic(text);
+            if (o.kind == Kind::label && !o.buddy.empty() && (name == "CPR-Card" || name == "PMT-Card")) {
+                EXPECT_NE(m, 0) << name << ": " << text;
+            }
+            if (m == 0) continue;
+            const auto [at, fresh] = taken.emplace(m, text);
+            EXPECT_TRUE(fresh) << name << ": \"" << text << "\" and \"" << at->second << "\" share " << m;
+        }
+    }
+}
+
+// A picture says nothing by itself: its button carries words for its tooltip, and never
+// an internal name.
+TEST(CardLoader, PictureButtonsCarryPlainWords) {
+    CardSet set = CardSet::from_folder(VARNEL_CARDS_DIR);
+    int pictures = 0;
+    for (const std::string& name : set.names()) {
+        for (const ObjectDef& o : set.card(name).def().objects) {
+            if (o.kind != Kind::button || o.picture.empty()) continue;
+            ++pictures;
+            EXPECT_FALSE(o.tip.empty()) << name << ": " << o.name;
+            EXPECT_NE(o.tip, o.picture) << name << ": " << o.name;
+            EXPECT_EQ(o.tip.find("Btn"), std::string::npos) << name << ": " << o.name;
+            if (!o.tip.empty()) {
+                EXPECT_TRUE(std::isupper(static_cast<unsigned char>(o.tip[0]))) << o.tip;
+            }
+        }
+    }
+    EXPECT_GT(pictures, 0);
 }

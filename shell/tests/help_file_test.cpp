@@ -1,5 +1,5 @@
 // The program's help file: read as the help viewer reads it, it holds the three topics
-// the program opens, and each covers what its window offers.
+// the program opens and the two they link to, and each covers what its window offers.
 #include <gtest/gtest.h>
 
 #include <QRegularExpression>
@@ -30,9 +30,9 @@ class HelpFileTest : public ::testing::Test {
     qt::HelpFile help_;
 };
 
-TEST_F(HelpFileTest, HoldsTheThreeTopicsTheProgramOpens) {
-    EXPECT_EQ(help_.topics().size(), 3u);
-    for (int context : {32767, 20, 27}) {
+TEST_F(HelpFileTest, HoldsTheTopicsTheProgramOpensAndThoseTheyLinkTo) {
+    EXPECT_EQ(help_.order().front(), 32767);  // the contents start with the main topic
+    for (int context : {32767, 20, 27, 40, 41}) {
         SCOPED_TRACE(context);
         const qt::HelpTopic* t = help_.topic(context);
         ASSERT_NE(t, nullptr);
@@ -77,6 +77,13 @@ TEST_F(HelpFileTest, PaymentTopicCoversItsFieldsAndGetPaymentInformation) {
           "Payment", "Arrears", "Notes", "Get Payment Information", "Please enter a valid date.",
           "Record changed.", "Search", "Print"})
         EXPECT_TRUE(payments.contains(QLatin1String(words))) << words;
+}
+
+TEST_F(HelpFileTest, PrintingTopicTellsWhatThePrintDialogAndAFailureDo) {
+    const QString printing = text(40);
+    for (const char* words : {"Print Current Record", "Print All Records", "Pages from",
+                              "No printer", "Varnel cards.pdf", "The job could not be printed."})
+        EXPECT_TRUE(printing.contains(QLatin1String(words), Qt::CaseInsensitive)) << words;
 }
 
 TEST_F(HelpFileTest, LinksLeadToTopicsThatExist) {

@@ -4,6 +4,7 @@
 
 #include <varnel/status.h>
 #include <varnel/windows.h>
+#include <varnel/flow/messages.h>
 
 namespace varnel::flow {
 namespace {
@@ -30,6 +31,12 @@ void start_print_job(Module& module, bool initialize_printer) {
     if (initialize_printer) module.bbx.Initialize_Printer(current_window());
 }
 
-void end_print_job(Module& module) { module.bbx.End_Print_Document(current_window()); }
+bool end_print_job(Module& module) {
+    if (module.bbx.End_Print_Document(current_window()) != status::failed) return true;
+    // Over the current window as the other stop messages of printing stand.
+    static constexpr MessageWindow stop{{-29, 18, 270, 91}, {46, 13}, window_style::icon_stop};
+    show_message(module, job_not_printed, attention_sound, stop);
+    return false;
+}
 
 }  // namespace varnel::flow

@@ -11,7 +11,7 @@ int percent_done(long done, long count) {
 }
 
 ProgressWindow::ProgressWindow(Card& progress, const Rect& rect, Point card_origin)
-    : progress_(progress), window_(open_card_window({"", 0, rect, card_origin})) {}
+    : progress_(progress), window_(open_card_window({"", window_style::progress, rect, card_origin})) {}
 
 ProgressWindow::~ProgressWindow() { close(); }
 

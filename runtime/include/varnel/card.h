@@ -26,6 +26,7 @@ struct ObjectDef {
     bool read_only = false;  // shown but not typed into (the message line, the progress)
     std::string font;        // "" (normal), "bold", "title" or "small"
     std::string buddy;       // label: the field its mnemonic gives the focus to
+    std::string tip;         // words shown when the pointer rests on the object ("" = none)
 
     // text
     int size = 0;            // maximum length in characters (text lists: of the whole list)
@@ -67,6 +68,7 @@ struct CardDef {
     int height = 0;
     std::vector<ObjectDef> objects;
     std::vector<std::string> tab_order;  // keyboard order; objects left out follow in card order
+    std::string default_button;          // the button Enter presses ("" = Enter presses none)
 
     // Index of the object named name, or -1.
     int find(std::string_view object) const;

@@ -16,6 +16,10 @@ inline constexpr unsigned caption = 1;     // a title bar with the title
 inline constexpr unsigned close_box = 2;   // a close box (system menu)
 inline constexpr unsigned icon_information = 4;
 inline constexpr unsigned icon_stop = 8;
+// A progress card, drawn while a print job is made: when the flow closes it before the job
+// goes to the printer, the host keeps it up until the job is printed, its number showing
+// the share of the pages put on paper.
+inline constexpr unsigned progress = 16;
 }  // namespace window_style
 
 struct WindowSpec {
@@ -54,8 +58,11 @@ public:
     virtual int filebox(int kind, const std::string& title, const std::string& mask,
                         std::string& name, WindowId owner) = 0;
     virtual int printbox(WindowId owner) = 0;
-    // A finished print job, to be put on the printer chosen in the last printbox.
-    virtual void print(const PrintJob& job) = 0;
+    // A finished print job, to be put on the printer chosen in the last printbox. Returns
+    // status::done when it went to the printer (or held nothing to print), status::failed
+    // when it could not be printed (no printer chosen, the printer cannot be reached or
+    // refuses the job, the file cannot be written, no page in the pages chosen).
+    virtual int print(const PrintJob& job) = 0;
     // Told as a print job starts and as each card is placed on its page (the last card of
     // job's open page, or of its last finished page), for the transcript.
     virtual void print_started(const PrintJob& job) { (void)job; }

@@ -51,6 +51,8 @@ PrintJob* current_print_job();
 void start_print_document(const std::string& name);
 void print_card(const Card& card, int option, int page_mode);
 void set_printer_font(const std::string& font);
-void end_print_document();  // ends a page left open and hands the job to the host
+// Ends a page left open and hands the job to the host; the host's status (status::done
+// also when no job was open).
+int end_print_document();
 
 }  // namespace varnel::services

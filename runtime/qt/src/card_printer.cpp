@@ -1,6 +1,7 @@
 #include <varnel/qt/card_printer.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 
 #include <QFontMetricsF>
@@ -220,13 +221,23 @@ std::optional<QPageSize> paper_of(const PrintedPage& page) {
 }
 }  // namespace
 
-int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberFormat& format) {
+int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberFormat& format,
+                   const std::function<void(int done, int pages)>& after_page) {
     std::vector<const PrintedPage*> pages;
     for (const PrintedPage& page : job.pages) pages.push_back(&page);
     if (job.page_open && !job.open_page.cards.empty()) pages.push_back(&job.open_page);
-    if (pages.empty()) return 0;
 
-    if (auto* printer = dynamic_cast<QPrinter*>(&device)) {
+    // The pages chosen in the printer dialog ("from 3 to 4"), counted in the job.
+    int first = 1;
+    int last = static_cast<int>(pages.size());
+    auto* printer = dynamic_cast<QPrinter*>(&device);
+    if (printer && printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0) {
+        first = printer->fromPage();
+        last = std::min(last, std::max(printer->toPage(), first));
+    }
+    if (pages.empty() || first > last) return 0;
+
+    if (printer) {
         printer->setFullPage(true);
         if (!job.name.empty()) printer->setDocName(qs(job.name));
     }
@@ -236,19 +247,24 @@ int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberF
     auto take_paper = [&](const PrintedPage& page) {
         device.setPageSize(paper_of(page).value_or(chosen_paper));
     };
-    take_paper(*pages.front());
+    take_paper(*pages[static_cast<std::size_t>(first - 1)]);
     QPainter p;
-    if (!p.begin(&device)) return 0;
+    if (!p.begin(&device)) return -1;
     // One unit is one point. Cards are placed inside a margin that printers can reach;
     // a page whose cards are wider or taller than that is drawn smaller, not cut off.
     p.scale(device.logicalDpiX() / 72.0, device.logicalDpiY() / 72.0);
     const double usable_width = paper.width() - 2 * print_margin;
     const double usable_height = paper.height() - 2 * print_margin;
     int drawn = 0;
-    for (const PrintedPage* page : pages) {
+    for (int number = first; number <= last; ++number) {
+        const PrintedPage* page = pages[static_cast<std::size_t>(number - 1)];
         if (drawn > 0) {
+            if (after_page) after_page(drawn, last - first + 1);
             take_paper(*page);
-            device.newPage();
+            if (!device.newPage()) {
+                p.end();
+                return -1;
+            }
         }
         const bool on_paper = std::all_of(page->cards.begin(), page->cards.end(),
                                           [](const PrintedCard& c) { return c.def && c.def->paper; });
@@ -275,7 +291,8 @@ int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberF
         p.restore();
         ++drawn;
     }
-    p.end();
+    if (after_page) after_page(drawn, last - first + 1);
+    if (!p.end()) return -1;
     return drawn;
 }
 

@@ -100,10 +100,13 @@ void CardView::build(const NumberFormat& format) {
                 const QSize inner(std::max(8, o.box.w - 6), std::max(8, o.box.h - 6));
                 b->setIcon(picture_icon(qs(o.picture), inner));
                 b->setIconSize(inner);
-                b->setToolTip(qs(o.picture));
-                b->setAccessibleName(qs(o.picture));
+                b->setAccessibleName(qs(o.tip));  // a picture has no words of its own
             } else {
                 b->setText(qs(o.caption));
+            }
+            if (o.name == def_->default_button) {
+                b->setDefault(true);  // drawn as the button Enter presses
+                default_ = b;
             }
             const QString name = qs(o.name);
             connect(b, &QPushButton::clicked, this, [this, name] { emit button_clicked(name); });
@@ -119,6 +122,7 @@ void CardView::build(const NumberFormat& format) {
             break;
         }
         }
+        if (!o.tip.empty()) w->setToolTip(qs(o.tip));
         if (o.read_only) make_read_only(w);
         apply_font(w, o.font);
         w->setObjectName(qs(o.name));

@@ -11,6 +11,9 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
@@ -180,6 +183,11 @@ struct Driver::Impl {
                 if (const std::string why = dump(a.args[0]); !why.empty()) return fail(a, why);
                 continue;
             }
+            if (a.verb == "shot") {
+                if (const std::string why = shot(a); !why.empty()) return fail(a, why);
+                if (!still(s)) return;
+                continue;
+            }
             if (a.verb == "sleep") {
                 bool ok = false;
                 const int ms = qs(a.args[0]).toInt(&ok);
@@ -189,10 +197,53 @@ struct Driver::Impl {
                 continue;
             }
             if (const std::string why = perform(a); !why.empty()) return fail(a, why);
+            // A click, a menu command, a dialog answer ends what the program waits for at
+            // once; one that leaves it waiting as before was not carried out.
+            if (ends_wait(a) && still(s))
+                return fail(a, "it had no effect: the program still waits for the " + waiting_for());
             // An action that leaves the program waiting (typing, choosing) is followed by
             // the next one once the events it caused are handled.
             if (still(s)) schedule();
             return;
+        }
+    }
+
+    static bool ends_wait(const ScriptAction& a) {
+        const std::string& v = a.verb;
+        return v == "menu" || v == "close" || v == "click" || v == "file" || v == "print" || v == "ok";
+    }
+
+    // The screen as a person sees it, or the active window with its frame, as a PNG file.
+    std::string shot(const ScriptAction& a) {
+        const bool window = a.args.size() > 1 && a.args[1] == "window";
+        if (a.args.size() > 1 && !window && a.args[1] != "screen")
+            return "a shot is of the \"screen\" or the active \"window\", not " + a.args[1];
+        settle_screen();
+        QScreen* screen = QGuiApplication::primaryScreen();
+        if (!screen) return "there is no screen";
+        QRect area = screen->geometry();
+        if (window) {
+            QWidget* active = QApplication::activeWindow();
+            if (!active && wait.widget) active = wait.widget->window();
+            if (!active) return "no window is active";
+            area = active->frameGeometry();
+        }
+        const QPixmap picture = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+        if (picture.isNull()) return "the screen cannot be read";
+        const QString path = QFileInfo(qs(a.args[0])).absoluteFilePath();
+        if (!picture.save(path, "PNG")) return "the picture cannot be written to " + a.args[0];
+        write({{"ev", "shot"}, {"file", path.toStdString()},
+               {"size", json::array({picture.width(), picture.height()})}});
+        return {};
+    }
+
+    // Lets the window system show what the program has drawn: windows just opened are
+    // mapped and framed, windows just closed are gone and what lay below is drawn again.
+    static void settle_screen() {
+        for (int i = 0; i < 3; ++i) {
+            QGuiApplication::sync();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+            input::wait(15);
         }
     }
 
@@ -356,6 +407,7 @@ struct Driver::Impl {
         }
         QAbstractButton* b = buttons[n - 1];
         if (!b->isChecked()) click(b);
+        if (!b->isChecked()) return "choice " + std::to_string(n) + " of " + o.name + " could not be picked";
         return {};
     }
 
@@ -371,6 +423,7 @@ struct Driver::Impl {
         QListWidgetItem* item = list->item(n - 1);
         list->scrollToItem(item);
         input::click(list->viewport(), list->visualItemRect(item).center());
+        if (!item->isSelected()) return "line " + std::to_string(n) + " of " + o.name + " could not be highlighted";
         return {};
     }
 
@@ -383,10 +436,13 @@ struct Driver::Impl {
             return "there is no file " + path + " to open";
         auto* edit = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
         if (!edit) return "the file dialog has no file name box";
-        // The path goes into the name box (the dialog moves to its folder, so that typing
-        // does not fight the dialog's completion), then Enter chooses it.
-        dlg->selectFile(QFileInfo(qs(path)).absoluteFilePath());
+        // The dialog moves to the path's folder and the path goes into the name box (set
+        // whole, so that typing does not fight the dialog's completion), then Enter chooses
+        // it. The box is filled here: the dialog leaves it alone once it has the focus.
+        const QString absolute = QFileInfo(qs(path)).absoluteFilePath();
+        dlg->selectFile(absolute);
         edit->setFocus(Qt::MouseFocusReason);
+        edit->setText(absolute);
         confirm_replace = true;  // choosing a name that exists means replacing it
         input::press_key(edit, Qt::Key_Return);
         return {};
@@ -408,11 +464,41 @@ struct Driver::Impl {
         auto* dlg = qobject_cast<QPrintDialog*>(wait.widget);
         if (!dlg) return "the printer dialog is gone";
         if (pdf == "cancel") return cancel(dlg);
+        if (pdf == "system") return confirm(dlg);
         // Print to a PDF file: the choice a person makes with the dialog's file printer.
         const QString path = QFileInfo(qs(pdf)).absoluteFilePath();
         dlg->printer()->setOutputFormat(QPrinter::PdfFormat);
         dlg->printer()->setOutputFileName(path);
         dlg->done(QDialog::Accepted);
+        return {};
+    }
+
+    // The dialog's Print button, pressed as it stands: the printer it shows. Whether to
+    // overwrite the PDF file it shows is answered Yes, as choosing a file that exists with
+    // `file` replaces it; any other question (a field it rejects) is not the script's to
+    // answer: it is reported and the run ends.
+    std::string confirm(QDialog* dlg) {
+        QAbstractButton* button = nullptr;
+        if (auto* box = dlg->findChild<QDialogButtonBox*>()) button = box->button(QDialogButtonBox::Ok);
+        std::string asked;
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, dlg, [&] {
+            auto* question = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!question || question == dlg) return;
+            QAbstractButton* yes = question->button(QMessageBox::Yes);
+            if (yes && question->text().contains(QLatin1String("already exists"))) {
+                input::click(yes);
+                return;
+            }
+            asked = question->text().toStdString();
+            question->reject();
+        });
+        watch.start();
+        if (button) input::click(button);
+        else dlg->accept();
+        watch.stop();
+        if (!asked.empty()) return "the printer dialog asks \"" + asked + "\"";
         return {};
     }
 
@@ -621,7 +707,7 @@ void Driver::card_placed(const PrintJob& job) {
     if (!page.cards.empty() && page.cards.back().def) d_->write(printed_json(page.cards.back(), number));
 }
 
-void Driver::job_printed(const PrintJob& job) {
+void Driver::job_printed(const PrintJob& job, const std::string* problem) {
     std::vector<const PrintedPage*> pages;
     for (const PrintedPage& p : job.pages) pages.push_back(&p);
     if (job.page_open && !job.open_page.cards.empty()) pages.push_back(&job.open_page);
@@ -633,7 +719,9 @@ void Driver::job_printed(const PrintJob& job) {
             for (const PrintedCard& c : pages[n]->cards)
                 if (c.def) d_->write(printed_json(c, n + 1));
     }
-    d_->write({{"ev", "job"}, {"op", "end"}, {"name", job.name}, {"pages", pages.size()}});
+    json end = {{"ev", "job"}, {"op", "end"}, {"name", job.name}, {"pages", pages.size()}, {"printed", !problem}};
+    if (problem) end["problem"] = *problem;
+    d_->write(end);
 }
 
 void Driver::help_called(bool open, const std::string& file, int context) {

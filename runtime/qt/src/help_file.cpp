@@ -1,6 +1,9 @@
 #include <varnel/qt/help_file.h>
 
+#include <algorithm>
+
 #include <QFile>
+#include <QTextDocumentFragment>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -15,7 +18,7 @@ HelpFile HelpFile::parse(const QString& text) {
     const auto flush = [&] {
         if (!in_topic) return;
         current.body = body.join(QLatin1Char('\n')).trimmed();
-        file.topics_.emplace(current.context, current);
+        if (file.topics_.emplace(current.context, current).second) file.order_.push_back(current.context);
     };
     for (QString line : text.split(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
@@ -37,6 +40,25 @@ std::optional<HelpFile> HelpFile::load(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
     return parse(QString::fromUtf8(f.readAll()));
+}
+
+QString HelpFile::plain_text(const HelpTopic& topic) {
+    return QTextDocumentFragment::fromHtml(topic.body).toPlainText();
+}
+
+std::vector<int> HelpFile::search(const QString& words) const {
+    const QStringList wanted = words.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    std::vector<int> found;
+    if (wanted.isEmpty()) return found;
+    for (const int context : order_) {
+        const HelpTopic& t = topics_.at(context);
+        const QString text = t.title + QLatin1Char('\n') + plain_text(t);
+        const bool all = std::all_of(wanted.begin(), wanted.end(), [&](const QString& w) {
+            return text.contains(w, Qt::CaseInsensitive);
+        });
+        if (all) found.push_back(context);
+    }
+    return found;
 }
 
 const HelpTopic* HelpFile::topic(int context) const {

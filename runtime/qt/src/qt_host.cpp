@@ -9,6 +9,9 @@
 #include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
@@ -18,9 +21,14 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QPrintDialog>
 #include <QGuiApplication>
 #include <QPrinter>
+#include <QPrinterInfo>
+#include <QBoxLayout>
+#include <QWindow>
 #include <QScreen>
 #include <QSoundEffect>
 #include <QStyle>
@@ -33,8 +41,11 @@
 #include <varnel/qt/card_view.h>
 #include <varnel/qt/help_file.h>
 #include <varnel/status.h>
+#include <varnel/text_rules.h>
 #include <varnel/windows.h>
 
+#include "help_viewer.h"
+#include "print_queue.h"
 #include "wave.h"
 
 namespace varnel::qt {
@@ -136,6 +147,11 @@ public:
     const WindowSpec& spec() const { return spec_; }
     std::map<const CardDef*, CardView*> views;
     CardView* shown = nullptr;
+    // The card the shown view was last loaded from or stored into, and its revision then:
+    // when the card changes while no run shows it, the window draws it again.
+    const Card* card = nullptr;
+    std::uint64_t revision = 0;
+    std::optional<Card> on_paper;  // a progress card kept up for its job: the pages printed
     bool closing = false;
     QPoint client_origin;  // screen position of the client area, as placed
 
@@ -298,7 +314,11 @@ WindowId QtHost::open_window(WindowId parent, const WindowSpec& spec) {
     if (CardWindow* p = card_window(parent)) at += p->client_origin;
     else if (QWidget* client = client_of(parent); client && client->isVisible()) at = client->mapToGlobal(at);
     w->client_origin = at;
-    w->setGeometry(QRect(at, QSize(std::max(spec.rect.width(), 1), std::max(spec.rect.height(), 1))));
+    // A card's layout is fixed: its window keeps the size it opens with (the window
+    // manager offers no resizing and no maximizing for it).
+    const QSize size(std::max(spec.rect.width(), 1), std::max(spec.rect.height(), 1));
+    w->setFixedSize(size);
+    w->setGeometry(QRect(at, size));
     windows_[id] = w;
     w->show();
     w->raise();
@@ -314,6 +334,13 @@ void QtHost::close_window(WindowId id) {
     QWidget* below = w->parentWidget();
     windows_.erase(id);
     w->closing = true;
+    if (job_open_ && (w->spec().style & window_style::progress) && w->card && w->shown) {
+        // A progress card closed before its job goes to the printer: it stays on screen,
+        // drawn, until the job has been put on paper (print), showing how much is.
+        w->on_paper.emplace(*w->card);
+        lingering_.push_back(w);
+        return;
+    }
     w->hide();
     w->deleteLater();
     // The window below gets the keyboard back, on the object that had it.
@@ -354,6 +381,10 @@ Event QtHost::run_card(WindowId id, Card& card) {
         // Nothing of the card has the keyboard yet: the first object in keyboard order.
         v->focus_first();
     }
+    // The object that has the keyboard shows it from the start, as after a Tab (the style
+    // draws focus frames only then; the next click hides them again).
+    w->setAttribute(Qt::WA_KeyboardFocusChange);
+    if (QWidget* f = w->focusWidget()) f->update();
 
     QEventLoop loop;
     Run run{id, &card, v, &loop, std::nullopt};
@@ -373,7 +404,11 @@ Event QtHost::run_card(WindowId id, Card& card) {
     run_ = outer;
     const Event e = run.result.value_or(Event::empty());
     // A window closed by the flow during the run (it cannot be) would have taken v along.
-    if (card_window(id)) v->store(card);
+    if (card_window(id)) {
+        v->store(card);
+        w->card = &card;
+        w->revision = card.revision();
+    }
     if (observer_) observer_->run_ended(card, e);
     return e;
 }
@@ -394,13 +429,52 @@ void QtHost::draw_card(WindowId id, const Card& card) {
     if (!w) return;
     CardView* v = view_for(w, card);
     v->load(card);
+    w->card = &card;
+    w->revision = card.revision();
+    const bool first = !w->isVisible();
     w->show();
-    v->repaint();
+    if (first) {
+        // A window just opened is mapped, framed and exposed by the window system in its
+        // own time: the card is drawn once it can be seen, not into a window not yet there.
+        QElapsedTimer waited;
+        waited.start();
+        while (w->windowHandle() && !w->windowHandle()->isExposed() && waited.elapsed() < 500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        v->repaint();
+    }
+    // Drawn again with the screen, at most every 30 ms: a card drawn for each of thousands
+    // of records would otherwise cost more than the records.
+    keep_screen_drawn(first);
     if (observer_) observer_->card_drawn(card);
+}
+
+// While the program works without waiting (a print), the screen goes on being drawn: the
+// window system's requests to draw (a window uncovered, a window opened) are handled, at
+// most every 30 ms so that drawing does not slow the work. During a job the event filter
+// refuses input to the program's windows (clicks beep); outside one, input waits for the
+// next run as it always does.
+void QtHost::keep_screen_drawn(bool now) {
+    if (!now && drawn_lately_.isValid() && drawn_lately_.elapsed() < 30) return;
+    QGuiApplication::sync();
+    QCoreApplication::processEvents(job_open_ ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    drawn_lately_.start();
+}
+
+// Every card window not running shows what its card now holds (a print of all records
+// leaves the last record in the card below the print options card).
+void QtHost::redraw_changed_cards() {
+    for (const auto& [id, w] : windows_) {
+        if (!w || !w->shown || !w->card || (run_ && run_->window == id)) continue;
+        if (w->card->revision() == w->revision) continue;
+        w->shown->load(*w->card);
+        w->revision = w->card->revision();
+    }
 }
 
 Event QtHost::wait_event(WindowId) {
     if (!main_) return Event::close_box();
+    // A job a command started and never ended is over when the main window waits again.
+    if (job_open_) end_job_on_screen();
     QEventLoop loop;
     main_loop_ = &loop;
     main_result_.reset();
@@ -445,6 +519,13 @@ bool QtHost::close_requested(WindowId id) {
 // ---- modality, Esc and F1 ----
 
 bool QtHost::refuses_input(QWidget* target) const {
+    if (job_open_ && !run_) {
+        // A job is being made or printed: no window of the program takes input meanwhile
+        // (a card the flow runs in the middle of it, a message say, takes its own).
+        QWidget* top = target->window();
+        if (help_ && top == help_.data()) return false;
+        return top == main_.data() || dynamic_cast<CardWindow*>(top) != nullptr;
+    }
     if (!run_) return false;
     QWidget* top = target->window();
     CardWindow* running = card_window(run_->window);
@@ -475,6 +556,7 @@ bool QtHost::eventFilter(QObject* watched, QEvent* event) {
     }
 
     auto* key = static_cast<QKeyEvent*>(event);
+    if (job_open_ && !run_) return refuses_input(target);  // F1 and Esc too, until the job is printed
     if (key->key() == Qt::Key_F1) {
         QWidget* top = target->window();
         const bool ours = top == main_.data() || dynamic_cast<CardWindow*>(top) != nullptr ||
@@ -494,6 +576,16 @@ bool QtHost::eventFilter(QObject* watched, QEvent* event) {
         end_run(Event::empty());
         return true;
     }
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && t == QEvent::KeyPress && run_ &&
+        target->window() == card_window(run_->window) && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        // Enter presses the card's default button, except in a box of several lines, where
+        // it breaks the line.
+        QPushButton* button = run_->view->default_button();
+        if (button && button->isEnabled() && button->isVisible() && !qobject_cast<QPlainTextEdit*>(target)) {
+            button->click();
+            return true;
+        }
+    }
     // Keys meant for another window of the program wait, like its clicks, for the run to end.
     return refuses_input(target);
 }
@@ -505,6 +597,42 @@ void QtHost::post_help_request() {
 }
 
 // ---- dialogs ----
+
+// The file list's columns show their texts whole ("20.0 KiB", "SQLite3 database", the
+// date with its time): each column gets the width its longest text needs once the folder
+// is read, and the dialog grows, within the screen, until they all fit beside the name.
+void QtHost::fit_file_columns(QFileDialog& dlg) {
+    dlg.resize(std::max(dlg.width(), 760), std::max(dlg.height(), 460));
+    auto* model = dlg.findChild<QFileSystemModel*>();
+    auto* tree = dlg.findChild<QTreeView*>(QStringLiteral("treeView"));
+    if (!model || !tree) return;
+    QPointer<QFileDialog> guard(&dlg);
+    const auto fit = [guard, tree] {
+        if (!guard) return;
+        QHeaderView* header = tree->header();
+        int needed = 0;
+        for (int c = 0; c < header->count(); ++c) {
+            if (header->isSectionHidden(c)) continue;
+            const int wide = std::max(static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(c), header->sectionSizeHint(c));
+            header->resizeSection(c, wide);
+            needed += wide;
+        }
+        const int missing = needed - tree->viewport()->width();
+        if (missing <= 0) {
+            // Room to spare goes to the names.
+            header->resizeSection(0, header->sectionSize(0) - missing);
+            return;
+        }
+        QRect room = guard->screen() ? guard->screen()->availableGeometry() : QRect();
+        int width = guard->width() + missing + 8;
+        if (room.isValid()) width = std::min(width, room.width());
+        guard->resize(width, guard->height());
+        if (room.isValid() && guard->frameGeometry().right() > room.right())
+            guard->move(std::max(room.left(), room.right() - guard->frameGeometry().width()), guard->y());
+    };
+    connect(model, &QFileSystemModel::directoryLoaded, &dlg, [fit] { QTimer::singleShot(0, fit); });
+    connect(model, &QFileSystemModel::layoutChanged, &dlg, [fit] { QTimer::singleShot(0, fit); });
+}
 
 int QtHost::filebox(int kind, const std::string& title, const std::string& mask, std::string& name,
                     WindowId owner) {
@@ -531,6 +659,7 @@ int QtHost::filebox(int kind, const std::string& title, const std::string& mask,
     }
     if (!name.empty()) dlg.selectFile(qs(name));
     connect(&dlg, &QDialog::finished, this, [this] { if (observer_) observer_->wait_over(); });
+    fit_file_columns(dlg);
 
     for (;;) {
         if (observer_) {
@@ -570,9 +699,44 @@ int QtHost::filebox(int kind, const std::string& title, const std::string& mask,
 }
 
 int QtHost::printbox(WindowId owner) {
-    if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    // Every job starts from the printer's own settings (copies, orientation, range): only
+    // the printer chosen last, or the PDF file named last, carries over.
+    auto printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    const QStringList printers = QPrinterInfo::availablePrinterNames();
+    if (!last_printer_.isEmpty() && printers.contains(last_printer_)) {
+        printer->setPrinterName(last_printer_);
+    } else if (last_printer_.isEmpty() && !last_pdf_.isEmpty()) {
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(last_pdf_);
+    }
+    if (printers.isEmpty()) {
+        // No printer is set up: the dialog can only write a PDF file, in the home folder.
+        printer->setOutputFormat(QPrinter::PdfFormat);
+        printer->setOutputFileName(!last_pdf_.isEmpty() ? last_pdf_
+                                                        : QDir::home().filePath(QStringLiteral("Varnel cards.pdf")));
+    }
+    printer_ = std::move(printer);
+    printer_chosen_ = false;
+
     QPrintDialog dlg(printer_.get(), window_widget(owner) ? window_widget(owner) : main_.data());
     dlg.setObjectName(QStringLiteral("printbox"));
+    // Any pages of the job can be chosen; pages past its end are simply not there.
+    dlg.setOptions(dlg.options() | QAbstractPrintDialog::PrintPageRange);
+    dlg.setMinMax(1, 9999);
+    dlg.setFromTo(0, 0);
+    // The print system's own "Pages" field rejects every range here ("Invalid Pages
+    // Definition"); "Pages from ... to ..." is the range the dialog offers.
+    for (const char* broken : {"pagesRadioButton", "pagesLineEdit"})
+        if (QWidget* w = dlg.findChild<QWidget*>(QLatin1String(broken))) w->setVisible(false);
+    if (printers.isEmpty()) {
+        auto* note = new QLabel(QObject::tr("No printer is set up: the cards will go to a PDF file."), &dlg);
+        note->setObjectName(QStringLiteral("no-printer"));
+        note->setWordWrap(true);
+        QFont bold = note->font();
+        bold.setBold(true);
+        note->setFont(bold);
+        if (auto* box = qobject_cast<QBoxLayout*>(dlg.layout())) box->insertWidget(0, note);
+    }
     connect(&dlg, &QDialog::finished, this, [this] { if (observer_) observer_->wait_over(); });
     if (observer_) {
         HostObserver::WaitInfo info;
@@ -580,27 +744,89 @@ int QtHost::printbox(WindowId owner) {
         info.widget = &dlg;
         observer_->waiting(info);
     }
-    if (dlg.exec() != QDialog::Accepted) {
-        printer_chosen_ = false;
+    const int answer_code = dlg.exec();
+    // The dialog is gone from the screen before anything is printed: what lay below it is
+    // drawn again now, not when the job is done.
+    dlg.hide();
+    keep_screen_drawn(true);
+    if (answer_code != QDialog::Accepted) {
         if (observer_) observer_->printbox_answered(nullptr);
         return status::cancelled;
     }
     printer_chosen_ = true;
-    const std::string answer = (printer_->outputFormat() == QPrinter::PdfFormat
-                                    ? printer_->outputFileName()
-                                    : printer_->printerName())
-                                   .toStdString();
+    const bool pdf = printer_->outputFormat() == QPrinter::PdfFormat;
+    last_printer_ = pdf ? QString() : printer_->printerName();
+    if (pdf) last_pdf_ = printer_->outputFileName();
+    const std::string answer = (pdf ? printer_->outputFileName() : printer_->printerName()).toStdString();
     if (observer_) observer_->printbox_answered(&answer);
     return status::done;
 }
 
-void QtHost::print(const PrintJob& job) {
-    if (observer_) observer_->job_printed(job);
-    if (!printer_ || !printer_chosen_) return;  // no printer was chosen for it
-    draw_print_job(*printer_, job, format_);
+int QtHost::print(const PrintJob& job) {
+    std::string problem;
+    if (!printer_ || !printer_chosen_) {
+        problem = "no printer was chosen for the job";
+    } else {
+        const bool queue = printer_->outputFormat() == QPrinter::NativeFormat;
+        if (queue) problem = detail::queue_problem(printer_->printerName());
+        if (problem.empty()) {
+            const int drawn = draw_print_job(*printer_, job, format_, [this](int done, int pages) {
+                show_pages_printed(done, pages);
+                keep_screen_drawn();
+            });
+            const bool any_pages = !job.pages.empty() || (job.page_open && !job.open_page.cards.empty());
+            if (drawn < 0)
+                problem = queue ? "the printer " + printer_->printerName().toStdString() + " cannot be reached"
+                                : "the file " + printer_->outputFileName().toStdString() + " cannot be written";
+            else if (drawn == 0 && any_pages)
+                problem = "the pages chosen are not in the job";
+            else if (drawn > 0 && printer_->printerState() == QPrinter::Error)
+                problem = "the printer reports an error";
+            else if (drawn > 0 && queue)
+                problem = detail::submission_problem();
+            else if (drawn > 0 && !QFileInfo(printer_->outputFileName()).size())
+                problem = "the file " + printer_->outputFileName().toStdString() + " is empty";
+        }
+    }
+    end_job_on_screen();
+    if (observer_) observer_->job_printed(job, problem.empty() ? nullptr : &problem);
+    return problem.empty() ? status::done : status::failed;
+}
+
+// The progress cards kept up for a job show the share of its pages put on paper, in their
+// number (the card's first number object).
+void QtHost::show_pages_printed(int done, int pages) {
+    const int percent = static_cast<int>(text::divide(done, pages) * 100.0);
+    for (const QPointer<CardWindow>& w : lingering_) {
+        if (!w || !w->on_paper || !w->shown) continue;
+        Card& card = *w->on_paper;
+        for (const ObjectDef& o : card.def().objects) {
+            if (o.hidden || (o.kind != Kind::short_int && o.kind != Kind::long_int && o.kind != Kind::real)) continue;
+            if (static_cast<int>(card.number(o.name)) != percent) {
+                card.set_number(o.name, percent);
+                w->shown->load(card);
+            }
+            break;
+        }
+    }
+}
+
+// The job is on paper (or could not be): the progress cards kept up for it go, input is
+// taken again, and the cards below show what they now hold.
+void QtHost::end_job_on_screen() {
+    job_open_ = false;
+    for (const QPointer<CardWindow>& w : lingering_) {
+        if (!w) continue;
+        w->hide();
+        w->deleteLater();
+    }
+    lingering_.clear();
+    redraw_changed_cards();
+    keep_screen_drawn(true);
 }
 
 void QtHost::print_started(const PrintJob& job) {
+    job_open_ = true;  // until print: the screen is kept drawn, input is refused
     if (observer_) observer_->job_started(job);
 }
 
@@ -708,54 +934,84 @@ void QtHost::beep() {
 
 void QtHost::open_help(const std::string& file, int context, WindowId) {
     if (observer_) observer_->help_called(true, file, context);
-    if (!help_) {
-        help_ = new QTextBrowser(main_.data());
-        help_->setWindowFlags(Qt::Window);
-        help_->setObjectName(QStringLiteral("help-viewer"));
-        help_->setOpenLinks(false);
-        help_->resize(560, 480);
-        // First shown over the middle of the main window; later where the person left it.
-        if (main_ && main_->isVisible()) {
-            QRect r(QPoint(0, 0), help_->size());
-            r.moveCenter(main_->geometry().center());
-            help_->move(r.topLeft());
-        }
-        connect(help_.data(), &QTextBrowser::anchorClicked, this, [this](const QUrl& url) {
-            if (url.scheme() == QLatin1String("topic")) show_help_topic(url.path().toInt());
-        });
+    auto* viewer = static_cast<detail::HelpViewer*>(help_.data());
+    if (!viewer) {
+        viewer = new detail::HelpViewer(main_.data());
+        help_ = viewer;
     }
-    help_file_ = file;
-    help_path_ = data_path(file);
-    show_help_topic(context);
-    help_->show();
-    help_->raise();
-    help_->activateWindow();
+    viewer->set_file(data_path(file), qs(file));
+    viewer->show_topic(context);
+    // Opened beside the card that asked for it; once open, it stays where the person put it.
+    const bool place = !viewer->isVisible();
+    if (place) place_help(viewer);
+    viewer->show();
+    if (place) keep_on_screen(viewer);
+    viewer->raise();
+    viewer->activateWindow();
 }
 
-void QtHost::show_help_topic(int context) {
-    if (!help_) return;
-    help_context_ = context;
-    const auto file = HelpFile::load(help_path_);
-    QString html;
-    QString title = QObject::tr("Help");
-    if (!file) {
-        html = QObject::tr("<p>The help file <b>%1</b> cannot be found in %2.</p>")
-                   .arg(qs(help_file_).toHtmlEscaped(), QFileInfo(help_path_).absolutePath().toHtmlEscaped());
-    } else if (const HelpTopic* topic = file->topic(context)) {
-        title = topic->title.isEmpty() ? title : topic->title;
-        html = QStringLiteral("<h2>%1</h2>\n%2").arg(topic->title.toHtmlEscaped(), topic->body);
-    } else {
-        html = QObject::tr("<p>The help file <b>%1</b> has no topic for context %2.</p>")
-                   .arg(qs(help_file_).toHtmlEscaped())
-                   .arg(context);
+// The help viewer goes beside the topmost card window (right of it, else left of it,
+// narrower when the screen is short of room), not over its buttons; with no card open,
+// over the middle of the main window.
+void QtHost::place_help(QWidget* viewer) {
+    QWidget* card = nullptr;
+    for (auto it = windows_.rbegin(); it != windows_.rend() && !card; ++it)
+        if (it->second && it->second->isVisible()) card = it->second.data();
+    QScreen* screen = card ? card->screen() : main_ ? main_->screen() : QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    viewer->resize(560, std::min(480, room.height() - 40));
+    // The frame the window manager adds, once known; a title bar's worth before.
+    QSize frame = viewer->frameGeometry().size() - viewer->size();
+    if (frame.isEmpty()) frame = QSize(2, 24);
+    if (!card) {
+        QRect r(QPoint(0, 0), viewer->size() + frame);
+        r.moveCenter(main_ && main_->isVisible() ? main_->geometry().center() : room.center());
+        viewer->move(r.topLeft());
+        return;
     }
-    help_->setWindowTitle(title);
-    help_->setHtml(html);
+    constexpr int gap = 8;
+    constexpr int narrowest = 280;
+    const QRect beside = card->frameGeometry();
+    const int right = room.right() - beside.right() - gap;
+    const int left = beside.left() - room.left() - gap;
+    const int wanted = viewer->width() + frame.width();
+    int x = 0;
+    int width = viewer->width();
+    if (right >= wanted) {
+        x = beside.right() + 1 + gap;
+    } else if (left >= wanted) {
+        x = beside.left() - gap - wanted;
+    } else if (std::max(left, right) >= narrowest + frame.width()) {
+        width = std::max(left, right) - frame.width();
+        x = right >= left ? beside.right() + 1 + gap : room.left();
+    } else {
+        x = room.right() - wanted;  // no room beside it: as far from it as the screen allows
+    }
+    viewer->resize(width, viewer->height());
+    x = std::clamp(x, room.left(), std::max(room.left(), room.right() + 1 - viewer->width() - frame.width()));
+    const int height = viewer->height() + frame.height();
+    const int y = std::clamp(beside.top(), room.top(), std::max(room.top(), room.bottom() - height));
+    viewer->move(x, y);
+}
+
+// Once shown, a window's frame is known: what of it lies off the screen is moved back.
+void QtHost::keep_on_screen(QWidget* window) {
+    QScreen* screen = window->screen();
+    if (!screen) return;
+    const QRect room = screen->availableGeometry();
+    const QRect frame = window->frameGeometry();
+    QPoint shift;
+    if (frame.right() > room.right()) shift.rx() = room.right() - frame.right();
+    if (frame.bottom() > room.bottom()) shift.ry() = room.bottom() - frame.bottom();
+    if (frame.left() + shift.x() < room.left()) shift.rx() = room.left() - frame.left();
+    if (frame.top() + shift.y() < room.top()) shift.ry() = room.top() - frame.top();
+    if (!shift.isNull()) window->move(window->pos() + shift);
 }
 
 void QtHost::close_help(const std::string& file) {
-    if (observer_) observer_->help_called(false, file, help_context_);
-    if (help_) help_->close();
+    auto* viewer = static_cast<detail::HelpViewer*>(help_.data());
+    if (observer_) observer_->help_called(false, file, viewer ? viewer->context() : 0);
+    if (viewer) viewer->close();
 }
 
 }  // namespace varnel::qt

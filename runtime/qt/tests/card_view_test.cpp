@@ -89,6 +89,10 @@ TEST_F(CardViewTest, EveryShownObjectHasAWidgetAtItsPlace) {
     auto* picture = qobject_cast<QPushButton*>(view->widget("NextBtn"));
     EXPECT_TRUE(picture->text().isEmpty());
     EXPECT_FALSE(picture->icon().isNull());
+    // A picture's tooltip is its card's words for it; without words, none (not its name).
+    EXPECT_EQ(picture->toolTip(), QStringLiteral("Next record"));
+    EXPECT_EQ(view->widget("ExitBtn")->toolTip(), QString());
+    EXPECT_EQ(view->widget("Name")->toolTip(), QString());
     // The label's mnemonic leads to its field.
     auto* label = qobject_cast<QLabel*>(view->widget("label-1"));
     ASSERT_NE(label, nullptr);
@@ -283,6 +287,38 @@ TEST_F(CardViewTest, KeyboardOrderFollowsTheCardsTabOrderThenCardOrder) {
     // The label's mnemonic moves the focus to its field.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_N, Qt::AltModifier);
     EXPECT_EQ(view->focused_object(), "Name");
+}
+
+// The sort card's lists hold the field names as they are: each is shown whole, in the
+// font the list uses, and every object stands inside the 361 by 240 window the card is
+// shown in (at its origin (6,4); its extent is larger than the window) with a margin.
+TEST(SortCard, ShowsEveryFieldNameWhole) {
+    const auto sort = varnel::load_card_file(std::string(VARNEL_CARDS_DIR) + "/CPR-Sort-Card.json");
+    Card card{sort};
+    QWidget window;
+    window.resize(361, 240);
+    auto* view = new CardView(sort, NumberFormat{}, &window);
+    view->move(6, 4);
+    view->load(card);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    for (const char* name : {"CPR-SortChoiceList", "CPR-SortList"}) {
+        auto* list = qobject_cast<QListWidget*>(view->widget(name));
+        ASSERT_NE(list, nullptr);
+        const QFontMetrics metrics(list->font());
+        const ObjectDef& options = sort->object("CPR-SortChoiceList");
+        for (const std::string& item : options.items) {
+            const int wide = metrics.horizontalAdvance(QString::fromStdString(item));
+            EXPECT_LT(wide + 8, list->viewport()->width()) << name << ": " << item;
+        }
+        // All eleven lines at once, without a scroll bar.
+        EXPECT_GE(list->viewport()->height(), 11 * metrics.height()) << name;
+        EXPECT_LE(view->x() + list->geometry().right(), window.width() - 4) << name;
+    }
+    for (const ObjectDef& o : sort->objects) {
+        const QRect r(o.box.x + 6, o.box.y + 4, o.box.w, o.box.h);
+        EXPECT_TRUE(QRect(4, 4, 361 - 8, 240 - 8).contains(r)) << o.name;
+    }
 }
 
 }  // namespace

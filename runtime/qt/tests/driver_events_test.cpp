@@ -72,10 +72,12 @@ TEST_F(DriverEventsTest, AJobIsWrittenPageByPageWithTheValuesOfEachCard) {
     job.place(card, 66, 1);
     card.set_number("Count", 7);
     job.place(card, 82, 2);  // left open: the host still gets the page
-    driver->job_printed(job);
+    driver->job_printed(job, nullptr);
+    const std::string refused = "the printer office refuses jobs";
+    driver->job_printed(PrintJob{}, &refused);
     driver->focus_requested(card, "Amount");
     const auto l = lines();
-    ASSERT_EQ(l.size(), 6u);
+    ASSERT_EQ(l.size(), 8u);
     EXPECT_EQ(l[0], (json{{"ev", "job"}, {"op", "start"}, {"name", "VRNW 2.0"}}));
     EXPECT_EQ(l[1]["page"], 1);
     EXPECT_EQ(l[1]["option"], 66);
@@ -87,8 +89,11 @@ TEST_F(DriverEventsTest, AJobIsWrittenPageByPageWithTheValuesOfEachCard) {
     EXPECT_EQ(l[3]["page"], 2);
     EXPECT_EQ(l[3]["values"]["Count"], 7);
     EXPECT_TRUE(l[3]["values"]["Count"].is_number_integer());
-    EXPECT_EQ(l[4], (json{{"ev", "job"}, {"op", "end"}, {"name", "VRNW 2.0"}, {"pages", 2}}));
-    EXPECT_EQ(l[5], (json{{"ev", "focus"}, {"card", "TestCard"}, {"object", "Amount"}}));
+    EXPECT_EQ(l[4], (json{{"ev", "job"}, {"op", "end"}, {"name", "VRNW 2.0"}, {"pages", 2}, {"printed", true}}));
+    // A job that could not be printed says so, and why.
+    EXPECT_EQ(l[6], (json{{"ev", "job"}, {"op", "end"}, {"name", ""}, {"pages", 0}, {"printed", false},
+                          {"problem", "the printer office refuses jobs"}}));
+    EXPECT_EQ(l[7], (json{{"ev", "focus"}, {"card", "TestCard"}, {"object", "Amount"}}));
 }
 
 TEST_F(DriverEventsTest, AJobOfThePrintServicesIsWrittenAsItGoes) {
@@ -116,7 +121,9 @@ TEST_F(DriverEventsTest, AJobOfThePrintServicesIsWrittenAsItGoes) {
     }
     EXPECT_EQ(l[2]["mode"], 2);
     EXPECT_EQ(l[4]["mode"], 1);
-    EXPECT_EQ(l[7], (json{{"ev", "job"}, {"op", "end"}, {"name", "VRNW 2.0"}, {"pages", 2}}));
+    // No printer dialog was answered for it: nothing could be printed.
+    EXPECT_EQ(l[7], (json{{"ev", "job"}, {"op", "end"}, {"name", "VRNW 2.0"}, {"pages", 2}, {"printed", false},
+                          {"problem", "no printer was chosen for the job"}}));
 }
 
 TEST_F(DriverEventsTest, TextsAreWrittenExactlyAsHeld) {

@@ -1,7 +1,9 @@
 // The automation driver end to end: scripts run against a small program on the Qt host,
 // checked by their transcripts and exit codes.
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -30,7 +32,7 @@ struct Outcome {
 
 class DriverTest : public ::testing::Test {
 protected:
-    Outcome run(const std::string& script) {
+    Outcome run(const std::string& script, const std::map<QString, QString>& extra = {}) {
         const QString script_path = dir.filePath(QStringLiteral("script.txt"));
         const QString transcript = dir.filePath(QStringLiteral("transcript.jsonl"));
         QFile s(script_path);
@@ -40,6 +42,7 @@ protected:
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        for (const auto& [k, v] : extra) env.insert(k, v);
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(QTHOST_FAKE_PROGRAM),
                 {QStringLiteral("--script"), script_path, QStringLiteral("--transcript"), transcript});
@@ -129,6 +132,11 @@ TEST_F(DriverTest, AnActionThatDoesNotFitEndsWithAnErrorAndExitCode3) {
         {"menu \"Open Card\"\nclick ExitBtn\nclick OkBtn\n", 3, "main window"},
         {"wiggle\n", 1, "unknown action"},
         {"menu \"Open Card\"\ndump NoSuchCard\n", 2, "NoSuchCard"},
+        // A folder chosen in a new-file dialog only opens the folder: the dialog still waits.
+        {"menu \"New File\"\nfile /tmp\n", 2, "no effect: the program still waits for the file dialog"},
+        {"shot x.png frame\n", 1, "\"screen\" or the active \"window\""},
+        {"menu \"Open Card\"\nshot /no-such-folder/x.png\n", 2, "cannot be written"},
+        {"shot\n", 1, "takes 1 or 2 arguments"},
     };
     for (const Case& c : cases) {
         const Outcome o = run(c.script);
@@ -184,12 +192,79 @@ TEST_F(DriverTest, DialogsAreAnsweredFromTheScript) {
     EXPECT_EQ(o.first("print")["mode"], 2);
     EXPECT_EQ(o.first("print", 1)["mode"], 1);
     EXPECT_EQ(o.first("print")["values"]["Date"], "  -  -    ");
-    EXPECT_EQ(o.first("job", 1), (json{{"ev", "job"}, {"op", "end"}, {"name", "VRNW 2.0"}, {"pages", 1}}));
+    EXPECT_EQ(o.first("job", 1),
+              (json{{"ev", "job"}, {"op", "end"}, {"name", "VRNW 2.0"}, {"pages", 1}, {"printed", true}}));
     EXPECT_TRUE(QFileInfo(pdf).size() > 0);
     EXPECT_EQ(o.first("msgbox"), (json{{"ev", "msgbox"}, {"caption", "Can't Find"},
                                        {"text", "Reports___Payment\n in \nVRN21-06.DLL"}, {"icon", "error"}}));
     const json& last_event = o.events[o.events.size() - 2];
     EXPECT_EQ(last_event["kind"], "close");  // the main window's close box
+}
+
+// `print system` confirms the printer dialog as it stands: with no printer set up (a print
+// server that is not there), that is the PDF file it offers in the home folder.
+TEST_F(DriverTest, PrintSystemConfirmsThePrinterTheDialogShows) {
+    const QString home = dir.filePath(QStringLiteral("home"));
+    ASSERT_TRUE(QDir().mkpath(home));
+    const Outcome o = run("menu Print\nprint system\nmenu Exit\n",
+                          {{QStringLiteral("HOME"), home},
+                           {QStringLiteral("CUPS_SERVER"), dir.filePath(QStringLiteral("no-server.sock"))}});
+    EXPECT_EQ(o.code, 0);
+    const QString pdf = QDir(home).filePath(QStringLiteral("Varnel cards.pdf"));
+    EXPECT_EQ(o.first("printbox")["answer"], pdf.toStdString());
+    EXPECT_EQ(o.first("job", 1)["printed"], true);
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+    // Again: the file is there now; the dialog's question whether to overwrite it is
+    // answered Yes, as choosing an existing file with `file` replaces it.
+    QFile::resize(pdf, 0);
+    const Outcome again = run("menu Print\nprint system\nmenu Exit\n",
+                              {{QStringLiteral("HOME"), home},
+                               {QStringLiteral("CUPS_SERVER"), dir.filePath(QStringLiteral("no-server.sock"))}});
+    EXPECT_EQ(again.code, 0) << again.first("error");
+    EXPECT_EQ(again.first("job", 1)["printed"], true);
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+}
+
+// The file dialog gives its name box the keyboard once it has shown its folder; a file
+// chosen after a pause or a dump must still go into the box and be chosen.
+TEST_F(DriverTest, AFileIsChosenAfterASleepOrADump) {
+    const QString existing = dir.filePath(QStringLiteral("cases.CPR"));
+    QFile f(existing);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    for (const char* pause : {"sleep 300", "dump TestCard", "sleep 0\ndump TestCard\nsleep 200"}) {
+        const Outcome o = run(std::string("menu \"Choose File\"\n") + pause + "\nfile \"" + existing.toStdString() +
+                              "\"\nmenu Exit\n");
+        EXPECT_EQ(o.code, 0) << pause;
+        EXPECT_EQ(o.first("filebox")["answer"], existing.toStdString()) << pause;
+    }
+}
+
+TEST_F(DriverTest, AShotSavesTheScreenOrTheActiveWindowAsPng) {
+    const QString screen = dir.filePath(QStringLiteral("screen.png"));
+    const QString window = dir.filePath(QStringLiteral("window.png"));
+    const Outcome o = run("menu \"Open Card\"\nshot \"" + screen.toStdString() + "\"\nshot \"" +
+                          window.toStdString() + "\" window\nclick ExitBtn\nmenu Exit\n");
+    ASSERT_EQ(o.code, 0);
+    const json& whole = o.first("shot");
+    const json& active = o.first("shot", 1);
+    EXPECT_EQ(whole["file"], screen.toStdString());
+    const QImage a(screen);
+    const QImage b(window);
+    ASSERT_FALSE(a.isNull());
+    ASSERT_FALSE(b.isNull());
+    EXPECT_EQ(whole["size"], json::array({a.width(), a.height()}));
+    EXPECT_EQ(active["size"], json::array({b.width(), b.height()}));
+    // The card window (440 by 290 without a window manager's frame) inside the screen.
+    EXPECT_GE(b.width(), 440);
+    EXPECT_GE(b.height(), 290);
+    EXPECT_LT(b.width(), a.width());
+    // Its card is drawn: more than one colour in the picture.
+    const QRgb corner = b.pixel(b.width() / 2, b.height() / 2);
+    bool drawn = false;
+    for (int y = 0; y < b.height() && !drawn; y += 3)
+        for (int x = 0; x < b.width() && !drawn; x += 3) drawn = b.pixel(x, y) != corner;
+    EXPECT_TRUE(drawn);
 }
 
 }  // namespace

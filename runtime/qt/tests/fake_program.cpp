@@ -1,7 +1,7 @@
 // A tiny program on the Qt host, for the automation driver's end-to-end tests: a main
 // window with one menu; "Open Card" runs TestCard in a card window until ExitBtn or the
-// close box, OkBtn shows the message card; "Choose File", "Print" and "Message" open a
-// file dialog, a printer dialog and a system message box.
+// close box, OkBtn shows the message card; "Choose File", "Print", "Message" and "New File"
+// open a file dialog, a printer dialog, a system message box and a new-file dialog.
 #include <cstdio>
 #include <memory>
 
@@ -66,7 +66,7 @@ int main(int argc, char** argv) {
     spec.menus = {{QStringLiteral("&File"),
                    {QStringLiteral("&Open Card"), QStringLiteral("-"), QStringLiteral("&Choose File"),
                     QStringLiteral("&Print"), QStringLiteral("&Message"), QStringLiteral("-"),
-                    QStringLiteral("E&xit")}}};
+                    QStringLiteral("E&xit"), QStringLiteral("-"), QStringLiteral("&New File")}}};
     spec.show = qt::ShowState::maximized;
     const WindowId main_window = host.create_main_window(spec);
     Event e;
@@ -84,6 +84,10 @@ int main(int argc, char** argv) {
             job.place(cards.card("TestCard"), 0, 2);
             job.place(cards.card("TestCard"), 0, 1);
             host.print(job);
+        }
+        if (e.is_menu(1, 9)) {
+            std::string name;
+            host.filebox(filebox_kind::create, "New CPR File", "*.CPR", name, main_window);
         }
         if (e.is_menu(1, 5)) host.message_box("Can't Find", "Reports___Payment\n in \nVRN21-06.DLL", MessageIcon::error);
     }

@@ -6,17 +6,24 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QFileInfo>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QAudioDevice>
 #include <QMediaDevices>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -118,7 +125,7 @@ TEST_F(HostTest, RunEndsOnAClickAndHandsTheTypedValuesBack) {
     EXPECT_EQ(host.running_card(), nullptr);
 }
 
-TEST_F(HostTest, EnterNeverEndsARunAndEscGivesTheEmptyEvent) {
+TEST_F(HostTest, EnterEndsNoRunOfACardWithoutDefaultAndEscGivesTheEmptyEvent) {
     const WindowId w = open(window_style::caption);
     int step = 0;
     observer.on_wait = [&](const HostObserver::WaitInfo&) {
@@ -134,6 +141,55 @@ TEST_F(HostTest, EnterNeverEndsARunAndEscGivesTheEmptyEvent) {
     const Event e = host.run_card(w, card);
     EXPECT_EQ(step, 1);
     EXPECT_EQ(e.kind, Event::Kind::empty);
+}
+
+// Enter presses the card's default button; in a box of several lines it breaks the line.
+TEST_F(HostTest, EnterPressesTheDefaultButton) {
+    const WindowId m = open(window_style::icon_information, {137, 139, 436, 212}, {46, 13});
+    observer.on_wait = [&](const HostObserver::WaitInfo& info) {
+        QTest::keyClick(info.widget->focusWidget(), Qt::Key_Return);
+    };
+    EXPECT_EQ(host.run_card(m, msg), Event::button("UserMsgCard", "MsgOkBtn"));
+    host.close_window(m);
+
+    auto with_default = std::make_shared<CardDef>(*def);
+    with_default->default_button = "OkBtn";
+    Card c{with_default};
+    const WindowId w = open(window_style::caption);
+    bool notes_took_it = false;
+    observer.on_wait = [&](const HostObserver::WaitInfo&) {
+        QWidget* notes = object(w, "Notes");
+        notes->setFocus();
+        QTest::keyClicks(notes, QStringLiteral("one"));
+        QTest::keyClick(notes, Qt::Key_Return);
+        QTest::keyClicks(notes, QStringLiteral("two"));
+        notes_took_it = host.running_card() != nullptr;
+        QTest::keyClick(object(w, "Name"), Qt::Key_Enter);
+    };
+    EXPECT_EQ(host.run_card(w, c), Event::button("TestCard", "OkBtn"));
+    EXPECT_TRUE(notes_took_it);
+    EXPECT_EQ(c.text("Notes"), "one\ntwo");
+}
+
+// The button that has the keyboard when a card opens shows its focus frame at once, not
+// only after the first Tab.
+TEST_F(HostTest, TheFocusIsShownAsTheRunStarts) {
+    const WindowId m = open(window_style::caption);
+    card.choose_object("OkBtn");
+    QImage shown;
+    QImage plain;
+    observer.on_wait = [&](const HostObserver::WaitInfo& info) {
+        QWidget* ok = object(m, "OkBtn");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == info.widget; }));
+        EXPECT_TRUE(ok->hasFocus());
+        shown = ok->grab().toImage();
+        info.widget->setAttribute(Qt::WA_KeyboardFocusChange, false);  // as after a click
+        plain = ok->grab().toImage();
+        QTest::keyClick(ok, Qt::Key_Escape);
+    };
+    host.run_card(m, card);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_NE(shown, plain);
 }
 
 TEST_F(HostTest, AButtonsMnemonicClicksIt) {
@@ -238,6 +294,22 @@ TEST_F(HostTest, WindowsOpenAtTheirRectangleAndGiveTheFocusBackWhenClosed) {
     EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == object(below, "SSN"); }));
 }
 
+// The window manager reads a window's smallest and largest size: the same size offers no
+// resizing and no maximizing.
+TEST_F(HostTest, CardWindowsKeepTheirSize) {
+    for (const unsigned style : {window_style::caption | window_style::close_box, window_style::caption,
+                                 window_style::icon_information, 0u}) {
+        const WindowId w = open(style, {20, 30, 460, 320});
+        QWidget* window = host.window_widget(w);
+        EXPECT_EQ(window->minimumSize(), QSize(440, 290)) << style;
+        EXPECT_EQ(window->maximumSize(), QSize(440, 290)) << style;
+        window->resize(900, 700);
+        EXPECT_EQ(window->size(), QSize(440, 290)) << style;
+        EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint) << style;
+        host.close_window(w);
+    }
+}
+
 TEST_F(HostTest, DrawCardShowsValuesWithoutARun) {
     const WindowId w = open(window_style::caption);
     card.set_text("Name", "Progress");
@@ -246,6 +318,149 @@ TEST_F(HostTest, DrawCardShowsValuesWithoutARun) {
     EXPECT_EQ(qobject_cast<QLineEdit*>(object(w, "Name"))->text(), QStringLiteral("Progress"));
     EXPECT_EQ(qobject_cast<QLineEdit*>(object(w, "Amount"))->text(), QStringLiteral("12.00"));
     EXPECT_EQ(host.running_card(), nullptr);
+}
+
+// Counts the paint events a widget gets.
+struct Paints : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::Paint) ++count;
+        return false;
+    }
+};
+
+// While a long print is made and put on paper, the progress card is drawn and kept drawn:
+// the screen is redrawn as the window system asks (here: the card is asked to redraw while
+// the pages go out), the card shows how far the job is until it is printed, the printer
+// dialog is gone before the first card, and clicks on the program's windows are refused.
+TEST_F(HostTest, TheProgressCardIsDrawnWhileAPrintOfManyRecordsRuns) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
+    const WindowId options = open(window_style::caption, {20, 30, 460, 320});
+    host.draw_card(options, card);
+    QWidget* dialog = nullptr;
+    observer.on_wait = [&](const HostObserver::WaitInfo& info) {
+        auto* dlg = qobject_cast<QPrintDialog*>(info.widget);
+        ASSERT_NE(dlg, nullptr);
+        dialog = dlg;
+        dlg->printer()->setOutputFormat(QPrinter::PdfFormat);
+        dlg->printer()->setOutputFileName(pdf);
+        dlg->done(QDialog::Accepted);
+    };
+    ASSERT_EQ(host.printbox(options), status::done);
+    observer.on_wait = nullptr;
+    EXPECT_FALSE(dialog && dialog->isVisible());
+
+    Card progress{qthost_test::fixture_card("ProgressCard")};
+    PrintJob job;
+    job.name = "VRNW 2.0";
+    host.print_started(job);
+    const WindowId shown = open(window_style::progress, {-26, 23, 203, 83}, {14, 7}, options);
+    constexpr int records = 1200;  // 600 pages
+    Paints paints;
+    int paints_before_cards = -1;
+    for (int i = 1; i <= records; ++i) {
+        progress.set_number("PJ-%", i * 100 / records);
+        host.draw_card(shown, progress);
+        if (i == 1) {
+            host.card_view(shown)->installEventFilter(&paints);
+            paints_before_cards = paints.count;
+        }
+        card.set_text("Name", "Rec " + std::to_string(i));
+        job.place(card, 50, i % 2 ? 2 : 1);
+        host.card_placed(job);
+        QThread::usleep(150);  // reading a record from its file
+    }
+    const int paints_while_placing = paints.count;
+    QWidget* progress_window = host.window_widget(shown);
+    host.close_window(shown);  // as the flow does, before the job goes out
+
+    // During the job: asked to redraw, clicked at; what the card shows.
+    QTimer during;
+    int ticks = 0;
+    std::vector<int> shown_at_tick;  // 1 while the card is up
+    std::vector<int> percents;
+    bool below_clicked = false;
+    QObject::connect(host.card_view(options), &CardView::button_clicked, [&] { below_clicked = true; });
+    ASSERT_NE(progress_window, nullptr);
+    QWidget* progress_view = progress_window->findChild<CardView*>();
+    ASSERT_NE(progress_view, nullptr);
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        ++ticks;
+        shown_at_tick.push_back(progress_window->isVisible());
+        progress_view->update();
+        percents.push_back(qobject_cast<QLineEdit*>(progress_view->findChild<QWidget*>(QStringLiteral("PJ-%")))
+                               ->text()
+                               .toInt());
+        if (ticks == 2) click(object(options, "OkBtn"));
+    });
+    during.start(1);
+    const int beeps = observer.beeps;
+    const int paints_at_print = paints.count;
+    EXPECT_EQ(host.print(job), status::done);
+    during.stop();
+
+    EXPECT_EQ(paints_before_cards, 0);
+    EXPECT_GE(paints_while_placing, 2) << "the card is drawn while the records are read";
+    EXPECT_GE(ticks, 3) << "events were handled while the pages went out";
+    EXPECT_GE(paints.count - paints_at_print, 2) << "and the card was drawn again then";
+    // Up from the first page to the last, gone only once the job is printed.
+    EXPECT_GE(std::count(shown_at_tick.begin(), shown_at_tick.end(), 1), 3);
+    EXPECT_TRUE(std::is_sorted(shown_at_tick.rbegin(), shown_at_tick.rend()));
+    ASSERT_FALSE(percents.empty());
+    EXPECT_LT(percents.front(), 100);  // the share of the pages on paper, rising
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_FALSE(below_clicked);
+    EXPECT_EQ(observer.beeps, beeps + 1);
+    EXPECT_FALSE(progress_window->isVisible()) << "gone once the job is printed";
+    // Input is taken again.
+    click(object(options, "OkBtn"));
+    EXPECT_TRUE(below_clicked);
+    EXPECT_TRUE(QFileInfo(pdf).size() > 0);
+}
+
+// Input is refused while a job is made, except on a card the flow runs in its middle (a
+// message), and the main window takes it again when it waits, even after a job that was
+// never ended.
+TEST_F(HostTest, ACardRunDuringAJobTakesItsInput) {
+    PrintJob job;
+    host.print_started(job);
+    const WindowId m = open(window_style::icon_information, {137, 139, 436, 212}, {46, 13});
+    observer.on_wait = [&](const HostObserver::WaitInfo&) { click(object(m, "MsgOkBtn")); };
+    EXPECT_EQ(host.run_card(m, msg), Event::button("UserMsgCard", "MsgOkBtn"));
+    host.close_window(m);
+    observer.on_wait = [&](const HostObserver::WaitInfo&) { host.menu_action(1, 1)->trigger(); };
+    EXPECT_EQ(host.wait_event(1), Event::menu_command(1, 1));
+    const int beeps = observer.beeps;
+    click(host.main_window()->centralWidget());
+    EXPECT_EQ(observer.beeps, beeps);  // no job is open any more
+}
+
+// A card window that no run shows draws what its card holds as soon as a print is done:
+// after printing all records the card below holds the last record, and shows it.
+TEST_F(HostTest, ACardChangedDuringAPrintIsShownAsItNowHolds) {
+    QTemporaryDir dir;
+    const WindowId below = open(window_style::caption, {20, 30, 460, 320});
+    card.set_text("Name", "Browsed");
+    observer.on_wait = [&](const HostObserver::WaitInfo&) { click(object(below, "OkBtn")); };
+    host.run_card(below, card);
+    observer.on_wait = [&](const HostObserver::WaitInfo& info) {
+        auto* dlg = qobject_cast<QPrintDialog*>(info.widget);
+        dlg->printer()->setOutputFormat(QPrinter::PdfFormat);
+        dlg->printer()->setOutputFileName(dir.filePath(QStringLiteral("all.pdf")));
+        dlg->done(QDialog::Accepted);
+    };
+    ASSERT_EQ(host.printbox(below), status::done);
+    PrintJob job;
+    host.print_started(job);
+    for (const char* name : {"First", "Last"}) {
+        card.set_text("Name", name);  // each record read into the card in turn
+        job.place(card, 50, 1);
+    }
+    auto* name = qobject_cast<QLineEdit*>(object(below, "Name"));
+    EXPECT_EQ(name->text(), QStringLiteral("Browsed"));
+    host.print(job);
+    EXPECT_EQ(name->text(), QStringLiteral("Last"));
 }
 
 TEST_F(HostTest, MainWindowWaitsForAMenuCommandOrItsCloseBox) {
@@ -259,6 +474,41 @@ TEST_F(HostTest, MainWindowWaitsForAMenuCommandOrItsCloseBox) {
     observer.on_wait = [&](const HostObserver::WaitInfo&) { host.main_window()->close(); };
     EXPECT_EQ(host.wait_event(1).kind, Event::Kind::close);
     EXPECT_TRUE(host.main_window()->isVisible());  // the program closes it when it ends
+}
+
+// The file list shows its sizes, types and dates whole, not "20....KiB".
+TEST_F(HostTest, FileDialogColumnsShowTheirTextsWhole) {
+    QTemporaryDir dir;
+    for (const char* name : {"cases.CPR", "a case file with a rather long name.CPR"}) {
+        QFile f(dir.filePath(QString::fromUtf8(name)));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(20 * 1024 + 17, 'x'));
+    }
+    observer.on_wait = [&](const HostObserver::WaitInfo& info) {
+        auto* tree = info.widget->findChild<QTreeView*>(QStringLiteral("treeView"));
+        ASSERT_NE(tree, nullptr);
+        QAbstractItemModel* model = tree->model();
+        const QModelIndex root = tree->rootIndex();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model->rowCount(root) == 2; }));
+        QTest::qWait(50);  // the columns are fitted once the folder is read
+        QHeaderView* header = tree->header();
+        int total = 0;
+        for (int c = 0; c < header->count(); ++c) {
+            if (header->isSectionHidden(c)) continue;
+            total += header->sectionSize(c);
+            for (int r = 0; r < model->rowCount(root); ++r) {
+                const QModelIndex at = model->index(r, c, root);
+                const QString text = at.data().toString();
+                // What the view shows for the cell: its whole text, not one cut with "...".
+                const int wide = tree->fontMetrics().horizontalAdvance(text);
+                EXPECT_LE(wide, tree->visualRect(at).width()) << text.toStdString();
+            }
+        }
+        EXPECT_LE(total, tree->viewport()->width());
+        QTest::keyClick(info.widget, Qt::Key_Escape);
+    };
+    std::string name = dir.filePath(QStringLiteral("cases.CPR")).toStdString();
+    EXPECT_EQ(host.filebox(filebox_kind::open, "Open", "*.CPR", name, 1), status::cancelled);
 }
 
 TEST_F(HostTest, FileboxCancelGivesStatusCancelled) {
@@ -380,27 +630,120 @@ TEST_F(HostTest, WithoutASoundDeviceASoundIsNotLoaded) {
     EXPECT_EQ(host.load_sound("sound003.wav", sound), status::sound_not_loaded);
 }
 
-TEST_F(HostTest, HelpViewerShowsTheTopicOfTheContextOrSaysWhyNot) {
+class HelpTest : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        ASSERT_TRUE(dir.isValid());
+        host.set_data_folder(dir.path());
+        QFile f(dir.filePath(QStringLiteral("vrn21-h.hlp")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("@topic 32767 Varnel\n<p>Main window help. See <a href=\"topic:20\">the case card</a>.</p>\n"
+                "@topic 20 Case Card\n<p>How to add a case.</p>\n"
+                "@topic 27 Payment Card\n<p>How to add a payment to a case.</p>\n");
+    }
+    QTextBrowser* page() { return host.help_viewer()->findChild<QTextBrowser*>(QStringLiteral("help-page")); }
+    QString shown() { return page()->toPlainText(); }
+    QAbstractButton* button(const char* name) { return host.help_viewer()->findChild<QAbstractButton*>(QString::fromUtf8(name)); }
+
     QTemporaryDir dir;
-    host.set_data_folder(dir.path());
-    QFile f(dir.filePath(QStringLiteral("vrn21-h.hlp")));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write("@topic 32767 Varnel\n<p>Main window help.</p>\n@topic 20 Case Card\n<p>How to add a case.</p>\n");
-    f.close();
+};
+
+TEST_F(HelpTest, ShowsTheTopicOfTheContextOrSaysWhyNot) {
     host.open_help("vrn21-h.hlp", 20, 1);
-    auto* viewer = qobject_cast<QTextBrowser*>(host.help_viewer());
-    ASSERT_NE(viewer, nullptr);
-    EXPECT_TRUE(viewer->isVisible());
-    EXPECT_TRUE(viewer->toPlainText().contains(QStringLiteral("How to add a case.")));
-    EXPECT_FALSE(viewer->toPlainText().contains(QStringLiteral("Main window help.")));
-    emit viewer->anchorClicked(QUrl(QStringLiteral("topic:32767")));  // a link to another topic
-    EXPECT_TRUE(viewer->toPlainText().contains(QStringLiteral("Main window help.")));
-    host.open_help("vrn21-h.hlp", 27, 1);
-    EXPECT_TRUE(viewer->toPlainText().contains(QStringLiteral("no topic for context 27")));
+    ASSERT_NE(host.help_viewer(), nullptr);
+    EXPECT_TRUE(host.help_viewer()->isVisible());
+    EXPECT_TRUE(shown().contains(QStringLiteral("How to add a case.")));
+    EXPECT_FALSE(shown().contains(QStringLiteral("Main window help.")));
+    EXPECT_EQ(host.help_viewer()->windowTitle(), QStringLiteral("Case Card"));
+    host.open_help("vrn21-h.hlp", 12, 1);
+    EXPECT_TRUE(shown().contains(QStringLiteral("no topic for context 12")));
     host.open_help("other.hlp", 20, 1);
-    EXPECT_TRUE(viewer->toPlainText().contains(QStringLiteral("cannot be found")));
+    EXPECT_TRUE(shown().contains(QStringLiteral("cannot be found")));
     host.close_help("other.hlp");
-    EXPECT_FALSE(viewer->isVisible());
+    EXPECT_FALSE(host.help_viewer()->isVisible());
+    EXPECT_EQ(observer.log.back(), "help close other.hlp 20");
+}
+
+// Back and Forward step through the pages shown: topics opened by the program, by a link,
+// the contents and a search.
+TEST_F(HelpTest, BackAndForwardStepThroughThePagesShown) {
+    host.open_help("vrn21-h.hlp", 32767, 1);
+    EXPECT_FALSE(button("help-back")->isEnabled());
+    EXPECT_FALSE(button("help-forward")->isEnabled());
+    emit page()->anchorClicked(QUrl(QStringLiteral("topic:20")));
+    EXPECT_TRUE(shown().contains(QStringLiteral("How to add a case.")));
+    click(button("help-contents"));
+    EXPECT_TRUE(shown().contains(QStringLiteral("Contents")));
+    click(button("help-back"));
+    EXPECT_TRUE(shown().contains(QStringLiteral("How to add a case.")));
+    click(button("help-back"));
+    EXPECT_TRUE(shown().contains(QStringLiteral("Main window help.")));
+    EXPECT_FALSE(button("help-back")->isEnabled());
+    click(button("help-forward"));
+    click(button("help-forward"));
+    EXPECT_TRUE(shown().contains(QStringLiteral("Contents")));
+    EXPECT_FALSE(button("help-forward")->isEnabled());
+    // A new page after going back drops the pages ahead.
+    click(button("help-back"));
+    host.open_help("vrn21-h.hlp", 27, 1);
+    EXPECT_FALSE(button("help-forward")->isEnabled());
+    click(button("help-back"));
+    EXPECT_TRUE(shown().contains(QStringLiteral("How to add a case.")));
+}
+
+TEST_F(HelpTest, ContentsListsEveryTopicAndOpensIt) {
+    host.open_help("vrn21-h.hlp", 27, 1);
+    click(button("help-contents"));
+    const QString contents = shown();
+    // In the order of the file, each a link to its topic.
+    EXPECT_LT(contents.indexOf(QStringLiteral("Varnel")), contents.indexOf(QStringLiteral("Case Card")));
+    EXPECT_LT(contents.indexOf(QStringLiteral("Case Card")), contents.indexOf(QStringLiteral("Payment Card")));
+    const QString html = page()->toHtml();
+    for (const char* link : {"topic:32767", "topic:20", "topic:27"}) EXPECT_TRUE(html.contains(QString::fromUtf8(link))) << link;
+    emit page()->anchorClicked(QUrl(QStringLiteral("topic:32767")));
+    EXPECT_TRUE(shown().contains(QStringLiteral("Main window help.")));
+}
+
+TEST_F(HelpTest, TheSearchBoxListsTheTopicsHoldingTheWords) {
+    host.open_help("vrn21-h.hlp", 32767, 1);
+    auto* box = host.help_viewer()->findChild<QLineEdit*>(QStringLiteral("help-search"));
+    ASSERT_NE(box, nullptr);
+    QTest::keyClicks(box, QStringLiteral("add CASE"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_TRUE(shown().contains(QStringLiteral("Case Card")));
+    EXPECT_TRUE(shown().contains(QStringLiteral("Payment Card")));
+    EXPECT_FALSE(shown().contains(QStringLiteral("Main window help")));
+    emit page()->anchorClicked(QUrl(QStringLiteral("topic:27?find=add%20CASE")));
+    EXPECT_TRUE(shown().contains(QStringLiteral("How to add a payment")));
+    EXPECT_EQ(page()->textCursor().selectedText().toLower(), QStringLiteral("add"));  // the word found
+    box->clear();
+    QTest::keyClicks(box, QStringLiteral("arrears"));
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_TRUE(shown().contains(QStringLiteral("No topic holds")));
+    click(button("help-back"));
+    EXPECT_TRUE(shown().contains(QStringLiteral("How to add a payment")));
+}
+
+// The viewer opens beside the card that asked for it, so that the card's buttons stay in
+// sight; where the person then puts it, it stays.
+TEST_F(HelpTest, OpensBesideTheCardNotOverIt) {
+    const WindowId w = open(window_style::caption | window_style::close_box, {20, 30, 460, 320});
+    QWidget* card_window = host.window_widget(w);
+    host.open_help("vrn21-h.hlp", 20, 1);
+    QWidget* viewer = host.help_viewer();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(viewer));
+    EXPECT_FALSE(viewer->frameGeometry().intersects(card_window->frameGeometry()))
+        << "viewer " << viewer->frameGeometry().x() << "," << viewer->frameGeometry().width();
+    EXPECT_TRUE(viewer->screen()->availableGeometry().contains(viewer->frameGeometry()))
+        << viewer->frameGeometry().x() << " " << viewer->frameGeometry().y() << " " << viewer->frameGeometry().width()
+        << " " << viewer->frameGeometry().height() << " screen " << viewer->screen()->availableGeometry().width() << "x"
+        << viewer->screen()->availableGeometry().height() << " card " << card_window->frameGeometry().x() << " "
+        << card_window->frameGeometry().width();
+    viewer->move(viewer->x(), viewer->y() + 10);
+    const QPoint moved = viewer->pos();
+    host.open_help("vrn21-h.hlp", 27, 1);
+    EXPECT_EQ(viewer->pos(), moved);
 }
 
 TEST_F(HostTest, F1AnywhereAsksTheMainWindowForHelp) {

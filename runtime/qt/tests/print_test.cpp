@@ -2,7 +2,13 @@
 #include <varnel/qt/card_printer.h>
 #include <varnel/qt/qt_host.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPrinterInfo>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -156,15 +162,21 @@ TEST_F(PrintTest, ACardWiderThanThePaperIsScaledToFit) {
 
 struct PrintDialogAnswer : qt::HostObserver {
     QString pdf;  // "" = cancel
+    std::function<void(QPrintDialog*)> before;  // what the person does first in the dialog
+    std::vector<std::string> problems;          // of each job: "" when it was printed
     void waiting(const WaitInfo& info) override {
         if (info.kind != Wait::print_dialog) return;
         QTimer::singleShot(0, [this, info] {
             auto* dlg = qobject_cast<QPrintDialog*>(info.widget);
+            if (before) before(dlg);
             if (pdf.isEmpty()) return dlg->reject();
             dlg->printer()->setOutputFormat(QPrinter::PdfFormat);
             dlg->printer()->setOutputFileName(pdf);
             dlg->done(QDialog::Accepted);
         });
+    }
+    void job_printed(const PrintJob&, const std::string* problem) override {
+        problems.push_back(problem ? *problem : std::string());
     }
 };
 
@@ -175,13 +187,135 @@ TEST_F(PrintTest, HostPrintsOnThePrinterOfThePrintDialog) {
     const QString cancelled = dir.filePath(QStringLiteral("cancelled.pdf"));
     answer.pdf.clear();
     EXPECT_EQ(host.printbox(0), status::cancelled);
-    host.print(job);  // no printer chosen: nothing goes out
+    EXPECT_EQ(host.print(job), status::failed);  // no printer chosen: nothing goes out
     EXPECT_FALSE(QFile::exists(cancelled));
 
     answer.pdf = dir.filePath(QStringLiteral("chosen.pdf"));
     ASSERT_EQ(host.printbox(0), status::done);
-    host.print(job);
+    EXPECT_EQ(host.print(job), status::done);
     EXPECT_EQ(pdf_pages(answer.pdf), 3);
+    EXPECT_EQ(answer.problems, (std::vector<std::string>{"no printer was chosen for the job", ""}));
+}
+
+// A job that could not be printed is reported as such, never as printed.
+TEST_F(PrintTest, AJobThatCannotBePrintedIsReportedWithItsReason) {
+    struct Case {
+        const char* what;
+        QString pdf;
+        int from, to;  // the pages chosen (0: all)
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"a folder that does not exist", QStringLiteral("/no-such-folder/job.pdf"), 0, 0, "cannot be written"},
+        {"pages past the job's end", dir.filePath(QStringLiteral("late.pdf")), 4, 6, "pages chosen are not in the job"},
+    };
+    for (const Case& c : cases) {
+        qt::QtHost host;
+        PrintDialogAnswer answer;
+        host.set_observer(&answer);
+        answer.pdf = c.pdf;
+        answer.before = [&c](QPrintDialog* dlg) {
+            if (!c.from) return;
+            dlg->printer()->setPrintRange(QPrinter::PageRange);
+            dlg->printer()->setFromTo(c.from, c.to);
+        };
+        ASSERT_EQ(host.printbox(0), status::done) << c.what;
+        EXPECT_EQ(host.print(job), status::failed) << c.what;
+        ASSERT_EQ(answer.problems.size(), 1u) << c.what;
+        EXPECT_NE(answer.problems[0].find(c.reason), std::string::npos) << c.what << ": " << answer.problems[0];
+        EXPECT_FALSE(QFile::exists(c.pdf)) << c.what;
+    }
+}
+
+// The dialog offers a range of pages ("Pages from 2 to 3"), and only those are printed, so
+// that a page that jammed can be printed again.
+TEST_F(PrintTest, OnlyThePagesChosenInTheDialogArePrinted) {
+    PrintJob four;
+    four.name = "VRNW 2.0";
+    for (const char* name : {"Alpha", "Bravo", "Charlie", "Delta"}) {  // one page each
+        card.set_text("Name", name);
+        four.place(card, 50, 1);
+    }
+    qt::QtHost host;
+    PrintDialogAnswer answer;
+    host.set_observer(&answer);
+    answer.pdf = dir.filePath(QStringLiteral("range.pdf"));
+    bool offered = false;
+    answer.before = [&](QPrintDialog* dlg) {
+        // As a person does it: "Pages from", then the two numbers.
+        auto* range = dlg->findChild<QRadioButton*>(QStringLiteral("printRange"));
+        auto* from = dlg->findChild<QSpinBox*>(QStringLiteral("from"));
+        auto* to = dlg->findChild<QSpinBox*>(QStringLiteral("to"));
+        offered = range && from && to && range->isEnabled();
+        if (!offered) return;
+        range->click();
+        from->setValue(2);
+        to->setValue(3);
+        // The dialog's own check and settings, as its Print button applies them.
+        dlg->accept();
+    };
+    ASSERT_EQ(host.printbox(0), status::done);
+    ASSERT_TRUE(offered);
+    EXPECT_EQ(host.printer()->printRange(), QPrinter::PageRange);
+    ASSERT_EQ(host.print(four), status::done);
+    ASSERT_EQ(pdf_pages(answer.pdf), 2);
+    const QString text = run_tool(QStringLiteral("pdftotext"), {answer.pdf, QStringLiteral("-")});
+    EXPECT_FALSE(text.contains(QStringLiteral("Alpha")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Bravo")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Charlie")));
+    EXPECT_FALSE(text.contains(QStringLiteral("Delta")));
+}
+
+// Copies, orientation and range chosen for one job do not carry over: the next dialog
+// starts from the printer's settings, on the printer (or PDF file) chosen last.
+TEST_F(PrintTest, EachJobStartsFromThePrintersDefaults) {
+    qt::QtHost host;
+    PrintDialogAnswer answer;
+    host.set_observer(&answer);
+    answer.pdf = dir.filePath(QStringLiteral("first.pdf"));
+    answer.before = [](QPrintDialog* dlg) {
+        dlg->printer()->setCopyCount(3);
+        dlg->printer()->setPageOrientation(QPageLayout::Landscape);
+        dlg->printer()->setPrintRange(QPrinter::PageRange);
+        dlg->printer()->setFromTo(2, 2);
+    };
+    ASSERT_EQ(host.printbox(0), status::done);
+    int copies = 0;
+    QPageLayout::Orientation orientation = QPageLayout::Landscape;
+    QPrinter::PrintRange range = QPrinter::PageRange;
+    QString file;
+    answer.pdf.clear();
+    answer.before = [&](QPrintDialog* dlg) {
+        copies = dlg->printer()->copyCount();
+        orientation = dlg->printer()->pageLayout().orientation();
+        range = dlg->printer()->printRange();
+        file = dlg->printer()->outputFileName();
+    };
+    EXPECT_EQ(host.printbox(0), status::cancelled);
+    EXPECT_EQ(copies, 1);
+    EXPECT_EQ(orientation, QPageLayout::Portrait);
+    EXPECT_EQ(range, QPrinter::AllPages);
+    EXPECT_EQ(file, dir.filePath(QStringLiteral("first.pdf")));
+}
+
+// Without any printer the dialog can only write a PDF file: it says so at its top, and
+// offers a file in the home folder.
+TEST_F(PrintTest, WithoutAPrinterTheDialogSaysTheCardsGoToAPdfFile) {
+    if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this machine has a printer";
+    qt::QtHost host;
+    PrintDialogAnswer answer;
+    host.set_observer(&answer);
+    QString note;
+    QString file;
+    answer.before = [&](QPrintDialog* dlg) {
+        if (auto* label = dlg->findChild<QLabel*>(QStringLiteral("no-printer")); label && label->isVisible())
+            note = label->text();
+        file = dlg->printer()->outputFileName();
+    };
+    EXPECT_EQ(host.printbox(0), status::cancelled);
+    EXPECT_EQ(note, QStringLiteral("No printer is set up: the cards will go to a PDF file."));
+    EXPECT_EQ(QFileInfo(file).absolutePath(), QDir::homePath());
+    EXPECT_TRUE(file.endsWith(QStringLiteral(".pdf")));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <varnel/windows.h>
 
 #include <varnel/flow/linked_services.h>
+#include <varnel/flow/print_job.h>
 
 #include <shell/printing/record_printing.h>
 #include <test_host.h>
@@ -218,12 +219,51 @@ TEST_F(RecordPrintingTest, WindowsOfTheOptionsAndProgressCards) {
     EXPECT_EQ(opened[0].rect, (Rect{211, 147, 380, 232}));
     EXPECT_EQ(opened[0].style, 0u);
     EXPECT_EQ(opened[1].rect, (Rect{-26, 23, 203, 83}));
-    EXPECT_EQ(opened[1].style, 0u);
+    EXPECT_EQ(opened[1].style, window_style::progress);  // captionless, kept up by the host for its job
     // The progress window is gone before the job goes to the printer.
     std::vector<std::string> order;
     for (const auto& e : host.log())
         if (e.what == "open" || e.what == "close" || e.what == "print") order.push_back(e.what);
     EXPECT_THAT(order, ElementsAre("open", "open", "close", "print", "close"));
+}
+
+// A job the host could not print is told in one line over the print options card, which
+// stays for another try; a printed job says nothing.
+TEST_F(RecordPrintingTest, AJobThatCouldNotBePrintedIsToldInOneLine) {
+    open_file_of("CPR-Card", "CPR Child Name", 3);
+    host.prints_fail(true);
+    options_answer(2, "PR-ContBtn");
+    host.answer_printer(true);
+    host.click("MsgOkBtn");
+    options_answer(1, "PR-ContBtn");
+    host.answer_printer(true);
+    host.click("MsgOkBtn");
+    options_answer(0, "PR-ExitBtn");
+
+    print_records(program, program.cards.card("CPR-Card"), file, 2);
+
+    EXPECT_THAT(host.messages(), ElementsAre(flow::job_not_printed, flow::job_not_printed));
+    EXPECT_LE(std::string(flow::job_not_printed).size(), 40u);
+    EXPECT_EQ(host.jobs().size(), 2u);
+    const auto opened = host.entries("open");
+    ASSERT_GE(opened.size(), 3u);
+    EXPECT_EQ(opened[2].rect, (Rect{-29, 18, 270, 91}));  // the stop window, over the options card
+    EXPECT_EQ(opened[2].style, window_style::icon_stop);
+    EXPECT_EQ(host.entries("sound").at(0).card, "sound002.wav");
+    // The message comes after the job.
+    std::vector<std::string> order;
+    for (const auto& e : host.log())
+        if (e.what == "print" || (e.what == "run" && e.card == "UserMsgCard")) order.push_back(e.what);
+    EXPECT_THAT(order, ElementsAre("print", "run", "print", "run"));
+    EXPECT_TRUE(host.all_answers_used());
+
+    host.prints_fail(false);
+    options_answer(1, "PR-ContBtn");
+    host.answer_printer(true);
+    options_answer(0, "PR-ExitBtn");
+    host.clear_log();
+    print_records(program, program.cards.card("CPR-Card"), file, 2);
+    EXPECT_THAT(host.messages(), IsEmpty());
 }
 
 TEST_F(RecordPrintingTest, ContinueWithoutAnOptionAsksForOneAndTheCardStays) {

@@ -14,6 +14,12 @@ bool printer_chosen(Module& module);
 
 // Start_Print_Document with the version banner, then Initialize_Printer unless told not to.
 void start_print_job(Module& module, bool initialize_printer = true);
-void end_print_job(Module& module);
+
+// End_Print_Document. When the job could not be printed, the person is told so in one
+// line (job_not_printed, with the attention sound, in the stop window over the current
+// window) and the result is false.
+bool end_print_job(Module& module);
+
+inline constexpr const char* job_not_printed = "     The job could not be printed.";
 
 }  // namespace varnel::flow

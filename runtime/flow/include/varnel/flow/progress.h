@@ -11,7 +11,9 @@ namespace varnel::flow {
 int percent_done(long done, long count);
 
 // The progress card PrintProgress, drawn (not run: printing goes on while it shows) in a
-// captionless window over the current window while records are printed.
+// captionless window over the current window while records are printed. The window is a
+// progress window (window_style::progress): the host may keep it up, past its close, while
+// the job goes to the printer.
 class ProgressWindow {
   public:
     ProgressWindow(Card& progress, const Rect& rect, Point card_origin);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QPagedPaintDevice>
 
 #include <varnel/print_model.h>
@@ -17,9 +19,14 @@ namespace varnel::qt {
 // Coordinates are points from the paper's top-left corner: the device's margins are set
 // to zero. A page made only of cards laid out for paper is printed on paper of their
 // extent (a label sheet of 612 x 792 points on US letter); list lines, like other values,
-// are set smaller when too wide for their box and never drawn across it. Returns the
-// number of pages drawn (0 for a job without pages: nothing is printed then).
-int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberFormat& format);
+// are set smaller when too wide for their box and never drawn across it. On a QPrinter set
+// to a page range only those pages of the job are drawn. after_page is called after each
+// page with the pages drawn so far and the pages to draw (the host keeps the screen drawn
+// meanwhile and shows how far the job is). Returns the number of pages drawn: 0 when the
+// job (or the range) holds no page, and nothing is printed then; -1 when the device could
+// not be opened or the job not ended.
+int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberFormat& format,
+                   const std::function<void(int done, int pages)>& after_page = {});
 
 // Draws one printed card with its top at y points; the painter works in points.
 void draw_printed_card(QPainter& painter, const PrintedCard& card, const NumberFormat& format);

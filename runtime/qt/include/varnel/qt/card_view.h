@@ -14,6 +14,7 @@
 
 class QAbstractButton;
 class QLabel;
+class QPushButton;
 
 namespace varnel::qt {
 
@@ -27,10 +28,12 @@ namespace varnel::qt {
 //   long/short  digits and sign
 //   choice    option buttons (one per choice, stacked) or check boxes forming one choice
 //   list      a list box; the highlighted line is the selection
-//   button    a push button with its caption (mnemonic from '&') or one of our pictures
+//   button    a push button with its caption (mnemonic from '&') or one of our pictures;
+//             the card's default button is drawn as such
 //   label     static text; with a buddy, its mnemonic moves the focus to that field
-// Hidden objects get no widget. The keyboard order is the card's tab_order, then the
-// other objects in card order. Enter never clicks a button.
+// Hidden objects get no widget; an object's tip is its tooltip (none without one). The
+// keyboard order is the card's tab_order, then the other objects in card order. Enter is
+// the host's to give to the default button.
 class CardView : public QWidget {
     Q_OBJECT
 public:
@@ -58,6 +61,8 @@ public:
     bool clear_choice(std::string_view object);
     // The first object in keyboard order gets the focus.
     void focus_first();
+    // The card's default button, which Enter presses (nullptr when the card has none).
+    QPushButton* default_button() const { return default_; }
 
 signals:
     void button_clicked(const QString& object);
@@ -69,6 +74,7 @@ private:
     std::shared_ptr<const CardDef> def_;
     std::vector<QWidget*> widgets_;  // per object of the definition; nullptr when none
     QLabel* title_ = nullptr;
+    QPushButton* default_ = nullptr;
 };
 
 }  // namespace varnel::qt

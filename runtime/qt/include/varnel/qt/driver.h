@@ -100,7 +100,7 @@ public:
     void printbox_answered(const std::string* answer) override;
     void job_started(const PrintJob& job) override;
     void card_placed(const PrintJob& job) override;
-    void job_printed(const PrintJob& job) override;
+    void job_printed(const PrintJob& job, const std::string* problem) override;
     void help_called(bool open, const std::string& file, int context) override;
     void message_box_shown(const std::string& caption, const std::string& text, MessageIcon icon) override;
 

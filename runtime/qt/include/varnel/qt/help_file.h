@@ -2,6 +2,7 @@
 
 #include <map>
 #include <optional>
+#include <vector>
 
 #include <QString>
 
@@ -30,9 +31,17 @@ public:
 
     const HelpTopic* topic(int context) const;
     const std::map<int, HelpTopic>& topics() const { return topics_; }
+    // The context numbers in the order their topics stand in the file (the contents).
+    const std::vector<int>& order() const { return order_; }
+    // The topics, in file order, whose title or text holds every word of words (letter
+    // case ignored; markup is not text). Nothing for words without a word.
+    std::vector<int> search(const QString& words) const;
+    // A topic's text without its markup.
+    static QString plain_text(const HelpTopic& topic);
 
 private:
     std::map<int, HelpTopic> topics_;
+    std::vector<int> order_;
 };
 
 }  // namespace varnel::qt

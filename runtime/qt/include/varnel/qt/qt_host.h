@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
 #include <QPointer>
@@ -18,6 +19,7 @@
 
 class QAction;
 class QEventLoop;
+class QFileDialog;
 class QMainWindow;
 class QMenu;
 class QPrinter;
@@ -92,10 +94,11 @@ public:
         (void)kind, (void)title, (void)mask, (void)answer;
     }
     virtual void printbox_answered(const std::string* answer) { (void)answer; }
-    // A job as it starts, each card as it is placed, and the finished job at its end.
+    // A job as it starts, each card as it is placed, and the finished job at its end:
+    // problem is nullptr when it was printed, else why it could not be.
     virtual void job_started(const PrintJob& job) { (void)job; }
     virtual void card_placed(const PrintJob& job) { (void)job; }
-    virtual void job_printed(const PrintJob& job) { (void)job; }
+    virtual void job_printed(const PrintJob& job, const std::string* problem) { (void)job, (void)problem; }
     virtual void help_called(bool open, const std::string& file, int context) {
         (void)open, (void)file, (void)context;
     }
@@ -115,7 +118,7 @@ public:
 //
 // Card windows are top-level windows above their parent; while a card runs, its window
 // is modal (a click on any other window of the program beeps and is ignored) and the run
-// ends on a button click, the close box or Esc; Enter never ends it. F1 anywhere in the
+// ends on a button click, the close box or Esc; Enter presses the card's default button. F1 anywhere in the
 // program (main window, card windows, file and print dialogs, open menus) is taken and
 // handed to the help handler as soon as the event loop runs.
 class QtHost : public QObject, public Host {
@@ -154,7 +157,7 @@ public:
     Card* running_card() const { return run_ ? run_->card : nullptr; }
     CardView* running_view() const { return run_ ? run_->view : nullptr; }
     void sync_running_card();  // the running card's values from its widgets, now
-    QWidget* help_viewer() const;
+    QWidget* help_viewer() const;  // its window (Back, Forward, Contents, search, the page)
     QPrinter* printer() const { return printer_.get(); }
 
     // Host
@@ -166,7 +169,7 @@ public:
     int filebox(int kind, const std::string& title, const std::string& mask, std::string& name,
                 WindowId owner) override;
     int printbox(WindowId owner) override;
-    void print(const PrintJob& job) override;
+    int print(const PrintJob& job) override;
     void print_started(const PrintJob& job) override;
     void card_placed(const PrintJob& job) override;
     int load_sound(const std::string& file, int& sound) override;
@@ -201,8 +204,14 @@ private:
     void end_main_wait(const Event& e);
     bool close_requested(WindowId id);   // a close box was pressed; true when it was taken
     void post_help_request();
-    void show_help_topic(int context);
+    void place_help(QWidget* viewer);
+    static void keep_on_screen(QWidget* window);
     bool refuses_input(QWidget* target) const;
+    void fit_file_columns(QFileDialog& dialog);
+    void keep_screen_drawn(bool now = false);
+    void redraw_changed_cards();
+    void end_job_on_screen();
+    void show_pages_printed(int done, int pages);
 
     QString data_folder_;
     NumberFormat format_ = NumberFormat::system();
@@ -220,15 +229,17 @@ private:
 
     std::unique_ptr<QPrinter> printer_;
     bool printer_chosen_ = false;
+    QString last_printer_;                      // the printer chosen last ("" = a PDF file)
+    QString last_pdf_;                          // the PDF file chosen last, offered again
+    bool job_open_ = false;                     // from print_started to print
+    std::vector<QPointer<CardWindow>> lingering_;  // progress windows kept up for the job
+    QElapsedTimer drawn_lately_;
 
     std::map<int, std::unique_ptr<Sound>> sounds_;
     int next_sound_ = 1;
     int playing_ = 0;
 
-    QPointer<QTextBrowser> help_;
-    std::string help_file_;
-    QString help_path_;
-    int help_context_ = 0;
+    QPointer<QWidget> help_;  // the help viewer
 };
 
 }  // namespace varnel::qt

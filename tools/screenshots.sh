@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# Screenshots of the windows a clerk sees, taken on an X server with a window manager
+# (Xvfb and openbox), for looking at them: every card window of the main program, the
+# dialogs, the About box, the help viewer and the progress card during a long print.
+#   tools/screenshots.sh [OUT-FOLDER]      (default: build/screenshots)
+# Needs a build (build/stage/bin/vrn21), xvfb and openbox; the shot during the print also
+# ImageMagick's import (the program cannot act while it prints).
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+bin="${VARNEL_BUILD_DIR:-$here/build}/stage/bin"
+out="$(mkdir -p "${1:-$here/build/screenshots}" && cd "${1:-$here/build/screenshots}" && pwd)"
+for tool in Xvfb openbox; do
+    command -v "$tool" >/dev/null || { echo "needs $tool (apt-get install xvfb openbox)" >&2; exit 2; }
+done
+work="$(mktemp -d)"
+display=":$((90 + RANDOM % 100))"
+Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb=$!
+sleep 0.5
+DISPLAY="$display" openbox >/dev/null 2>&1 &
+wm=$!
+cleanup() { kill "$wm" "$xvfb" 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+sleep 0.8
+
+run() {  # script transcript
+    env DISPLAY="$display" QT_QPA_PLATFORM=xcb VARNEL_SOUND=silent HOME="$work" \
+        "$bin/vrn21" --script "$1" --transcript "$2" 2>/dev/null || true
+    if grep -q '"ev":"error"' "$2"; then grep '"ev":"error"' "$2" >&2; fi
+}
+
+"$bin/varnel-datagen" cases 45 "$work/cases.CPR" >/dev/null
+"$bin/varnel-datagen" payments 30 "$work/payments.PMT" >/dev/null
+
+# The longest values the case card holds: 30 characters for names and addresses, 20 for
+# the court's numbers.
+name30="Maximiliana Christodoulopoulos"
+addr30="12345 North Westmoreland Blvd."
+city30="Rancho Santa Margarita CA 9268"
+num20="CV-2026-000123-45678"
+
+s="$work/shots.txt"
+{
+    echo "menu \"New CPR File\""
+    echo "shot $out/file-dialog.png window"
+    echo "file $work/new.CPR"
+    echo "shot $out/case-card-empty.png"
+    for f in "CPR Child Name" "CPR Payee Name" "CPR Recipient Name"; do echo "type \"$f\" \"$name30\""; done
+    for f in "CPR Payee Address" "CPR Recipient Address"; do echo "type \"$f\" \"$addr30\""; done
+    for f in "CPR Payee City/St/Zip" "CPR Recipient C/S/Z"; do echo "type \"$f\" \"$city30\""; done
+    for f in "CPR Case Number" "CPR File Number" "CPR Civil Number"; do echo "type \"$f\" \"$num20\""; done
+    for f in "CPR Child SSN" "CPR Payee SSN" "CPR Recipient SSN"; do echo "type \"$f\" 123456789"; done
+    echo "type \"CPR Order Date\" 12312026"
+    echo "type \"CPR Payment Amount\" 1234567.89"
+    echo "type \"CPR Notes\" \"Notes of the longest kind: the order was changed twice, once in May and once in June, and the payee moved to another county before the hearing; see the file for the letters and the court's orders.\""
+    echo "choose \"CPR Pmt Freq\" 1"
+    echo "choose \"CPR Child Status\" 2"
+    echo "choose \"CPR Pmt Pd To\" 2"
+    echo "choose \"CPR Health Insurance\" 2"
+    echo "shot $out/case-card-longest.png"
+    echo "click CPR-AddRecBtn"
+    echo "shot $out/message-card.png"
+    echo "click MsgOkBtn"
+    echo "click CPR-DelRecBtn"
+    echo "shot $out/delete-card.png"
+    echo "click DelNoBtn"
+    echo "click CPR-ExitBtn"
+    echo "menu \"Open CPR File\""
+    echo "file $work/cases.CPR"
+    echo "shot $out/case-card.png"
+    echo "click CPR-BrowseBtn"
+    echo "shot $out/case-search.png"
+    echo "click CPRFS-ContBtn"
+    echo "shot $out/case-search-no-option.png"
+    echo "click MsgOkBtn"
+    n=0
+    for cancel in SCN SPN SRN SCS SPS SRS SC# SF# SCV# SOD SPA; do
+        n=$((n + 1))
+        echo "click CPR-BrowseBtn"
+        echo "choose CPRFS-Options $n"
+        echo "click CPRFS-ContBtn"
+        echo "shot $out/case-search-$n.png"
+        echo "click $cancel-CancelBtn"
+    done
+    echo "click CPR-SortBtn"
+    echo "shot $out/sort-card.png"
+    echo "click CPR-SortExitBtn"
+    echo "click CPR-PrintRecBtn"
+    echo "shot $out/print-options.png"
+    echo "choose PR-Options 1"
+    echo "click PR-ContBtn"
+    echo "shot $out/printer-dialog.png window"
+    echo "print cancel"
+    echo "click PR-ExitBtn"
+    echo "click CPR-HelpBtn"
+    echo "shot $out/help-viewer.png"
+    echo "click CPR-ExitBtn"
+    echo "menu \"Open Payment/Arrears File\""
+    echo "file $work/payments.PMT"
+    echo "shot $out/payment-card.png"
+    n=0
+    for cancel in PTD SPPN SSF SAP STA; do
+        n=$((n + 1))
+        echo "click PMT-BrowseBtn"
+        [ $n -eq 1 ] && echo "shot $out/payment-search.png"
+        echo "choose PMTFS-Options $n"
+        echo "click PMTFS-ContBtn"
+        echo "shot $out/payment-search-$n.png"
+        echo "click $cancel-CancelBtn"
+    done
+    echo "click PMT-ExitBtn"
+    echo "menu \"About Varnel\""
+    echo "shot $out/about-box.png"
+    echo "click A-OKBtn"
+    echo "menu Exit"
+} >"$s"
+run "$s" "$work/shots.jsonl"
+cp "$work/shots.jsonl" "$out/shots.jsonl"
+
+# The progress card while all records of a large file are printed into a PDF file.
+if command -v import >/dev/null; then
+    "$bin/varnel-datagen" cases 30000 "$work/large.CPR" >/dev/null
+    cat >"$work/print.txt" <<EOF
+menu "Open CPR File"
+file $work/large.CPR
+click CPR-PrintRecBtn
+choose PR-Options 2
+click PR-ContBtn
+print $work/large.pdf
+click PR-ExitBtn
+click CPR-ExitBtn
+menu Exit
+EOF
+    run "$work/print.txt" "$work/print.jsonl" &
+    printing=$!
+    until grep -q '"ev":"printbox"' "$work/print.jsonl" 2>/dev/null; do sleep 0.05; done
+    for at in 0.3 5; do
+        sleep "$at"
+        DISPLAY="$display" import -window root "$out/progress-after-$at-s.png"
+    done
+    wait "$printing"
+    grep -F '"op":"end"' "$work/print.jsonl" >"$out/print-job.jsonl" || true
+else
+    echo "no import (ImageMagick): no shot of the progress card during a print" >&2
+fi
+echo "screenshots in $out"
