@@ -245,6 +245,25 @@ int read_record(Cardfile& file) {
     });
 }
 
+FilePosition file_position(const Cardfile& file) {
+    return {file.current_record(), file.card_shows_current()};
+}
+
+int return_to_position(Cardfile& file, const FilePosition& at) {
+    return guarded(file, [&](CardfileStore& store) {
+        if (at.record == CardfileStore::end) {
+            A::make_current(file, CardfileStore::end, false);
+            return done(file);
+        }
+        if (!store.exists(at.record)) {
+            A::make_current(file, CardfileStore::end, false);
+            return fail(file, status::no_record, "The record is no longer in the file.");
+        }
+        A::make_current(file, at.record, at.shown);
+        return done(file);
+    });
+}
+
 long count_records(Cardfile& file) {
     long n = 0;
     int st = guarded(file, [&](CardfileStore& store) {

@@ -71,6 +71,8 @@ public:
     const std::string& reason() const { return reason_; }
     Card* card() const { return card_; }
     bool at_end() const { return current_ == CardfileStore::end; }
+    CardfileStore::Id current_record() const { return current_; }
+    bool card_shows_current() const { return card_shows_current_; }
     // The storage behind the open file (nullptr when closed), for tests and tools.
     CardfileStore* store() const { return store_.get(); }
 
@@ -130,6 +132,17 @@ long count_records(Cardfile& file);  // 0 when not open
 int sort_cardfile(Cardfile& file, const std::vector<std::string>& keys);
 // Frees the space of deleted records; the file stays open on its current record.
 int compact_cardfile(Cardfile& file);
+
+// Where an open file stands: its current record (or the end) and whether the card shows
+// it, to come back to after a pass over the file (a printed report).
+struct FilePosition {
+    CardfileStore::Id record = CardfileStore::end;
+    bool shown = false;
+};
+FilePosition file_position(const Cardfile& file);
+// Makes the record of a position current again, as it was; the end when that record is
+// gone meanwhile (status no_record).
+int return_to_position(Cardfile& file, const FilePosition& at);
 
 // Ends the read snapshot of every open cardfile. The run time calls it before the program
 // waits for a person: the reads in between (a scan, printing every record) share one read

@@ -43,6 +43,10 @@ QFont object_font(const QFont& base, const std::string& font) {
 
 const QColor rule(150, 150, 150);
 
+// Fields of a form stand on a thin rule, as on screen; a card laid out for paper (a report
+// line, a label sheet) prints its values as text only.
+bool ruled(const CardDef& def) { return !def.paper; }
+
 // A value is printed whole: one too wide for its field is set in a smaller font.
 void draw_fitted(QPainter& p, const QRectF& box, int flags, const QString& text) {
     const QFont kept = p.font();
@@ -120,8 +124,10 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
                            qs(v.text));
             } else {
                 draw_fitted(p, box.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, qs(v.text));
-                p.setPen(QPen(rule, 0.5));
-                p.drawLine(box.bottomLeft() + QPointF(0, -2), box.bottomRight() + QPointF(0, -2));
+                if (ruled(def)) {
+                    p.setPen(QPen(rule, 0.5));
+                    p.drawLine(box.bottomLeft() + QPointF(0, -2), box.bottomRight() + QPointF(0, -2));
+                }
             }
             break;
         case Kind::real:
@@ -131,8 +137,10 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
                               : o.format == "money"  ? format.money(v.number)
                                                      : format.real(v.number);
             draw_fitted(p, box.adjusted(2, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter, t);
-            p.setPen(QPen(rule, 0.5));
-            p.drawLine(box.bottomLeft() + QPointF(0, -2), box.bottomRight() + QPointF(0, -2));
+            if (ruled(def)) {
+                p.setPen(QPen(rule, 0.5));
+                p.drawLine(box.bottomLeft() + QPointF(0, -2), box.bottomRight() + QPointF(0, -2));
+            }
             break;
         }
         case Kind::choice:

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <varnel/card.h>
+#include <varnel/cardfile.h>
+#include <varnel/flow/paged_view.h>
+
+#include "period_reports.h"
+
+namespace varnel::reports {
+
+// The payment record's fields as the reports read them from PMT-Card.
+namespace field {
+inline constexpr const char* date = "PMT-Date";
+inline constexpr const char* payee = "PMT-PayeeName";
+inline constexpr const char* amount_to_pay = "PMT-PmtAmt";
+inline constexpr const char* transaction = "PMT-TransAmt";
+inline constexpr const char* kind = "PMT-PmtArrChkBox";
+}  // namespace field
+
+namespace kind {
+inline constexpr int payment = 1;
+inline constexpr int arrears = 2;
+}  // namespace kind
+
+// One report view from its building to its Exit, and the printed reports made from it.
+class ReportView {
+  public:
+    ReportView(PeriodReports& reports, Range range);
+    ReportView(const ReportView&) = delete;
+    ReportView& operator=(const ReportView&) = delete;
+
+    // The view card cleared, the grand totals, the first page, the file name and today's
+    // date; then the view window until its Exit.
+    void build();
+    void run();
+
+  private:
+    // The record in PMT-Card.
+    void read();
+    bool qualifies() const;  // becomes a row, a detail line and part of the totals
+    bool in_range() const;
+    bool later_than_range() const;
+    void write_row(int row);
+
+    // Scans of the file.
+    void totals_pass();
+    void fill_rows();  // rows from the current position until 20 or every record passed
+    void fill_from_first();
+
+    // The paging buttons' own steps (the frame's bookkeeping is the PagedView's).
+    void first_page();
+    void previous_page();
+    void next_page();
+    void last_page();
+    void payments_step_back();
+    void arrears_step_back();
+
+    // Printing.
+    void print_list();
+    void print_report(bool subtotals);
+    void fill_detail(Card& detail);
+
+    PeriodReports& reports_;
+    flow::Module& module_;
+    const ModuleTable& table_;
+    const ViewNames& names_;
+    const PrintNames& print_;
+    const Range range_;
+    Cardfile& file_;
+    Card& record_;
+    Card& view_;
+    Card& options_;
+    ReportState& state_;
+    flow::PagedView paged_;
+    int row_ = 0;  // the row being filled, 1-20
+};
+
+}  // namespace varnel::reports
