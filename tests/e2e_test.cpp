@@ -117,10 +117,15 @@ ProgramRun run_program(const fs::path& work, const fs::path& script,
     return run;
 }
 
-// An expected event matches when the transcript event has each of its fields, equal.
+// An expected event matches when the transcript event has each of its fields, equal; a
+// field whose expected value is an object (the values of a dump or of a printed card)
+// matches when the event's object has each of its keys, equal in the same way.
 bool matches(const json& expected, const json& event) {
-    for (const auto& [key, value] : expected.items())
-        if (!event.contains(key) || event[key] != value) return false;
+    for (const auto& [key, value] : expected.items()) {
+        if (!event.contains(key)) return false;
+        const json& got = event[key];
+        if (value.is_object() && got.is_object() ? !matches(value, got) : got != value) return false;
+    }
     return true;
 }
 
