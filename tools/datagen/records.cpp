@@ -153,10 +153,9 @@ void PaymentLedger::fill_month() {
         for (const int day : days) {
             const int roll = maker_.between(0, 99);
             Entry e{day, a.payee, a.child, a.amount, a.amount, 1, maker_.pick(payment_notes, std::size(payment_notes))};
-            if (roll < 12) {  // missed: the amount due is in arrears
+            if (roll < 12) {  // missed: the amount due goes into arrears
                 a.owed += a.amount;
                 e.kind = 2;
-                e.amount = cents(a.owed);
                 e.note = "Payment missed";
             } else if (roll < 15) {  // a note of neither kind
                 e.kind = 0;
