@@ -42,6 +42,7 @@ bench)
     VARNEL_BUILD_TYPE=Release configure_and_build
     "$build/stage/bin/varnel_bench" "${@:2}"
     "$build/stage/bin/varnel_case_bench" "${@:2}"
+    "$build/stage/bin/varnel_payment_bench" "${@:2}"
     ;;
 *)
     echo "usage: tools/dev.sh run|test|bench|sanitize" >&2

@@ -33,6 +33,8 @@ class ReportView {
     // date; then the view window until its Exit.
     void build();
     void run();
+    // Offers an event to the paging buttons, as a run of the view card would.
+    void page(const Event& event) { paged_.page(event); }
 
   private:
     // The record in PMT-Card.

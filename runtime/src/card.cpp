@@ -112,19 +112,27 @@ const std::string& Card::text(std::string_view object) const {
 }
 
 namespace {
-std::string fit_text(const ObjectDef& o, std::string_view value) {
+std::string fit_text(const ObjectDef& o, std::string_view value) { return fitted_text(o, value); }
+double fit_number(const ObjectDef& o, double v) { return fitted_number(o, v); }
+}  // namespace
+
+std::string fitted_text(const ObjectDef& o, std::string_view value) {
     std::string clean = text::sanitize(value);
     if (!o.mask.empty()) return apply_mask(o.mask, clean);
     if (o.size > 0) return text::cut(clean, static_cast<std::size_t>(o.size));
     return clean;
 }
 
-double fit_number(const ObjectDef& o, double v) {
+double fitted_number(const ObjectDef& o, double v) {
     if (o.kind == Kind::long_int) return text::to_long(v);
     if (o.kind == Kind::short_int) return text::to_short(v);
     return std::isfinite(v) ? v : 0.0;
 }
-}  // namespace
+
+int fitted_choice(const ObjectDef& o, double v) {
+    const int n = text::to_long(v);
+    return (n >= 1 && n <= static_cast<int>(o.choices.size())) ? n : 0;
+}
 
 void Card::set_text(std::string_view object, std::string_view value) {
     const ObjectDef& o = checked(object, Kind::text);
@@ -298,11 +306,7 @@ void Card::set(int index, const Value& v) {
     case Kind::real:
     case Kind::long_int:
     case Kind::short_int: s.number = fit_number(o, as_number()); break;
-    case Kind::choice: {
-        const int n = text::to_long(as_number());
-        s.choice = (n >= 1 && n <= static_cast<int>(o.choices.size())) ? n : 0;
-        break;
-    }
+    case Kind::choice: s.choice = fitted_choice(o, as_number()); break;
     case Kind::list:
         s.texts.clear();
         s.numbers.clear();

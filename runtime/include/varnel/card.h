@@ -169,6 +169,13 @@ private:
     std::uint64_t revision_ = 0;
 };
 
+// The value an object holds when a value is set into it (as a read from a cardfile sets
+// it): texts made well-formed UTF-8, then masked or cut to the object's size; numbers
+// finite, integers truncated into their range; a choice in range or none.
+std::string fitted_text(const ObjectDef& o, std::string_view value);
+double fitted_number(const ObjectDef& o, double value);
+int fitted_choice(const ObjectDef& o, double value);
+
 // Applies a mask to a value: fixed characters in their places, entry positions taken
 // from the same positions of value (space when value is shorter). "" gives the blank form.
 std::string apply_mask(std::string_view mask, std::string_view value);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -10,6 +11,8 @@
 #include <varnel/text_list.h>
 
 namespace varnel {
+
+class RecordTest;  // record_test.h
 
 // The storage behind a cardfile. SQLite is the embedded backend (sqlite_store.cpp);
 // another backend (a server database) would implement the same interface.
@@ -39,6 +42,22 @@ public:
     virtual void close() = 0;
     // Ends a read snapshot that reads may share (see release_cardfiles); writes end it too.
     virtual void release() {}
+
+    // Questions about the whole file that a store may answer itself. Each gives what a pass
+    // in file order that reads every record would find; the defaults are such passes.
+    // The first record at or after `from` that passes the test (end: none).
+    virtual Id find(Id from, const RecordTest& test);
+    // The records from `from` up to, not including, `to` (end: up to the end of the file).
+    virtual long count_between(Id from, Id to);
+    virtual long count_passing(const RecordTest& test);
+    // The record k records after the first (the first for 0); end past the last.
+    virtual Id nth(long k);
+    // Every record that passes any of the tests (at most 32), in file order: its id, which
+    // tests it passes (bit i for tests[i]) and the stored numbers of the given fields
+    // (indices in storage order), as read() would give them.
+    using Visit = std::function<void(Id id, unsigned passed, const double* numbers)>;
+    virtual void each_passing(const std::vector<RecordTest>& tests, const std::vector<int>& fields,
+                              const Visit& visit);
 };
 
 // Thrown by a store when an operation fails; what() is a sentence a person can read.
@@ -143,6 +162,21 @@ FilePosition file_position(const Cardfile& file);
 // Makes the record of a position current again, as it was; the end when that record is
 // gone meanwhile (status no_record).
 int return_to_position(Cardfile& file, const FilePosition& at);
+
+// Whole-file questions answered by the store (CardfileStore::find and the rest), each what
+// a pass reading every record into the file's card would find, for flows that would
+// otherwise read every record. They neither move the file nor change the card; on a
+// failure the file's reason() says why and the answer is end, 0 or nothing visited.
+CardfileStore::Id find_record(Cardfile& file, CardfileStore::Id from, const RecordTest& test);
+long count_records_between(Cardfile& file, CardfileStore::Id from, CardfileStore::Id to);
+long count_records_passing(Cardfile& file, const RecordTest& test);
+CardfileStore::Id nth_record(Cardfile& file, long k);
+// The numbers are those the card's objects would hold: reals finite, integers truncated,
+// choices in range.
+int each_record_passing(Cardfile& file, const std::vector<RecordTest>& tests,
+                        const std::vector<std::string>& fields,
+                        const std::function<void(CardfileStore::Id, unsigned passed,
+                                                 const std::vector<double>& numbers)>& visit);
 
 // Ends the read snapshot of every open cardfile. The run time calls it before the program
 // waits for a person: the reads in between (a scan, printing every record) share one read
