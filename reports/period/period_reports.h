@@ -90,6 +90,9 @@ struct ReportState {
     flow::PagePosition at;
     long skipped = 0;            // payment date-range paging: out-of-range records passed
     std::int32_t record_key = 0;  // date key of the payment record in PMT-Card
+    // The scans as the reports describe them, one record read after another, instead of
+    // asking the store to count, total and find (the tests compare the two).
+    bool record_by_record = false;
 };
 
 // A period-report module: its bound services, its own cards and its state.

@@ -4,6 +4,7 @@
 // totalled, how " <" finds the previous page) the steps say so side by side.
 #include "report_view.h"
 
+#include <algorithm>
 #include <string>
 
 #include <varnel/status.h>
@@ -16,6 +17,10 @@ namespace varnel::reports {
 namespace {
 
 constexpr int rows = flow::rows_per_view_page;
+// Records read one by one without a row before a fill asks the store where the next row is.
+constexpr int misses_before_asking = 32;
+// Moves back over more records than this go there at once.
+constexpr long steps_before_jumping = 64;
 constexpr int name_capacity = 80;
 constexpr Rect view_window{-65, -120, 428, 283};
 constexpr Rect progress_window{126, 162, 355, 222};
@@ -106,6 +111,26 @@ void ReportView::totals_pass() {
     at.record_counter = 0;
     at.record_count = count_records(file_);
     if (at.record_count == 0) return;
+    if (ask_store()) {
+        // One pass of the store over the file gives the amounts in file order, summed as
+        // the record-by-record pass sums them, and the qualifying records for the first
+        // page. What that pass would leave behind (the card, the position, the counter)
+        // the first page sets afresh.
+        ahead_.clear();
+        each_record_passing(file_, {qualifying_test()}, {field::kind, field::transaction},
+                            [&](CardfileStore::Id id, unsigned, const std::vector<double>& n) {
+                                ahead_.push_back(id);
+                                const int k = static_cast<int>(n[0]);
+                                if (!two || k == kind::payment)
+                                    view_.set_number(names_.total2, view_.number(names_.total2) + n[1]);
+                                else if (k == kind::arrears)
+                                    view_.set_number(names_.total1, view_.number(names_.total1) + n[1]);
+                            });
+        ahead_at_ = 0;
+        ahead_known_ = true;
+        at.record_counter = at.record_count;
+        return;
+    }
     move_record(move_mode::first, file_);
     do {
         ++at.record_counter;
@@ -127,12 +152,31 @@ void ReportView::totals_pass() {
 // From the current position: each record read, the qualifying ones written as rows, until
 // the page has 20 rows or the record counter reaches the record count. The position is
 // left on the record after the last one examined.
-void ReportView::fill_rows() {
+void ReportView::fill_rows(long* skipped) {
     flow::PagePosition& at = state_.at;
+    int misses = 0;
     do {
+        if (ask_store() && misses >= misses_before_asking) {
+            misses = 0;
+            skip_to_qualifying(skipped);
+            if (at.record_counter >= at.record_count) break;
+        }
         ++at.record_counter;
         read();
-        if (qualifies()) write_row(++row_);
+        if (qualifies()) {
+            if (ahead_known_) {
+                // The hints and the file go together, or the hints are dropped.
+                if (ahead_at_ < ahead_.size() && ahead_[ahead_at_] == file_position(file_).record)
+                    ++ahead_at_;
+                else
+                    ahead_known_ = false;
+            }
+            write_row(++row_);
+            misses = 0;
+        } else {
+            ++misses;
+            if (skipped) ++*skipped;
+        }
         move_record(move_mode::next, file_);
     } while (row_ < rows && at.record_counter < at.record_count);
 }
@@ -175,6 +219,11 @@ void ReportView::next_page() {
         } while (row_ < rows);
         return;
     }
+    if (table_.report == Report::payments && ask_store()) {
+        state_.skipped = 0;
+        fill_rows(&state_.skipped);
+        return;
+    }
     if (table_.report == Report::payments) {
         state_.skipped = 0;
         do {
@@ -198,6 +247,13 @@ void ReportView::next_page() {
 // than the To date that it passes.
 void ReportView::last_page() {
     flow::PagePosition& at = state_.at;
+    if (ask_store()) {
+        if (table_.report == Report::payments && range_ == Range::complete_file)
+            payments_last_page_at_once();
+        else
+            last_page_at_once();
+        return;
+    }
     if (table_.report == Report::payments && range_ == Range::complete_file) {
         paged_.fill_pages_to_the_end([this] { next_page(); });
         return;
@@ -252,9 +308,14 @@ void ReportView::payments_step_back() {
         at.record_counter -= 2 * rows;
     } else {
         const long target = filled + state_.skipped + rows;
-        for (long step = 0; step < target; ++step) {
-            move_record(move_mode::previous, file_);
-            --at.record_counter;
+        if (ask_store() && target > steps_before_jumping) {
+            move_back(target);
+            at.record_counter -= target;
+        } else {
+            for (long step = 0; step < target; ++step) {
+                move_record(move_mode::previous, file_);
+                --at.record_counter;
+            }
         }
     }
     row_ = 0;
@@ -293,12 +354,149 @@ void ReportView::arrears_step_back() {
 }
 
 // ---------------------------------------------------------------------------------------
+// The store's answers
+
+RecordTest ReportView::qualifying_test() const {
+    RecordTest test;
+    if (table_.report == Report::arrears) test.choice_is(record_.def(), field::kind, kind::arrears);
+    if (range_ == Range::date_range)
+        test.date_key_between(record_.def(), field::date,
+                              static_cast<std::int32_t>(options_.number("R-Opt-FmDtComp")),
+                              static_cast<std::int32_t>(options_.number("R-Opt-ToDtComp")));
+    return test;
+}
+
+RecordTest ReportView::later_test() const {
+    RecordTest test;
+    test.date_key_above(record_.def(), field::date, static_cast<std::int32_t>(options_.number("R-Opt-ToDtComp")));
+    return test;
+}
+
+CardfileStore::Id ReportView::next_qualifying(CardfileStore::Id from) {
+    if (ahead_known_) return ahead_at_ < ahead_.size() ? ahead_[ahead_at_] : CardfileStore::end;
+    return find_record(file_, from, qualifying_test());
+}
+
+// The fill has read many records without a row: the store says how many more come before
+// the next one. Those are passed as the fill would pass them, reading none but the last
+// when no row follows within the records the fill may still read.
+void ReportView::skip_to_qualifying(long* skipped) {
+    flow::PagePosition& at = state_.at;
+    const CardfileStore::Id from = file_position(file_).record;
+    const long left = at.record_count - at.record_counter;
+    if (from == CardfileStore::end || left <= 0) return;
+    const CardfileStore::Id next = next_qualifying(from);
+    const long passed = count_records_between(file_, from, next);
+    if (next != CardfileStore::end && passed < left) {
+        return_to_position(file_, {next, false});
+        at.record_counter += passed;
+        if (skipped) *skipped += passed;
+        return;
+    }
+    // No row among the records left: the fill reads them all (past the end of the file it
+    // reads nothing new) and stops, the last record it read in the card.
+    const long read_through = next == CardfileStore::end ? std::min(passed, left) : left;
+    if (read_through <= 0) return;
+    land(from, read_through - 1, next == CardfileStore::end ? passed : -1);
+    read();
+    move_record(move_mode::next, file_);
+    at.record_counter += left;
+    if (skipped) *skipped += left;
+}
+
+// Makes the record `ahead` records after `from` current; records_left are the records
+// from `from` to the end of the file when known (else -1).
+void ReportView::land(CardfileStore::Id from, long ahead, long records_left) {
+    if (ahead == 0) {
+        return_to_position(file_, {from, false});
+        return;
+    }
+    if (ahead == records_left - 1) {
+        move_record(move_mode::end, file_);
+        move_record(move_mode::previous, file_);
+        return;
+    }
+    const CardfileStore::Id first = nth_record(file_, 0);
+    return_to_position(file_, {nth_record(file_, count_records_between(file_, first, from) + ahead), false});
+}
+
+// As many moves back, at once: from the end the first move gives the last record, and at
+// the first record the moves stay there.
+void ReportView::move_back(long records) {
+    const CardfileStore::Id at = file_position(file_).record;
+    const long total = count_records(file_);
+    const long place = at == CardfileStore::end ? total : count_records_between(file_, nth_record(file_, 0), at);
+    const long to = std::max(0L, place - records);
+    if (total > 0) return_to_position(file_, {nth_record(file_, to), false});
+}
+
+// " >I" of the complete-file payment view: pages of twenty records, so the last page is
+// known from the record count; it is filled as " >" fills it.
+void ReportView::payments_last_page_at_once() {
+    flow::PagePosition& at = state_.at;
+    at.record_count = count_records(file_);
+    const long pages = (at.record_count + rows - 1) / rows;
+    at.record_counter = (pages - 1) * rows;
+    return_to_position(file_, {nth_record(file_, at.record_counter), false});
+    paged_.empty_lists();
+    next_page();
+    paged_.set_page_number(pages);
+    at.pages_before = pages - 1;
+}
+
+// " >I" of the other views: the store lists the qualifying records, so the pages before
+// the last are counted, not filled: page k ends on the 20k-th qualifying record unless
+// that is the file's last record, where the record count is reached. The last page is
+// filled as " >" fills it; the payment date-range view's skipped count is the records
+// later than the To date, all of which the pages pass.
+void ReportView::last_page_at_once() {
+    flow::PagePosition& at = state_.at;
+    const bool count_later = table_.report == Report::payments;
+    std::vector<CardfileStore::Id> matches;
+    long later = 0;
+    std::vector<RecordTest> tests = {qualifying_test()};
+    if (count_later) tests.push_back(later_test());
+    each_record_passing(file_, tests, {}, [&](CardfileStore::Id id, unsigned passed, const std::vector<double>&) {
+        if (passed & 1u) matches.push_back(id);
+        if (passed & 2u) ++later;
+    });
+    at.record_count = count_records(file_);
+    const long m = static_cast<long>(matches.size());
+    long full = m / rows;
+    if (full > 0 && m % rows == 0) {
+        move_record(move_mode::end, file_);
+        move_record(move_mode::previous, file_);
+        if (file_position(file_).record == matches.back()) --full;
+    }
+    if (full > 0) {
+        const CardfileStore::Id last_of_pages = matches[static_cast<std::size_t>(full * rows - 1)];
+        at.record_counter = count_records_between(file_, nth_record(file_, 0), last_of_pages) + 1;
+        return_to_position(file_, {last_of_pages, false});
+        move_record(move_mode::next, file_);
+    } else {
+        at.record_counter = 0;
+        move_record(move_mode::first, file_);
+    }
+    paged_.empty_lists();
+    row_ = 0;
+    ahead_ = std::move(matches);
+    ahead_at_ = static_cast<std::size_t>(full * rows);
+    ahead_known_ = true;
+    fill_rows();
+    ahead_known_ = false;
+    if (count_later) state_.skipped = later;
+    paged_.set_page_number(full + 1);
+    at.pages_before = full;
+}
+
+// ---------------------------------------------------------------------------------------
 // Building and running
 
 void ReportView::build() {
     clear_card(view_);
     totals_pass();
     fill_from_first();
+    ahead_known_ = false;
     paged_.set_page_number(1);
     state_.at.pages_before = 0;
 

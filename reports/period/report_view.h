@@ -2,6 +2,7 @@
 
 #include <varnel/card.h>
 #include <varnel/cardfile.h>
+#include <varnel/record_test.h>
 #include <varnel/flow/paged_view.h>
 
 #include "period_reports.h"
@@ -46,8 +47,22 @@ class ReportView {
 
     // Scans of the file.
     void totals_pass();
-    void fill_rows();  // rows from the current position until 20 or every record passed
+    // Rows from the current position until 20 or every record passed; skipped, when given,
+    // counts the records passed that make no row.
+    void fill_rows(long* skipped = nullptr);
     void fill_from_first();
+
+    // The store's answers in place of reading record after record (unless the state asks
+    // for the records to be read one by one).
+    bool ask_store() const { return !state_.record_by_record; }
+    RecordTest qualifying_test() const;
+    RecordTest later_test() const;
+    CardfileStore::Id next_qualifying(CardfileStore::Id from);
+    void skip_to_qualifying(long* skipped);
+    void land(CardfileStore::Id from, long ahead, long records_left);
+    void move_back(long records);
+    void payments_last_page_at_once();
+    void last_page_at_once();
 
     // The paging buttons' own steps (the frame's bookkeeping is the PagedView's).
     void first_page();
@@ -75,6 +90,11 @@ class ReportView {
     ReportState& state_;
     flow::PagedView paged_;
     int row_ = 0;  // the row being filled, 1-20
+    // The qualifying records from here on, in file order, when a pass over the file has
+    // just found them (within one command, so the file cannot have changed meanwhile).
+    std::vector<CardfileStore::Id> ahead_;
+    std::size_t ahead_at_ = 0;
+    bool ahead_known_ = false;
 };
 
 }  // namespace varnel::reports
