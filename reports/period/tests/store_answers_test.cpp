@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(
         Scenario{"PaymentsRangeAtTheStart", &payment_reports, 500, false, {1}, "01-01-1990", "02-10-1994"},
         Scenario{"PaymentsRangeAtTheEnd", &payment_reports, 500, false, {1}, "06-10-1995", "12-31-1999"},
         Scenario{"PaymentsRangeOfWholePages", &payment_reports, 600, false, {1}, "02-01-1994", "03-12-1994"},
-        Scenario{"PaymentsOnePageEndingTheFile", &payment_reports, 500, false, {1}, "06-05-1995", "12-31-1999"},
+        Scenario{"PaymentsTwoPagesEndingTheFile", &payment_reports, 500, false, {1}, "05-13-1995", "12-31-1999"},
         Scenario{"PaymentsRangeWithoutRecords", &payment_reports, 400, false, {1}, "01-01-2001", "12-31-2001"},
         Scenario{"PaymentsRangeOutOfOrder", &payment_reports, 600, true, {1, 2, 0}, "03-01-1994", "06-28-1994"},
         Scenario{"ArrearsCompleteFile", &arrears_reports, 400, false, {1, 2}, "", ""},
