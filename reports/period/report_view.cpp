@@ -116,18 +116,27 @@ void ReportView::totals_pass() {
         // the record-by-record pass sums them, and the qualifying records for the first
         // page. What that pass would leave behind (the card, the position, the counter)
         // the first page sets afresh.
+        // Every record makes a row of the complete-file payment view: no row needs finding.
+        const RecordTest test = qualifying_test();
+        const bool hints = !test.conditions().empty();
+        const ObjectDef& t2 = view_.def().object(names_.total2);
+        const ObjectDef* t1 = two ? &view_.def().object(names_.total1) : nullptr;
+        double total1 = 0, total2 = 0;
         ahead_.clear();
-        each_record_passing(file_, {qualifying_test()}, {field::kind, field::transaction},
+        each_record_passing(file_, {test}, {field::kind, field::transaction},
                             [&](CardfileStore::Id id, unsigned, const std::vector<double>& n) {
-                                ahead_.push_back(id);
+                                if (hints) ahead_.push_back(id);
+                                // Added as the card's totals add them, one amount at a time.
                                 const int k = static_cast<int>(n[0]);
                                 if (!two || k == kind::payment)
-                                    view_.set_number(names_.total2, view_.number(names_.total2) + n[1]);
+                                    total2 = fitted_number(t2, total2 + n[1]);
                                 else if (k == kind::arrears)
-                                    view_.set_number(names_.total1, view_.number(names_.total1) + n[1]);
+                                    total1 = fitted_number(*t1, total1 + n[1]);
                             });
+        view_.set_number(names_.total2, total2);
+        if (two) view_.set_number(names_.total1, total1);
         ahead_at_ = 0;
-        ahead_known_ = true;
+        ahead_known_ = hints;
         at.record_counter = at.record_count;
         return;
     }
@@ -453,13 +462,13 @@ void ReportView::last_page_at_once() {
     flow::PagePosition& at = state_.at;
     const bool count_later = table_.report == Report::payments;
     std::vector<CardfileStore::Id> matches;
-    long later = 0;
     std::vector<RecordTest> tests = {qualifying_test()};
     if (count_later) tests.push_back(later_test());
-    each_record_passing(file_, tests, {}, [&](CardfileStore::Id id, unsigned passed, const std::vector<double>&) {
-        if (passed & 1u) matches.push_back(id);
-        if (passed & 2u) ++later;
-    });
+    std::vector<long> counts;
+    each_record_passing(
+        file_, tests, {}, [&](CardfileStore::Id id, unsigned, const std::vector<double>&) { matches.push_back(id); },
+        &counts);
+    const long later = count_later ? counts[1] : 0;
     at.record_count = count_records(file_);
     const long m = static_cast<long>(matches.size());
     long full = m / rows;

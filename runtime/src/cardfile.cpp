@@ -294,14 +294,19 @@ CardfileStore::Id CardfileStore::nth(long k) {
 }
 
 void CardfileStore::each_passing(const std::vector<RecordTest>& tests, const std::vector<int>& fields,
-                                 const Visit& visit) {
+                                 const Visit& visit, std::vector<long>* counts) {
+    const std::size_t n = std::min<std::size_t>(tests.size(), 32);
+    if (counts) counts->assign(n, 0);
     std::vector<double> numbers(fields.size());
     for (Id id = first(); id != end; id = next(id)) {
         const std::vector<Value> values = read(id);
         unsigned passed = 0;
-        for (std::size_t t = 0; t < tests.size() && t < 32; ++t)
-            if (tests[t].passes(values)) passed |= 1u << t;
-        if (passed == 0) continue;
+        for (std::size_t t = 0; t < n; ++t)
+            if (tests[t].passes(values)) {
+                passed |= 1u << t;
+                if (counts) ++(*counts)[t];
+            }
+        if ((passed & 1u) == 0) continue;
         for (std::size_t f = 0; f < fields.size(); ++f) {
             const auto at = static_cast<std::size_t>(fields[f]);
             numbers[f] = at < values.size() ? values[at].number : 0;
@@ -348,7 +353,8 @@ CardfileStore::Id nth_record(Cardfile& file, long k) {
 
 int each_record_passing(Cardfile& file, const std::vector<RecordTest>& tests,
                         const std::vector<std::string>& fields,
-                        const std::function<void(CardfileStore::Id, unsigned, const std::vector<double>&)>& visit) {
+                        const std::function<void(CardfileStore::Id, unsigned, const std::vector<double>&)>& visit,
+                        std::vector<long>* counts) {
     return guarded(file, [&](CardfileStore& store) {
         const CardDef& def = file.card()->def();
         std::vector<int> indices;
@@ -368,7 +374,7 @@ int each_record_passing(Cardfile& file, const std::vector<RecordTest>& tests,
                 numbers[f] = objects[f]->kind == Kind::choice ? fitted_choice(*objects[f], stored[f])
                                                               : fitted_number(*objects[f], stored[f]);
             visit(id, passed, numbers);
-        });
+        }, counts);
         return done(file);
     });
 }

@@ -1,7 +1,8 @@
 // Whole-file questions answered by SQLite: a record test runs inside the query as a
 // function of our own (varnel_test, varnel_gather) on the values the card would hold, so
 // the rules are the run time's exactly (record_test.h). The statements name only our own
-// columns; the test reaches the function as a bound pointer, never as SQL text.
+// columns; the test reaches the function through the connection's own slot, set only
+// while our statement runs, never through SQL text or a value a file could hold.
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -21,8 +22,6 @@ namespace {
 
 using sqlite::SqliteError;
 
-constexpr const char* test_pointer = "varnel-record-test";
-constexpr const char* gather_pointer = "varnel-gather";
 // Records walked through the order index, testing each, before a search turns to one
 // pass over the whole table: a match close by is found without that pass.
 constexpr int walk_before_scan = 256;
@@ -53,14 +52,32 @@ bool passes(const RecordTest& test, sqlite3_value** args) {
     return true;
 }
 
-// varnel_test(test, column of each condition...): 1 when the record passes.
+struct Gather;
+
+// What our statement hands the functions while it runs.
+struct Slot {
+    const RecordTest* test = nullptr;
+    Gather* gather = nullptr;
+};
+
+// Sets the slot for one statement and empties it again.
+struct InSlot {
+    InSlot(Slot& s, const RecordTest* t, Gather* g) : slot(s) {
+        slot.test = t;
+        slot.gather = g;
+    }
+    ~InSlot() { slot = Slot{}; }
+    Slot& slot;
+};
+
+// varnel_test(column of each condition...): 1 when the record passes.
 void test_function(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    const auto* test = static_cast<const RecordTest*>(sqlite3_value_pointer(argv[0], test_pointer));
-    if (!test || static_cast<std::size_t>(argc) != test->conditions().size() + 1) {
-        sqlite3_result_error(ctx, "varnel_test: not a record test", -1);
+    const RecordTest* test = static_cast<Slot*>(sqlite3_user_data(ctx))->test;
+    if (!test || static_cast<std::size_t>(argc) != test->conditions().size()) {
+        sqlite3_result_error(ctx, "varnel_test: no record test", -1);
         return;
     }
-    sqlite3_result_int(ctx, passes(*test, argv + 1) ? 1 : 0);
+    sqlite3_result_int(ctx, passes(*test, argv) ? 1 : 0);
 }
 
 // What varnel_gather collects: for each record passing any test, its place in file order,
@@ -72,31 +89,36 @@ struct Gather {
     std::vector<std::int64_t> ids;
     std::vector<unsigned> passed;
     std::vector<double> numbers;  // fields per record
+    std::vector<long> counts;     // per test, the records that pass it
+    bool filtered = false;  // the query passes only the records of the one test
     bool failed = false;
 };
 
-// varnel_gather(gather, pos, id, columns of every condition of every test..., fields...)
+// varnel_gather(pos, id, columns of every condition of every test..., fields...)
 void gather_step(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-    auto* g = static_cast<Gather*>(sqlite3_value_pointer(argv[0], gather_pointer));
+    Gather* g = static_cast<Slot*>(sqlite3_user_data(ctx))->gather;
     if (!g) {
-        sqlite3_result_error(ctx, "varnel_gather: not a gather", -1);
+        sqlite3_result_error(ctx, "varnel_gather: no gather", -1);
         return;
     }
-    int at = 3;
-    unsigned passed = 0;
-    for (std::size_t t = 0; t < g->tests->size(); ++t) {
+    int at = 2;
+    unsigned passed = g->filtered ? 1u : 0u;
+    for (std::size_t t = 0; !g->filtered && t < g->tests->size(); ++t) {
         const RecordTest& test = (*g->tests)[t];
         const int n = static_cast<int>(test.conditions().size());
         if (at + n > argc) {
             g->failed = true;
             return;
         }
-        if (passes(test, argv + at)) passed |= 1u << t;
+        if (passes(test, argv + at)) {
+            passed |= 1u << t;
+            ++g->counts[t];
+        }
         at += n;
     }
-    if (passed == 0) return;
-    g->pos.push_back(sqlite3_value_int64(argv[1]));
-    g->ids.push_back(sqlite3_value_int64(argv[2]));
+    if ((passed & 1u) == 0) return;
+    g->pos.push_back(sqlite3_value_int64(argv[0]));
+    g->ids.push_back(sqlite3_value_int64(argv[1]));
     g->passed.push_back(passed);
     for (std::size_t f = 0; f < g->fields; ++f) {
         const double d = at + static_cast<int>(f) < argc ? sqlite3_value_double(argv[at + static_cast<int>(f)]) : 0;
@@ -108,9 +130,11 @@ void gather_final(sqlite3_context* ctx) { sqlite3_result_null(ctx); }
 
 std::string column(int field) { return "f" + std::to_string(field + 1); }
 
-std::string test_columns(const RecordTest& test) {
+// The column of each condition, in order: after other arguments (", f1, f5"), or as the
+// first ("f1, f5").
+std::string test_columns(const RecordTest& test, bool after = true) {
     std::string s;
-    for (const auto& c : test.conditions()) s += ", " + column(c.field);
+    for (const auto& c : test.conditions()) s += (after || !s.empty() ? ", " : "") + column(c.field);
     return s;
 }
 
@@ -139,6 +163,7 @@ struct SqliteStore::Queries {
     }
     sqlite3* db;
     std::map<std::string, sqlite3_stmt*> cache;
+    Slot slot;
 };
 
 void SqliteStore::DropQueries::operator()(Queries* q) const { delete q; }
@@ -146,14 +171,15 @@ void SqliteStore::DropQueries::operator()(Queries* q) const { delete q; }
 SqliteStore::Queries& SqliteStore::queries() {
     if (!queries_) {
         sqlite3* db = db_.handle();
+        std::unique_ptr<Queries, DropQueries> q(new Queries(db));
         constexpr int flags = SQLITE_UTF8 | SQLITE_DIRECTONLY;
-        int rc = sqlite3_create_function_v2(db, "varnel_test", -1, flags, nullptr, test_function,
+        int rc = sqlite3_create_function_v2(db, "varnel_test", -1, flags, &q->slot, test_function,
                                             nullptr, nullptr, nullptr);
         if (rc == SQLITE_OK)
-            rc = sqlite3_create_function_v2(db, "varnel_gather", -1, flags, nullptr, nullptr,
+            rc = sqlite3_create_function_v2(db, "varnel_gather", -1, flags, &q->slot, nullptr,
                                             gather_step, gather_final, nullptr);
         if (rc != SQLITE_OK) throw SqliteError(rc, say_unreadable());
-        queries_.reset(new Queries(db));
+        queries_ = std::move(q);
     }
     return *queries_;
 }
@@ -198,14 +224,14 @@ CardfileStore::Id SqliteStore::find(Id from, const RecordTest& test) {
                 for (const auto& c : test.conditions()) s += ", r." + column(c.field) + " AS c" + std::to_string(&c - test.conditions().data());
                 return s;
             }() + " FROM records r, records f WHERE f.id = ?2 AND (r.pos, r.id) >= (f.pos, f.id)"
-                  " ORDER BY r.pos, r.id LIMIT ?3) WHERE varnel_test(?1" + [&] {
+                  " ORDER BY r.pos, r.id LIMIT ?3) WHERE varnel_test(" + [&] {
                 std::string s;
-                for (std::size_t i = 0; i < test.conditions().size(); ++i) s += ", c" + std::to_string(i);
+                for (std::size_t i = 0; i < test.conditions().size(); ++i) s += (i ? ", c" : "c") + std::to_string(i);
                 return s;
             }() + ") ORDER BY pos, id LIMIT 1");
+        const InSlot in(q.slot, &test, nullptr);
         {
             Reset r{walk};
-            sqlite3_bind_pointer(walk, 1, const_cast<RecordTest*>(&test), test_pointer, nullptr);
             sqlite3_bind_int64(walk, 2, from);
             sqlite3_bind_int(walk, 3, walk_before_scan);
             if (first_row(db, walk)) return sqlite3_column_int64(walk, 0);
@@ -213,14 +239,13 @@ CardfileStore::Id SqliteStore::find(Id from, const RecordTest& test) {
         // Not close by: one pass over the table for the first passing record after them.
         sqlite3_stmt* scan = q.get(
             "SELECT r.id FROM records r NOT INDEXED, (SELECT pos, id FROM records WHERE id = ?2) AS f"
-            " WHERE (r.pos > f.pos OR (r.pos = f.pos AND r.id >= f.id)) AND varnel_test(?1" +
+            " WHERE (r.pos > f.pos OR (r.pos = f.pos AND r.id >= f.id)) AND varnel_test(" +
             [&] {
                 std::string s;
-                for (const auto& c : test.conditions()) s += ", r." + column(c.field);
+                for (const auto& c : test.conditions()) s += (s.empty() ? "r." : ", r.") + column(c.field);
                 return s;
             }() + ") ORDER BY r.pos, r.id LIMIT 1");
         Reset r{scan};
-        sqlite3_bind_pointer(scan, 1, const_cast<RecordTest*>(&test), test_pointer, nullptr);
         sqlite3_bind_int64(scan, 2, from);
         return first_row(db, scan) ? sqlite3_column_int64(scan, 0) : end;
     } catch (const SqliteError& e) {
@@ -253,10 +278,11 @@ long SqliteStore::count_passing(const RecordTest& test) {
     check_open();
     begin_reading();
     try {
-        sqlite3_stmt* st = queries().get("SELECT count(*) FROM records NOT INDEXED WHERE varnel_test(?1" +
-                                         test_columns(test) + ")");
+        Queries& q = queries();
+        sqlite3_stmt* st = q.get("SELECT count(*) FROM records NOT INDEXED WHERE varnel_test(" +
+                                 test_columns(test, false) + ")");
+        const InSlot in(q.slot, &test, nullptr);
         Reset r{st};
-        sqlite3_bind_pointer(st, 1, const_cast<RecordTest*>(&test), test_pointer, nullptr);
         return first_row(db_.handle(), st) ? static_cast<long>(sqlite3_column_int64(st, 0)) : 0;
     } catch (const SqliteError& e) {
         rethrow(e, "reading it");
@@ -281,27 +307,47 @@ CardfileStore::Id SqliteStore::nth(long k) {
 // order (by order column, then id), which for a file filled in date order is the order
 // they came in.
 void SqliteStore::each_passing(const std::vector<RecordTest>& tests, const std::vector<int>& fields,
-                               const Visit& visit) {
+                               const Visit& visit, std::vector<long>* counts) {
     check_open();
     begin_reading();
+    if (counts) counts->assign(std::min<std::size_t>(tests.size(), 32), 0);
     if (tests.empty()) return;
     std::vector<RecordTest> used(tests.begin(), tests.begin() + static_cast<long>(std::min<std::size_t>(tests.size(), 32)));
     Gather g;
     g.tests = &used;
     g.fields = fields.size();
+    g.counts.assign(used.size(), 0);
     try {
-        std::string sql = "SELECT varnel_gather(?1, pos, id";
-        for (const RecordTest& t : used) sql += test_columns(t);
+        // One test filters the rows before they are gathered, so the columns of the others
+        // are not even decoded.
+        const bool one = used.size() == 1;
+        std::string sql = "SELECT varnel_gather(pos, id";
+        if (!one)
+            for (const RecordTest& t : used) sql += test_columns(t);
         for (int f : fields) sql += ", " + column(f);
         sql += ") FROM records NOT INDEXED";
-        sqlite3_stmt* st = queries().get(sql);
+        const bool every = one && used[0].conditions().empty();
+        if (one && !every) sql += " WHERE varnel_test(" + test_columns(used[0], false) + ")";
+        g.filtered = one;
+        if (every) {
+            // Every record is gathered: room for them all at once.
+            const auto n = static_cast<std::size_t>(count());
+            g.pos.reserve(n);
+            g.ids.reserve(n);
+            g.passed.reserve(n);
+            g.numbers.reserve(n * fields.size());
+        }
+        Queries& q = queries();
+        sqlite3_stmt* st = q.get(sql);
+        const InSlot in(q.slot, one ? &used[0] : nullptr, &g);
         Reset r{st};
-        sqlite3_bind_pointer(st, 1, &g, gather_pointer, nullptr);
         first_row(db_.handle(), st);
     } catch (const SqliteError& e) {
         rethrow(e, "reading it");
     }
     if (g.failed) throw StoreError(say_unreadable());
+    if (g.filtered) g.counts[0] = static_cast<long>(g.ids.size());
+    if (counts) *counts = g.counts;
 
     const std::size_t n = g.ids.size();
     std::vector<std::size_t> order(n);

@@ -85,7 +85,7 @@ public:
     long count_passing(const RecordTest& test) override;
     Id nth(long k) override;
     void each_passing(const std::vector<RecordTest>& tests, const std::vector<int>& fields,
-                      const Visit& visit) override;
+                      const Visit& visit, std::vector<long>* counts) override;
 
     // What the last sort did, for tests and benchmarks: nothing to do (already in that
     // order or no keys), moved the one record out of place, or reordered the whole file.

@@ -52,12 +52,13 @@ public:
     virtual long count_passing(const RecordTest& test);
     // The record k records after the first (the first for 0); end past the last.
     virtual Id nth(long k);
-    // Every record that passes any of the tests (at most 32), in file order: its id, which
-    // tests it passes (bit i for tests[i]) and the stored numbers of the given fields
-    // (indices in storage order), as read() would give them.
+    // Every record that passes the first test, in file order: its id, which of the tests
+    // (at most 32) it passes (bit i for tests[i]) and the stored numbers of the given fields
+    // (indices in storage order), as read() would give them. counts, when given, receives
+    // for each test the number of records that pass it.
     using Visit = std::function<void(Id id, unsigned passed, const double* numbers)>;
     virtual void each_passing(const std::vector<RecordTest>& tests, const std::vector<int>& fields,
-                              const Visit& visit);
+                              const Visit& visit, std::vector<long>* counts);
 };
 
 // Thrown by a store when an operation fails; what() is a sentence a person can read.
@@ -176,7 +177,8 @@ CardfileStore::Id nth_record(Cardfile& file, long k);
 int each_record_passing(Cardfile& file, const std::vector<RecordTest>& tests,
                         const std::vector<std::string>& fields,
                         const std::function<void(CardfileStore::Id, unsigned passed,
-                                                 const std::vector<double>& numbers)>& visit);
+                                                 const std::vector<double>& numbers)>& visit,
+                        std::vector<long>* counts = nullptr);
 
 // Ends the read snapshot of every open cardfile. The run time calls it before the program
 // waits for a person: the reads in between (a scan, printing every record) share one read

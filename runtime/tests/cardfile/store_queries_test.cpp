@@ -152,28 +152,34 @@ TEST_F(StoreQueries, EveryAnswerIsWhatAPassReadingEveryRecordFinds) {
     for (const long k : {0L, 1L, 299L, 599L, 600L, 1000L})
         EXPECT_EQ(store->nth(k), store->CardfileStore::nth(k)) << k;
 
-    // Every record that passes any test, in file order, with its numbers as stored.
+    // Every record that passes the first test, in file order, with its numbers as stored
+    // and the tests it passes; and how many pass each test.
     struct Seen {
         CardfileStore::Id id;
         unsigned passed;
         double amount, kind;
         bool operator==(const Seen&) const = default;
     };
-    const std::vector<RecordTest> some = {all[11], all[9], all[13]};
+    for (const std::vector<RecordTest>& some : {std::vector<RecordTest>{all[11], all[9], all[13]},
+                                                std::vector<RecordTest>{all[13]}, std::vector<RecordTest>{all[17]}}) {
     const auto collect = [&](bool fast) {
         std::vector<Seen> seen;
+        std::vector<long> counts;
         const auto visit = [&](CardfileStore::Id id, unsigned passed, const double* n) {
             seen.push_back({id, passed, n[0], n[1]});
         };
         if (fast)
-            store->each_passing(some, {2, 4}, visit);
+            store->each_passing(some, {2, 4}, visit, &counts);
         else
-            store->CardfileStore::each_passing(some, {2, 4}, visit);
-        return seen;
+            store->CardfileStore::each_passing(some, {2, 4}, visit, &counts);
+        return std::make_pair(seen, counts);
     };
-    const std::vector<Seen> fast = collect(true);
-    EXPECT_FALSE(fast.empty());
-    EXPECT_TRUE(fast == collect(false));
+    const auto fast = collect(true);
+    EXPECT_FALSE(fast.first.empty());
+    EXPECT_TRUE(fast.first == collect(false).first);
+    EXPECT_EQ(fast.second, collect(false).second);
+    EXPECT_EQ(fast.second[0], static_cast<long>(fast.first.size()));
+    }
 }
 
 TEST_F(StoreQueries, TheRunTimeGivesTheNumbersTheCardWouldHold) {
