@@ -292,6 +292,32 @@ Value Card::get(int index) const {
     return {};
 }
 
+namespace {
+// A text the object holds exactly as given: well-formed, within its size, or of its mask's
+// very shape (fixed characters in place, no line break or tab in an entry position).
+bool fits_as_is(const ObjectDef& o, std::string_view t) {
+    if (o.mask.empty()) return text::well_formed(t) && (o.size <= 0 || text::length(t) <= static_cast<std::size_t>(o.size));
+    if (t.size() != o.mask.size()) return false;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const auto m = static_cast<unsigned char>(o.mask[i]);
+        const auto c = static_cast<unsigned char>(t[i]);
+        if (m >= 0x80 || c >= 0x80) return false;
+        if (m == ' ' ? (c == '\n' || c == '\r' || c == '\t') : c != m) return false;
+    }
+    return true;
+}
+}  // namespace
+
+void Card::set(int index, Value&& v) {
+    const ObjectDef& o = def_->objects.at(static_cast<std::size_t>(index));
+    if (o.kind == Kind::text && v.type == Value::Type::text && fits_as_is(o, v.text)) {
+        slots_[static_cast<std::size_t>(index)].text = std::move(v.text);
+        ++revision_;
+        return;
+    }
+    set(index, static_cast<const Value&>(v));
+}
+
 void Card::set(int index, const Value& v) {
     const ObjectDef& o = def_->objects.at(static_cast<std::size_t>(index));
     Slot& s = slots_[static_cast<std::size_t>(index)];

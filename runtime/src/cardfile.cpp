@@ -239,7 +239,7 @@ int read_record(Cardfile& file) {
         Card& card = *file.card();
         const std::vector<int>& fields = card.def().fields();
         for (std::size_t i = 0; i < fields.size() && i < values.size(); ++i) {
-            card.set(fields[i], values[i]);
+            card.set(fields[i], std::move(values[i]));
         }
         A::shows_current(file) = true;
         return done(file);

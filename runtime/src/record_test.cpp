@@ -18,20 +18,55 @@ bool plain(std::string_view s) {
     return true;
 }
 
+}  // namespace
+
+bool kept_as_stored(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) {
+            if (c < 0x20 || c == 0x7F) return false;
+            ++i;
+            continue;
+        }
+        // Well-formed sequences only: no overlong forms, surrogates or values past U+10FFFF.
+        std::size_t n = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) n = 2;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            n = 3;
+            if (c == 0xE0) low = 0xA0;
+            if (c == 0xED) high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 4;
+            if (c == 0xF0) low = 0x90;
+            if (c == 0xF4) high = 0x8F;
+        } else {
+            return false;
+        }
+        if (i + n > s.size()) return false;
+        const auto c1 = static_cast<unsigned char>(s[i + 1]);
+        if (c1 < low || c1 > high) return false;
+        for (std::size_t k = 2; k < n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+        i += n;
+    }
+    return true;
+}
+
+namespace {
+
 // The text the object holds for a stored text: the stored text itself when the card
 // would keep it unchanged, else the fitted copy in buffer.
 std::string_view card_text(const ObjectDef& o, std::string_view stored, std::string& buffer) {
-    if (plain(stored)) {
-        if (!o.mask.empty()) {
-            if (stored.size() == o.mask.size()) {
-                bool same = true;
-                for (std::size_t i = 0; same && i < stored.size(); ++i)
-                    same = o.mask[i] == ' ' || o.mask[i] == stored[i];
-                if (same) return stored;
-            }
-        } else if (o.size <= 0 || stored.size() <= static_cast<std::size_t>(o.size)) {
-            return stored;
+    if (!o.mask.empty()) {
+        if (plain(stored) && stored.size() == o.mask.size()) {
+            bool same = true;
+            for (std::size_t i = 0; same && i < stored.size(); ++i)
+                same = o.mask[i] == ' ' || o.mask[i] == stored[i];
+            if (same) return stored;
         }
+    } else if (kept_as_stored(stored) && (o.size <= 0 || text::length(stored) <= static_cast<std::size_t>(o.size))) {
+        return stored;
     }
     buffer = fitted_text(o, stored);
     return buffer;
@@ -121,7 +156,7 @@ bool RecordTest::holds(const Condition& c, std::string_view stored_text) {
     case Op::prefix_equals: {
         // The first characters as copy_text leaves them in an emptied compare buffer.
         const std::size_t count = std::min<std::size_t>(c.length, scratch_capacity);
-        if (plain(held)) return same_text(c.text, held.substr(0, count));
+        if (kept_as_stored(held)) return same_text(c.text, held.substr(0, text::byte_offset(held, count)));
         if (count == 0) return same_text(c.text, "");
         std::string prefix;
         services::copy_text(held, 1, scratch_capacity, prefix, 1, static_cast<int>(count));

@@ -38,8 +38,9 @@ bool holds(const RecordTest::Condition& c, sqlite3_value* v) {
         const auto* t = sqlite3_value_text(v);
         const int n = sqlite3_value_bytes(v);
         if (!t) return RecordTest::holds(c, std::string_view());
-        if (plain(t, n)) return RecordTest::holds(c, std::string_view(reinterpret_cast<const char*>(t), static_cast<std::size_t>(n)));
-        return RecordTest::holds(c, stored_text(std::string(reinterpret_cast<const char*>(t), static_cast<std::size_t>(n))));
+        const std::string_view raw(reinterpret_cast<const char*>(t), static_cast<std::size_t>(n));
+        if (plain(t, n) || kept_as_stored(raw)) return RecordTest::holds(c, raw);
+        return RecordTest::holds(c, stored_text(std::string(raw)));
     }
     const double d = sqlite3_value_double(v);
     return RecordTest::holds(c, std::isfinite(d) ? d : 0.0);
@@ -236,17 +237,26 @@ CardfileStore::Id SqliteStore::find(Id from, const RecordTest& test) {
             sqlite3_bind_int(walk, 3, walk_before_scan);
             if (first_row(db, walk)) return sqlite3_column_int64(walk, 0);
         }
-        // Not close by: one pass over the table for the first passing record after them.
-        sqlite3_stmt* scan = q.get(
-            "SELECT r.id FROM records r NOT INDEXED, (SELECT pos, id FROM records WHERE id = ?2) AS f"
-            " WHERE (r.pos > f.pos OR (r.pos = f.pos AND r.id >= f.id)) AND varnel_test(" +
-            [&] {
-                std::string s;
-                for (const auto& c : test.conditions()) s += (s.empty() ? "r." : ", r.") + column(c.field);
-                return s;
-            }() + ") ORDER BY r.pos, r.id LIMIT 1");
+        // Not close by: one pass over the table for the first passing record from there on
+        // (from the first record, no record needs its place compared).
+        std::int64_t from_pos = 0;
+        {
+            sqlite3_stmt* place = q.get("SELECT pos FROM records WHERE id = ?1");
+            Reset r{place};
+            sqlite3_bind_int64(place, 1, from);
+            if (!first_row(db, place)) return end;
+            from_pos = sqlite3_column_int64(place, 0);
+        }
+        const bool from_first = from == nth(0);
+        sqlite3_stmt* scan = q.get("SELECT id FROM records NOT INDEXED WHERE varnel_test(" +
+                                   test_columns(test, false) + ")" +
+                                   (from_first ? "" : " AND (pos > ?1 OR (pos = ?1 AND id >= ?2))") +
+                                   " ORDER BY pos, id LIMIT 1");
         Reset r{scan};
-        sqlite3_bind_int64(scan, 2, from);
+        if (!from_first) {
+            sqlite3_bind_int64(scan, 1, from_pos);
+            sqlite3_bind_int64(scan, 2, from);
+        }
         return first_row(db, scan) ? sqlite3_column_int64(scan, 0) : end;
     } catch (const SqliteError& e) {
         rethrow(e, "reading it");

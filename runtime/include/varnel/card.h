@@ -131,6 +131,9 @@ public:
     // Generic access, used by cardfiles, printing and the automation dump.
     Value get(int index) const;
     void set(int index, const Value& v);
+    // The same, taking a text over without a copy when the object keeps it as it is (a
+    // record read from a cardfile).
+    void set(int index, Value&& v);
     Value get(std::string_view object) const { return get(index_of(object)); }
     void set(std::string_view object, const Value& v) { set(index_of(object), v); }
 

@@ -15,6 +15,10 @@ namespace varnel {
 // from position 1 (text_to_long). A date typed in part gives what those conversions give.
 std::int32_t date_key(std::string_view date);
 
+// True when a stored text is well-formed UTF-8 without control characters: every step
+// from the file to the card (stored_text, the card's own rules) leaves it as it is.
+bool kept_as_stored(std::string_view text);
+
 // A test of a record that a store can answer without reading each record into the card.
 // Each condition is checked on the value the field's object would hold after the record is
 // read into the card (texts made well-formed, masked and cut to size; numbers finite;

@@ -9,6 +9,7 @@
 
 #include <varnel/record_test.h>
 #include <varnel/services.h>
+#include <varnel/text_rules.h>
 
 #include "sqlite_db.h"
 #include "test_support.h"
@@ -44,6 +45,29 @@ TEST(DateKey, IsWhatTheConversionsGiveForEveryShapeOfDate) {
         for (int k = 0; k < n; ++k) date += alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(rng)];
         ASSERT_EQ(date_key(date), reference_key(date)) << '"' << date << '"';
     }
+}
+
+// A text said to come through unchanged does: the store's cleaning and the card's rules
+// leave it as it is, over random bytes and every kind of UTF-8 sequence.
+TEST(KeptAsStored, OnlyTextsThatNoStepChanges) {
+    std::mt19937 rng(11);
+    const std::vector<std::string> pieces = {"a", "Z", " ", "\t", std::string(1, '\0'), "\x7f", "\xc3\xab",
+                                             "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xc0\xaf", "\xed\xa0\x80",
+                                             "\xf4\x90\x80\x80", "\xe0\x80\xaf", "\xff", "\x80", "\xc3"};
+    int kept = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string s;
+        const int n = std::uniform_int_distribution<int>(0, 6)(rng);
+        for (int k = 0; k < n; ++k) s += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(rng)];
+        if (!kept_as_stored(s)) continue;
+        ++kept;
+        ASSERT_EQ(stored_text(s), s);
+        ASSERT_EQ(text::sanitize(s), s);
+    }
+    EXPECT_GT(kept, 1000);
+    EXPECT_TRUE(kept_as_stored("Zoë Müller-Peña"));
+    EXPECT_FALSE(kept_as_stored("tab\there"));
+    EXPECT_FALSE(kept_as_stored("\xc3("));
 }
 
 class StoreQueries : public ::testing::Test {
