@@ -5,8 +5,9 @@
 //   YearView          building the date-range view over one year (2010)
 //   LastPage          " >I" on the complete-file view, and on the one-year view
 //   PaymentSearch     the payment card's search by payee name with an entry no record has
+//   ReadEveryPayment  every record read into the card in file order
 //
-// The reports run over 1,000,000 payments, the search over 100,000. The baselines work on
+// The reports run over 1,000,000 payments, the search and the read over 100,000. The baselines work on
 // a plain table of the payment record's columns with an order column and an index on it,
 // on the same generated records in the same order: one aggregate query for the totals
 // and the rows of the page; the page count and the rows of the last page; one query for
@@ -233,6 +234,52 @@ void PaymentSearch_RawSqliteQuery(benchmark::State& state) {
     sqlite3_finalize(find);
 }
 
+// Every payment read into the card in file order, beside one statement stepping through
+// the same rows in the same order taking every column out.
+void ReadEveryPayment_Varnel(benchmark::State& state) {
+    Card card(payment_def());
+    Cardfile file;
+    if (open_cardfile(open_mode::existing, file, files().get(search_size).cardfile, card) != status::done) {
+        state.SkipWithError(file.reason().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        long n = 0;
+        move_record(move_mode::first, file);
+        while (read_record(file) == status::done) {
+            benchmark::DoNotOptimize(card.text("PMT-PayeeName").size());
+            ++n;
+            move_record(move_mode::next, file);
+        }
+        if (n != search_size) state.SkipWithError("the read saw the wrong number of records");
+    }
+    state.SetItemsProcessed(state.iterations() * search_size);
+}
+
+void ReadEveryPayment_RawSqlite(benchmark::State& state) {
+    Raw raw(files().get(search_size).raw);
+    sqlite3_stmt* st = raw.prepare("SELECT * FROM payments ORDER BY pos");
+    for (auto _ : state) {
+        long n = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 2; c < 13; ++c) {
+                if (sqlite3_column_type(st, c) == SQLITE_TEXT) {
+                    std::string t(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                  static_cast<std::size_t>(sqlite3_column_bytes(st, c)));
+                    benchmark::DoNotOptimize(t.size());
+                } else {
+                    benchmark::DoNotOptimize(sqlite3_column_double(st, c));
+                }
+            }
+            ++n;
+        }
+        sqlite3_reset(st);
+        if (n != search_size) state.SkipWithError("the scan saw the wrong number of records");
+    }
+    sqlite3_finalize(st);
+    state.SetItemsProcessed(state.iterations() * search_size);
+}
+
 #define REPORT ->Unit(benchmark::kMillisecond)
 BENCHMARK(CompleteFileView_Varnel) REPORT;
 BENCHMARK(CompleteFileView_RawSqlite) REPORT;
@@ -244,6 +291,8 @@ BENCHMARK(LastPage_Varnel_Year) REPORT;
 BENCHMARK(LastPage_RawSqlite_Year) REPORT;
 BENCHMARK(PaymentSearch_Flow) REPORT;
 BENCHMARK(PaymentSearch_RawSqliteQuery) REPORT;
+BENCHMARK(ReadEveryPayment_Varnel) REPORT;
+BENCHMARK(ReadEveryPayment_RawSqlite) REPORT;
 
 }  // namespace
 
