@@ -3,8 +3,9 @@
 // (journal_mode=DELETE, synchronous=FULL), on the same generated records.
 //
 //   Open        open the file and ready it for reading
-//   Scan        read every record in file order (the raw baseline both in one statement
-//               and stepwise, one statement for the next position and one for the record)
+//   Scan        read every record in file order (the raw baseline in one statement in the
+//               order the rows were written and in the file's own order, and stepwise, one
+//               statement for the next position and one for the record)
 //   AddSorted   add one case and put the file back into child-name order
 //   Sort2       sort the whole file by two keys (payee's name, then order date)
 //   Copy        Copy_a_File of the case file (a snapshot by SQLite's backup API, checked
@@ -102,6 +103,34 @@ void Scan_RawSqlite(benchmark::State& state) {
         long n = 0;
         while (sqlite3_step(st) == SQLITE_ROW) {
             // Take every column out, as reading a record into the card does.
+            for (int c = 2; c < 22; ++c) {
+                if (sqlite3_column_type(st, c) == SQLITE_TEXT) {
+                    std::string s(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                                  static_cast<std::size_t>(sqlite3_column_bytes(st, c)));
+                    benchmark::DoNotOptimize(s.size());
+                } else {
+                    benchmark::DoNotOptimize(sqlite3_column_double(st, c));
+                }
+            }
+            ++n;
+        }
+        sqlite3_reset(st);
+        if (n != state.range(0)) state.SkipWithError("scan saw the wrong number of records");
+    }
+    sqlite3_finalize(st);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The same one-statement scan in the order the case file keeps (child name, case-blind,
+// through the baseline's name index): the records in the order a cardfile reads them,
+// which is not the order they were written in.
+void Scan_RawSqliteFileOrder(benchmark::State& state) {
+    const Dataset& d = files().get(state.range(0));
+    Raw raw(d.raw);
+    sqlite3_stmt* st = raw.prepare("SELECT * FROM cases ORDER BY child COLLATE NOCASE, pos");
+    for (auto _ : state) {
+        long n = 0;
+        while (sqlite3_step(st) == SQLITE_ROW) {
             for (int c = 2; c < 22; ++c) {
                 if (sqlite3_column_type(st, c) == SQLITE_TEXT) {
                     std::string s(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
@@ -314,6 +343,7 @@ BENCHMARK(Open_Varnel) VARNEL_SIZES;
 BENCHMARK(Open_RawSqlite) VARNEL_SIZES;
 BENCHMARK(Scan_Varnel) VARNEL_SIZES;
 BENCHMARK(Scan_RawSqlite) VARNEL_SIZES;
+BENCHMARK(Scan_RawSqliteFileOrder) VARNEL_SIZES;
 BENCHMARK(Scan_RawSqliteStepwise) VARNEL_SIZES;
 BENCHMARK(AddSorted_Varnel) VARNEL_SIZES;
 BENCHMARK(AddSorted_RawSqlite) VARNEL_SIZES;

@@ -1,7 +1,37 @@
-// VRN21-06: the payment reports module. Its report flow comes with a later piece of work; until
-// then entering the module returns at once to the main window.
+// VRN21-06: the payment reports module. It binds its own services when it is loaded,
+// carries its own cards and keeps its state for the whole run; the report flow is the
+// period reports' frame (period_reports.h) with the payment reports' table.
+#include <varnel/embedded_cards.h>
+#include <varnel/flow/binding.h>
 #include <varnel/flow/module_entry.h>
 
-VARNEL_MODULE_ENTRY REPORTS___PAYMENT(varnel::WindowId parent) {
-    (void)parent;
+#include "period_reports.h"
+
+namespace {
+
+using namespace varnel;
+
+const flow::BindingTable services_table = {
+    {"BBXLIB.DLL",
+     {"Filebox", "Load_Sound", "Play_Loaded_sound", "Eject_Loaded_Sound", "set_chosen_object",
+      "copy_text_from_text", "Text_to____2_Billion", "Find_First_File", "get_the_date",
+      "assemble_date", "PrintBox", "Start_Print_Document", "Initialize_Printer",
+      "End_Print_Document", "Print_a_Card", "Wait_For_Completed_Sound", "compare_text_to_text"}},
+    {"bbxpwr.dll", {"Copy_a_File", "Clear_a_List"}},
+};
+const flow::ModuleServices bound(services_table);
+
+reports::PeriodReports& module() {
+    static flow::Module m = [] {
+        flow::Module made;
+        made.bbx = bound.services();
+        made.cards = CardSet::from_embedded(embedded_cards());
+        return made;
+    }();
+    static reports::PeriodReports reports(reports::payment_reports, m);
+    return reports;
 }
+
+}  // namespace
+
+VARNEL_MODULE_ENTRY REPORTS___PAYMENT(WindowId parent) { module().enter(parent); }

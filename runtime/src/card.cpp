@@ -112,19 +112,27 @@ const std::string& Card::text(std::string_view object) const {
 }
 
 namespace {
-std::string fit_text(const ObjectDef& o, std::string_view value) {
+std::string fit_text(const ObjectDef& o, std::string_view value) { return fitted_text(o, value); }
+double fit_number(const ObjectDef& o, double v) { return fitted_number(o, v); }
+}  // namespace
+
+std::string fitted_text(const ObjectDef& o, std::string_view value) {
     std::string clean = text::sanitize(value);
     if (!o.mask.empty()) return apply_mask(o.mask, clean);
     if (o.size > 0) return text::cut(clean, static_cast<std::size_t>(o.size));
     return clean;
 }
 
-double fit_number(const ObjectDef& o, double v) {
+double fitted_number(const ObjectDef& o, double v) {
     if (o.kind == Kind::long_int) return text::to_long(v);
     if (o.kind == Kind::short_int) return text::to_short(v);
     return std::isfinite(v) ? v : 0.0;
 }
-}  // namespace
+
+int fitted_choice(const ObjectDef& o, double v) {
+    const int n = text::to_long(v);
+    return (n >= 1 && n <= static_cast<int>(o.choices.size())) ? n : 0;
+}
 
 void Card::set_text(std::string_view object, std::string_view value) {
     const ObjectDef& o = checked(object, Kind::text);
@@ -294,6 +302,32 @@ Value Card::get(int index) const {
     return {};
 }
 
+namespace {
+// A text the object holds exactly as given: well-formed, within its size, or of its mask's
+// very shape (fixed characters in place, no line break or tab in an entry position).
+bool fits_as_is(const ObjectDef& o, std::string_view t) {
+    if (o.mask.empty()) return text::well_formed(t) && (o.size <= 0 || text::length(t) <= static_cast<std::size_t>(o.size));
+    if (t.size() != o.mask.size()) return false;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+        const auto m = static_cast<unsigned char>(o.mask[i]);
+        const auto c = static_cast<unsigned char>(t[i]);
+        if (m >= 0x80 || c >= 0x80) return false;
+        if (m == ' ' ? (c == '\n' || c == '\r' || c == '\t') : c != m) return false;
+    }
+    return true;
+}
+}  // namespace
+
+void Card::set(int index, Value&& v) {
+    const ObjectDef& o = def_->objects.at(static_cast<std::size_t>(index));
+    if (o.kind == Kind::text && v.type == Value::Type::text && fits_as_is(o, v.text)) {
+        slots_[static_cast<std::size_t>(index)].text = std::move(v.text);
+        ++revision_;
+        return;
+    }
+    set(index, static_cast<const Value&>(v));
+}
+
 void Card::set(int index, const Value& v) {
     const ObjectDef& o = def_->objects.at(static_cast<std::size_t>(index));
     Slot& s = slots_[static_cast<std::size_t>(index)];
@@ -308,11 +342,7 @@ void Card::set(int index, const Value& v) {
     case Kind::real:
     case Kind::long_int:
     case Kind::short_int: s.number = fit_number(o, as_number()); break;
-    case Kind::choice: {
-        const int n = text::to_long(as_number());
-        s.choice = (n >= 1 && n <= static_cast<int>(o.choices.size())) ? n : 0;
-        break;
-    }
+    case Kind::choice: s.choice = fitted_choice(o, as_number()); break;
     case Kind::list:
         s.texts.clear();
         s.numbers.clear();

@@ -1,5 +1,6 @@
 #include <varnel/cardfile.h>
 
+#include <varnel/record_test.h>
 #include <varnel/status.h>
 
 #include <algorithm>
@@ -265,9 +266,142 @@ int read_record(Cardfile& file) {
         Card& card = *file.card();
         const std::vector<int>& fields = card.def().fields();
         for (std::size_t i = 0; i < fields.size() && i < values.size(); ++i) {
-            card.set(fields[i], values[i]);
+            card.set(fields[i], std::move(values[i]));
         }
         A::show_current(file, seen);
+        return done(file);
+    });
+}
+
+FilePosition file_position(const Cardfile& file) {
+    return {file.current_record(), file.card_shows_current()};
+}
+
+int return_to_position(Cardfile& file, const FilePosition& at) {
+    return guarded(file, [&](CardfileStore& store) {
+        if (at.record == CardfileStore::end) {
+            A::make_current(file, CardfileStore::end, false);
+            return done(file);
+        }
+        if (!store.exists(at.record)) {
+            A::make_current(file, CardfileStore::end, false);
+            return fail(file, status::no_record, "The record is no longer in the file.");
+        }
+        A::make_current(file, at.record, at.shown);
+        return done(file);
+    });
+}
+
+// ---------------------------------------------------------------------------------------
+// Whole-file questions: the passes a store that knows no better answers them with.
+
+CardfileStore::Id CardfileStore::find(Id from, const RecordTest& test) {
+    for (Id id = from; id != end; id = next(id))
+        if (test.passes(read(id))) return id;
+    return end;
+}
+
+long CardfileStore::count_between(Id from, Id to) {
+    long n = 0;
+    for (Id id = from; id != end && id != to; id = next(id)) ++n;
+    return n;
+}
+
+long CardfileStore::count_passing(const RecordTest& test) {
+    long n = 0;
+    for (Id id = first(); id != end; id = next(id))
+        if (test.passes(read(id))) ++n;
+    return n;
+}
+
+CardfileStore::Id CardfileStore::nth(long k) {
+    Id id = first();
+    for (long i = 0; i < k && id != end; ++i) id = next(id);
+    return k < 0 ? end : id;
+}
+
+void CardfileStore::each_passing(const std::vector<RecordTest>& tests, const std::vector<int>& fields,
+                                 const Visit& visit, std::vector<long>* counts) {
+    const std::size_t n = std::min<std::size_t>(tests.size(), 32);
+    if (counts) counts->assign(n, 0);
+    std::vector<double> numbers(fields.size());
+    for (Id id = first(); id != end; id = next(id)) {
+        const std::vector<Value> values = read(id);
+        unsigned passed = 0;
+        for (std::size_t t = 0; t < n; ++t)
+            if (tests[t].passes(values)) {
+                passed |= 1u << t;
+                if (counts) ++(*counts)[t];
+            }
+        if ((passed & 1u) == 0) continue;
+        for (std::size_t f = 0; f < fields.size(); ++f) {
+            const auto at = static_cast<std::size_t>(fields[f]);
+            numbers[f] = at < values.size() ? values[at].number : 0;
+        }
+        visit(id, passed, numbers.data());
+    }
+}
+
+CardfileStore::Id find_record(Cardfile& file, CardfileStore::Id from, const RecordTest& test) {
+    CardfileStore::Id found = CardfileStore::end;
+    guarded(file, [&](CardfileStore& store) {
+        found = store.find(from, test);
+        return done(file);
+    });
+    return found;
+}
+
+long count_records_between(Cardfile& file, CardfileStore::Id from, CardfileStore::Id to) {
+    long n = 0;
+    guarded(file, [&](CardfileStore& store) {
+        n = store.count_between(from, to);
+        return done(file);
+    });
+    return n;
+}
+
+long count_records_passing(Cardfile& file, const RecordTest& test) {
+    long n = 0;
+    guarded(file, [&](CardfileStore& store) {
+        n = store.count_passing(test);
+        return done(file);
+    });
+    return n;
+}
+
+CardfileStore::Id nth_record(Cardfile& file, long k) {
+    CardfileStore::Id found = CardfileStore::end;
+    guarded(file, [&](CardfileStore& store) {
+        found = store.nth(k);
+        return done(file);
+    });
+    return found;
+}
+
+int each_record_passing(Cardfile& file, const std::vector<RecordTest>& tests,
+                        const std::vector<std::string>& fields,
+                        const std::function<void(CardfileStore::Id, unsigned, const std::vector<double>&)>& visit,
+                        std::vector<long>* counts) {
+    return guarded(file, [&](CardfileStore& store) {
+        const CardDef& def = file.card()->def();
+        std::vector<int> indices;
+        std::vector<const ObjectDef*> objects;
+        for (const std::string& name : fields) {
+            const int index = def.find(name);
+            const std::vector<int>& all = def.fields();
+            const auto at = std::find(all.begin(), all.end(), index);
+            if (index < 0 || at == all.end())
+                return fail(file, status::bad_argument, def.name + " has no field named \"" + name + "\".");
+            indices.push_back(static_cast<int>(at - all.begin()));
+            objects.push_back(&def.objects[static_cast<std::size_t>(index)]);
+        }
+        std::vector<double> numbers(fields.size());
+        store.each_passing(tests, indices, [&](CardfileStore::Id id, unsigned passed, const double* stored) {
+            for (std::size_t f = 0; f < objects.size(); ++f)
+                numbers[f] = objects[f]->kind == Kind::choice ? fitted_choice(*objects[f], stored[f])
+                                                              : fitted_number(*objects[f], stored[f]);
+            visit(id, passed, numbers);
+        }, counts);
         return done(file);
     });
 }

@@ -163,6 +163,12 @@ std::string clean_utf8(std::string s) {
     return s;
 }
 
+}  // namespace
+
+std::string stored_text(std::string s) { return clean_utf8(std::move(s)); }
+
+namespace {
+
 // Sets up a connection for a file that may come from anywhere.
 void harden(Database& db) {
     db.config(sqlite::dbconfig::defensive, true);
@@ -264,6 +270,7 @@ SqliteStore::~SqliteStore() { close(); }
 
 void SqliteStore::close() {
     release();
+    queries_.reset();
     st_.reset();
     db_.close();
     mark_.release();

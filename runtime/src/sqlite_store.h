@@ -86,6 +86,15 @@ public:
     // Appends many records in one transaction (generators, imports). Returns the last id.
     Id add_batch(const std::vector<std::vector<Value>>& records) override;
 
+    // Whole-file questions answered in SQL (sqlite_queries.cpp): the tests run inside the
+    // query as functions of our own, on the values the card would hold.
+    Id find(Id from, const RecordTest& test) override;
+    long count_between(Id from, Id to) override;
+    long count_passing(const RecordTest& test) override;
+    Id nth(long k) override;
+    void each_passing(const std::vector<RecordTest>& tests, const std::vector<int>& fields,
+                      const Visit& visit, std::vector<long>* counts) override;
+
     // What the last sort did, for tests and benchmarks: nothing to do (already in that
     // order or no keys), moved the one record out of place, or reordered the whole file.
     enum class SortPath { none, kept, moved_one, full };
@@ -96,6 +105,11 @@ private:
     SqliteStore(std::string path, CardName card, std::vector<StoredField> fields);
 
     struct Statements;
+    struct Queries;  // sqlite_queries.cpp
+    struct DropQueries {
+        void operator()(Queries* q) const;
+    };
+    Queries& queries();
     struct SortState {
         std::string keys;        // encoded key list the file is sorted by; "" = unknown
         Id misplaced = end;      // the one record out of place, or end
@@ -124,6 +138,7 @@ private:
     std::vector<Value> row_values(const sqlite::Statement& st, int first) const;
     Id land(sqlite::Statement& st);  // steps a move, keeping the record it lands on
     [[noreturn]] void rethrow(const sqlite::SqliteError& e, const char* doing) const;
+    std::string say_unreadable() const;
 
     std::string path_;
     std::string card_;
@@ -132,6 +147,7 @@ private:
     OpenMark mark_;  // held from before the database opens until after it closes
     sqlite::Database db_;
     std::unique_ptr<Statements> st_;
+    std::unique_ptr<Queries, DropQueries> queries_;
     SortPath last_sort_path_ = SortPath::none;
     // The record the last move landed on, fetched by the same statement, so the read that
     // follows a move needs no statement of its own. Any other call forgets it.
@@ -147,6 +163,8 @@ private:
 // writes is still whole. The copy must pass SQLite's integrity check; it is not yet
 // synced. Throws StoreError: not_cardfile when from is no database at all.
 void copy_database(const std::string& from, const std::string& to);
+// A stored text as a read hands it to the card: malformed UTF-8 and NULs replaced.
+std::string stored_text(std::string s);
 
 // The fields of a card's cardfile: its data objects in card order (cardfile.cpp).
 std::vector<StoredField> stored_fields(const CardDef& def);

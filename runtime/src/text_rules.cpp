@@ -105,6 +105,19 @@ std::string sanitize(std::string_view s) {
     return out;
 }
 
+bool well_formed(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        if (static_cast<unsigned char>(s[i]) < 0x80) {
+            ++i;
+            continue;
+        }
+        const std::size_t n = sequence_length(s, i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
 double divide(double a, double b) { return b == 0 ? 0.0 : a / b; }
 
 std::int32_t to_long(double v) {

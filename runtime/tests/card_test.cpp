@@ -250,3 +250,28 @@ TEST(CardLoader, PictureButtonsCarryPlainWords) {
     }
     EXPECT_GT(pictures, 0);
 }
+
+// A text taken over without a copy is held exactly as the copying path holds it, for
+// plain, accented, malformed, too long and mask-shaped texts and texts with line breaks.
+TEST(CardValues, ATextTakenOverIsHeldAsACopiedOne) {
+    CardSet set = CardSet::from_folder(VARNEL_CARDS_DIR);
+    Card& taken = set.card("PMT-Card");
+    Card copied(taken.shared_def());
+    const std::vector<std::string> pieces = {"a", "Z", "1", "-", " ", "\n", "\t", "\xc3\xab", "\xff", "\xe2\x82\xac",
+                                             std::string(1, '\0'), "0123456789"};
+    unsigned seed = 5;
+    const auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    for (const char* object : {"PMT-Date", "PMT-PayeeName", "PMT-Doc"}) {
+        const int index = taken.def().find(object);
+        for (int i = 0; i < 3000; ++i) {
+            std::string t;
+            if (i % 7 == 0) t = "12-31-1995";
+            const int n = static_cast<int>(next() % 9);
+            for (int k = 0; k < n; ++k) t += pieces[next() % pieces.size()];
+            const Value as_given = Value::of_text(t);
+            copied.set(index, as_given);
+            taken.set(index, Value::of_text(t));
+            ASSERT_EQ(taken.text(object), copied.text(object)) << object << ": " << t;
+        }
+    }
+}

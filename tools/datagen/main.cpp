@@ -86,13 +86,13 @@ int main(int argc, char** argv) {
 
     CardSet cards = CardSet::from_embedded(embedded_cards());
     Card& card = cards.card(cases ? "CPR-Card" : "PMT-Card");
-    Card& case_card = cards.card("CPR-Card");
     Cardfile file;
     if (open_cardfile(open_mode::create, file, path, card) != status::done) {
         std::cerr << file.reason() << "\n";
         return 1;
     }
     datagen::RecordMaker maker(seed);
+    datagen::PaymentLedger ledger(seed, n);
     // Records go in by thousands, each thousand one transaction.
     std::vector<std::vector<Value>> rows;
     const auto flush = [&] {
@@ -103,12 +103,10 @@ int main(int argc, char** argv) {
         rows.clear();
     };
     for (long i = 0; i < n; ++i) {
-        if (cases) {
+        if (cases)
             maker.make_case(card);
-        } else {
-            if (i % 6 == 0) maker.make_case(case_card);
-            maker.make_payment(card);
-        }
+        else
+            ledger.next(card);
         std::vector<Value> row;
         for (int f : card.def().fields()) row.push_back(card.get(f));
         rows.push_back(std::move(row));

@@ -1,5 +1,6 @@
 #include "records.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace varnel::datagen {
@@ -61,22 +62,14 @@ std::string RecordMaker::address() {
 
 std::string RecordMaker::city() { return pick(cities, std::size(cities)); }
 
-void RecordMaker::start_payments() {
-    year_ = between(1994, 2025);
-    month_ = between(0, 11);  // the first payment is a month later
-}
-
 void RecordMaker::make_case(Card& c) {
     c.clear();
-    start_payments();
     const std::string payee_surname = pick(surnames, std::size(surnames));
     const std::string recipient_surname =
         between(0, 3) == 0 ? payee_surname : pick(surnames, std::size(surnames));
-    child_ = person(between(0, 1) ? payee_surname : recipient_surname);
-    payee_ = person(payee_surname);
-    c.set_text("CPR Child Name", child_);
+    c.set_text("CPR Child Name", person(between(0, 1) ? payee_surname : recipient_surname));
     c.set_text("CPR Child SSN", between(0, 5) == 0 ? std::string() : ssn());
-    c.set_text("CPR Payee Name", payee_);
+    c.set_text("CPR Payee Name", person(payee_surname));
     c.set_text("CPR Payee Address", address());
     c.set_text("CPR Payee City/St/Zip", city());
     c.set_text("CPR Recipient Name", person(recipient_surname));
@@ -84,8 +77,7 @@ void RecordMaker::make_case(Card& c) {
     c.set_text("CPR Recipient C/S/Z", city());
     c.set_text("CPR Payee SSN", ssn());
     c.set_text("CPR Recipient SSN", ssn());
-    amount_ = between(50, 1500) + between(0, 3) * 0.25;
-    c.set_number("CPR Payment Amount", amount_);
+    c.set_number("CPR Payment Amount", between(50, 1500) + between(0, 3) * 0.25);
     const int order_year = between(1988, 2026);
     c.set_text("CPR Case Number", "DR-" + std::to_string(order_year) + "-" + std::to_string(between(100, 99999)));
     c.set_text("CPR File Number", "F" + std::to_string(between(10000, 999999)));
@@ -100,33 +92,103 @@ void RecordMaker::make_case(Card& c) {
     c.set_choice("CPR Pmt Pd To", between(1, 3));
 }
 
-void RecordMaker::make_payment(Card& p) {
-    p.clear();
-    if (payee_.empty()) {
-        payee_ = person(pick(surnames, std::size(surnames)));
-        child_ = person(pick(surnames, std::size(surnames)));
-        amount_ = between(50, 1500);
-        start_payments();
+// ---------------------------------------------------------------------------------------
+
+namespace {
+// Transactions a case makes in a month, on average, over the mix of schedules below.
+constexpr double per_month = 0.7 * 1 + 0.2 * 26.0 / 12 + 0.1 * 52.0 / 12;
+constexpr int months_to_span = 33 * 12;  // January 1994 to December 2026
+
+int days_in(int year, int month) {
+    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : days[month - 1];
+}
+}  // namespace
+
+PaymentLedger::PaymentLedger(std::uint32_t seed, long records) : maker_(seed) {
+    const long open = static_cast<long>(static_cast<double>(records) / (months_to_span * per_month)) + 1;
+    for (long i = 0; i < open; ++i) {
+        Account a = open_account();
+        a.months_left = maker_.between(1, a.months_left);  // cases already under way
+        accounts_.push_back(std::move(a));
     }
-    // A case's transactions come a month apart from a start drawn when the case was made.
-    if (++month_ > 12) {
-        month_ = 1;
+}
+
+double PaymentLedger::cents(double v) const { return static_cast<double>(static_cast<long long>(v * 100 + 0.5)) / 100; }
+
+PaymentLedger::Account PaymentLedger::open_account() {
+    Account a;
+    const std::string surname = maker_.pick(surnames, std::size(surnames));
+    a.payee = maker_.person(surname);
+    a.child = maker_.person(maker_.between(0, 2) ? surname : maker_.pick(surnames, std::size(surnames)));
+    const int schedule = maker_.between(0, 9);
+    a.every_days = schedule < 7 ? 0 : schedule < 9 ? 14 : 7;
+    const double monthly = maker_.between(5000, 150000) / 100.0;
+    a.amount = cents(a.every_days == 0 ? monthly : monthly * 12 / (a.every_days == 7 ? 52 : 26));
+    a.day = maker_.between(1, 28);
+    a.months_left = maker_.between(24, 216);
+    return a;
+}
+
+// The transactions of the next month, every open case's, in day order (payees of one day
+// as they come). A case that has run its course gives way to a new one.
+void PaymentLedger::fill_month() {
+    month_.clear();
+    at_ = 0;
+    if (++month_of_year_ > 12) {
+        month_of_year_ = 1;
         ++year_;
     }
-    const int day = between(1, 28);
+    const int last_day = days_in(year_, month_of_year_);
+    for (Account& a : accounts_) {
+        if (--a.months_left < 0) a = open_account();
+        std::vector<int> days;
+        if (a.every_days == 0) {
+            days.push_back(std::min(a.day, last_day));
+        } else {
+            for (int d = (a.day - 1) % a.every_days + 1; d <= last_day; d += a.every_days) days.push_back(d);
+            a.day = days.back() + a.every_days - last_day;  // carries into the next month
+        }
+        for (const int day : days) {
+            const int roll = maker_.between(0, 99);
+            Entry e{day, a.payee, a.child, a.amount, a.amount, 1, maker_.pick(payment_notes, std::size(payment_notes))};
+            if (roll < 12) {  // missed: the amount due goes into arrears
+                a.owed += a.amount;
+                e.kind = 2;
+                e.note = "Payment missed";
+            } else if (roll < 15) {  // a note of neither kind
+                e.kind = 0;
+                e.amount = 0;
+                e.note = "Address change noted";
+            } else if (roll < 25) {  // short
+                e.amount = cents(a.amount * maker_.between(40, 95) / 100.0);
+            } else if (roll < 30 && a.owed > 0) {  // catching up
+                e.amount = cents(a.amount + a.owed);
+                a.owed = 0;
+            }
+            month_.push_back(std::move(e));
+        }
+    }
+    std::stable_sort(month_.begin(), month_.end(), [](const Entry& x, const Entry& y) { return x.day < y.day; });
+}
+
+void PaymentLedger::next(Card& p) {
+    while (at_ >= month_.size()) fill_month();
+    const Entry& e = month_[at_++];
+    p.clear();
     char date[16];
-    std::snprintf(date, sizeof date, "%02d-%02d-%04d", month_, day, year_);
-    const bool arrears = between(0, 4) == 0;
+    std::snprintf(date, sizeof date, "%02d-%02d-%04d", month_of_year_, e.day, year_);
     p.set_text("PMT-Date", date);
-    p.set_number("PMT-PmtAmt", amount_);
-    p.set_number("PMT-TransAmt", arrears ? amount_ * between(1, 3) : amount_ - between(0, 2) * 25);
-    p.set_text("PMT-Doc", pick(payment_notes, std::size(payment_notes)));
-    p.set_choice("PMT-PmtArrChkBox", arrears ? 2 : 1);
-    p.set_text("PMT-PayeeName", payee_);
-    p.set_text("PMT-SupportFor", child_);
-    p.set_number("PMT-SortDate", year_ * 10000 + month_ * 100 + day);
-    p.set_number("PMT-MM", month_);
-    p.set_number("PMT-DD", day);
+    p.set_number("PMT-PmtAmt", e.to_pay);
+    p.set_number("PMT-TransAmt", e.amount);
+    p.set_text("PMT-Doc", e.note);
+    p.set_choice("PMT-PmtArrChkBox", e.kind);
+    p.set_text("PMT-PayeeName", e.payee);
+    p.set_text("PMT-SupportFor", e.child);
+    p.set_number("PMT-SortDate", year_ * 10000 + month_of_year_ * 100 + e.day);
+    p.set_number("PMT-MM", month_of_year_);
+    p.set_number("PMT-DD", e.day);
     p.set_number("PMT-YYYY", year_);
 }
 

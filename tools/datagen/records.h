@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <varnel/card.h>
 
@@ -17,11 +18,9 @@ public:
 
     // Fills a CPR-Card with one case.
     void make_case(Card& cpr);
-    // Fills a PMT-Card with one transaction of the case last made, a month after the last;
-    // the derived date fields are set as the payment card's add sets them.
-    void make_payment(Card& pmt);
 
 private:
+    friend class PaymentLedger;
     std::string pick(const char* const* list, std::size_t n);
     int between(int low, int high);
     std::string person(const std::string& surname);
@@ -31,11 +30,50 @@ private:
     void start_payments();
 
     std::mt19937 rng_;
-    std::string payee_;
-    std::string child_;
-    double amount_ = 0;
+};
+
+// Payment records as a clerk's payment file fills over the years: many cases at once, each
+// paying weekly, every other week or monthly on days of its own; most transactions are
+// payments (now and then short, or more to catch up), some are arrears for a payment missed,
+// a few are notes of neither kind. They come in date order, as they are entered, from
+// January 1994 on; the number of cases open at a time grows with the size asked for, so a
+// file of any size spans a few years at most three decades. Amounts carry cents. The
+// derived date fields are set as the payment card's add sets them.
+class PaymentLedger {
+public:
+    PaymentLedger(std::uint32_t seed, long records);
+    // Fills a PMT-Card with the next transaction.
+    void next(Card& pmt);
+
+private:
+    struct Account {
+        std::string payee;
+        std::string child;
+        double amount = 0;   // due each time
+        int every_days = 0;  // 7, 14, or 0 for monthly
+        int day = 1;         // of the month (monthly) or of the first payment
+        int months_left = 0;
+        double owed = 0;     // arrears not yet paid
+    };
+    struct Entry {
+        int day;
+        std::string payee;
+        std::string child;
+        double to_pay;
+        double amount;
+        int kind;
+        std::string note;
+    };
+    Account open_account();
+    void fill_month();
+    double cents(double v) const;
+
+    RecordMaker maker_;
+    std::vector<Account> accounts_;
+    std::vector<Entry> month_;  // this month's transactions, in day order
+    std::size_t at_ = 0;
     int year_ = 1994;
-    int month_ = 1;
+    int month_of_year_ = 0;  // 1-12 once filled
 };
 
 }  // namespace varnel::datagen

@@ -3,6 +3,7 @@
 #include <string>
 
 #include <varnel/event.h>
+#include <varnel/record_test.h>
 #include <varnel/value.h>
 #include <varnel/windows.h>
 
@@ -54,6 +55,34 @@ void run_option(Module& module, const SearchOption& option, const SearchMessages
 
 bool scan_for_match(Module& module, const SearchOption& option, const Card& option_card,
                     Cardfile& file, Card& record) {
+    // An empty file is compared with whatever the card holds: that is the scan's own work.
+    if (count_records(file) == 0) return scan_record_by_record(module, option, option_card, file, record);
+    RecordTest test;
+    switch (option.compare) {
+    case Compare::whole_text: test.text_equals(record.def(), option.field, option_card.text(option.entry)); break;
+    case Compare::prefix:
+        test.prefix_equals(record.def(), option.field, option_card.text(option.entry), option.prefix_length);
+        break;
+    case Compare::number: test.number_equals(record.def(), option.field, option_card.number(option.entry)); break;
+    }
+    move_record(move_mode::first, file);
+    const CardfileStore::Id found = find_record(file, file_position(file).record, test);
+    if (found != CardfileStore::end) {
+        return_to_position(file, {found, false});
+        read_record(file);
+        return true;
+    }
+    // Every record read once and none matched: the last one stays in the card, the file
+    // stands at its end.
+    move_record(move_mode::end, file);
+    move_record(move_mode::previous, file);
+    read_record(file);
+    move_record(move_mode::next, file);
+    return false;
+}
+
+bool scan_record_by_record(Module& module, const SearchOption& option, const Card& option_card,
+                           Cardfile& file, Card& record) {
     // From the first record on, every record read at most once, until one matches or the
     // count of records taken at the start is reached; the scan never wraps around.
     const Value entry = entry_value(option, option_card);

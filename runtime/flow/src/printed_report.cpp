@@ -67,4 +67,10 @@ void PrintedReport::line(const Card& card, int mode) {
     module_.bbx.Print_a_Card(card, file_, print_option::heading, mode, 0, current_window());
 }
 
+void PrintedReport::line_or_break(const Card& card) {
+    if (room()) return line(card, page_mode::keeps_room);
+    line(card, page_mode::ends_page);
+    header();
+}
+
 }  // namespace varnel::flow

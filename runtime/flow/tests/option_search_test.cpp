@@ -77,5 +77,60 @@ TEST_F(OptionSearchTest, NoMatchLeavesTheLastRecordAndSaysSo) {
     EXPECT_TRUE(found.empty());
 }
 
+// The store's search leaves the file and the card as reading one record after another
+// does: on the first match, or on the last record with the file at its end; from wherever
+// the file stood before, for whole texts, prefixes shorter and longer than the entry, and
+// a file without records.
+TEST_F(OptionSearchTest, TheStoresSearchEndsAsTheRecordByRecordScan) {
+    const std::vector<std::string> names = {"Smithers", "SMITH", "smi", "Smith ", "Zoë Baker", "Jones",
+                                            "", "Smi", "smithfield", "ZOË B"};
+    ASSERT_EQ(open_cardfile(open_mode::create, file, (folder / "names").string(), record()), 1);
+    std::vector<std::vector<Value>> rows;
+    for (int round = 0; round < 40; ++round)
+        for (const std::string& n : names) rows.push_back({Value::of_text(n), Value::of_text("")});
+    rows.push_back({Value::of_text("Last One"), Value::of_text("")});
+    ASSERT_EQ(add_records(file, rows), 1);
+    ASSERT_EQ(sort_cardfile(file, {"Name"}), 1);
+
+    struct Case {
+        Compare compare;
+        int length;
+        std::string entry;
+    };
+    const std::vector<Case> cases = {{Compare::whole_text, 0, "smith"}, {Compare::whole_text, 0, "Smith "},
+                                     {Compare::whole_text, 0, "nobody"}, {Compare::prefix, 5, "SMITH"},
+                                     {Compare::prefix, 5, "smi"},        {Compare::prefix, 3, "smi"},
+                                     {Compare::prefix, 5, "zoë b"},      {Compare::prefix, 5, ""},
+                                     {Compare::prefix, 5, "Qqqqq"},      {Compare::whole_text, 0, "Last One"}};
+    Card& entry = card("FlowSearchName");
+    for (const Case& c : cases) {
+        const SearchOption option{"FlowSearchName", "FSN-Name", "FSN-ContBtn", "FSN-CancelBtn", "Name",
+                                  c.compare, c.length, {}, {}};
+        entry.set_text("FSN-Name", c.entry);
+        for (const int start : {0, 7}) {
+            SCOPED_TRACE(c.entry + " from " + std::to_string(start));
+            const auto run = [&](bool fast) {
+                move_record(move_mode::first, file);
+                for (int i = 0; i < start; ++i) move_record(move_mode::next, file);
+                record().set_text("Name", "left from before");
+                const bool matched = fast ? scan_for_match(module, option, entry, file, record())
+                                        : scan_record_by_record(module, option, entry, file, record());
+                const FilePosition at = file_position(file);
+                return std::make_tuple(matched, record().text("Name"), at.record, at.shown);
+            };
+            EXPECT_EQ(run(true), run(false));
+        }
+    }
+
+    // No records: the entry is compared with what the card holds.
+    close_cardfile(file);
+    open_records(0);
+    const SearchOption option{"FlowSearchName", "FSN-Name", "FSN-ContBtn", "FSN-CancelBtn", "Name",
+                              Compare::whole_text, 0, {}, {}};
+    entry.set_text("FSN-Name", "kept");
+    record().set_text("Name", "KEPT");
+    EXPECT_TRUE(scan_for_match(module, option, entry, file, record()));
+}
+
 }  // namespace
 }  // namespace varnel::flow::testing

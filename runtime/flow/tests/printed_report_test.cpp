@@ -100,6 +100,37 @@ TEST_F(PrintedReportTest, HeadersAreNumberedAndDatedAndTheProgressReachesAHundre
     EXPECT_EQ(count_of("close"), 1);
 }
 
+// A closing line keeps the page while the line counter is below 60; on a full page it
+// ends the page and the lines after it go under a new header.
+TEST_F(PrintedReportTest, AClosingLineBreaksThePageOnlyWhenItIsFull) {
+    for (const int extra_lines : {0, 1}) {
+        host.clear_log();
+        close_cardfile(file);
+        open_records(56);
+        PrintedReport report(module, file, {card("FlowHeader"), "H-Date", "H-Pg#"},
+                             {card("PrintProgress"), {126, 162, 355, 222}, {14, 9}});
+        start_print_job(module);
+        report.print(
+            [&] {
+                report.detail(card("FlowDetail"));
+                if (report.printed() == 56) report.add_lines(extra_lines);  // 59, or 60
+            },
+            [&] {
+                report.line_or_break(card("FlowDetail"));
+                report.line(card("FlowDetail"), page_mode::ends_page);
+            });
+        end_print_job(module);
+        const PrintJob& job = host.jobs().back();
+        if (extra_lines == 0) {
+            EXPECT_EQ(layout(job), (std::vector<std::vector<std::string>>{page_of(58, false)}));
+        } else {
+            EXPECT_EQ(layout(job),
+                      (std::vector<std::vector<std::string>>{page_of(57, false), page_of(1, false)}));
+            EXPECT_EQ(job.pages[1].cards[0].values[1].number, 2) << "the new header is page 2";
+        }
+    }
+}
+
 TEST_F(PrintedReportTest, AnEmptyFileGivesTheHeaderAndTheClosingCardsAndReadsNothing) {
     open_records(0);
     const PrintJob job = print_all();

@@ -133,6 +133,9 @@ public:
     // Generic access, used by cardfiles, printing and the automation dump.
     Value get(int index) const;
     void set(int index, const Value& v);
+    // The same, taking a text over without a copy when the object keeps it as it is (a
+    // record read from a cardfile).
+    void set(int index, Value&& v);
     Value get(std::string_view object) const { return get(index_of(object)); }
     void set(std::string_view object, const Value& v) { set(index_of(object), v); }
 
@@ -170,6 +173,13 @@ private:
     std::string chosen_;
     std::uint64_t revision_ = 0;
 };
+
+// The value an object holds when a value is set into it (as a read from a cardfile sets
+// it): texts made well-formed UTF-8, then masked or cut to the object's size; numbers
+// finite, integers truncated into their range; a choice in range or none.
+std::string fitted_text(const ObjectDef& o, std::string_view value);
+double fitted_number(const ObjectDef& o, double value);
+int fitted_choice(const ObjectDef& o, double value);
 
 // Applies a mask to a value: fixed characters in their places, entry positions taken
 // from the same positions of value (space when value is shorter). "" gives the blank form.

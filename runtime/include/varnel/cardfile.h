@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -42,6 +43,7 @@ private:
     FileProblem problem_;
     std::string card_;
 };
+class RecordTest;  // record_test.h
 
 // The storage behind a cardfile. SQLite is the embedded backend (sqlite_store.cpp);
 // another backend (a server database) would implement the same interface.
@@ -85,6 +87,23 @@ public:
     virtual void close() = 0;
     // Ends a read snapshot that reads may share (see release_cardfiles); writes end it too.
     virtual void release() {}
+
+    // Questions about the whole file that a store may answer itself. Each gives what a pass
+    // in file order that reads every record would find; the defaults are such passes.
+    // The first record at or after `from` that passes the test (end: none).
+    virtual Id find(Id from, const RecordTest& test);
+    // The records from `from` up to, not including, `to` (end: up to the end of the file).
+    virtual long count_between(Id from, Id to);
+    virtual long count_passing(const RecordTest& test);
+    // The record k records after the first (the first for 0); end past the last.
+    virtual Id nth(long k);
+    // Every record that passes the first test, in file order: its id, which of the tests
+    // (at most 32) it passes (bit i for tests[i]) and the stored numbers of the given fields
+    // (indices in storage order), as read() would give them. counts, when given, receives
+    // for each test the number of records that pass it.
+    using Visit = std::function<void(Id id, unsigned passed, const double* numbers)>;
+    virtual void each_passing(const std::vector<RecordTest>& tests, const std::vector<int>& fields,
+                              const Visit& visit, std::vector<long>* counts);
 };
 
 // A change or delete refused because another program changed or removed the record
@@ -133,6 +152,8 @@ public:
     const std::string& problem_card() const { return problem_card_; }
     Card* card() const { return card_; }
     bool at_end() const { return current_ == CardfileStore::end; }
+    CardfileStore::Id current_record() const { return current_; }
+    bool card_shows_current() const { return card_shows_current_; }
     // The storage behind the open file (nullptr when closed), for tests and tools.
     CardfileStore* store() const { return store_.get(); }
 
@@ -196,6 +217,33 @@ long count_records(Cardfile& file);  // 0 when not open
 int sort_cardfile(Cardfile& file, const std::vector<std::string>& keys);
 // Frees the space of deleted records; the file stays open on its current record.
 int compact_cardfile(Cardfile& file);
+
+// Where an open file stands: its current record (or the end) and whether the card shows
+// it, to come back to after a pass over the file (a printed report).
+struct FilePosition {
+    CardfileStore::Id record = CardfileStore::end;
+    bool shown = false;
+};
+FilePosition file_position(const Cardfile& file);
+// Makes the record of a position current again, as it was; the end when that record is
+// gone meanwhile (status no_record).
+int return_to_position(Cardfile& file, const FilePosition& at);
+
+// Whole-file questions answered by the store (CardfileStore::find and the rest), each what
+// a pass reading every record into the file's card would find, for flows that would
+// otherwise read every record. They neither move the file nor change the card; on a
+// failure the file's reason() says why and the answer is end, 0 or nothing visited.
+CardfileStore::Id find_record(Cardfile& file, CardfileStore::Id from, const RecordTest& test);
+long count_records_between(Cardfile& file, CardfileStore::Id from, CardfileStore::Id to);
+long count_records_passing(Cardfile& file, const RecordTest& test);
+CardfileStore::Id nth_record(Cardfile& file, long k);
+// The numbers are those the card's objects would hold: reals finite, integers truncated,
+// choices in range.
+int each_record_passing(Cardfile& file, const std::vector<RecordTest>& tests,
+                        const std::vector<std::string>& fields,
+                        const std::function<void(CardfileStore::Id, unsigned passed,
+                                                 const std::vector<double>& numbers)>& visit,
+                        std::vector<long>* counts = nullptr);
 
 // Ends the read snapshot of every open cardfile. The run time calls it before the program
 // waits for a person: the reads in between (a scan, printing every record) share one read

@@ -28,6 +28,8 @@ int compare(std::string_view a, std::string_view b);
 
 // Replaces malformed UTF-8 with U+FFFD so that stored texts are always valid.
 std::string sanitize(std::string_view s);
+// True when sanitize leaves s as it is (s is well-formed UTF-8).
+bool well_formed(std::string_view s);
 
 // Division as the run time does it: a division by zero gives 0.
 double divide(double a, double b);

@@ -56,6 +56,10 @@ QFont object_font(const QFont& base, const std::string& font) {
 
 const QColor rule(150, 150, 150);
 
+// Fields of a form stand on a thin rule, as on screen; a card laid out for paper (a report
+// line, a label sheet) prints its values as text only.
+bool ruled(const CardDef& def) { return !def.paper; }
+
 // A value is printed whole: one too wide for its field is set in a smaller font.
 // How a value too wide for its box is printed: a text is set smaller down to three
 // quarters of its size (never below 6 points), so it stays readable beside its
@@ -84,9 +88,10 @@ void draw_fitted(QPainter& p, const QRectF& box, int flags, const QString& text,
 }
 
 // A field a person types into prints with the line it is typed on; a read-only one (a
-// report's date or page number) prints as its value alone.
-void draw_entry_line(QPainter& p, const ObjectDef& o, const QRectF& box) {
-    if (o.read_only) return;
+// report's date or page number) and any field of a card laid out for paper print as
+// their values alone.
+void draw_entry_line(QPainter& p, const CardDef& def, const ObjectDef& o, const QRectF& box) {
+    if (o.read_only || !ruled(def)) return;
     p.setPen(QPen(rule, 0.5));
     p.drawLine(box.bottomLeft() + QPointF(0, -2), box.bottomRight() + QPointF(0, -2));
 }
@@ -161,7 +166,7 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
                            qs(v.text));
             } else {
                 draw_fitted(p, box.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, qs(v.text));
-                draw_entry_line(p, o, box);
+                draw_entry_line(p, def, o, box);
             }
             break;
         case Kind::real:
@@ -172,7 +177,7 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
                                                      : format.real(v.number);
             draw_fitted(p, box.adjusted(2, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter, t,
                         Overflow::whole_number);
-            draw_entry_line(p, o, box);
+            draw_entry_line(p, def, o, box);
             break;
         }
         case Kind::choice:

@@ -56,6 +56,8 @@ TEST(DataGenerator, WritesFilesTheProgramWouldKeep) {
     ASSERT_EQ(open_cardfile(open_mode::existing, file, payments.string(), pmt), status::done) << file.reason();
     long previous_key = 0;
     int arrears = 0;
+    int neither = 0;
+    int with_cents = 0;
     for (move_record(move_mode::first, file); read_record(file) == status::done; move_record(move_mode::next, file)) {
         const std::string date = pmt.text("PMT-Date");
         const long key = static_cast<long>(pmt.number("PMT-SortDate"));
@@ -66,8 +68,30 @@ TEST(DataGenerator, WritesFilesTheProgramWouldKeep) {
         EXPECT_LE(key, 20271231);  // a span of years, not centuries
         previous_key = key;
         arrears += pmt.choice("PMT-PmtArrChkBox") == 2;
+        neither += pmt.choice("PMT-PmtArrChkBox") == 0;
+        with_cents += pmt.number("PMT-TransAmt") != static_cast<long>(pmt.number("PMT-TransAmt"));
     }
-    EXPECT_GT(arrears, 0);
+    // Mostly payments, some arrears, a few notes of neither kind; amounts with cents.
+    EXPECT_GT(arrears, 15);
+    EXPECT_LT(arrears, 90);
+    EXPECT_GT(neither, 0);
+    EXPECT_GT(with_cents, 100);
+    close_cardfile(file);
+
+    // A large file is many cases at once over three decades, not a few cases over centuries.
+    const fs::path big = scratch("big.PMT");
+    ASSERT_EQ(std::system((std::string(VARNEL_DATAGEN) + " payments 50000 " + big.string() + " 3 >/dev/null").c_str()), 0);
+    ASSERT_EQ(open_cardfile(open_mode::existing, file, big.string(), pmt), status::done) << file.reason();
+    EXPECT_EQ(count_records(file), 50000);
+    move_record(move_mode::first, file);
+    read_record(file);
+    EXPECT_EQ(pmt.text("PMT-Date").substr(6), "1994");
+    move_record(move_mode::end, file);
+    move_record(move_mode::previous, file);
+    read_record(file);
+    const int last_year = std::stoi(pmt.text("PMT-Date").substr(6));
+    EXPECT_GE(last_year, 2020);
+    EXPECT_LE(last_year, 2027);
     close_cardfile(file);
     fs::remove_all(cases.parent_path());
 }

@@ -69,6 +69,9 @@ class PrintedReport {
     void detail(const Card& card, bool room_before);
     // Any other card on the page, with the header's option.
     void line(const Card& card, int mode);
+    // A closing line (the last subtotal) with the header's option: keeping the page when
+    // the line counter is below 60, else ending it, and a new header follows at once.
+    void line_or_break(const Card& card);
     // The page header: today's date, the page number up by one, printed keeping the page;
     // the line counter is then 3.
     void header();

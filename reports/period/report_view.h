@@ -1,0 +1,100 @@
+#pragma once
+
+#include <varnel/card.h>
+#include <varnel/cardfile.h>
+#include <varnel/record_test.h>
+#include <varnel/flow/paged_view.h>
+
+#include "period_reports.h"
+
+namespace varnel::reports {
+
+// The payment record's fields as the reports read them from PMT-Card.
+namespace field {
+inline constexpr const char* date = "PMT-Date";
+inline constexpr const char* payee = "PMT-PayeeName";
+inline constexpr const char* amount_to_pay = "PMT-PmtAmt";
+inline constexpr const char* transaction = "PMT-TransAmt";
+inline constexpr const char* kind = "PMT-PmtArrChkBox";
+}  // namespace field
+
+namespace kind {
+inline constexpr int payment = 1;
+inline constexpr int arrears = 2;
+}  // namespace kind
+
+// One report view from its building to its Exit, and the printed reports made from it.
+class ReportView {
+  public:
+    ReportView(PeriodReports& reports, Range range);
+    ReportView(const ReportView&) = delete;
+    ReportView& operator=(const ReportView&) = delete;
+
+    // The view card cleared, the grand totals, the first page, the file name and today's
+    // date; then the view window until its Exit.
+    void build();
+    void run();
+    // Offers an event to the paging buttons, as a run of the view card would.
+    void page(const Event& event) { paged_.page(event); }
+
+  private:
+    // The record in PMT-Card.
+    void read();
+    bool qualifies() const;  // becomes a row, a detail line and part of the totals
+    bool in_range() const;
+    bool later_than_range() const;
+    void write_row(int row);
+
+    // Scans of the file.
+    void totals_pass();
+    // Rows from the current position until 20 or every record passed; skipped, when given,
+    // counts the records passed that make no row.
+    void fill_rows(long* skipped = nullptr);
+    void fill_from_first();
+
+    // The store's answers in place of reading record after record (unless the state asks
+    // for the records to be read one by one).
+    bool ask_store() const { return !state_.record_by_record; }
+    RecordTest qualifying_test() const;
+    RecordTest later_test() const;
+    CardfileStore::Id next_qualifying(CardfileStore::Id from);
+    void skip_to_qualifying(long* skipped);
+    void land(CardfileStore::Id from, long ahead, long records_left);
+    void move_back(long records);
+    void payments_last_page_at_once();
+    void last_page_at_once();
+
+    // The paging buttons' own steps (the frame's bookkeeping is the PagedView's).
+    void first_page();
+    void previous_page();
+    void next_page();
+    void last_page();
+    void payments_step_back();
+    void arrears_step_back();
+
+    // Printing.
+    void print_list();
+    void print_report(bool subtotals);
+    void fill_detail(Card& detail);
+
+    PeriodReports& reports_;
+    flow::Module& module_;
+    const ModuleTable& table_;
+    const ViewNames& names_;
+    const PrintNames& print_;
+    const Range range_;
+    Cardfile& file_;
+    Card& record_;
+    Card& view_;
+    Card& options_;
+    ReportState& state_;
+    flow::PagedView paged_;
+    int row_ = 0;  // the row being filled, 1-20
+    // The qualifying records from here on, in file order, when a pass over the file has
+    // just found them (within one command, so the file cannot have changed meanwhile).
+    std::vector<CardfileStore::Id> ahead_;
+    std::size_t ahead_at_ = 0;
+    bool ahead_known_ = false;
+};
+
+}  // namespace varnel::reports

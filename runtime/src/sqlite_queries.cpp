@@ -1,0 +1,374 @@
+// Whole-file questions answered by SQLite: a record test runs inside the query as a
+// function of our own (varnel_test, varnel_gather) on the values the card would hold, so
+// the rules are the run time's exactly (record_test.h). The statements name only our own
+// columns; the test reaches the function through the connection's own slot, set only
+// while our statement runs, never through SQL text or a value a file could hold.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <map>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include <varnel/record_test.h>
+
+#include "sqlite_store.h"
+
+namespace varnel {
+namespace {
+
+using sqlite::SqliteError;
+
+// Records walked through the order index, testing each, before a search turns to one
+// pass over the whole table: a match close by is found without that pass.
+constexpr int walk_before_scan = 256;
+
+bool plain(const unsigned char* s, int n) {
+    for (int i = 0; i < n; ++i)
+        if (s[i] < 0x20 || s[i] > 0x7E) return false;
+    return true;
+}
+
+// A condition on the value of one column, as a read would hand it to the card.
+bool holds(const RecordTest::Condition& c, sqlite3_value* v) {
+    if (c.object.kind == Kind::text) {
+        const auto* t = sqlite3_value_text(v);
+        const int n = sqlite3_value_bytes(v);
+        if (!t) return RecordTest::holds(c, std::string_view());
+        const std::string_view raw(reinterpret_cast<const char*>(t), static_cast<std::size_t>(n));
+        if (plain(t, n) || kept_as_stored(raw)) return RecordTest::holds(c, raw);
+        return RecordTest::holds(c, stored_text(std::string(raw)));
+    }
+    const double d = sqlite3_value_double(v);
+    return RecordTest::holds(c, std::isfinite(d) ? d : 0.0);
+}
+
+bool passes(const RecordTest& test, sqlite3_value** args) {
+    const auto& conditions = test.conditions();
+    for (std::size_t i = 0; i < conditions.size(); ++i)
+        if (!holds(conditions[i], args[i])) return false;
+    return true;
+}
+
+struct Gather;
+
+// What our statement hands the functions while it runs.
+struct Slot {
+    const RecordTest* test = nullptr;
+    Gather* gather = nullptr;
+};
+
+// Sets the slot for one statement and empties it again.
+struct InSlot {
+    InSlot(Slot& s, const RecordTest* t, Gather* g) : slot(s) {
+        slot.test = t;
+        slot.gather = g;
+    }
+    ~InSlot() { slot = Slot{}; }
+    Slot& slot;
+};
+
+// varnel_test(column of each condition...): 1 when the record passes.
+void test_function(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    const RecordTest* test = static_cast<Slot*>(sqlite3_user_data(ctx))->test;
+    if (!test || static_cast<std::size_t>(argc) != test->conditions().size()) {
+        sqlite3_result_error(ctx, "varnel_test: no record test", -1);
+        return;
+    }
+    sqlite3_result_int(ctx, passes(*test, argv) ? 1 : 0);
+}
+
+// What varnel_gather collects: for each record passing any test, its place in file order,
+// its id, the tests it passes and the numbers of the fields asked for.
+struct Gather {
+    const std::vector<RecordTest>* tests = nullptr;
+    std::size_t fields = 0;
+    std::vector<std::int64_t> pos;
+    std::vector<std::int64_t> ids;
+    std::vector<unsigned> passed;
+    std::vector<double> numbers;  // fields per record
+    std::vector<long> counts;     // per test, the records that pass it
+    bool filtered = false;  // the query passes only the records of the one test
+    bool failed = false;
+};
+
+// varnel_gather(pos, id, columns of every condition of every test..., fields...)
+void gather_step(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+    Gather* g = static_cast<Slot*>(sqlite3_user_data(ctx))->gather;
+    if (!g) {
+        sqlite3_result_error(ctx, "varnel_gather: no gather", -1);
+        return;
+    }
+    int at = 2;
+    unsigned passed = g->filtered ? 1u : 0u;
+    for (std::size_t t = 0; !g->filtered && t < g->tests->size(); ++t) {
+        const RecordTest& test = (*g->tests)[t];
+        const int n = static_cast<int>(test.conditions().size());
+        if (at + n > argc) {
+            g->failed = true;
+            return;
+        }
+        if (passes(test, argv + at)) {
+            passed |= 1u << t;
+            ++g->counts[t];
+        }
+        at += n;
+    }
+    if ((passed & 1u) == 0) return;
+    g->pos.push_back(sqlite3_value_int64(argv[0]));
+    g->ids.push_back(sqlite3_value_int64(argv[1]));
+    g->passed.push_back(passed);
+    for (std::size_t f = 0; f < g->fields; ++f) {
+        const double d = at + static_cast<int>(f) < argc ? sqlite3_value_double(argv[at + static_cast<int>(f)]) : 0;
+        g->numbers.push_back(std::isfinite(d) ? d : 0.0);
+    }
+}
+
+void gather_final(sqlite3_context* ctx) { sqlite3_result_null(ctx); }
+
+std::string column(int field) { return "f" + std::to_string(field + 1); }
+
+// The column of each condition, in order: after other arguments (", f1, f5"), or as the
+// first ("f1, f5").
+std::string test_columns(const RecordTest& test, bool after = true) {
+    std::string s;
+    for (const auto& c : test.conditions()) s += (after || !s.empty() ? ", " : "") + column(c.field);
+    return s;
+}
+
+}  // namespace
+
+// Statements prepared on first use, by their text (which holds only column names).
+struct SqliteStore::Queries {
+    explicit Queries(sqlite3* connection) : db(connection) {}
+    ~Queries() {
+        for (auto& [sql, st] : cache) sqlite3_finalize(st);
+    }
+    sqlite3_stmt* get(const std::string& sql) {
+        auto it = cache.find(sql);
+        if (it != cache.end()) return it->second;
+        // Our own queries pass a function one column per condition: allow more arguments
+        // than files' own SQL gets while they are prepared.
+        const int kept = sqlite3_limit(db, SQLITE_LIMIT_FUNCTION_ARG, 127);
+        sqlite3_stmt* st = nullptr;
+        const int rc = sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+        sqlite3_limit(db, SQLITE_LIMIT_FUNCTION_ARG, kept);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(st);
+            throw SqliteError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+        }
+        return cache.emplace(sql, st).first->second;
+    }
+    sqlite3* db;
+    std::map<std::string, sqlite3_stmt*> cache;
+    Slot slot;
+};
+
+void SqliteStore::DropQueries::operator()(Queries* q) const { delete q; }
+
+SqliteStore::Queries& SqliteStore::queries() {
+    if (!queries_) {
+        sqlite3* db = db_.handle();
+        std::unique_ptr<Queries, DropQueries> q(new Queries(db));
+        constexpr int flags = SQLITE_UTF8 | SQLITE_DIRECTONLY;
+        int rc = sqlite3_create_function_v2(db, "varnel_test", -1, flags, &q->slot, test_function,
+                                            nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            rc = sqlite3_create_function_v2(db, "varnel_gather", -1, flags, &q->slot, nullptr,
+                                            gather_step, gather_final, nullptr);
+        if (rc != SQLITE_OK) throw SqliteError(rc, say_unreadable());
+        queries_ = std::move(q);
+    }
+    return *queries_;
+}
+
+namespace {
+
+// Steps a statement to its first row; the caller reads it before the statement is reset.
+bool first_row(sqlite3* db, sqlite3_stmt* st) {
+    const int rc = sqlite3_step(st);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    const int code = sqlite3_extended_errcode(db);
+    const std::string what = sqlite3_errmsg(db);
+    sqlite3_reset(st);
+    throw SqliteError(code, what);
+}
+
+struct Reset {
+    sqlite3_stmt* st;
+    ~Reset() {
+        sqlite3_reset(st);
+        sqlite3_clear_bindings(st);
+    }
+};
+
+}  // namespace
+
+std::string SqliteStore::say_unreadable() const { return path_ + " could not be read."; }
+
+CardfileStore::Id SqliteStore::find(Id from, const RecordTest& test) {
+    check_open();
+    begin_reading();
+    if (from == end) return end;
+    try {
+        Queries& q = queries();
+        sqlite3* db = db_.handle();
+        const std::string cols = test_columns(test);
+        // The walk: the next records in file order, each tested.
+        sqlite3_stmt* walk = q.get(
+            "SELECT id FROM (SELECT r.id AS id, r.pos AS pos" + [&] {
+                std::string s;
+                for (const auto& c : test.conditions()) s += ", r." + column(c.field) + " AS c" + std::to_string(&c - test.conditions().data());
+                return s;
+            }() + " FROM records r, records f WHERE f.id = ?2 AND (r.pos, r.id) >= (f.pos, f.id)"
+                  " ORDER BY r.pos, r.id LIMIT ?3) WHERE varnel_test(" + [&] {
+                std::string s;
+                for (std::size_t i = 0; i < test.conditions().size(); ++i) s += (i ? ", c" : "c") + std::to_string(i);
+                return s;
+            }() + ") ORDER BY pos, id LIMIT 1");
+        const InSlot in(q.slot, &test, nullptr);
+        {
+            Reset r{walk};
+            sqlite3_bind_int64(walk, 2, from);
+            sqlite3_bind_int(walk, 3, walk_before_scan);
+            if (first_row(db, walk)) return sqlite3_column_int64(walk, 0);
+        }
+        // Not close by: one pass over the table for the first passing record from there on
+        // (from the first record, no record needs its place compared).
+        std::int64_t from_pos = 0;
+        {
+            sqlite3_stmt* place = q.get("SELECT pos FROM records WHERE id = ?1");
+            Reset r{place};
+            sqlite3_bind_int64(place, 1, from);
+            if (!first_row(db, place)) return end;
+            from_pos = sqlite3_column_int64(place, 0);
+        }
+        const bool from_first = from == nth(0);
+        sqlite3_stmt* scan = q.get("SELECT id FROM records NOT INDEXED WHERE varnel_test(" +
+                                   test_columns(test, false) + ")" +
+                                   (from_first ? "" : " AND (pos > ?1 OR (pos = ?1 AND id >= ?2))") +
+                                   " ORDER BY pos, id LIMIT 1");
+        Reset r{scan};
+        if (!from_first) {
+            sqlite3_bind_int64(scan, 1, from_pos);
+            sqlite3_bind_int64(scan, 2, from);
+        }
+        return first_row(db, scan) ? sqlite3_column_int64(scan, 0) : end;
+    } catch (const SqliteError& e) {
+        rethrow(e, "reading it");
+    }
+}
+
+long SqliteStore::count_between(Id from, Id to) {
+    check_open();
+    begin_reading();
+    if (from == end) return 0;
+    try {
+        Queries& q = queries();
+        sqlite3_stmt* st =
+            to == end ? q.get("SELECT count(*) FROM records r, records f WHERE f.id = ?1 AND r.pos >= f.pos"
+                              " AND (r.pos, r.id) >= (f.pos, f.id)")
+                      : q.get("SELECT count(*) FROM records r, records f, records t WHERE f.id = ?1"
+                              " AND t.id = ?2 AND r.pos BETWEEN f.pos AND t.pos"
+                              " AND (r.pos, r.id) >= (f.pos, f.id) AND (r.pos, r.id) < (t.pos, t.id)");
+        Reset r{st};
+        sqlite3_bind_int64(st, 1, from);
+        sqlite3_bind_int64(st, 2, to);
+        return first_row(db_.handle(), st) ? static_cast<long>(sqlite3_column_int64(st, 0)) : 0;
+    } catch (const SqliteError& e) {
+        rethrow(e, "reading it");
+    }
+}
+
+long SqliteStore::count_passing(const RecordTest& test) {
+    check_open();
+    begin_reading();
+    try {
+        Queries& q = queries();
+        sqlite3_stmt* st = q.get("SELECT count(*) FROM records NOT INDEXED WHERE varnel_test(" +
+                                 test_columns(test, false) + ")");
+        const InSlot in(q.slot, &test, nullptr);
+        Reset r{st};
+        return first_row(db_.handle(), st) ? static_cast<long>(sqlite3_column_int64(st, 0)) : 0;
+    } catch (const SqliteError& e) {
+        rethrow(e, "reading it");
+    }
+}
+
+CardfileStore::Id SqliteStore::nth(long k) {
+    check_open();
+    begin_reading();
+    if (k < 0) return end;
+    try {
+        sqlite3_stmt* st = queries().get("SELECT id FROM records ORDER BY pos, id LIMIT 1 OFFSET ?1");
+        Reset r{st};
+        sqlite3_bind_int64(st, 1, k);
+        return first_row(db_.handle(), st) ? sqlite3_column_int64(st, 0) : end;
+    } catch (const SqliteError& e) {
+        rethrow(e, "reading it");
+    }
+}
+
+// One pass over the table in storage order; the records that pass are then taken in file
+// order (by order column, then id), which for a file filled in date order is the order
+// they came in.
+void SqliteStore::each_passing(const std::vector<RecordTest>& tests, const std::vector<int>& fields,
+                               const Visit& visit, std::vector<long>* counts) {
+    check_open();
+    begin_reading();
+    if (counts) counts->assign(std::min<std::size_t>(tests.size(), 32), 0);
+    if (tests.empty()) return;
+    std::vector<RecordTest> used(tests.begin(), tests.begin() + static_cast<long>(std::min<std::size_t>(tests.size(), 32)));
+    Gather g;
+    g.tests = &used;
+    g.fields = fields.size();
+    g.counts.assign(used.size(), 0);
+    try {
+        // One test filters the rows before they are gathered, so the columns of the others
+        // are not even decoded.
+        const bool one = used.size() == 1;
+        std::string sql = "SELECT varnel_gather(pos, id";
+        if (!one)
+            for (const RecordTest& t : used) sql += test_columns(t);
+        for (int f : fields) sql += ", " + column(f);
+        sql += ") FROM records NOT INDEXED";
+        const bool every = one && used[0].conditions().empty();
+        if (one && !every) sql += " WHERE varnel_test(" + test_columns(used[0], false) + ")";
+        g.filtered = one;
+        if (every) {
+            // Every record is gathered: room for them all at once.
+            const auto n = static_cast<std::size_t>(count());
+            g.pos.reserve(n);
+            g.ids.reserve(n);
+            g.passed.reserve(n);
+            g.numbers.reserve(n * fields.size());
+        }
+        Queries& q = queries();
+        sqlite3_stmt* st = q.get(sql);
+        const InSlot in(q.slot, one ? &used[0] : nullptr, &g);
+        Reset r{st};
+        first_row(db_.handle(), st);
+    } catch (const SqliteError& e) {
+        rethrow(e, "reading it");
+    }
+    if (g.failed) throw StoreError(say_unreadable());
+    if (g.filtered) g.counts[0] = static_cast<long>(g.ids.size());
+    if (counts) *counts = g.counts;
+
+    const std::size_t n = g.ids.size();
+    std::vector<std::size_t> order(n);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    const auto before = [&](std::size_t a, std::size_t b) {
+        return g.pos[a] != g.pos[b] ? g.pos[a] < g.pos[b] : g.ids[a] < g.ids[b];
+    };
+    bool in_order = true;
+    for (std::size_t i = 1; in_order && i < n; ++i) in_order = before(i - 1, i);
+    if (!in_order) std::sort(order.begin(), order.end(), before);
+    for (const std::size_t i : order) visit(g.ids[i], g.passed[i], g.numbers.data() + i * g.fields);
+}
+
+}  // namespace varnel

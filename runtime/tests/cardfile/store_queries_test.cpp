@@ -1,0 +1,225 @@
+// The store's answers to whole-file questions against a pass that reads every record
+// (the interface's own defaults), on a file whose order differs from the order its records
+// were added in and that holds what a hand-edited file may hold: malformed UTF-8, NULs,
+// texts longer than their field, dates of another shape, choices out of range, infinite
+// amounts.
+#include <random>
+
+#include <gmock/gmock.h>
+
+#include <varnel/record_test.h>
+#include <varnel/services.h>
+#include <varnel/text_rules.h>
+
+#include "sqlite_db.h"
+#include "test_support.h"
+
+namespace varnel::testing {
+namespace {
+
+// The date key the long way, as the payment card builds PMT-SortDate.
+std::int32_t reference_key(const std::string& date) {
+    std::string scratch;
+    services::copy_text(date, 7, 80, scratch, 1, 4);
+    services::copy_text(date, 1, 80, scratch, 5, 2);
+    services::copy_text(date, 4, 80, scratch, 7, 2);
+    return services::text_to_long(scratch, 1);
+}
+
+TEST(DateKey, IsWhatTheConversionsGiveForEveryShapeOfDate) {
+    const std::vector<std::pair<std::string, std::int32_t>> known = {
+        {"12-31-1995", 19951231}, {"01-01-1996", 19960101}, {"12-  -1995", 199512},
+        {"  -  -1995", 1995},     {"  -  -    ", 0},        {"12-31-19 5", 19},
+        {"ab-cd-efgh", 0},        {"1995-12-31", 2},        {"12-31", 0},
+        {"", 0},                  {"12-31-1995x", 19951231}, {"1é-31-1995", 19951},
+    };
+    for (const auto& [date, key] : known) {
+        EXPECT_EQ(date_key(date), key) << date;
+        EXPECT_EQ(date_key(date), reference_key(date)) << date;
+    }
+    std::mt19937 rng(7);
+    const std::string alphabet = "0123456789 -/x";
+    for (int i = 0; i < 5000; ++i) {
+        std::string date;
+        const int n = std::uniform_int_distribution<int>(0, 12)(rng);
+        for (int k = 0; k < n; ++k) date += alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(rng)];
+        ASSERT_EQ(date_key(date), reference_key(date)) << '"' << date << '"';
+    }
+}
+
+// A text said to come through unchanged does: the store's cleaning and the card's rules
+// leave it as it is, over random bytes and every kind of UTF-8 sequence.
+TEST(KeptAsStored, OnlyTextsThatNoStepChanges) {
+    std::mt19937 rng(11);
+    const std::vector<std::string> pieces = {"a", "Z", " ", "\t", std::string(1, '\0'), "\x7f", "\xc3\xab",
+                                             "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xc0\xaf", "\xed\xa0\x80",
+                                             "\xf4\x90\x80\x80", "\xe0\x80\xaf", "\xff", "\x80", "\xc3"};
+    int kept = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string s;
+        const int n = std::uniform_int_distribution<int>(0, 6)(rng);
+        for (int k = 0; k < n; ++k) s += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(rng)];
+        if (!kept_as_stored(s)) continue;
+        ++kept;
+        ASSERT_EQ(stored_text(s), s);
+        ASSERT_EQ(text::sanitize(s), s);
+    }
+    EXPECT_GT(kept, 1000);
+    EXPECT_TRUE(kept_as_stored("Zoë Müller-Peña"));
+    EXPECT_FALSE(kept_as_stored("tab\there"));
+    EXPECT_FALSE(kept_as_stored("\xc3("));
+}
+
+class StoreQueries : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        path = dir.file("q.PMT");
+        Card card(payment_card_def());
+        ASSERT_EQ(open_cardfile(open_mode::create, file, path, card), status::done);
+        std::mt19937 rng(1995);
+        const std::vector<std::string> names = {"Smith", "SMITH", "smithers", "Smith ", "Smi", "Zoë Baker",
+                                                "Jones", "", "Smithfield", "Zoë B"};
+        const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+        std::vector<std::vector<Value>> rows;
+        for (int i = 0; i < 600; ++i) {
+            card.clear();
+            char date[40];
+            std::snprintf(date, sizeof date, "%02d-%02d-%04d", pick(12) + 1, pick(28) + 1, 1994 + pick(3));
+            card.set_text("PMT-Date", pick(20) == 0 ? std::string("12-  -1995") : std::string(date));
+            card.set_text("PMT-PayeeName", names[static_cast<std::size_t>(pick(static_cast<int>(names.size())))]);
+            card.set_number("PMT-TransAmt", pick(4) * 50.0);
+            card.set_choice("PMT-PmtArrChkBox", pick(3));
+            card.set_text("PMT-Doc", std::to_string(pick(100000)));
+            std::vector<Value> row;
+            for (int f : card.def().fields()) row.push_back(card.get(f));
+            rows.push_back(std::move(row));
+        }
+        ASSERT_EQ(add_records(file, rows), status::done);
+        // File order unlike the order of adding.
+        ASSERT_EQ(sort_cardfile(file, {"PMT-Doc"}), status::done);
+        close_cardfile(file);
+        {
+            sqlite::Database db(path, sqlite::open_flag::readwrite);
+            db.exec("UPDATE records SET f6 = 'Smith' || char(0) || 'x' WHERE id = 3;"
+                    "UPDATE records SET f6 = CAST(x'536D69FF7468' AS TEXT) WHERE id = 5;"
+                    "UPDATE records SET f6 = 'Smith' || substr('                                        ', 1, 40) WHERE id = 7;"
+                    "UPDATE records SET f1 = '1995-12-31' WHERE id = 9;"
+                    "UPDATE records SET f1 = '12-31-1995 and more' WHERE id = 11;"
+                    "UPDATE records SET f5 = 7 WHERE id = 13;"
+                    "UPDATE records SET f3 = 1e999 WHERE id = 15;"
+                    "UPDATE records SET f3 = 1e999 WHERE id = 17; UPDATE records SET f5 = 1 WHERE id = 17;");
+        }
+        ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card_), status::done) << file.reason();
+        store = dynamic_cast<SqliteStore*>(file.store());
+        ASSERT_NE(store, nullptr);
+    }
+
+    std::vector<RecordTest> tests() const {
+        const CardDef& d = *payment_card_def();
+        std::vector<RecordTest> t(18);
+        t[0].text_equals(d, "PMT-PayeeName", "smith");
+        t[1].text_equals(d, "PMT-PayeeName", "Smith ");
+        t[2].text_equals(d, "PMT-PayeeName", "Zoë Baker");
+        t[3].prefix_equals(d, "PMT-PayeeName", "SMITH", 5);
+        t[4].prefix_equals(d, "PMT-PayeeName", "smi", 5);
+        t[5].prefix_equals(d, "PMT-PayeeName", "", 5);
+        t[6].prefix_equals(d, "PMT-PayeeName", "zoë b", 5);
+        t[7].number_equals(d, "PMT-TransAmt", 100);
+        t[8].number_equals(d, "PMT-TransAmt", 0);
+        t[9].choice_is(d, "PMT-PmtArrChkBox", 1);
+        t[10].choice_is(d, "PMT-PmtArrChkBox", 0);
+        t[11].date_key_between(d, "PMT-Date", 19950101, 19951231);
+        t[12].date_key_above(d, "PMT-Date", 19951231);
+        t[13].choice_is(d, "PMT-PmtArrChkBox", 2).date_key_between(d, "PMT-Date", 19950101, 19960630);
+        t[14].text_equals(d, "PMT-Date", "12-31-1995");
+        t[15].date_key_between(d, "PMT-Date", 199512, 199512);
+        t[16].text_equals(d, "PMT-PayeeName", "Smi?th");
+        // t[17] has no condition: every record passes.
+        return t;
+    }
+
+    ScratchDir dir;
+    std::string path;
+    Card card_{payment_card_def()};
+    Cardfile file;
+    SqliteStore* store = nullptr;
+};
+
+TEST_F(StoreQueries, EveryAnswerIsWhatAPassReadingEveryRecordFinds) {
+    const std::vector<RecordTest> all = tests();
+    std::vector<CardfileStore::Id> order;
+    for (CardfileStore::Id id = store->CardfileStore::nth(0); id != CardfileStore::end; id = store->next(id))
+        order.push_back(id);
+    ASSERT_EQ(order.size(), 600u);
+    const std::vector<std::size_t> starts = {0, 1, 250, 251, 599};
+
+    for (std::size_t t = 0; t < all.size(); ++t) {
+        SCOPED_TRACE("test " + std::to_string(t));
+        const long passing = store->CardfileStore::count_passing(all[t]);
+        EXPECT_EQ(store->count_passing(all[t]), passing);
+        if (t != 17 && t != 5) {
+            EXPECT_LT(passing, 600);
+        }
+        for (const std::size_t s : starts)
+            EXPECT_EQ(store->find(order[s], all[t]), store->CardfileStore::find(order[s], all[t])) << "from " << s;
+    }
+    // Tests that find what the hand edits put in the file: a name made of a NUL and of a
+    // malformed byte, a date of another shape, a choice out of range as none.
+    EXPECT_GT(store->count_passing(all[16]), 0);
+    EXPECT_GT(store->count_passing(all[10]), 0);
+
+    for (const auto& [from, to] : std::vector<std::pair<std::size_t, std::size_t>>{{0, 599}, {3, 4}, {10, 10}, {250, 599}})
+        EXPECT_EQ(store->count_between(order[from], order[to]), store->CardfileStore::count_between(order[from], order[to]));
+    EXPECT_EQ(store->count_between(order[42], CardfileStore::end), 600 - 42);
+    EXPECT_EQ(store->count_between(order[42], CardfileStore::end),
+              store->CardfileStore::count_between(order[42], CardfileStore::end));
+    for (const long k : {0L, 1L, 299L, 599L, 600L, 1000L})
+        EXPECT_EQ(store->nth(k), store->CardfileStore::nth(k)) << k;
+
+    // Every record that passes the first test, in file order, with its numbers as stored
+    // and the tests it passes; and how many pass each test.
+    struct Seen {
+        CardfileStore::Id id;
+        unsigned passed;
+        double amount, kind;
+        bool operator==(const Seen&) const = default;
+    };
+    for (const std::vector<RecordTest>& some : {std::vector<RecordTest>{all[11], all[9], all[13]},
+                                                std::vector<RecordTest>{all[13]}, std::vector<RecordTest>{all[17]}}) {
+    const auto collect = [&](bool fast) {
+        std::vector<Seen> seen;
+        std::vector<long> counts;
+        const auto visit = [&](CardfileStore::Id id, unsigned passed, const double* n) {
+            seen.push_back({id, passed, n[0], n[1]});
+        };
+        if (fast)
+            store->each_passing(some, {2, 4}, visit, &counts);
+        else
+            store->CardfileStore::each_passing(some, {2, 4}, visit, &counts);
+        return std::make_pair(seen, counts);
+    };
+    const auto fast = collect(true);
+    EXPECT_FALSE(fast.first.empty());
+    EXPECT_TRUE(fast.first == collect(false).first);
+    EXPECT_EQ(fast.second, collect(false).second);
+    EXPECT_EQ(fast.second[0], static_cast<long>(fast.first.size()));
+    }
+}
+
+TEST_F(StoreQueries, TheRunTimeGivesTheNumbersTheCardWouldHold) {
+    RecordTest any;
+    std::vector<std::vector<double>> seen;
+    ASSERT_EQ(each_record_passing(file, {any}, {"PMT-TransAmt", "PMT-PmtArrChkBox"},
+                                  [&](CardfileStore::Id, unsigned, const std::vector<double>& n) { seen.push_back(n); }),
+              status::done);
+    ASSERT_EQ(seen.size(), 600u);
+    // The same numbers reading every record into the card.
+    std::vector<std::vector<double>> read;
+    for (move_record(move_mode::first, file); read_record(file) == status::done; move_record(move_mode::next, file))
+        read.push_back({card_.number("PMT-TransAmt"), static_cast<double>(card_.choice("PMT-PmtArrChkBox"))});
+    EXPECT_EQ(seen, read);
+    EXPECT_EQ(each_record_passing(file, {any}, {"No such field"}, [](auto, auto, const auto&) {}), status::bad_argument);
+}
+
+}  // namespace
+}  // namespace varnel::testing
