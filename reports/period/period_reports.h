@@ -3,7 +3,7 @@
 // The frame both period-report modules share (VRN21-06 payment reports, VRN21-07 arrears
 // reports): the file box, the options card and its checks, the report views with their
 // paging, and the printed reports. What sets the two modules apart is data (tables.cpp)
-// and a few steps kept side by side (rows.cpp).
+// and the steps of report_view.cpp that ask which report they build.
 
 #include <cstdint>
 #include <string>
