@@ -1,7 +1,6 @@
 // VRN21-06: the payment reports module. It binds its own services when it is loaded,
 // carries its own cards and keeps its state for the whole run; the report flow is the
 // period reports' frame (period_reports.h) with the payment reports' table.
-#include <varnel/embedded_cards.h>
 #include <varnel/flow/binding.h>
 #include <varnel/flow/module_entry.h>
 
@@ -21,17 +20,8 @@ const flow::BindingTable services_table = {
 };
 const flow::ModuleServices bound(services_table);
 
-reports::PeriodReports& module() {
-    static flow::Module m = [] {
-        flow::Module made;
-        made.bbx = bound.services();
-        made.cards = CardSet::from_embedded(embedded_cards());
-        return made;
-    }();
-    static reports::PeriodReports reports(reports::payment_reports, m);
-    return reports;
-}
-
 }  // namespace
 
-VARNEL_MODULE_ENTRY REPORTS___PAYMENT(WindowId parent) { module().enter(parent); }
+VARNEL_MODULE_ENTRY REPORTS___PAYMENT(WindowId parent) {
+    reports::module_frame(reports::payment_reports, bound).enter(parent);
+}

@@ -132,4 +132,8 @@ inline constexpr const char* inverted_range = "  To date is greater than From da
 inline constexpr const char* not_a_payment_file = "  This payment file cannot be opened.";
 }  // namespace message
 
+// The module's one frame for the whole run, made the first time it is entered: the services
+// its binding table bound when it was loaded and the cards it carries (module_frame.cpp).
+PeriodReports& module_frame(const ModuleTable& table, const flow::ModuleServices& bound);
+
 }  // namespace varnel::reports
