@@ -135,7 +135,9 @@ std::string say(const std::string& path, std::string_view rest) {
 // Replaces bytes that are not well-formed UTF-8 (and NULs) so that a hand-edited file
 // cannot hand malformed text to the card.
 std::string clean_utf8(std::string s) {
+    // Most texts are plain ASCII without NULs: pass over them at once.
     std::size_t i = 0;
+    while (i < s.size() && static_cast<unsigned char>(s[i]) - 1u < 0x7Fu) ++i;
     while (i < s.size()) {
         auto c = static_cast<unsigned char>(s[i]);
         int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
@@ -346,7 +348,9 @@ void SqliteStore::open_existing(OpenMark mark) {
     // file while it is in use.
     mark_ = mark.held() ? std::move(mark) : OpenMark::hold(path_, busy_wait_ms());
     try {
-        db_ = Database(path_, sqlite::open_flag::readwrite | sqlite::open_flag::nofollow);
+        // One thread uses a connection: SQLite's own locking of it is not needed.
+        db_ = Database(path_, sqlite::open_flag::readwrite | sqlite::open_flag::nofollow |
+                                  sqlite::open_flag::nomutex);
         harden(db_);
 
         // Nothing but the integrity check and the header fields is read before the
