@@ -121,6 +121,14 @@ bool belongs_to(const PaymentRecord& record, const CaseOrder& order) {
 
 Statement make_statement(const CaseOrder& order, const std::vector<PaymentRecord>& records,
                          const CalendarDate& through) {
+    std::vector<CasePayment> payments;
+    for (const PaymentRecord& r : records)
+        if (belongs_to(r, order)) payments.push_back({r.date, r.kind, r.amount});
+    return make_case_statement(order, payments, through);
+}
+
+Statement make_case_statement(const CaseOrder& order, const std::vector<CasePayment>& payments,
+                              const CalendarDate& through) {
     Statement s;
     s.order = order;
     s.through = through;
@@ -142,8 +150,8 @@ Statement make_statement(const CaseOrder& order, const std::vector<PaymentRecord
     }
 
     std::size_t later = 0, undated = 0, arrears = 0;
-    for (const PaymentRecord& r : records) {
-        if ((r.kind != 1 && r.kind != 2) || !belongs_to(r, order)) continue;
+    for (const CasePayment& r : payments) {
+        if (r.kind != 1 && r.kind != 2) continue;
         const std::optional<CalendarDate> date = parse_date(r.date);
         if (!date) {
             if (r.kind == 1) ++undated;

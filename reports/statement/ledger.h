@@ -52,6 +52,13 @@ struct PaymentRecord {
     std::string payee_name;  // PMT-PayeeName
 };
 
+// A record of a payment file already known to be the case's: what the ledger needs of it.
+struct CasePayment {
+    std::string date;  // PMT-Date as the card holds it
+    int kind = 0;      // PMT-PmtArrChkBox: 1 payment, 2 arrears, 0 neither
+    double amount = 0; // PMT-TransAmt
+};
+
 // Whether a payment record is the case's: the child's and the payee's names equal the
 // case's, whole texts, letter case of A-Z ignored (the program's text comparison).
 bool belongs_to(const PaymentRecord& record, const CaseOrder& order);
@@ -85,5 +92,8 @@ struct Statement {
 // order; those that belong to the case are used).
 Statement make_statement(const CaseOrder& order, const std::vector<PaymentRecord>& records,
                          const CalendarDate& through);
+// The same from the records of the case alone, in file order (read_case_payments).
+Statement make_case_statement(const CaseOrder& order, const std::vector<CasePayment>& payments,
+                              const CalendarDate& through);
 
 }  // namespace varnel::statement
