@@ -96,4 +96,14 @@ Statement make_statement(const CaseOrder& order, const std::vector<PaymentRecord
 Statement make_case_statement(const CaseOrder& order, const std::vector<CasePayment>& payments,
                               const CalendarDate& through);
 
+// A through date after today: instalments up to it are counted as due though today they
+// are not yet, and payments dated up to it (post-dated ones) as paid; the statement says so.
+void note_through_after_today(Statement& statement, const CalendarDate& today);
+
+// The sentence for a chosen case whose child's name (A-Z case-blind) is on other cases of
+// the file too: it names the case used, and says whether payments may belong to another of
+// them (one with the same payee as well) or are told apart by the payee. Nothing when the
+// name is on this case alone.
+std::optional<std::string> shared_child_note(const std::vector<CaseOrder>& cases, const CaseOrder& chosen);
+
 }  // namespace varnel::statement

@@ -327,8 +327,6 @@ void run_statement() {
     const int chosen = choose_case(cases);
     if (chosen == 0) return;
     const CaseOrder& order = cases[static_cast<std::size_t>(chosen - 1)];
-    long same_child = 0;
-    for (const CaseOrder& c : cases) same_child += text::equal(c.child_name, order.child_name);
 
     std::string payment_path;
     if (m.bbx.Filebox(filebox_kind::open, "Payment File for the Statement", "*.PMT", name_capacity,
@@ -353,12 +351,10 @@ void run_statement() {
         return;
     }
     Statement s = make_case_statement(order, paid, *through);
-    if (same_child > 1)
-        s.notes.insert(s.notes.begin(),
-                       "This statement is for case " + order.case_number + ". The child's name is on " +
-                           std::to_string(same_child) +
-                           " cases of the file; payments are matched by child and payee, and may "
-                           "belong to another of them.");
+    if (const std::optional<std::string> shared = shared_child_note(cases, order))
+        s.notes.insert(s.notes.begin(), *shared);
+    if (const std::optional<CalendarDate> today = parse_date(todays_date(m)))
+        note_through_after_today(s, *today);
     StatementView(s, payments).run();
     close_cardfile(payments);
 }
