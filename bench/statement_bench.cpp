@@ -47,12 +47,13 @@ const CaseOrder& the_case() {
     static const CaseOrder order = [] {
         Card card(payment_def());
         Cardfile file;
-        if (open_cardfile(open_mode::existing, file, files().get(file_size).cardfile, card) != status::done)
+        if (open_cardfile(open_mode::existing, file, files().get(file_size).cardfile, card) !=
+            status::done)
             throw std::runtime_error(file.reason());
         return_to_position(file, {nth_record(file, file_size / 2), false});
         read_record(file);
-        CaseOrder c{"CV-1", card.text("PMT-SupportFor"), card.text("PMT-PayeeName"), "", "01-15-1994",
-                    card.number("PMT-PmtAmt"), Frequency::monthly};
+        CaseOrder c{"CV-1",       card.text("PMT-SupportFor"), card.text("PMT-PayeeName"), "",
+                    "01-15-1994", card.number("PMT-PmtAmt"),   Frequency::monthly};
         close_cardfile(file);
         return c;
     }();
@@ -63,7 +64,8 @@ void Statement_Varnel(benchmark::State& state) {
     const CaseOrder& order = the_case();
     Card card(payment_def());
     Cardfile file;
-    if (open_cardfile(open_mode::existing, file, files().get(file_size).cardfile, card) != status::done) {
+    if (open_cardfile(open_mode::existing, file, files().get(file_size).cardfile, card) !=
+        status::done) {
         state.SkipWithError(file.reason().c_str());
         return;
     }
@@ -95,8 +97,10 @@ void Statement_RawSqlite(benchmark::State& state) {
         " WHERE support_for = ?1 COLLATE NOCASE AND payee = ?2 COLLATE NOCASE ORDER BY pos, id");
     std::size_t records = 0;
     for (auto _ : state) {
-        sqlite3_bind_text(st, 1, order.child_name.data(), static_cast<int>(order.child_name.size()), SQLITE_STATIC);
-        sqlite3_bind_text(st, 2, order.payee_name.data(), static_cast<int>(order.payee_name.size()), SQLITE_STATIC);
+        sqlite3_bind_text(st, 1, order.child_name.data(), static_cast<int>(order.child_name.size()),
+                          SQLITE_STATIC);
+        sqlite3_bind_text(st, 2, order.payee_name.data(), static_cast<int>(order.payee_name.size()),
+                          SQLITE_STATIC);
         std::vector<CasePayment> paid;
         while (sqlite3_step(st) == SQLITE_ROW)
             paid.push_back({std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),

@@ -28,24 +28,32 @@ std::shared_ptr<const CardDef> payment_def() {
 }
 
 // The child's name is 30 characters, the field's whole size.
-const CaseOrder the_case{"CV-9", "Zoë Núñez-Olafsdóttir Bjørnsen", "Núñez, Ana", "", "01-15-2024", 125.5,
+const CaseOrder the_case{"CV-9",
+                         "Zoë Núñez-Olafsdóttir Bjørnsen",
+                         "Núñez, Ana",
+                         "",
+                         "01-15-2024",
+                         125.5,
                          Frequency::monthly};
 
 // What the module read before: every record into the card, matched one by one.
 std::vector<PaymentRecord> every_record(Cardfile& file) {
     Card& card = *file.card();
     std::vector<PaymentRecord> records;
-    for (move_record(move_mode::first, file); read_record(file) == status::done; move_record(move_mode::next, file))
-        records.push_back({card.text("PMT-Date"), card.choice("PMT-PmtArrChkBox"), card.number("PMT-TransAmt"),
-                           card.text("PMT-SupportFor"), card.text("PMT-PayeeName")});
+    for (move_record(move_mode::first, file); read_record(file) == status::done;
+         move_record(move_mode::next, file))
+        records.push_back({card.text("PMT-Date"), card.choice("PMT-PmtArrChkBox"),
+                           card.number("PMT-TransAmt"), card.text("PMT-SupportFor"),
+                           card.text("PMT-PayeeName")});
     return records;
 }
 
 std::vector<std::string> shown(const Statement& s) {
     std::vector<std::string> out;
     for (const LedgerLine& l : s.lines)
-        out.push_back(format_date(l.date) + " " + l.what + " " + std::to_string(l.due) + " " + std::to_string(l.paid) +
-                      " " + std::to_string(l.noted) + " " + std::to_string(l.balance));
+        out.push_back(format_date(l.date) + " " + l.what + " " + std::to_string(l.due) + " " +
+                      std::to_string(l.paid) + " " + std::to_string(l.noted) + " " +
+                      std::to_string(l.balance));
     out.insert(out.end(), s.notes.begin(), s.notes.end());
     return out;
 }
@@ -53,21 +61,26 @@ std::vector<std::string> shown(const Statement& s) {
 class CasePayments : public ::testing::Test {
   protected:
     void SetUp() override {
-        dir = std::filesystem::temp_directory_path() / ("varnel-statement-" + std::to_string(::getpid()));
+        dir = std::filesystem::temp_directory_path() /
+              ("varnel-statement-" + std::to_string(::getpid()));
         std::filesystem::create_directories(dir);
         path = (dir / "p.PMT").string();
         Card card(payment_def());
-        ASSERT_EQ(open_cardfile(open_mode::create, file, path, card), status::done) << file.reason();
+        ASSERT_EQ(open_cardfile(open_mode::create, file, path, card), status::done)
+            << file.reason();
         // date, child, payee, amount, kind
         const std::vector<std::tuple<const char*, const char*, const char*, double, int>> rows = {
             {"01-20-2024", "Zoë Núñez-Olafsdóttir Bjørnsen", "Núñez, Ana", 100, 1},
-            {"02-01-2024", "ZOë NúñEZ-OLAFSDóTTIR BJøRNSEN", "NúñEZ, ANA", 50.25, 1},   // A-Z case only
-            {"02-02-2024", "ZOË NÚÑEZ-OLAFSDÓTTIR BJØRNSEN", "NÚÑEZ, ANA", 7, 1},      // accents' case differs
-            {"02-03-2024", "Zoë Núñez-Olafsdóttir Bjørnsen", "Núñez, Ana ", 9, 1},     // trailing space
-            {"02-04-2024", "Zoe Nunez-Olafsdottir Bjornsen", "Nunez, Ana", 11, 1},    // no accents
-            {"02-05-2024", "Zoë Núñez-Olafsdóttir Bjørnsen", "Núñez, Ana", 40, 2},     // arrears
-            {"02-06-2024", "Zoë Núñez-Olafsdóttir Bjørnsen", "Núñez, Ana", 13, 0},     // neither kind
-            {"02-07-2024", "Zoë Núñez-Olafsdóttir Bjørnsen", "Núñez, Ana", 14, 1},     // edited below
+            {"02-01-2024", "ZOë NúñEZ-OLAFSDóTTIR BJøRNSEN", "NúñEZ, ANA", 50.25,
+             1},  // A-Z case only
+            {"02-02-2024", "ZOË NÚÑEZ-OLAFSDÓTTIR BJØRNSEN", "NÚÑEZ, ANA", 7,
+             1},  // accents' case differs
+            {"02-03-2024", "Zoë Núñez-Olafsdóttir Bjørnsen", "Núñez, Ana ", 9,
+             1},  // trailing space
+            {"02-04-2024", "Zoe Nunez-Olafsdottir Bjornsen", "Nunez, Ana", 11, 1},  // no accents
+            {"02-05-2024", "Zoë Núñez-Olafsdóttir Bjørnsen", "Núñez, Ana", 40, 2},  // arrears
+            {"02-06-2024", "Zoë Núñez-Olafsdóttir Bjørnsen", "Núñez, Ana", 13, 0},  // neither kind
+            {"02-07-2024", "Zoë Núñez-Olafsdóttir Bjørnsen", "Núñez, Ana", 14, 1},  // edited below
             {"02-08-2024", "Zoë Núñez-Olafsdóttir Bjørnsen", "Núñez, Ana", 15, 1},
             {"02-09-2024", "Zoë Núñez-Olafsdóttir Bjørnsen", "Núñez, Ana", 16, 1},
             {"02-10-2024", "Zoë Núñez-Olafsdóttir Bjørnsen", "Núñez, Ana", 17, 1},
@@ -75,7 +88,8 @@ class CasePayments : public ::testing::Test {
             {"02-12-2024", "Zoë Núñez-Olafsdóttir Bjørnsen", "Núñez, Ana", 19, 1},
             {"02-13-2024", "Zoë Núñez-Olafsdóttir Bjørnsen", "Núñez, Ana", 20, 1},
             {"02-14-2024", "Zoë Núñez-Olafsdóttir Bjørnsen", "Núñez, Ana", 21, 1},
-            {"09-01-2030", "Zoë Núñez-Olafsdóttir Bjørnsen", "Núñez, Ana", 22, 1},     // after the through date
+            {"09-01-2030", "Zoë Núñez-Olafsdóttir Bjørnsen", "Núñez, Ana", 22,
+             1},  // after the through date
             {"03-01-2024", "Someone Else", "Núñez, Ana", 500, 1},
         };
         std::vector<std::vector<Value>> values;
@@ -92,22 +106,26 @@ class CasePayments : public ::testing::Test {
         }
         ASSERT_EQ(add_records(file, values), status::done);
         close_cardfile(file);
-        // Hand edits: f1 PMT-Date, f3 PMT-TransAmt, f5 the kind, f6 PMT-PayeeName, f7 PMT-SupportFor.
+        // Hand edits: f1 PMT-Date, f3 PMT-TransAmt, f5 the kind, f6 PMT-PayeeName, f7
+        // PMT-SupportFor.
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
         const char* edits =
             "UPDATE records SET f7 = f7 || 'and more past the size' WHERE id = 8;"
             "UPDATE records SET f6 = 'Núñez, Ana' || char(0) || 'x' WHERE id = 9;"
-            "UPDATE records SET f6 = CAST(x'4EFA' || x'FF' || x'F1657A2C20416E61' AS TEXT) WHERE id = 10;"
+            "UPDATE records SET f6 = CAST(x'4EFA' || x'FF' || x'F1657A2C20416E61' AS TEXT) WHERE "
+            "id = 10;"
             "UPDATE records SET f1 = '2024-02-11' WHERE id = 11;"
             "UPDATE records SET f1 = '02-12-2024 and a note' WHERE id = 12;"
             "UPDATE records SET f5 = 7 WHERE id = 13;"
             "UPDATE records SET f3 = 1e999 WHERE id = 14;"
             "UPDATE records SET f6 = 12, f1 = '2/14/2024' WHERE id = 15;"
             "UPDATE records SET f6 = 'núñez, ana' WHERE id = 17;";
-        ASSERT_EQ(sqlite3_exec(db, edits, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        ASSERT_EQ(sqlite3_exec(db, edits, nullptr, nullptr, nullptr), SQLITE_OK)
+            << sqlite3_errmsg(db);
         sqlite3_close(db);
-        ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card_), status::done) << file.reason();
+        ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card_), status::done)
+            << file.reason();
     }
     void TearDown() override {
         close_cardfile(file);
@@ -133,7 +151,8 @@ TEST_F(CasePayments, TheStoreGivesWhatReadingEveryRecordGives) {
     std::vector<std::string> expected, got;
     for (const PaymentRecord& r : all)
         if (belongs_to(r, the_case))
-            expected.push_back(r.date + "|" + std::to_string(r.kind) + "|" + std::to_string(r.amount));
+            expected.push_back(r.date + "|" + std::to_string(r.kind) + "|" +
+                               std::to_string(r.amount));
     for (const CasePayment& p : asked)
         got.push_back(p.date + "|" + std::to_string(p.kind) + "|" + std::to_string(p.amount));
     EXPECT_EQ(got, expected);
@@ -158,8 +177,10 @@ TEST_F(CasePayments, TheStoreGivesWhatReadingEveryRecordGives) {
     // Paid: 100 + 50.25 + 14 + 18 and the infinite amount as 0; the masked odd date and the
     // payment of 2030 are told in notes, not counted.
     EXPECT_EQ(by_store.total_paid, 18225);
-    EXPECT_THAT(by_store.notes, ::testing::Contains("1 payment without a full date is not counted."));
-    EXPECT_THAT(by_store.notes, ::testing::Contains("1 payment dated after the through date is not counted."));
+    EXPECT_THAT(by_store.notes,
+                ::testing::Contains("1 payment without a full date is not counted."));
+    EXPECT_THAT(by_store.notes,
+                ::testing::Contains("1 payment dated after the through date is not counted."));
 }
 
 TEST_F(CasePayments, AClosedFileIsRefused) {
