@@ -6,7 +6,9 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -181,6 +183,70 @@ TEST_F(CasePayments, TheStoreGivesWhatReadingEveryRecordGives) {
                 ::testing::Contains("1 payment without a full date is not counted."));
     EXPECT_THAT(by_store.notes,
                 ::testing::Contains("1 payment dated after the through date is not counted."));
+}
+
+// Many records of names that differ from the case's only a little, in random order: for
+// each case the store and the record-by-record reading give the same records and statement.
+TEST(CasePaymentsAtRandom, TheStoreAndTheReadingAgreeForEveryCase) {
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("varnel-statement-random-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "r.PMT").string();
+    const std::vector<std::string> children = {"Zoë Baker",  "ZOë BAKER",  "ZOË BAKER", "Zoe Baker",
+                                               "Zoë Baker ", " Zoë Baker", "Zoë",       ""};
+    const std::vector<std::string> payees = {"Ann Lee",  "ANN LEE", "ann lee",
+                                             "Ann Lee ", "Ann Le",  ""};
+    std::mt19937 rng(14);
+    const auto pick = [&](std::size_t n) {
+        return static_cast<std::size_t>(
+            std::uniform_int_distribution<int>(0, static_cast<int>(n) - 1)(rng));
+    };
+    {
+        Card card(payment_def());
+        Cardfile file;
+        ASSERT_EQ(open_cardfile(open_mode::create, file, path, card), status::done);
+        std::vector<std::vector<Value>> values;
+        for (int i = 0; i < 500; ++i) {
+            card.clear();
+            char date[40];
+            std::snprintf(date, sizeof date, "%02d-%02d-%04d", static_cast<int>(pick(12)) + 1,
+                          static_cast<int>(pick(28)) + 1, 2020 + static_cast<int>(pick(5)));
+            card.set_text("PMT-Date", date);
+            card.set_text("PMT-SupportFor", children[pick(children.size())]);
+            card.set_text("PMT-PayeeName", payees[pick(payees.size())]);
+            card.set_number("PMT-TransAmt", static_cast<double>(pick(20000)) / 100.0);
+            card.set_choice("PMT-PmtArrChkBox", static_cast<int>(pick(3)));
+            std::vector<Value> v;
+            for (int f : card.def().fields()) v.push_back(card.get(f));
+            values.push_back(std::move(v));
+        }
+        ASSERT_EQ(add_records(file, values), status::done);
+        close_cardfile(file);
+    }
+    Card card(payment_def());
+    Cardfile file;
+    ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card), status::done);
+    const std::vector<PaymentRecord> all = every_record(file);
+    std::size_t matched = 0;
+    for (const std::string& child : children)
+        for (const std::string& payee : payees) {
+            const CaseOrder order{"CV", child, payee, "", "01-01-2020", 80, Frequency::weekly};
+            std::vector<CasePayment> asked;
+            ASSERT_EQ(read_case_payments(file, order, asked), status::done);
+            std::size_t expected = 0;
+            for (const PaymentRecord& r : all) expected += belongs_to(r, order);
+            EXPECT_EQ(asked.size(), expected) << child << "|" << payee;
+            matched += asked.size();
+            const CalendarDate through{2024, 12, 31};
+            EXPECT_EQ(shown(make_case_statement(order, asked, through)),
+                      shown(make_statement(order, all, through)))
+                << child << "|" << payee;
+        }
+    // Each record belongs to the cases of its names' A-Z case variants: more than once.
+    EXPECT_GT(matched, all.size());
+    close_cardfile(file);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 TEST_F(CasePayments, AClosedFileIsRefused) {
