@@ -121,6 +121,14 @@ bool belongs_to(const PaymentRecord& record, const CaseOrder& order) {
 
 Statement make_statement(const CaseOrder& order, const std::vector<PaymentRecord>& records,
                          const CalendarDate& through) {
+    std::vector<CasePayment> payments;
+    for (const PaymentRecord& r : records)
+        if (belongs_to(r, order)) payments.push_back({r.date, r.kind, r.amount});
+    return make_case_statement(order, payments, through);
+}
+
+Statement make_case_statement(const CaseOrder& order, const std::vector<CasePayment>& payments,
+                              const CalendarDate& through) {
     Statement s;
     s.order = order;
     s.through = through;
@@ -142,8 +150,8 @@ Statement make_statement(const CaseOrder& order, const std::vector<PaymentRecord
     }
 
     std::size_t later = 0, undated = 0, arrears = 0;
-    for (const PaymentRecord& r : records) {
-        if ((r.kind != 1 && r.kind != 2) || !belongs_to(r, order)) continue;
+    for (const CasePayment& r : payments) {
+        if (r.kind != 1 && r.kind != 2) continue;
         const std::optional<CalendarDate> date = parse_date(r.date);
         if (!date) {
             if (r.kind == 1) ++undated;
@@ -200,6 +208,26 @@ Statement make_statement(const CaseOrder& order, const std::vector<PaymentRecord
         s.notes.push_back(plural(undated, "payment", "payments") + " without a full date " +
                           (undated == 1 ? "is" : "are") + " not counted.");
     return s;
+}
+
+void note_through_after_today(Statement& s, const CalendarDate& today) {
+    if (!(today < s.through)) return;
+    s.notes.push_back("The through date " + format_date(s.through) + " is after today, " + format_date(today) +
+                      ": instalments up to it are counted as due, and payments dated up to it as paid.");
+}
+
+std::optional<std::string> shared_child_note(const std::vector<CaseOrder>& cases, const CaseOrder& chosen) {
+    std::size_t same_child = 0, same_payee = 0;
+    for (const CaseOrder& c : cases) {
+        if (!text::equal(c.child_name, chosen.child_name)) continue;
+        ++same_child;
+        same_payee += text::equal(c.payee_name, chosen.payee_name);
+    }
+    if (same_child < 2) return std::nullopt;
+    const std::string start = "This statement is for case " + chosen.case_number + ". The child's name is on " +
+                              std::to_string(same_child) + " cases of the file; payments are matched by child and payee, ";
+    if (same_payee > 1) return start + "and may belong to another of them.";
+    return start + "and this case's payee is on no other of them.";
 }
 
 }  // namespace varnel::statement

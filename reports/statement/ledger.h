@@ -52,6 +52,13 @@ struct PaymentRecord {
     std::string payee_name;  // PMT-PayeeName
 };
 
+// A record of a payment file already known to be the case's: what the ledger needs of it.
+struct CasePayment {
+    std::string date;  // PMT-Date as the card holds it
+    int kind = 0;      // PMT-PmtArrChkBox: 1 payment, 2 arrears, 0 neither
+    double amount = 0; // PMT-TransAmt
+};
+
 // Whether a payment record is the case's: the child's and the payee's names equal the
 // case's, whole texts, letter case of A-Z ignored (the program's text comparison).
 bool belongs_to(const PaymentRecord& record, const CaseOrder& order);
@@ -85,5 +92,18 @@ struct Statement {
 // order; those that belong to the case are used).
 Statement make_statement(const CaseOrder& order, const std::vector<PaymentRecord>& records,
                          const CalendarDate& through);
+// The same from the records of the case alone, in file order (read_case_payments).
+Statement make_case_statement(const CaseOrder& order, const std::vector<CasePayment>& payments,
+                              const CalendarDate& through);
+
+// A through date after today: instalments up to it are counted as due though today they
+// are not yet, and payments dated up to it (post-dated ones) as paid; the statement says so.
+void note_through_after_today(Statement& statement, const CalendarDate& today);
+
+// The sentence for a chosen case whose child's name (A-Z case-blind) is on other cases of
+// the file too: it names the case used, and says whether payments may belong to another of
+// them (one with the same payee as well) or are told apart by the payee. Nothing when the
+// name is on this case alone.
+std::optional<std::string> shared_child_note(const std::vector<CaseOrder>& cases, const CaseOrder& chosen);
 
 }  // namespace varnel::statement

@@ -22,6 +22,7 @@
 #include <varnel/flow/module_entry.h>
 #include <varnel/flow/paged_view.h>
 
+#include "case_payments.h"
 #include "ledger.h"
 #include "statement_csv.h"
 #include "statement_print.h"
@@ -56,6 +57,7 @@ constexpr flow::MessageWindow message_window{{17, 31, 316, 104}, {46, 15}, windo
 namespace message {
 constexpr const char* case_file_not_opened = "   The case file could not be opened.";
 constexpr const char* payment_file_not_opened = "  The payment file could not be opened.";
+constexpr const char* payment_file_not_read = "   The payment file could not be read.";
 constexpr const char* choose_a_case = "          Please choose a case.";
 constexpr const char* no_cases = "     The case file holds no cases.";
 constexpr const char* full_through_date = "  Please enter a full through date.";
@@ -166,23 +168,6 @@ std::optional<CalendarDate> choose_through_date() {
     }
     close_card_window(window);
     return through;
-}
-
-// --- the payments ----------------------------------------------------------------
-
-std::vector<PaymentRecord> read_payments(Cardfile& file, Card& card) {
-    std::vector<PaymentRecord> records;
-    const long count = count_records(file);
-    records.reserve(static_cast<std::size_t>(count));
-    move_record(move_mode::first, file);
-    for (long i = 0; i < count; ++i) {
-        if (read_record(file) != status::done) break;
-        records.push_back({card.text("PMT-Date"), card.choice("PMT-PmtArrChkBox"),
-                           card.number("PMT-TransAmt"), card.text("PMT-SupportFor"),
-                           card.text("PMT-PayeeName")});
-        move_record(move_mode::next, file);
-    }
-    return records;
 }
 
 // --- the view --------------------------------------------------------------------
@@ -342,8 +327,6 @@ void run_statement() {
     const int chosen = choose_case(cases);
     if (chosen == 0) return;
     const CaseOrder& order = cases[static_cast<std::size_t>(chosen - 1)];
-    long same_child = 0;
-    for (const CaseOrder& c : cases) same_child += text::equal(c.child_name, order.child_name);
 
     std::string payment_path;
     if (m.bbx.Filebox(filebox_kind::open, "Payment File for the Statement", "*.PMT", name_capacity,
@@ -360,13 +343,18 @@ void run_statement() {
         close_cardfile(payments);
         return;
     }
-    Statement s = make_statement(order, read_payments(payments, m.cards.card("PMT-Card")), *through);
-    if (same_child > 1)
-        s.notes.insert(s.notes.begin(),
-                       "This statement is for case " + order.case_number + ". The child's name is on " +
-                           std::to_string(same_child) +
-                           " cases of the file; payments are matched by child and payee, and may "
-                           "belong to another of them.");
+    // The case's payments, asked of the store in one pass over the file.
+    std::vector<CasePayment> paid;
+    if (read_case_payments(payments, order, paid) != status::done) {
+        tell(flow::file_message::refused_file(payments, message::payment_file_not_read));
+        close_cardfile(payments);
+        return;
+    }
+    Statement s = make_case_statement(order, paid, *through);
+    if (const std::optional<std::string> shared = shared_child_note(cases, order))
+        s.notes.insert(s.notes.begin(), *shared);
+    if (const std::optional<CalendarDate> today = parse_date(todays_date(m)))
+        note_through_after_today(s, *today);
     StatementView(s, payments).run();
     close_cardfile(payments);
 }

@@ -10,7 +10,7 @@ namespace varnel::statement {
 namespace {
 
 constexpr int lines_per_page = 41;       // under the header of a letter page
-constexpr int lines_on_last_page = 32;   // leaving room for the totals
+constexpr int lines_on_last_page = 30;   // leaving room for the totals and the notes
 
 double money(Cents c) { return static_cast<double>(c) / 100.0; }
 

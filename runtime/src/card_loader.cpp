@@ -193,7 +193,7 @@ const std::set<std::string>& known_keys() {
     static const std::set<std::string> keys = {
         "name", "kind", "rect", "label", "hidden", "readonly", "font", "buddy", "size", "mask", "multiline",
         "lines", "format", "choices", "style", "rows", "capacity", "selectable", "numeric",
-        "items", "caption", "picture", "text", "tip"};
+        "items", "caption", "picture", "text", "tip", "align", "frame"};
     return keys;
 }
 
@@ -266,11 +266,22 @@ ObjectDef parse_object(const Checker& c, const json& j, std::size_t index) {
         if (o.caption.empty() == o.picture.empty())
             c.fail(where, "a button needs either a \"caption\" or a \"picture\"");
         break;
-    case Kind::label:
+    case Kind::label: {
         o.label = c.text(j, "text", where);
         o.buddy = c.text(j, "buddy", where);
+        const std::string align = c.text(j, "align", where);
+        if (align == "right")
+            o.align = Align::right;
+        else if (align == "center")
+            o.align = Align::center;
+        else if (!align.empty() && align != "left")
+            c.fail(where, "\"align\" must be \"left\", \"right\" or \"center\"");
+        o.frame = c.flag(j, "frame", where, false);
         break;
     }
+    }
+    if (o.kind != Kind::label && (j.contains("align") || j.contains("frame")))
+        c.fail(where, "only a label has \"align\" or \"frame\"");
     return o;
 }
 

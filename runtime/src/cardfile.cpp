@@ -342,6 +342,20 @@ void CardfileStore::each_passing(const std::vector<RecordTest>& tests, const std
     }
 }
 
+void CardfileStore::each_passing_with_texts(const std::vector<RecordTest>& tests, const std::vector<int>& fields,
+                                            const std::vector<int>& text_fields, const VisitTexts& visit,
+                                            std::vector<long>* counts) {
+    std::vector<std::string> texts(text_fields.size());
+    each_passing(tests, fields, [&](Id id, unsigned passed, const double* numbers) {
+        const std::vector<Value> values = read(id);
+        for (std::size_t f = 0; f < text_fields.size(); ++f) {
+            const auto at = static_cast<std::size_t>(text_fields[f]);
+            texts[f] = at < values.size() ? values[at].text : std::string();
+        }
+        visit(id, passed, numbers, texts.data());
+    }, counts);
+}
+
 CardfileStore::Id find_record(Cardfile& file, CardfileStore::Id from, const RecordTest& test) {
     CardfileStore::Id found = CardfileStore::end;
     guarded(file, [&](CardfileStore& store) {
@@ -402,6 +416,49 @@ int each_record_passing(Cardfile& file, const std::vector<RecordTest>& tests,
                                                               : fitted_number(*objects[f], stored[f]);
             visit(id, passed, numbers);
         }, counts);
+        return done(file);
+    });
+}
+
+int each_record_passing(Cardfile& file, const std::vector<RecordTest>& tests,
+                        const std::vector<std::string>& fields, const std::vector<std::string>& text_fields,
+                        const std::function<void(CardfileStore::Id, unsigned, const std::vector<double>&,
+                                                 const std::vector<std::string>&)>& visit,
+                        std::vector<long>* counts) {
+    return guarded(file, [&](CardfileStore& store) {
+        const CardDef& def = file.card()->def();
+        const std::vector<int>& all = def.fields();
+        // The storage index and the object of each named field.
+        const auto field_of = [&](const std::string& name, int& index, const ObjectDef*& object) {
+            const int at = def.find(name);
+            const auto it = std::find(all.begin(), all.end(), at);
+            if (at < 0 || it == all.end()) return false;
+            index = static_cast<int>(it - all.begin());
+            object = &def.objects[static_cast<std::size_t>(at)];
+            return true;
+        };
+        std::vector<int> indices(fields.size()), text_indices(text_fields.size());
+        std::vector<const ObjectDef*> objects(fields.size()), text_objects(text_fields.size());
+        for (std::size_t f = 0; f < fields.size(); ++f)
+            if (!field_of(fields[f], indices[f], objects[f]))
+                return fail(file, status::bad_argument, def.name + " has no field named \"" + fields[f] + "\".");
+        for (std::size_t f = 0; f < text_fields.size(); ++f)
+            if (!field_of(text_fields[f], text_indices[f], text_objects[f]) || text_objects[f]->kind != Kind::text)
+                return fail(file, status::bad_argument,
+                            def.name + " has no text field named \"" + text_fields[f] + "\".");
+        std::vector<double> numbers(fields.size());
+        std::vector<std::string> texts(text_fields.size());
+        store.each_passing_with_texts(
+            tests, indices, text_indices,
+            [&](CardfileStore::Id id, unsigned passed, const double* stored, const std::string* stored_texts) {
+                for (std::size_t f = 0; f < objects.size(); ++f)
+                    numbers[f] = objects[f]->kind == Kind::choice ? fitted_choice(*objects[f], stored[f])
+                                                                  : fitted_number(*objects[f], stored[f]);
+                for (std::size_t f = 0; f < text_objects.size(); ++f)
+                    texts[f] = fitted_text(*text_objects[f], stored_texts[f]);
+                visit(id, passed, numbers, texts);
+            },
+            counts);
         return done(file);
     });
 }

@@ -90,12 +90,14 @@ struct Gather {
     std::vector<std::int64_t> ids;
     std::vector<unsigned> passed;
     std::vector<double> numbers;  // fields per record
+    std::size_t text_fields = 0;
+    std::vector<std::string> texts;  // text_fields per record, as read() gives them
     std::vector<long> counts;     // per test, the records that pass it
     bool filtered = false;  // the query passes only the records of the one test
     bool failed = false;
 };
 
-// varnel_gather(pos, id, columns of every condition of every test..., fields...)
+// varnel_gather(pos, id, columns of every condition of every test..., fields..., text fields...)
 void gather_step(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     Gather* g = static_cast<Slot*>(sqlite3_user_data(ctx))->gather;
     if (!g) {
@@ -124,6 +126,18 @@ void gather_step(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     for (std::size_t f = 0; f < g->fields; ++f) {
         const double d = at + static_cast<int>(f) < argc ? sqlite3_value_double(argv[at + static_cast<int>(f)]) : 0;
         g->numbers.push_back(std::isfinite(d) ? d : 0.0);
+    }
+    at += static_cast<int>(g->fields);
+    for (std::size_t f = 0; f < g->text_fields; ++f) {
+        const int a = at + static_cast<int>(f);
+        const auto* t = a < argc ? sqlite3_value_text(argv[a]) : nullptr;
+        if (!t) {
+            g->texts.emplace_back();
+            continue;
+        }
+        const int n = sqlite3_value_bytes(argv[a]);
+        std::string raw(reinterpret_cast<const char*>(t), static_cast<std::size_t>(n));
+        g->texts.push_back(plain(t, n) || kept_as_stored(raw) ? std::move(raw) : stored_text(std::move(raw)));
     }
 }
 
@@ -318,6 +332,16 @@ CardfileStore::Id SqliteStore::nth(long k) {
 // they came in.
 void SqliteStore::each_passing(const std::vector<RecordTest>& tests, const std::vector<int>& fields,
                                const Visit& visit, std::vector<long>* counts) {
+    each_passing_with_texts(tests, fields, {},
+                            [&](Id id, unsigned passed, const double* numbers, const std::string*) {
+                                visit(id, passed, numbers);
+                            },
+                            counts);
+}
+
+void SqliteStore::each_passing_with_texts(const std::vector<RecordTest>& tests, const std::vector<int>& fields,
+                                          const std::vector<int>& text_fields, const VisitTexts& visit,
+                                          std::vector<long>* counts) {
     check_open();
     begin_reading();
     if (counts) counts->assign(std::min<std::size_t>(tests.size(), 32), 0);
@@ -326,6 +350,7 @@ void SqliteStore::each_passing(const std::vector<RecordTest>& tests, const std::
     Gather g;
     g.tests = &used;
     g.fields = fields.size();
+    g.text_fields = text_fields.size();
     g.counts.assign(used.size(), 0);
     try {
         // One test filters the rows before they are gathered, so the columns of the others
@@ -335,6 +360,7 @@ void SqliteStore::each_passing(const std::vector<RecordTest>& tests, const std::
         if (!one)
             for (const RecordTest& t : used) sql += test_columns(t);
         for (int f : fields) sql += ", " + column(f);
+        for (int f : text_fields) sql += ", " + column(f);
         sql += ") FROM records NOT INDEXED";
         const bool every = one && used[0].conditions().empty();
         if (one && !every) sql += " WHERE varnel_test(" + test_columns(used[0], false) + ")";
@@ -346,6 +372,7 @@ void SqliteStore::each_passing(const std::vector<RecordTest>& tests, const std::
             g.ids.reserve(n);
             g.passed.reserve(n);
             g.numbers.reserve(n * fields.size());
+            g.texts.reserve(n * text_fields.size());
         }
         Queries& q = queries();
         sqlite3_stmt* st = q.get(sql);
@@ -368,7 +395,8 @@ void SqliteStore::each_passing(const std::vector<RecordTest>& tests, const std::
     bool in_order = true;
     for (std::size_t i = 1; in_order && i < n; ++i) in_order = before(i - 1, i);
     if (!in_order) std::sort(order.begin(), order.end(), before);
-    for (const std::size_t i : order) visit(g.ids[i], g.passed[i], g.numbers.data() + i * g.fields);
+    for (const std::size_t i : order)
+        visit(g.ids[i], g.passed[i], g.numbers.data() + i * g.fields, g.texts.data() + i * g.text_fields);
 }
 
 }  // namespace varnel

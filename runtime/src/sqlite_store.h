@@ -94,6 +94,9 @@ public:
     Id nth(long k) override;
     void each_passing(const std::vector<RecordTest>& tests, const std::vector<int>& fields,
                       const Visit& visit, std::vector<long>* counts) override;
+    void each_passing_with_texts(const std::vector<RecordTest>& tests, const std::vector<int>& fields,
+                                 const std::vector<int>& text_fields, const VisitTexts& visit,
+                                 std::vector<long>* counts) override;
 
     // What the last sort did, for tests and benchmarks: nothing to do (already in that
     // order or no keys), moved the one record out of place, or reordered the whole file.

@@ -139,6 +139,12 @@ TEST(CardLoader, FaultsNameTheFileAndTheObject) {
         {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "label", "colour": 1, "rect": [0,0,1,1]}]})",
          "unknown key \"colour\""},
         {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "label"}]})", "\"rect\" is missing"},
+        {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "label", "align": "middle", "rect": [0,0,1,1]}]})",
+         "object \"A\": \"align\" must be \"left\", \"right\" or \"center\""},
+        {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "text", "size": 2, "align": "right", "rect": [0,0,1,1]}]})",
+         "object \"A\": only a label has \"align\" or \"frame\""},
+        {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "label", "frame": 1, "rect": [0,0,1,1]}]})",
+         "\"frame\" must be true or false"},
         {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "text", "size": 2, "readonly": "yes", "rect": [0,0,1,1]}]})",
          "\"readonly\" must be true or false"},
         {R"({"card": "X", "objects": []})", "\"extent\" must be [width, height]"},
@@ -179,6 +185,22 @@ TEST(CardLoader, FaultsNameTheFileAndTheObject) {
             EXPECT_EQ(m.rfind("cards/X.json: ", 0), 0u) << m;
             EXPECT_NE(m.find(c.message_part), std::string::npos) << m;
         }
+    }
+}
+
+TEST(CardLoader, ALabelIsAlignedAndFramedAsItsFileSays) {
+    const auto def = parse_card(R"({"card": "X", "extent": [100, 40], "objects": [
+        {"kind": "label", "text": "Plain", "rect": [0, 0, 50, 14]},
+        {"kind": "label", "text": "Due", "align": "right", "rect": [50, 0, 50, 14]},
+        {"kind": "label", "text": "Title", "align": "center", "frame": true, "rect": [0, 14, 100, 14]},
+        {"kind": "label", "align": "left", "frame": false, "rect": [0, 30, 100, 0]}]})",
+                                "X.json");
+    ASSERT_EQ(def->objects.size(), 4u);
+    const Align aligns[] = {Align::left, Align::right, Align::center, Align::left};
+    const bool frames[] = {false, false, true, false};
+    for (std::size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(def->objects[i].align, aligns[i]) << i;
+        EXPECT_EQ(def->objects[i].frame, frames[i]) << i;
     }
 }
 

@@ -137,6 +137,50 @@ TEST(Statement, SaysWhatItLeftOutAndWhy) {
     EXPECT_THAT(undated.notes, ElementsAreArray({"The order date is not a full date: no instalments are generated."}));
 }
 
+TEST(Statement, AThroughDateAfterTodayIsSaid) {
+    Statement s = make_statement(order("01-01-2024", 100, Frequency::monthly), {paid("02-10-2024", 100)},
+                                 on("03-01-2024"));
+    note_through_after_today(s, on("03-01-2024"));
+    note_through_after_today(s, on("03-02-2024"));
+    EXPECT_TRUE(s.notes.empty()) << "through today or before: nothing to say";
+    // A post-dated payment up to the through date counts; the note says how.
+    note_through_after_today(s, on("02-05-2024"));
+    EXPECT_THAT(s.notes, ElementsAreArray({"The through date 03-01-2024 is after today, 02-05-2024: instalments "
+                                           "up to it are counted as due, and payments dated up to it as paid."}));
+    EXPECT_EQ(s.total_due, 30000);
+    EXPECT_EQ(s.total_paid, 10000);
+}
+
+TEST(Statement, AChildsNameOnOtherCasesIsSaid) {
+    const CaseOrder chosen{"CV-2", "ADAMS, AMY", "ADAMS, ALAN", "", "01-01-2024", 10, Frequency::monthly};
+    const CaseOrder same_payee{"CV-1", "adams, amy", "Adams, Alan", "", "01-01-2019", 10, Frequency::weekly};
+    const CaseOrder other_payee{"CV-3", "ADAMS, AMY", "ADAMS, ANN", "", "01-01-2020", 10, Frequency::weekly};
+    const CaseOrder other_child{"CV-4", "ADAMS, AMY ", "ADAMS, ALAN", "", "01-01-2020", 10, Frequency::weekly};
+    struct Row {
+        std::vector<CaseOrder> cases;
+        const char* note;  // nullptr: none
+    } rows[] = {
+        {{chosen}, nullptr},
+        {{chosen, other_child}, nullptr},
+        {{same_payee, chosen},
+         "This statement is for case CV-2. The child's name is on 2 cases of the file; payments are matched by child "
+         "and payee, and may belong to another of them."},
+        {{chosen, other_payee},
+         "This statement is for case CV-2. The child's name is on 2 cases of the file; payments are matched by child "
+         "and payee, and this case's payee is on no other of them."},
+        {{chosen, other_payee, same_payee, other_child},
+         "This statement is for case CV-2. The child's name is on 3 cases of the file; payments are matched by child "
+         "and payee, and may belong to another of them."},
+    };
+    for (const Row& r : rows) {
+        const std::optional<std::string> note = shared_child_note(r.cases, chosen);
+        if (r.note)
+            EXPECT_EQ(note, std::optional<std::string>(r.note));
+        else
+            EXPECT_EQ(note, std::nullopt);
+    }
+}
+
 TEST(Dates, OnlyFullCalendarDatesParse) {
     EXPECT_EQ(parse_date("02-29-2024"), (CalendarDate{2024, 2, 29}));
     EXPECT_EQ(parse_date("12/31/1995"), (CalendarDate{1995, 12, 31}));

@@ -15,6 +15,7 @@
 namespace varnel {
 
 enum class ChoiceStyle { option_buttons, check_boxes };
+enum class Align { left, right, center };
 
 // One object of a card as its card file defines it.
 struct ObjectDef {
@@ -27,6 +28,10 @@ struct ObjectDef {
     std::string font;        // "" (normal), "bold", "title" or "small"
     std::string buddy;       // label: the field its mnemonic gives the focus to
     std::string tip;         // words shown when the pointer rests on the object ("" = none)
+
+    // label
+    Align align = Align::left;  // of its text in its box: a heading over amounts is right
+    bool frame = false;         // a thin frame around its box; a box of no height is a rule
 
     // text
     int size = 0;            // maximum length in characters (text lists: of the whole list)

@@ -104,6 +104,12 @@ public:
     using Visit = std::function<void(Id id, unsigned passed, const double* numbers)>;
     virtual void each_passing(const std::vector<RecordTest>& tests, const std::vector<int>& fields,
                               const Visit& visit, std::vector<long>* counts);
+    // As each_passing, with the stored texts of text_fields too (indices in storage order),
+    // as read() would give them, for a flow that needs a few texts of a few records.
+    using VisitTexts = std::function<void(Id id, unsigned passed, const double* numbers, const std::string* texts)>;
+    virtual void each_passing_with_texts(const std::vector<RecordTest>& tests, const std::vector<int>& fields,
+                                         const std::vector<int>& text_fields, const VisitTexts& visit,
+                                         std::vector<long>* counts);
 };
 
 // A change or delete refused because another program changed or removed the record
@@ -243,6 +249,13 @@ int each_record_passing(Cardfile& file, const std::vector<RecordTest>& tests,
                         const std::vector<std::string>& fields,
                         const std::function<void(CardfileStore::Id, unsigned passed,
                                                  const std::vector<double>& numbers)>& visit,
+                        std::vector<long>* counts = nullptr);
+// The same with texts: the numbers of `fields` and the texts of `text_fields` as the card's
+// objects would hold them after a read (well-formed, masked, cut to size).
+int each_record_passing(Cardfile& file, const std::vector<RecordTest>& tests,
+                        const std::vector<std::string>& fields, const std::vector<std::string>& text_fields,
+                        const std::function<void(CardfileStore::Id, unsigned passed, const std::vector<double>& numbers,
+                                                 const std::vector<std::string>& texts)>& visit,
                         std::vector<long>* counts = nullptr);
 
 // Ends the read snapshot of every open cardfile. The run time calls it before the program

@@ -96,6 +96,10 @@ void draw_entry_line(QPainter& p, const CardDef& def, const ObjectDef& o, const 
     p.drawLine(box.bottomLeft() + QPointF(0, -2), box.bottomRight() + QPointF(0, -2));
 }
 
+Qt::Alignment label_alignment(Align a) {
+    return a == Align::right ? Qt::AlignRight : a == Align::center ? Qt::AlignHCenter : Qt::AlignLeft;
+}
+
 // A list line stays on its line, never wrapped into the line below.
 void draw_list_line(QPainter& p, const ObjectDef& o, const QRectF& cell, const QString& line) {
     draw_fitted(p, cell, (o.numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, line,
@@ -155,7 +159,17 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
         p.setPen(Qt::black);
         switch (o.kind) {
         case Kind::label:
-            p.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, without_mnemonic(o.label));
+            if (o.frame) {
+                p.setPen(QPen(Qt::black, 0.7));
+                p.setBrush(Qt::NoBrush);
+                if (o.box.h == 0)
+                    p.drawLine(box.topLeft(), box.topRight());
+                else
+                    p.drawRect(box);
+                p.setPen(Qt::black);
+            }
+            p.drawText(o.frame ? box.adjusted(3, 0, -3, 0) : box,
+                       label_alignment(o.align) | Qt::AlignVCenter | Qt::TextWordWrap, without_mnemonic(o.label));
             break;
         case Kind::text:
             if (o.multiline) {

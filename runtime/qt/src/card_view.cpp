@@ -115,8 +115,15 @@ void CardView::build(const NumberFormat& format) {
         }
         case Kind::label: {
             auto* l = new QLabel(qs(o.label), this);
-            l->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-            if (o.box.h > QFontMetrics(l->font()).height() * 2) l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            const Qt::Alignment across = o.align == Align::right    ? Qt::AlignRight
+                                         : o.align == Align::center ? Qt::AlignHCenter
+                                                                    : Qt::AlignLeft;
+            l->setAlignment(across | Qt::AlignVCenter);
+            if (o.box.h > QFontMetrics(l->font()).height() * 2) l->setAlignment(across | Qt::AlignTop);
+            if (o.frame) {
+                // A frame of no height is a rule across the label's width.
+                l->setFrameStyle(o.box.h <= 2 ? QFrame::HLine | QFrame::Plain : QFrame::Box | QFrame::Plain);
+            }
             l->setWordWrap(o.label.find('\n') == std::string::npos && o.box.h > QFontMetrics(l->font()).height() * 2);
             w = l;
             break;
@@ -126,7 +133,7 @@ void CardView::build(const NumberFormat& format) {
         if (o.read_only) make_read_only(w);
         apply_font(w, o.font);
         w->setObjectName(qs(o.name));
-        w->setGeometry(o.box.x, o.box.y, o.box.w, o.box.h);
+        w->setGeometry(o.box.x, o.box.y, o.box.w, o.kind == Kind::label && o.frame ? std::max(o.box.h, 1) : o.box.h);
         widgets_[i] = w;
     }
     // Buddies once every widget exists: a label's mnemonic focuses its field.

@@ -292,6 +292,37 @@ TEST_F(CardViewTest, KeyboardOrderFollowsTheCardsTabOrderThenCardOrder) {
 // The sort card's lists hold the field names as they are: each is shown whole, in the
 // font the list uses, and every object stands inside the 361 by 240 window the card is
 // shown in (at its origin (6,4); its extent is larger than the window) with a margin.
+// The statement's headings over its money columns stand right, as the amounts under them;
+// a framed label of no height shows as a rule.
+TEST(StatementView, MoneyHeadingsStandRightOverTheirAmounts) {
+    const auto def = varnel::load_card_file(std::string(VARNEL_CARDS_DIR) + "/ST-View.json");
+    Card card{def};
+    QWidget window;
+    auto* view = new CardView(def, NumberFormat{}, &window);
+    view->load(card);
+    int right = 0;
+    for (QLabel* l : view->findChildren<QLabel*>()) {
+        if (l->text() == QStringLiteral("Due") || l->text() == QStringLiteral("Paid") ||
+            l->text() == QStringLiteral("Balance")) {
+            EXPECT_TRUE(l->alignment() & Qt::AlignRight) << l->text().toStdString();
+            ++right;
+        }
+        if (l->text() == QStringLiteral("Entry")) {
+            EXPECT_TRUE(l->alignment() & Qt::AlignLeft);
+        }
+    }
+    EXPECT_EQ(right, 3);
+
+    const auto ruled = parse_card(R"({"card": "R", "extent": [100, 20], "objects": [
+        {"kind": "label", "frame": true, "rect": [0, 10, 100, 0]}]})",
+                                  "R.json");
+    CardView rule_view(ruled, NumberFormat{});
+    auto* rule = rule_view.findChild<QLabel*>();
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(rule->frameShape(), QFrame::HLine);
+    EXPECT_EQ(rule->geometry(), QRect(0, 10, 100, 1));
+}
+
 TEST(SortCard, ShowsEveryFieldNameWhole) {
     const auto sort = varnel::load_card_file(std::string(VARNEL_CARDS_DIR) + "/CPR-Sort-Card.json");
     Card card{sort};

@@ -160,6 +160,39 @@ TEST_F(PrintTest, ACardWiderThanThePaperIsScaledToFit) {
     EXPECT_GT(m.captured(1).toDouble(), 400.0);
 }
 
+// A heading set right over a column of amounts ends where the amounts end; one set left
+// starts where its box does, one centred stands in the middle of its box.
+TEST_F(PrintTest, LabelsStandWhereTheirAlignmentSays) {
+    const auto paper = parse_card(R"({"card": "P", "paper": true, "extent": [400, 60], "objects": [
+        {"kind": "label", "text": "LEFTHEAD", "rect": [100, 0, 200, 14]},
+        {"kind": "label", "text": "RIGHTHEAD", "align": "right", "rect": [100, 14, 198, 14]},
+        {"kind": "label", "text": "MIDHEAD", "align": "center", "rect": [100, 28, 200, 14]},
+        {"name": "Amount", "kind": "real", "format": "money", "rect": [100, 46, 200, 14]}]})",
+                                  "P.json");
+    Card c(paper);
+    c.set_number("Amount", 123456.78);
+    PrintJob one;
+    one.place(c, 0, 1);
+    const QString pdf = dir.filePath(QStringLiteral("aligned.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    ASSERT_EQ(qt::draw_print_job(printer, one, qt::NumberFormat{}), 1);
+    const QString boxes = run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const auto at = [&](const char* word) {
+        const auto m = QRegularExpression(QStringLiteral(R"re(xMin="([\d.]+)"[^>]*xMax="([\d.]+)"[^>]*>%1<)re")
+                                              .arg(QString::fromUtf8(word)))
+                           .match(boxes);
+        EXPECT_TRUE(m.hasMatch()) << word << "\n" << boxes.toStdString();
+        return std::make_pair(m.captured(1).toDouble(), m.captured(2).toDouble());
+    };
+    const auto left = at("LEFTHEAD"), right = at("RIGHTHEAD"), middle = at("MIDHEAD"), amount = at("123,456.78");
+    // On paper a card unit is a point; the page's margin comes first.
+    EXPECT_NEAR(right.second, amount.second, 1.5);
+    EXPECT_GT(right.first, left.first + 60);
+    EXPECT_NEAR((middle.first + middle.second) / 2, left.first + 100, 2.0);
+}
+
 struct PrintDialogAnswer : qt::HostObserver {
     QString pdf;  // "" = cancel
     std::function<void(QPrintDialog*)> before;  // what the person does first in the dialog

@@ -206,6 +206,57 @@ TEST_F(StoreQueries, EveryAnswerIsWhatAPassReadingEveryRecordFinds) {
     }
 }
 
+// The texts a gather takes out are those a read gives, hand edits and all: a NUL, a
+// malformed byte, trailing spaces past the field's size, dates of another shape.
+TEST_F(StoreQueries, TextsTakenOutAreWhatAReadGives) {
+    const std::vector<RecordTest> all = tests();
+    for (const std::vector<RecordTest>& some : {std::vector<RecordTest>{all[17]}, std::vector<RecordTest>{all[0]},
+                                                std::vector<RecordTest>{all[16], all[9]}}) {
+        const auto collect = [&](bool fast) {
+            std::vector<std::string> seen;
+            const auto visit = [&](CardfileStore::Id id, unsigned passed, const double* n, const std::string* t) {
+                seen.push_back(std::to_string(id) + " " + std::to_string(passed) + " " + std::to_string(n[0]) + " [" +
+                               t[0] + "] [" + t[1] + "]");
+            };
+            if (fast)
+                store->each_passing_with_texts(some, {2}, {0, 5}, visit, nullptr);
+            else
+                store->CardfileStore::each_passing_with_texts(some, {2}, {0, 5}, visit, nullptr);
+            return seen;
+        };
+        const std::vector<std::string> fast = collect(true);
+        EXPECT_FALSE(fast.empty());
+        EXPECT_EQ(fast, collect(false));
+    }
+}
+
+TEST_F(StoreQueries, TheRunTimeGivesTheTextsTheCardWouldHold) {
+    RecordTest any;
+    std::vector<std::vector<std::string>> seen;
+    std::vector<double> amounts;
+    ASSERT_EQ(each_record_passing(file, {any}, {"PMT-TransAmt"}, {"PMT-Date", "PMT-PayeeName"},
+                                  [&](CardfileStore::Id, unsigned, const std::vector<double>& n,
+                                      const std::vector<std::string>& t) {
+                                      amounts.push_back(n[0]);
+                                      seen.push_back(t);
+                                  }),
+              status::done);
+    ASSERT_EQ(seen.size(), 600u);
+    std::vector<std::vector<std::string>> read;
+    std::vector<double> read_amounts;
+    for (move_record(move_mode::first, file); read_record(file) == status::done; move_record(move_mode::next, file)) {
+        read.push_back({card_.text("PMT-Date"), card_.text("PMT-PayeeName")});
+        read_amounts.push_back(card_.number("PMT-TransAmt"));
+    }
+    EXPECT_EQ(seen, read);
+    EXPECT_EQ(amounts, read_amounts);
+    // The hand edits show as the card shows them: the over-long name cut to its size, the
+    // date of another shape put into the mask.
+    EXPECT_THAT(read, ::testing::Contains(::testing::Contains("Smith                         ")));
+    EXPECT_EQ(each_record_passing(file, {any}, {}, {"PMT-TransAmt"}, [](auto, auto, const auto&, const auto&) {}),
+              status::bad_argument);
+}
+
 TEST_F(StoreQueries, TheRunTimeGivesTheNumbersTheCardWouldHold) {
     RecordTest any;
     std::vector<std::vector<double>> seen;
