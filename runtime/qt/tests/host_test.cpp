@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QAudioDevice>
@@ -338,7 +339,7 @@ TEST_F(HostTest, TheProgressCardIsDrawnWhileAPrintOfManyRecordsRuns) {
     const QString pdf = dir.filePath(QStringLiteral("long.pdf"));
     const WindowId options = open(window_style::caption, {20, 30, 460, 320});
     host.draw_card(options, card);
-    QWidget* dialog = nullptr;
+    QPointer<QWidget> dialog;  // null once the dialog is destroyed
     observer.on_wait = [&](const HostObserver::WaitInfo& info) {
         auto* dlg = qobject_cast<QPrintDialog*>(info.widget);
         ASSERT_NE(dlg, nullptr);
