@@ -65,7 +65,7 @@ const QColor rule(150, 150, 150);
 // line, a label sheet) prints its values as text only.
 bool ruled(const CardDef& def) { return !def.paper; }
 
-// How a value too wide for its box is printed: a text is set smaller down to three
+// How a value too wide for its box is printed: a text is set smaller down to about three
 // quarters of its size (never below 6 points), so it stays readable beside its
 // neighbours, and what is still too wide is cut with an ellipsis; a number is never cut
 // (a cut amount would read as another amount), only set as small as it needs.
@@ -73,8 +73,9 @@ enum class Overflow { cut_text, whole_number };
 
 double font_size(const QFont& f) { return f.pixelSize() > 0 ? f.pixelSize() : f.pointSizeF(); }
 
-// The smallest whole size a text of this font is set in.
-int readable_size(const QFont& f) { return static_cast<int>(std::ceil(std::max(6.0, font_size(f) * 0.75))); }
+// The smallest whole size a text of this font is set in: three quarters of it, rounded
+// (7 for the cards' 9 points, 8 for a label's 11).
+int readable_size(const QFont& f) { return static_cast<int>(std::lround(std::max(6.0, font_size(f) * 0.75))); }
 
 // A value printed on its line, inside its box.
 void draw_fitted(QPainter& p, const QRectF& box, int flags, const QString& text,
