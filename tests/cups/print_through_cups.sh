@@ -97,6 +97,11 @@ else
     for name in "Ann Able" "Ben Baker" "Cy Carter"; do
         grep -qF "$name" <<<"$all" || fail "the second job does not hold $name"
     done
+    # Each page's footer, and the queue's own paper (A4 in the PDF printer's description),
+    # whatever the locale would give a PDF file.
+    grep -qF "cases.CPR" <<<"$first" && grep -qF "Page 1 of 1" <<<"$first" || fail "the first job has no footer"
+    grep -qF "Page 2 of 2" <<<"$all" || fail "the second job's last page has no footer"
+    pdfinfo "${printed[0]}" | grep -q "(A4)" || fail "not on the queue's paper: $(pdfinfo "${printed[0]}" | grep 'Page size')"
     echo "printed: ${printed[*]}"
 fi
 
