@@ -3,7 +3,8 @@
 # PDF printer (cups-pdf) as its default queue. The program, driven by its automation
 # driver, confirms the printer dialog with the printer it shows (`print system`):
 #   - the job completes and its PDF holds the record the card shows, then every record;
-#   - with the queue refusing jobs (cupsreject) nothing is printed and the clerk is told.
+#   - with the queue refusing jobs (cupsreject) nothing is printed and the clerk is told;
+#   - a PDF file picked in the dialog instead of the queue is on the locale's paper.
 # A machine without the print server, the PDF printer or root rights skips the test.
 #   print_through_cups.sh VRN21 VARNEL-DATAGEN
 set -u
@@ -131,6 +132,24 @@ sleep 1
 mapfile -t after < <(pdfs)
 [ "${#after[@]}" -eq 2 ] || fail "a refused job was printed"
 cupsaccept "$cups_queue"
+
+# 3. The dialog opens on the queue (on its A4) and the clerk picks a PDF file instead: the
+# file is printed on the locale's paper, letter for the C locale.
+cat >"$work/to-file.txt" <<EOF
+menu "Open CPR File"
+file $work/cases.CPR
+click CPR-PrintRecBtn
+choose PR-Options 1
+click PR-ContBtn
+print $work/to-file.pdf
+click PR-ExitBtn
+click CPR-ExitBtn
+menu Exit
+EOF
+LC_ALL= LC_PAPER=C run_program "$work/to-file.txt" "$work/to-file.jsonl"
+has "$work/to-file.jsonl" '"printed":true' || fail "the job into a PDF file was not printed"
+pdfinfo "$work/to-file.pdf" 2>/dev/null | grep -q "(letter)" ||
+    fail "the PDF file is not on the C locale's letter paper: $(pdfinfo "$work/to-file.pdf" 2>&1 | grep -i 'page size')"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"
