@@ -26,7 +26,8 @@ const char* paper_locale_name() {
 
 // The C and POSIX locales (and C.UTF-8) give A4 measures, but only as a placeholder.
 bool says_nothing_of_paper(const char* name) {
-    return std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0 || std::strncmp(name, "C.", 2) == 0;
+    return std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0 ||
+           std::strncmp(name, "C.", 2) == 0;
 }
 
 // A number item of nl_langinfo comes back in the pointer's own bits.
@@ -47,7 +48,8 @@ QPageSize locale_paper() {
     freelocale(locale);
     if (width == 0 || height == 0 || width > 2000 || height > 2000) return letter;
     // 210 x 297 is A4, 216 x 279 letter: the standard size they name, within a millimetre.
-    const QPageSize paper(QSizeF(width, height), QPageSize::Millimeter, QString(), QPageSize::FuzzyMatch);
+    const QPageSize paper(QSizeF(width, height), QPageSize::Millimeter, QString(),
+                          QPageSize::FuzzyMatch);
     return paper.isValid() ? paper : letter;
 }
 
