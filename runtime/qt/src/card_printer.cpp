@@ -306,6 +306,21 @@ std::optional<QPageSize> paper_of(const PrintedPage& page) {
     return std::nullopt;
 }
 
+// A report's view printed as it is shown numbers its own page ("Page:" beside its number):
+// such a page takes no footer, which would number it a second time.
+bool numbers_its_pages(const PrintedPage& page) {
+    for (const PrintedCard& c : page.cards) {
+        if (!c.def) continue;
+        for (const ObjectDef& o : c.def->objects) {
+            if (o.kind != Kind::label || o.hidden) continue;
+            QString t = without_mnemonic(o.label).trimmed();
+            if (t.endsWith(QLatin1Char(':'))) t.chop(1);
+            if (t.compare(QLatin1String("Page"), Qt::CaseInsensitive) == 0) return true;
+        }
+    }
+    return false;
+}
+
 // The footer of a page of cards, in the bottom margin below the cards' area, so that a
 // long run can be put back in order: the name of the file the cards come from, "Page n of
 // m" counted in the whole job, and the date it was printed, in a small font.
@@ -413,7 +428,7 @@ int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberF
         p.scale(scale, scale);
         for (const PrintedCard& c : page->cards) draw_printed_card(p, c, format);
         p.restore();
-        draw_footer(p, paper, *page, number, pages_in_job, printed);
+        if (!numbers_its_pages(*page)) draw_footer(p, paper, *page, number, pages_in_job, printed);
         ++drawn;
     }
     if (after_page) after_page(drawn, last - first + 1);

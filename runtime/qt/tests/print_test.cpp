@@ -565,6 +565,46 @@ TEST(PrintedValues, TooLongForTheirBoxesStayReadableAndNumbersWhole) {
     EXPECT_EQ(seen_in("Sum").words, 1);
 }
 
+// The footer goes on pages of record cards only: a sheet laid out for paper (a report page,
+// a label sheet) and a report's view printed as shown carry their own page numbers, or are
+// cut into labels.
+TEST(PrintedPages, OnlyPagesThatDoNotNumberThemselvesCarryTheFooter) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* what;
+        const char* card;
+        bool footer;
+    };
+    const Case cases[] = {
+        {"a record card", R"({"card": "Rec", "extent": [300, 100], "objects": [
+            {"kind": "label", "text": "Pa&yee:", "rect": [10, 10, 80, 20]}]})",
+         true},
+        {"a sheet laid out for paper", R"({"card": "Sheet", "paper": true, "extent": [612, 792], "objects": [
+            {"kind": "label", "text": "Payee:", "rect": [72, 72, 80, 20]}]})",
+         false},
+        {"a report's view, numbered", R"({"card": "View", "extent": [300, 100], "objects": [
+            {"kind": "label", "text": "&Page:", "rect": [200, 10, 40, 20]},
+            {"name": "Pg", "kind": "long", "readonly": true, "rect": [240, 10, 40, 20]}]})",
+         false},
+    };
+    for (const Case& c : cases) {
+        Card card(parse_card(c.card, "Card.json"));
+        PrintJob job;
+        job.place(card, 50, 1, "county.CPR");
+        const QString pdf = dir.filePath(QStringLiteral("which.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        ASSERT_EQ(qt::draw_print_job(printer, job, qt::NumberFormat{}), 1) << c.what;
+        const QString text = page_text(pdf, 1);
+        ASSERT_TRUE(text.contains(QStringLiteral("Payee:")) || text.contains(QStringLiteral("Page:"))) << c.what;
+        EXPECT_EQ(text.contains(QStringLiteral("Page 1 of 1")), c.footer) << c.what << "\n" << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("county.CPR")), c.footer) << c.what;
+        EXPECT_LE(text.count(QStringLiteral("Page")), 1) << c.what << ": numbered once";
+    }
+}
+
 // The paper a PDF file is printed on is the locale's (LC_PAPER), and US letter where the
 // locale says nothing of paper.
 class LocalePaper : public ::testing::Test {
@@ -670,7 +710,6 @@ TEST(PaperCards, ArePrintedWhereTheyStandWithoutAMarginOrScaling) {
     EXPECT_NEAR(m.captured(1).toDouble(), 74, 2.5) << "x = 72 plus the field's inner padding";
     EXPECT_NEAR(m.captured(2).toDouble(), 72, 3);
     EXPECT_TRUE(boxes.contains(QStringLiteral(">edge</word>"))) << "nothing is cut or scaled off";
-    EXPECT_FALSE(boxes.contains(QStringLiteral(">Page</word>"))) << "a sheet laid out for paper has no footer";
 }
 
 // A list line too wide for its list stays on its line: the text is cut with an ellipsis

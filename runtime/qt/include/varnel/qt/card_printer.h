@@ -23,7 +23,8 @@ namespace varnel::qt {
 // holding only its fixed characters prints blank. A page of cards that are not laid out
 // for paper carries a footer in its bottom margin, below the cards: the bare name of the
 // cardfile they come from, "Page n of m" (n and m counted in the whole job, also when a
-// range is printed) and the date printed, from the run time's clock. On a QPrinter set
+// range is printed) and the date printed, from the run time's clock; not a page whose card
+// numbers it itself (a label "Page:", as on a report's view). On a QPrinter set
 // to a page range only those pages of the job are drawn. after_page is called after each
 // page with the pages drawn so far and the pages to draw (the host keeps the screen drawn
 // meanwhile and shows how far the job is). Returns the number of pages drawn: 0 when the
