@@ -65,10 +65,9 @@ VARNEL_EXPORT int End_Print_Document(WindowId window) {
 
 VARNEL_EXPORT int Print_a_Card(const Card& card, Cardfile& file, int option, int page_mode,
                                int reserved, WindowId window) {
-    (void)file;
     (void)reserved;
     (void)window;
-    services::print_card(card, option, page_mode);
+    services::print_card(card, option, page_mode, file.name());
     return status::done;
 }
 

@@ -2,7 +2,7 @@
 
 namespace varnel {
 
-void PrintJob::place(const Card& card, int option, int page_mode) {
+void PrintJob::place(const Card& card, int option, int page_mode, const std::string& file) {
     if (!page_open) {
         open_page = PrintedPage{};
         page_open = true;
@@ -17,6 +17,7 @@ void PrintJob::place(const Card& card, int option, int page_mode) {
     printed.mode = page_mode;
     printed.y = next_y;
     printed.font = font;
+    printed.file = file;
     open_page.cards.push_back(std::move(printed));
     next_y += card.def().height;
     if (page_mode == 1) finish();

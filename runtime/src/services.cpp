@@ -237,9 +237,9 @@ void start_print_document(const std::string& name) {
     host().print_started(*job_slot());
 }
 
-void print_card(const Card& card, int option, int page_mode) {
+void print_card(const Card& card, int option, int page_mode, const std::string& file) {
     if (!job_slot()) start_print_document("");
-    job_slot()->place(card, option, page_mode);
+    job_slot()->place(card, option, page_mode, file);
     host().card_placed(*job_slot());
 }
 

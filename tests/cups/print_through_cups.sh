@@ -3,7 +3,8 @@
 # PDF printer (cups-pdf) as its default queue. The program, driven by its automation
 # driver, confirms the printer dialog with the printer it shows (`print system`):
 #   - the job completes and its PDF holds the record the card shows, then every record;
-#   - with the queue refusing jobs (cupsreject) nothing is printed and the clerk is told.
+#   - with the queue refusing jobs (cupsreject) nothing is printed and the clerk is told;
+#   - a PDF file picked in the dialog instead of the queue is on the locale's paper.
 # A machine without the print server, the PDF printer or root rights skips the test.
 #   print_through_cups.sh VRN21 VARNEL-DATAGEN
 set -u
@@ -97,6 +98,11 @@ else
     for name in "Ann Able" "Ben Baker" "Cy Carter"; do
         grep -qF "$name" <<<"$all" || fail "the second job does not hold $name"
     done
+    # Each page's footer, and the queue's own paper (A4 in the PDF printer's description),
+    # whatever the locale would give a PDF file.
+    grep -qF "cases.CPR" <<<"$first" && grep -qF "Page 1 of 1" <<<"$first" || fail "the first job has no footer"
+    grep -qF "Page 2 of 2" <<<"$all" || fail "the second job's last page has no footer"
+    pdfinfo "${printed[0]}" | grep -q "(A4)" || fail "not on the queue's paper: $(pdfinfo "${printed[0]}" | grep 'Page size')"
     echo "printed: ${printed[*]}"
 fi
 
@@ -126,6 +132,24 @@ sleep 1
 mapfile -t after < <(pdfs)
 [ "${#after[@]}" -eq 2 ] || fail "a refused job was printed"
 cupsaccept "$cups_queue"
+
+# 3. The dialog opens on the queue (on its A4) and the clerk picks a PDF file instead: the
+# file is printed on the locale's paper, letter for the C locale.
+cat >"$work/to-file.txt" <<EOF
+menu "Open CPR File"
+file $work/cases.CPR
+click CPR-PrintRecBtn
+choose PR-Options 1
+click PR-ContBtn
+print $work/to-file.pdf
+click PR-ExitBtn
+click CPR-ExitBtn
+menu Exit
+EOF
+LC_ALL= LC_PAPER=C run_program "$work/to-file.txt" "$work/to-file.jsonl"
+has "$work/to-file.jsonl" '"printed":true' || fail "the job into a PDF file was not printed"
+pdfinfo "$work/to-file.pdf" 2>/dev/null | grep -q "(letter)" ||
+    fail "the PDF file is not on the C locale's letter paper: $(pdfinfo "$work/to-file.pdf" 2>&1 | grep -i 'page size')"
 
 if [ "$failures" -ne 0 ]; then
     echo "$failures check(s) failed"

@@ -17,6 +17,7 @@ struct PrintedCard {
     int mode = 0;               // 1 ended the page after it, 2 kept the page
     int y = 0;                  // top of the card on the page, in points
     std::string font;           // printer font in force ("" = the default)
+    std::string file;           // the cardfile the card was printed from, as it was opened
 };
 
 struct PrintedPage {
@@ -33,7 +34,8 @@ struct PrintJob {
     std::string font;
 
     // Puts a card on the open page (opening one when needed); page mode 1 ends the page.
-    void place(const Card& card, int option, int page_mode);
+    // file names the cardfile it was printed from ("" when none is open).
+    void place(const Card& card, int option, int page_mode, const std::string& file = {});
     // Ends a page left open by page mode 2.
     void finish();
 };

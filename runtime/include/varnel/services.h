@@ -49,7 +49,7 @@ void sort_list(Card& card, std::string_view list);
 // The print job being built between Start_Print_Document and End_Print_Document.
 PrintJob* current_print_job();
 void start_print_document(const std::string& name);
-void print_card(const Card& card, int option, int page_mode);
+void print_card(const Card& card, int option, int page_mode, const std::string& file = {});
 void set_printer_font(const std::string& font);
 // Ends a page left open and hands the job to the host; the host's status (status::done
 // also when no job was open).

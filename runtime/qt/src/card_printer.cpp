@@ -1,13 +1,18 @@
 #include <varnel/qt/card_printer.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <optional>
 
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPrinter>
+#include <QTextLayout>
+
+#include <varnel/clock.h>
 
 namespace varnel::qt {
 
@@ -60,23 +65,28 @@ const QColor rule(150, 150, 150);
 // line, a label sheet) prints its values as text only.
 bool ruled(const CardDef& def) { return !def.paper; }
 
-// A value is printed whole: one too wide for its field is set in a smaller font.
-// How a value too wide for its box is printed: a text is set smaller down to three
+// How a value too wide for its box is printed: a text is set smaller down to about three
 // quarters of its size (never below 6 points), so it stays readable beside its
 // neighbours, and what is still too wide is cut with an ellipsis; a number is never cut
 // (a cut amount would read as another amount), only set as small as it needs.
 enum class Overflow { cut_text, whole_number };
 
+double font_size(const QFont& f) { return f.pixelSize() > 0 ? f.pixelSize() : f.pointSizeF(); }
+
+// The smallest whole size a text of this font is set in: three quarters of it, rounded
+// (7 for the cards' 9 points, 8 for a label's 11).
+int readable_size(const QFont& f) { return static_cast<int>(std::lround(std::max(6.0, font_size(f) * 0.75))); }
+
 // A value printed on its line, inside its box.
 void draw_fitted(QPainter& p, const QRectF& box, int flags, const QString& text,
                  Overflow overflow = Overflow::cut_text) {
     const QFont kept = p.font();
-    const double size = kept.pixelSize() > 0 ? kept.pixelSize() : kept.pointSizeF();
+    const double size = font_size(kept);
     const double wide = QFontMetricsF(kept).horizontalAdvance(text);
     QString shown = text;
     if (wide > box.width() && wide > 0) {
         const double fitting = size * box.width() / wide;
-        const double smallest = overflow == Overflow::whole_number ? 1.0 : std::max(6.0, size * 0.75);
+        const double smallest = overflow == Overflow::whole_number ? 1.0 : readable_size(kept);
         QFont smaller = kept;
         smaller.setPixelSize(std::max(1, static_cast<int>(std::max(smallest, fitting))));
         p.setFont(smaller);
@@ -85,6 +95,78 @@ void draw_fitted(QPainter& p, const QRectF& box, int flags, const QString& text,
     }
     p.drawText(box, flags | Qt::TextSingleLine, shown);
     p.setFont(kept);
+}
+
+// The lines of a text wrapped at width (at a word's end, or inside a word longer than
+// the width) and how tall they stand together.
+struct Wrapped {
+    std::vector<std::pair<int, int>> lines;  // start and length in the text
+    std::vector<double> tops;
+    double height = 0;
+};
+
+Wrapped wrap(const QString& text, const QFont& font, double width) {
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    Wrapped w;
+    const double leading = QFontMetricsF(font).leading();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        line.setPosition(QPointF(0, w.height));
+        w.lines.emplace_back(line.textStart(), line.textLength());
+        w.tops.push_back(w.height);
+        w.height += line.height() + leading;
+    }
+    layout.endLayout();
+    if (!w.lines.empty()) w.height -= leading;
+    return w;
+}
+
+// A note printed wrapped in its box: set smaller, down to the readable size, until all its
+// lines fit; when even then they do not, the lines that fit are printed and the last of
+// them ends with an ellipsis. Nothing is drawn below the box.
+void draw_wrapped(QPainter& p, const QRectF& box, const QString& written) {
+    QString text = written;
+    text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    const QFont kept = p.font();
+    QFont f = kept;
+    Wrapped w = wrap(text, f, box.width());
+    for (int size = static_cast<int>(font_size(kept)) - 1; w.height > box.height() && size >= readable_size(kept);
+         --size) {
+        f.setPixelSize(size);
+        w = wrap(text, f, box.width());
+    }
+    p.setFont(f);
+    const QFontMetricsF fm(f);
+    const auto line_text = [&](std::size_t i) {
+        QString t = text.mid(w.lines[i].first, w.lines[i].second);
+        while (!t.isEmpty() && (t.back().isSpace() || t.back() == QChar::LineSeparator)) t.chop(1);
+        return t;
+    };
+    for (std::size_t i = 0; i < w.lines.size(); ++i) {
+        const bool more = i + 1 < w.lines.size();
+        const bool next_fits = more && w.tops[i + 1] + fm.height() <= box.height();
+        QString t = line_text(i);
+        if (more && !next_fits) {
+            // What does not fit is cut here: the rest of the note on this line, elided.
+            QString rest = text.mid(w.lines[i].first);
+            rest.replace(QChar::LineSeparator, QLatin1Char(' '));
+            t = fm.elidedText(rest, Qt::ElideRight, box.width());
+        }
+        p.drawText(QPointF(box.x(), box.y() + w.tops[i] + fm.ascent()), t);
+        if (!next_fits) break;
+    }
+    p.setFont(kept);
+}
+
+// A masked text that holds nothing but its fixed characters ("   -  -    ") prints blank;
+// one partly filled prints as it stands.
+QString printed_text(const ObjectDef& o, const Value& v) {
+    if (!o.mask.empty() && v.text == apply_mask(o.mask, "")) return {};
+    return qs(v.text);
 }
 
 // A field a person types into prints with the line it is typed on; a read-only one (a
@@ -176,10 +258,9 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
                 p.setPen(QPen(rule, 0.5));
                 p.drawRect(box);
                 p.setPen(Qt::black);
-                p.drawText(box.adjusted(3, 2, -3, -2), Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
-                           qs(v.text));
+                draw_wrapped(p, box.adjusted(3, 2, -3, -2), qs(v.text));
             } else {
-                draw_fitted(p, box.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, qs(v.text));
+                draw_fitted(p, box.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, printed_text(o, v));
                 draw_entry_line(p, def, o, box);
             }
             break;
@@ -238,6 +319,55 @@ std::optional<QPageSize> paper_of(const PrintedPage& page) {
     }
     return std::nullopt;
 }
+
+// A report's view printed as it is shown numbers its own page ("Page:" beside its number):
+// such a page takes no footer, which would number it a second time.
+bool numbers_its_pages(const PrintedPage& page) {
+    for (const PrintedCard& c : page.cards) {
+        if (!c.def) continue;
+        for (const ObjectDef& o : c.def->objects) {
+            if (o.kind != Kind::label || o.hidden) continue;
+            QString t = without_mnemonic(o.label).trimmed();
+            if (t.endsWith(QLatin1Char(':'))) t.chop(1);
+            if (t.compare(QLatin1String("Page"), Qt::CaseInsensitive) == 0) return true;
+        }
+    }
+    return false;
+}
+
+// The footer of a page of cards, in the bottom margin below the cards' area, so that a
+// long run can be put back in order: the name of the file the cards come from, "Page n of
+// m" counted in the whole job, and the date it was printed, in a small font.
+void draw_footer(QPainter& p, const QRectF& paper, const PrintedPage& page, int number, int pages,
+                 const QString& printed) {
+    QString file;
+    for (const PrintedCard& c : page.cards)
+        if (!c.file.empty()) {
+            file = QFileInfo(qs(c.file)).fileName();
+            break;
+        }
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(7);
+    const QFontMetricsF fm(f);
+    const QRectF band(print_margin, paper.height() - print_margin + 5, paper.width() - 2 * print_margin, fm.height());
+    const double third = band.width() / 3;
+    p.save();
+    p.setFont(f);
+    p.setPen(QColor(60, 60, 60));
+    p.drawText(QRectF(band.x(), band.y(), third - 4, band.height()), Qt::AlignLeft | Qt::AlignVCenter,
+               fm.elidedText(file, Qt::ElideMiddle, third - 4));
+    p.drawText(band, Qt::AlignHCenter | Qt::AlignVCenter, QStringLiteral("Page %1 of %2").arg(number).arg(pages));
+    p.drawText(band, Qt::AlignRight | Qt::AlignVCenter, printed);
+    p.restore();
+}
+
+QString date_printed() {
+    const Date d = today();
+    return QStringLiteral("Printed %1/%2/%3")
+        .arg(d.month, 2, 10, QLatin1Char('0'))
+        .arg(d.day, 2, 10, QLatin1Char('0'))
+        .arg(d.year, 4, 10, QLatin1Char('0'));
+}
 }  // namespace
 
 int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberFormat& format,
@@ -255,6 +385,8 @@ int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberF
         last = std::min(last, std::max(printer->toPage(), first));
     }
     if (pages.empty() || first > last) return 0;
+    const int pages_in_job = static_cast<int>(pages.size());
+    const QString printed = date_printed();
 
     if (printer) {
         printer->setFullPage(true);
@@ -288,7 +420,9 @@ int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberF
         const bool on_paper = std::all_of(page->cards.begin(), page->cards.end(),
                                           [](const PrintedCard& c) { return c.def && c.def->paper; });
         if (on_paper) {
-            // Cards laid out for paper carry their own margins: drawn where they say.
+            // Cards laid out for paper carry their own margins: drawn where they say, with
+            // no footer (a report's pages carry their own page numbers and date, a label
+            // sheet is cut into labels).
             for (const PrintedCard& c : page->cards) draw_printed_card(p, c, format);
             ++drawn;
             continue;
@@ -308,6 +442,7 @@ int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberF
         p.scale(scale, scale);
         for (const PrintedCard& c : page->cards) draw_printed_card(p, c, format);
         p.restore();
+        if (!numbers_its_pages(*page)) draw_footer(p, paper, *page, number, pages_in_job, printed);
         ++drawn;
     }
     if (after_page) after_page(drawn, last - first + 1);

@@ -40,6 +40,7 @@
 #include <varnel/qt/card_printer.h>
 #include <varnel/qt/card_view.h>
 #include <varnel/qt/help_file.h>
+#include <varnel/qt/paper.h>
 #include <varnel/status.h>
 #include <varnel/text_rules.h>
 #include <varnel/windows.h>
@@ -715,6 +716,13 @@ int QtHost::printbox(WindowId owner) {
         printer->setOutputFileName(!last_pdf_.isEmpty() ? last_pdf_
                                                         : QDir::home().filePath(QStringLiteral("Varnel cards.pdf")));
     }
+    // The paper offered: the printer's own default, or the locale's for a PDF file.
+    const QPageSize offered_paper = default_paper(*printer);
+    printer->setPageSize(offered_paper);
+    const auto target = [](const QPrinter& p) {
+        return p.outputFormat() == QPrinter::PdfFormat ? QString() : p.printerName();
+    };
+    const QString offered_target = target(*printer);
     printer_ = std::move(printer);
     printer_chosen_ = false;
 
@@ -754,6 +762,10 @@ int QtHost::printbox(WindowId owner) {
         return status::cancelled;
     }
     printer_chosen_ = true;
+    // The dialog keeps the paper of the printer shown first when another printer, or a
+    // PDF file, is chosen: unless the person chose a paper, the one chosen takes its own.
+    if (target(*printer_) != offered_target && printer_->pageLayout().pageSize().isEquivalentTo(offered_paper))
+        printer_->setPageSize(default_paper(*printer_));
     const bool pdf = printer_->outputFormat() == QPrinter::PdfFormat;
     last_printer_ = pdf ? QString() : printer_->printerName();
     if (pdf) last_pdf_ = printer_->outputFileName();

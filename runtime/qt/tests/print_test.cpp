@@ -18,8 +18,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <limits>
+#include <optional>
+#include <locale.h>
 
+#include <varnel/clock.h>
+#include <varnel/qt/paper.h>
 #include <varnel/status.h>
 
 #include "support.h"
@@ -40,6 +45,47 @@ int pdf_pages(const QString& path) {
     const auto m = QRegularExpression(QStringLiteral(R"(Pages:\s+(\d+))")).match(info);
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
+
+QString page_text(const QString& pdf, int page) {
+    return run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                                  QString::number(page), pdf, QStringLiteral("-")});
+}
+
+// A word as pdftotext -bbox finds it: its box in points from the paper's top-left corner.
+struct Word {
+    int page = 0;
+    QString text;
+    QRectF box;
+};
+
+struct PdfPages {
+    std::vector<QSizeF> sizes;  // of each page, in points
+    std::vector<Word> words;
+};
+
+PdfPages read_words(const QString& pdf) {
+    PdfPages out;
+    const QString boxes = run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    static const QRegularExpression item(QStringLiteral(
+        R"re(<page width="([\d.]+)" height="([\d.]+)">|<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
+    for (auto it = item.globalMatch(boxes); it.hasNext();) {
+        const auto m = it.next();
+        if (!m.captured(1).isEmpty()) {
+            out.sizes.emplace_back(m.captured(1).toDouble(), m.captured(2).toDouble());
+            continue;
+        }
+        const double x0 = m.captured(3).toDouble(), y0 = m.captured(4).toDouble();
+        out.words.push_back({static_cast<int>(out.sizes.size()), m.captured(7),
+                             QRectF(QPointF(x0, y0), QPointF(m.captured(5).toDouble(), m.captured(6).toDouble()))});
+    }
+    return out;
+}
+
+// The run time's clock set to one day for a test, and back to the system clock after.
+struct PinnedClock {
+    explicit PinnedClock(Date d) { set_clock([d] { return d; }); }
+    ~PinnedClock() { set_clock({}); }
+};
 
 class PrintTest : public ::testing::Test {
 protected:
@@ -349,6 +395,322 @@ TEST_F(PrintTest, WithoutAPrinterTheDialogSaysTheCardsGoToAPdfFile) {
     EXPECT_EQ(note, QStringLiteral("No printer is set up: the cards will go to a PDF file."));
     EXPECT_EQ(QFileInfo(file).absolutePath(), QDir::homePath());
     EXPECT_TRUE(file.endsWith(QStringLiteral(".pdf")));
+}
+
+// Every page of cards carries a footer: the file's bare name, "Page n of m" counted in the
+// whole job (also when only some pages are printed again) and the date printed.
+TEST_F(PrintTest, EveryPageOfCardsCarriesTheFileItsNumberOfAllAndTheDatePrinted) {
+    const PinnedClock clock(Date{2026, 3, 7, 6});
+    PrintJob four;
+    for (const char* name : {"Alpha", "Bravo", "Charlie", "Delta"}) {
+        card.set_text("Name", name);
+        four.place(card, 50, 1, "/home/clerk/files/county.CPR");
+    }
+    struct Case {
+        const char* what;
+        int from, to;          // the pages chosen (0: all)
+        std::vector<int> pages;  // the job's pages printed, in order
+    };
+    const Case cases[] = {
+        {"the whole job", 0, 0, {1, 2, 3, 4}},
+        {"pages 2 to 3 printed again", 2, 3, {2, 3}},
+    };
+    for (const Case& c : cases) {
+        const QString pdf = dir.filePath(QStringLiteral("footer.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        if (c.from) {
+            printer.setPrintRange(QPrinter::PageRange);
+            printer.setFromTo(c.from, c.to);
+        }
+        ASSERT_EQ(qt::draw_print_job(printer, four, qt::NumberFormat{}), static_cast<int>(c.pages.size())) << c.what;
+        for (std::size_t i = 0; i < c.pages.size(); ++i) {
+            const QString text = page_text(pdf, static_cast<int>(i) + 1).simplified();
+            for (const QString& part : {QStringLiteral("county.CPR"), QStringLiteral("Page %1 of 4").arg(c.pages[i]),
+                                        QStringLiteral("Printed 03/07/2026")})
+                EXPECT_TRUE(text.contains(part)) << c.what << ", page " << c.pages[i] << ": " << part.toStdString()
+                                                 << "\n" << text.toStdString();
+            EXPECT_FALSE(text.contains(QStringLiteral("/home/clerk"))) << "the bare name only";
+        }
+    }
+}
+
+// The footer stands in the bottom margin of the paper, below everything the cards print,
+// also on a page whose cards fill it (drawn smaller to fit) and on either paper.
+TEST_F(PrintTest, TheFooterStandsInsideThePaperBelowTheCards) {
+    const PinnedClock clock(Date{2026, 3, 7, 6});
+    PrintJob full;
+    card.set_text("Notes", "the lowest words of the page");
+    for (int i = 0; i < 3; ++i) full.place(card, 50, i == 2 ? 1 : 2, "county.CPR");  // 3 x 260 points
+    full.place(card, 50, 1, "county.CPR");
+    for (const QPageSize::PageSizeId paper : {QPageSize::Letter, QPageSize::A4}) {
+        const QString pdf = dir.filePath(QStringLiteral("margin.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPageSize(QPageSize(paper));
+        ASSERT_EQ(qt::draw_print_job(printer, full, qt::NumberFormat{}), 2);
+        const PdfPages read = read_words(pdf);
+        ASSERT_EQ(read.sizes.size(), 2u);
+        for (int page = 1; page <= 2; ++page) {
+            const QSizeF size = read.sizes[static_cast<std::size_t>(page - 1)];
+            // The footer is the line of words that holds "Printed".
+            double line = -1;
+            for (const Word& w : read.words)
+                if (w.page == page && w.text == QLatin1String("Printed")) line = w.box.center().y();
+            ASSERT_GE(line, 0.0) << "page " << page;
+            double cards_bottom = 0;
+            QRectF footer;
+            QStringList footer_words;
+            for (const Word& w : read.words) {
+                if (w.page != page) continue;
+                if (std::abs(w.box.center().y() - line) < 2) {
+                    footer = footer.united(w.box);
+                    footer_words << w.text;
+                } else {
+                    cards_bottom = std::max(cards_bottom, w.box.bottom());
+                }
+            }
+            EXPECT_EQ(footer_words.join(QLatin1Char(' ')),
+                      QStringLiteral("county.CPR Page %1 of 2 Printed 03/07/2026").arg(page));
+            ASSERT_FALSE(footer.isEmpty()) << "page " << page;
+            EXPECT_GT(cards_bottom, 0.0);
+            EXPECT_GT(footer.top(), cards_bottom) << "page " << page << ": not over a card";
+            EXPECT_GE(footer.top(), size.height() - 28.8) << "in the margin, below the cards' area";
+            EXPECT_LE(footer.bottom(), size.height() - 10) << "clear of the paper's edge";
+            EXPECT_GE(footer.left(), 0.0);
+            EXPECT_LE(footer.right(), size.width());
+            EXPECT_LT(footer.height(), 10.0) << "a small font";
+        }
+    }
+}
+
+// A masked field that holds only its fixed characters prints blank; one partly or wholly
+// filled prints as it stands.
+TEST_F(PrintTest, AnEmptyMaskedFieldPrintsBlank) {
+    struct Case {
+        const char* ssn;
+        const char* date;
+        std::vector<QString> shown;
+    };
+    const Case cases[] = {
+        {"", "", {}},
+        {"   -  -    ", "  -  -    ", {}},
+        {"123-45-    ", "06-  -    ", {QStringLiteral("123-45-"), QStringLiteral("06-")}},
+        {"123-45-6789", "06-15-1995", {QStringLiteral("123-45-6789"), QStringLiteral("06-15-1995")}},
+    };
+    for (const Case& c : cases) {
+        card.set_text("SSN", c.ssn);
+        card.set_text("Date", c.date);
+        PrintJob one;
+        one.place(card, 50, 1, "county.CPR");
+        const QString pdf = dir.filePath(QStringLiteral("masked.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        ASSERT_EQ(qt::draw_print_job(printer, one, qt::NumberFormat{}), 1);
+        // As laid out: plain pdftotext joins a word ending in "-" to the next line's.
+        const QString text = run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        ASSERT_TRUE(text.contains(QStringLiteral("Date:"))) << text.toStdString();
+        // Nothing else on the card prints a dash.
+        EXPECT_EQ(text.count(QLatin1Char('-')), c.shown.empty() ? 0 : 4) << c.ssn << "\n" << text.toStdString();
+        for (const QString& shown : c.shown) EXPECT_TRUE(text.contains(shown)) << shown.toStdString();
+    }
+}
+
+// Every value that prints as text stays inside its box at a readable size: a line of text,
+// a list line and a note are set smaller down to three quarters of the card's 9 points and
+// then cut with an ellipsis; a note that fits when set smaller prints whole; a number is
+// never cut.
+TEST(PrintedValues, TooLongForTheirBoxesStayReadableAndNumbersWhole) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto def = parse_card(R"({"card": "Narrow", "extent": [400, 200], "objects": [
+        {"name": "Line", "kind": "text", "size": 40, "rect": [10, 10, 80, 20]},
+        {"name": "Pick", "kind": "list", "rows": 2, "capacity": 2, "rect": [10, 40, 80, 30]},
+        {"name": "Note", "kind": "text", "size": 400, "multiline": true, "rect": [10, 80, 120, 40]},
+        {"name": "Short", "kind": "text", "size": 400, "multiline": true, "rect": [140, 80, 120, 40]},
+        {"name": "Count", "kind": "long", "rect": [100, 10, 30, 20]},
+        {"name": "Sum", "kind": "real", "format": "money", "rect": [140, 10, 40, 20]}]})",
+                          "Narrow.json");
+    Card c(def);
+    c.set_text("Line", "Wolfgang Maximilian Wurmbrand Stuppach");
+    c.set_list_item("Pick", 1, "Bartholomew Fitzgerald Ravenscroft");
+    QString words;
+    for (int i = 1; i <= 40; ++i) words += QStringLiteral("word%1 ").arg(i);
+    c.set_text("Note", words.trimmed().toStdString());
+    c.set_text("Short", "one two three four five six seven eight nine ten eleven twelve thirteen fourteen");
+    c.set_number("Count", 123456789);
+    c.set_number("Sum", 1234567.89);
+    PrintJob job;
+    job.place(c, 50, 1);
+    const QString pdf = dir.filePath(QStringLiteral("narrow.pdf"));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    ASSERT_EQ(qt::draw_print_job(printer, job, qt::NumberFormat{}), 1);
+    const PdfPages read = read_words(pdf);
+    const QString text = run_tool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).simplified();
+
+    // The card stands in the 28.8-point margin, not scaled: an object's box on paper.
+    const auto on_paper = [&](const char* name) {
+        const auto& r = def->object(name).box;
+        return QRectF(28.8 + r.x, 28.8 + r.y, r.w, r.h).adjusted(-0.5, -0.5, 0.5, 0.5);
+    };
+    // The smallest letters of the words inside a box, and whether one ends with an ellipsis.
+    struct Seen {
+        double smallest = 1e9;
+        bool cut = false;
+        int words = 0;
+    };
+    const auto seen_in = [&](const char* name) {
+        Seen s;
+        const QRectF box = on_paper(name);
+        for (const Word& w : read.words) {
+            if (!box.intersects(w.box)) continue;
+            EXPECT_TRUE(box.contains(w.box)) << name << ": " << w.text.toStdString() << " crosses its box";
+            s.smallest = std::min(s.smallest, w.box.height());
+            s.cut = s.cut || w.text.endsWith(QChar(0x2026));
+            ++s.words;
+        }
+        return s;
+    };
+    // A 7-point word stands about 8 points tall; a 6-point one about 7.
+    constexpr double readable = 7.8;
+    struct Case {
+        const char* name;
+        bool cut;
+    };
+    for (const Case& k : {Case{"Line", true}, Case{"Pick", true}, Case{"Note", true}, Case{"Short", false}}) {
+        const Seen s = seen_in(k.name);
+        ASSERT_GT(s.words, 0) << k.name;
+        EXPECT_GE(s.smallest, readable) << k.name;
+        EXPECT_EQ(s.cut, k.cut) << k.name;
+    }
+    EXPECT_FALSE(text.contains(QStringLiteral("word40"))) << "the note's end is cut";
+    EXPECT_TRUE(text.contains(QStringLiteral("eleven twelve thirteen fourteen"))) << text.toStdString();
+    for (const char* whole : {"123456789", "1,234,567.89"}) {
+        EXPECT_TRUE(text.contains(QLatin1String(whole))) << whole << "\n" << text.toStdString();
+    }
+    EXPECT_EQ(seen_in("Count").words, 1);
+    EXPECT_EQ(seen_in("Sum").words, 1);
+}
+
+// The footer goes on pages of record cards only: a sheet laid out for paper (a report page,
+// a label sheet) and a report's view printed as shown carry their own page numbers, or are
+// cut into labels.
+TEST(PrintedPages, OnlyPagesThatDoNotNumberThemselvesCarryTheFooter) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* what;
+        const char* card;
+        bool footer;
+    };
+    const Case cases[] = {
+        {"a record card", R"({"card": "Rec", "extent": [300, 100], "objects": [
+            {"kind": "label", "text": "Pa&yee:", "rect": [10, 10, 80, 20]}]})",
+         true},
+        {"a sheet laid out for paper", R"({"card": "Sheet", "paper": true, "extent": [612, 792], "objects": [
+            {"kind": "label", "text": "Payee:", "rect": [72, 72, 80, 20]}]})",
+         false},
+        {"a report's view, numbered", R"({"card": "View", "extent": [300, 100], "objects": [
+            {"kind": "label", "text": "&Page:", "rect": [200, 10, 40, 20]},
+            {"name": "Pg", "kind": "long", "readonly": true, "rect": [240, 10, 40, 20]}]})",
+         false},
+    };
+    for (const Case& c : cases) {
+        Card card(parse_card(c.card, "Card.json"));
+        PrintJob job;
+        job.place(card, 50, 1, "county.CPR");
+        const QString pdf = dir.filePath(QStringLiteral("which.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        ASSERT_EQ(qt::draw_print_job(printer, job, qt::NumberFormat{}), 1) << c.what;
+        const QString text = page_text(pdf, 1);
+        ASSERT_TRUE(text.contains(QStringLiteral("Payee:")) || text.contains(QStringLiteral("Page:"))) << c.what;
+        EXPECT_EQ(text.contains(QStringLiteral("Page 1 of 1")), c.footer) << c.what << "\n" << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("county.CPR")), c.footer) << c.what;
+        EXPECT_LE(text.count(QStringLiteral("Page")), 1) << c.what << ": numbered once";
+    }
+}
+
+// The paper a PDF file is printed on is the locale's (LC_PAPER), and US letter where the
+// locale says nothing of paper.
+class LocalePaper : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(locales.isValid());
+        for (const char* name : {"LC_ALL", "LC_PAPER", "LANG", "LOCPATH"}) {
+            const char* v = std::getenv(name);
+            kept.emplace_back(name, v ? std::optional<std::string>(v) : std::nullopt);
+            ::unsetenv(name);
+        }
+    }
+    void TearDown() override {
+        for (const auto& [name, value] : kept) {
+            if (value) ::setenv(name.c_str(), value->c_str(), 1);
+            else ::unsetenv(name.c_str());
+        }
+    }
+
+    // The named locale, from the system or compiled here from the locale sources (the
+    // locales package); false when neither can give it.
+    bool have_locale(const QString& input, const QString& name) {
+        if (locale_t l = newlocale(LC_PAPER_MASK, name.toLocal8Bit().constData(), static_cast<locale_t>(nullptr))) {
+            freelocale(l);
+            return true;
+        }
+        QProcess localedef;
+        localedef.start(QStringLiteral("localedef"), {QStringLiteral("-i"), input, QStringLiteral("-f"),
+                                                      QStringLiteral("UTF-8"), locales.filePath(name)});
+        if (!localedef.waitForFinished(60000) || localedef.exitCode() != 0) return false;
+        ::setenv("LOCPATH", locales.path().toLocal8Bit().constData(), 1);
+        return true;
+    }
+
+    QTemporaryDir locales;
+    std::vector<std::pair<std::string, std::optional<std::string>>> kept;
+};
+
+TEST_F(LocalePaper, APdfFileIsPrintedOnTheLocalesPaper) {
+    struct Case {
+        const char* source;  // of the locale, "" for one every machine has
+        const char* locale;
+        const char* pdfinfo_size;
+    };
+    const Case cases[] = {
+        {"en_GB", "en_GB.UTF-8", "595 x 842 pts (A4)"},
+        {"en_US", "en_US.UTF-8", "612 x 792 pts (letter)"},
+        {"", "C", "612 x 792 pts (letter)"},
+        {"", "POSIX", "612 x 792 pts (letter)"},
+    };
+    for (const Case& c : cases) {
+        if (*c.source && !have_locale(QString::fromLatin1(c.source), QString::fromLatin1(c.locale)))
+            GTEST_SKIP() << "the locale " << c.locale
+                         << " is not on this machine and cannot be made (localedef and the locales package)";
+        ::setenv("LC_PAPER", c.locale, 1);
+        qt::QtHost host;
+        PrintDialogAnswer answer;
+        host.set_observer(&answer);
+        answer.pdf = locales.filePath(QStringLiteral("paper.pdf"));
+        Card card{qthost_test::fixture_card("TestCard")};
+        PrintJob job;
+        job.place(card, 50, 1, "county.CPR");
+        ASSERT_EQ(host.printbox(0), status::done) << c.locale;
+        ASSERT_EQ(host.print(job), status::done) << c.locale;
+        const QString info = run_tool(QStringLiteral("pdfinfo"), {answer.pdf});
+        EXPECT_TRUE(info.contains(QLatin1String(c.pdfinfo_size))) << c.locale << "\n" << info.toStdString();
+    }
+    // LC_ALL stands over LC_PAPER, as it does for the C library.
+    ::setenv("LC_PAPER", "en_GB.UTF-8", 1);
+    ::setenv("LC_ALL", "C", 1);
+    EXPECT_TRUE(qt::locale_paper().isEquivalentTo(QPageSize(QPageSize::Letter)));
+    ::unsetenv("LC_ALL");
+    EXPECT_TRUE(qt::locale_paper().isEquivalentTo(QPageSize(QPageSize::A4)));
 }
 
 }  // namespace

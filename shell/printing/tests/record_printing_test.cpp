@@ -129,6 +129,8 @@ TEST_P(PrintAllRecordsTest, FillsPagesInFileOrderWithProgressBeforeEachCard) {
     for (const PrintedPage& page : job.pages) {
         for (std::size_t i = 0; i < page.cards.size(); ++i) {
             EXPECT_EQ(page.cards[i].option, 50);
+            // The file each card came from goes with it, for the page's footer.
+            EXPECT_EQ(page.cards[i].file, (dir / "records").string());
             // Every card but the last one of a full page leaves room for the next.
             const bool ends_page = static_cast<int>(i) + 1 == c.per_page;
             EXPECT_EQ(page.cards[i].mode, ends_page ? 1 : 2);

@@ -19,7 +19,12 @@ namespace varnel::qt {
 // Coordinates are points from the paper's top-left corner: the device's margins are set
 // to zero. A page made only of cards laid out for paper is printed on paper of their
 // extent (a label sheet of 612 x 792 points on US letter); list lines, like other values,
-// are set smaller when too wide for their box and never drawn across it. On a QPrinter set
+// are set smaller when too wide for their box and never drawn across it; a masked text
+// holding only its fixed characters prints blank. A page of cards that are not laid out
+// for paper carries a footer in its bottom margin, below the cards: the bare name of the
+// cardfile they come from, "Page n of m" (n and m counted in the whole job, also when a
+// range is printed) and the date printed, from the run time's clock; not a page whose card
+// numbers it itself (a label "Page:", as on a report's view). On a QPrinter set
 // to a page range only those pages of the job are drawn. after_page is called after each
 // page with the pages drawn so far and the pages to draw (the host keeps the screen drawn
 // meanwhile and shows how far the job is). Returns the number of pages drawn: 0 when the

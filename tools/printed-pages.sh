@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Printed pages of the record cards, for looking at them: the case card with the longest
+# values it holds (one SSN left blank, one partly typed), every record of a case file and
+# of a payment file, each printed into a PDF file through the automation driver and turned
+# into PNG pages (pdftoppm -r 80).
+#   tools/printed-pages.sh [OUT-FOLDER]      (default: build/printed-pages)
+# Needs a build (build/stage/bin/vrn21) and poppler-utils. The PDF files are on the
+# locale's paper (LC_PAPER; US letter for the C locale).
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+bin="${VARNEL_BUILD_DIR:-$here/build}/stage/bin"
+out="$(mkdir -p "${1:-$here/build/printed-pages}" && cd "${1:-$here/build/printed-pages}" && pwd)"
+command -v pdftoppm >/dev/null || { echo "needs pdftoppm (apt-get install poppler-utils)" >&2; exit 2; }
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+"$bin/varnel-datagen" cases 45 "$work/cases.CPR" >/dev/null
+"$bin/varnel-datagen" payments 30 "$work/payments.PMT" >/dev/null
+
+name30="Maximiliana Christodoulopoulos"
+addr30="12345 North Westmoreland Blvd."
+city30="Rancho Santa Margarita CA 9268"
+num20="CV-2026-000123-45678"
+s="$work/print.txt"
+{
+    echo "menu \"New CPR File\""
+    echo "file $work/longest.CPR"
+    for f in "CPR Child Name" "CPR Payee Name" "CPR Recipient Name"; do echo "type \"$f\" \"$name30\""; done
+    for f in "CPR Payee Address" "CPR Recipient Address"; do echo "type \"$f\" \"$addr30\""; done
+    for f in "CPR Payee City/St/Zip" "CPR Recipient C/S/Z"; do echo "type \"$f\" \"$city30\""; done
+    for f in "CPR Case Number" "CPR File Number" "CPR Civil Number"; do echo "type \"$f\" \"$num20\""; done
+    echo "type \"CPR Child SSN\" 123456789"
+    echo "type \"CPR Recipient SSN\" 12345"
+    echo "type \"CPR Order Date\" 12312026"
+    echo "type \"CPR Payment Amount\" 1234567.89"
+    echo "type \"CPR Notes\" \"Notes of the longest kind: the order was changed twice, once in May and once in June, and the payee moved to another county before the hearing; see the file for the letters and the court's orders.\""
+    echo "choose \"CPR Pmt Freq\" 1"
+    echo "choose \"CPR Health Insurance\" 2"
+    echo "click CPR-PrintRecBtn"
+    echo "choose PR-Options 1"
+    echo "click PR-ContBtn"
+    echo "print $out/case-longest.pdf"
+    echo "click PR-ExitBtn"
+    echo "click CPR-ExitBtn"
+    echo "menu \"Open CPR File\""
+    echo "file $work/cases.CPR"
+    echo "click CPR-PrintRecBtn"
+    echo "choose PR-Options 2"
+    echo "click PR-ContBtn"
+    echo "print $out/cases-all.pdf"
+    echo "click PR-ExitBtn"
+    echo "click CPR-ExitBtn"
+    echo "menu \"Open Payment/Arrears File\""
+    echo "file $work/payments.PMT"
+    echo "click PMT-PrintBtn"
+    echo "choose PR-Options 2"
+    echo "click PR-ContBtn"
+    echo "print $out/payments-all.pdf"
+    echo "click PR-ExitBtn"
+    echo "click PMT-ExitBtn"
+    echo "menu Exit"
+} >"$s"
+env QT_QPA_PLATFORM=offscreen VARNEL_SOUND=silent HOME="$work" \
+    "$bin/vrn21" --script "$s" --transcript "$out/print.jsonl" 2>/dev/null || true
+if grep -q '"ev":"error"' "$out/print.jsonl"; then grep '"ev":"error"' "$out/print.jsonl" >&2; exit 1; fi
+for pdf in "$out"/*.pdf; do
+    pdftoppm -png -r 80 "$pdf" "${pdf%.pdf}"
+    echo "$(basename "$pdf"): $(pdfinfo "$pdf" | grep -E '^Pages' | tr -s ' '), $(pdfinfo "$pdf" | grep -E '^Page size' | tr -s ' ')"
+done
+echo "printed pages in $out"
