@@ -42,7 +42,7 @@ namespace fs = std::filesystem;
 
 // Clear space between an object and the window's edge (inside the frame of a window
 // without a caption, which draws its own 2 px frame).
-constexpr int margin = 4;
+constexpr int margin = 3;
 constexpr int frame = 2;
 // Clear space each side of a button's caption, inside its bevel.
 constexpr int caption_padding = 4;
