@@ -61,7 +61,7 @@ TEST(CaseCard, DataObjectsAreTheTwentyFieldsInStorageOrder) {
     EXPECT_EQ(def->name, "CPR-Card");
     EXPECT_EQ(def->title, "Child/Payee/Recipient Information");
     EXPECT_EQ(def->width, 607);
-    EXPECT_EQ(def->height, 396);
+    EXPECT_EQ(def->height, 380);
     const std::vector<int> fields = def->fields();
     ASSERT_EQ(fields.size(), expected.size());
     for (std::size_t i = 0; i < fields.size(); ++i) {

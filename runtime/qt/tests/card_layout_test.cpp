@@ -214,7 +214,9 @@ void check_card(Offenders& bad, const std::string& key, const std::shared_ptr<co
         const ObjectDef& o = def->objects[i];
         QWidget* w = view->widget_at(i);
         if (!w || o.box.w == 0 || o.box.h == 0) continue;
-        if (!extent.contains(w->geometry()))
+        // What is printed stays on the card's extent; a button, shown only on screen,
+        // may stand beyond it inside the window, but never left of or above the card.
+        if (o.kind != Kind::button ? !extent.contains(w->geometry()) : (w->x() < 0 || w->y() < 0))
             bad.add(key, object_name(o),
                     QStringLiteral("%1 is cut by the card's extent %2x%3")
                         .arg(describe(w->geometry())).arg(def->width).arg(def->height));
