@@ -151,7 +151,10 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
             left = std::min(left, double(o.box.x));
             right = std::max(right, double(o.box.x + o.box.w));
         }
-        if (right <= left) left = 0, right = def.width;
+        if (right <= left) {
+            left = 0;
+            right = def.width;
+        }
         p.drawText(QRectF(left, 4, right - left, 16), Qt::AlignHCenter | Qt::AlignVCenter, qs(def.title));
     }
     for (std::size_t i = 0; i < def.objects.size(); ++i) {

@@ -34,7 +34,9 @@ void apply_font(QWidget* w, const std::string& font) {
 // A label keeps the lines it is given: when a line is wider than the label, the letters
 // are set narrower (down to 85 % of their width) rather than wrapped or cut.
 void keep_lines(QLabel* l, const std::string& text) {
-    const QStringList lines = QString::fromStdString(text).remove(QLatin1Char('&')).split(QLatin1Char('\n'));
+    QString shown = QString::fromStdString(text);
+    shown.replace(QLatin1String("&&"), QLatin1String("\x01")).remove(QLatin1Char('&')).replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    const QStringList lines = shown.split(QLatin1Char('\n'));
     const auto widest = [&lines](const QFont& f) {
         const QFontMetrics fm(f);
         int w = 0;

@@ -73,10 +73,11 @@ std::multimap<std::string, Window> card_windows() {
     std::multimap<std::string, Window> windows;
     for (const auto& w : j.at("windows")) {
         const auto& r = w.at("rect");
-        Window win{w.at("where").get<std::string>(),
-                   QRect(0, 0, r[2].get<int>() - r[0].get<int>(), r[3].get<int>() - r[1].get<int>()),
-                   QPoint(w.at("origin")[0].get<int>(), w.at("origin")[1].get<int>()),
-                   w.value("caption", false)};
+        Window win{
+            w.at("where").get<std::string>(),
+            QRect(0, 0, r[2].get<int>() - r[0].get<int>(), r[3].get<int>() - r[1].get<int>()),
+            QPoint(w.at("origin")[0].get<int>(), w.at("origin")[1].get<int>()),
+            w.value("caption", false)};
         for (const auto& c : w.at("cards")) windows.emplace(c.get<std::string>(), win);
     }
     return windows;
@@ -95,7 +96,7 @@ QString describe(const QRect& r) {
 
 // Collects every fault of one card, each naming the card and the object.
 class Offenders {
-public:
+  public:
     void add(const std::string& card, const std::string& object, const QString& fault) {
         out_ << "  " << card << " / " << (object.empty() ? "(label)" : object) << ": "
              << fault.toStdString() << "\n";
@@ -104,7 +105,7 @@ public:
     int count() const { return count_; }
     std::string text() const { return out_.str(); }
 
-private:
+  private:
     std::ostringstream out_;
     int count_ = 0;
 };
@@ -119,13 +120,15 @@ QRect line_edit_text_area(QLineEdit* e) {
     QStyleOptionFrame opt;
     opt.initFrom(e);
     opt.rect = e->rect();
-    opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+    opt.lineWidth =
+        e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
     opt.midLineWidth = 0;
     opt.state |= QStyle::State_Sunken;
     QRect r = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e);
     const QMargins tm = e->textMargins();
     constexpr int line_edit_margin = 2;  // QLineEdit's own space each side of its text
-    return r.adjusted(tm.left() + line_edit_margin, tm.top(), -tm.right() - line_edit_margin, -tm.bottom());
+    return r.adjusted(tm.left() + line_edit_margin, tm.top(), -tm.right() - line_edit_margin,
+                      -tm.bottom());
 }
 
 void check_text_fits(Offenders& bad, const std::string& card, const ObjectDef& o, QWidget* w) {
@@ -136,13 +139,18 @@ void check_text_fits(Offenders& bad, const std::string& card, const ObjectDef& o
             const int need = fm.horizontalAdvance(line);
             if (need > label->contentsRect().width())
                 bad.add(card, object_name(o),
-                        QStringLiteral("\"%1\" needs %2 px, the label is %3 px wide").arg(line).arg(need).arg(label->width()));
+                        QStringLiteral("\"%1\" needs %2 px, the label is %3 px wide")
+                            .arg(line)
+                            .arg(need)
+                            .arg(label->width()));
         }
         const int need = static_cast<int>(lines.size()) * fm.height();
         if (need > label->contentsRect().height())
             bad.add(card, object_name(o),
                     QStringLiteral("%1 line(s) need %2 px, the label is %3 px high")
-                        .arg(lines.size()).arg(need).arg(label->height()));
+                        .arg(lines.size())
+                        .arg(need)
+                        .arg(label->height()));
         return;
     }
     if (auto* b = qobject_cast<QPushButton*>(w)) {
@@ -156,7 +164,11 @@ void check_text_fits(Offenders& bad, const std::string& card, const ObjectDef& o
         if (need > inner.width() || fm.height() > inner.height())
             bad.add(card, object_name(o),
                     QStringLiteral("caption \"%1\" needs %2x%3 px, the button holds %4x%5")
-                        .arg(text).arg(need).arg(fm.height()).arg(inner.width()).arg(inner.height()));
+                        .arg(text)
+                        .arg(need)
+                        .arg(fm.height())
+                        .arg(inner.width())
+                        .arg(inner.height()));
         return;
     }
     if (o.kind == Kind::choice) {
@@ -166,7 +178,9 @@ void check_text_fits(Offenders& bad, const std::string& card, const ObjectDef& o
                 !w->rect().contains(b->geometry()))
                 bad.add(card, object_name(o),
                         QStringLiteral("choice \"%1\" needs %2x%3 px, it has %4 in %5")
-                            .arg(b->text()).arg(hint.width()).arg(hint.height())
+                            .arg(b->text())
+                            .arg(hint.width())
+                            .arg(hint.height())
                             .arg(describe(b->geometry()), describe(w->rect())));
         }
         return;
@@ -174,28 +188,37 @@ void check_text_fits(Offenders& bad, const std::string& card, const ObjectDef& o
     if (auto* notes = qobject_cast<QPlainTextEdit*>(w)) {
         // Whole lines: the lines asked for, and not half of one more.
         const QFontMetrics nfm(notes->font());
-        const int inside = notes->viewport()->height() - static_cast<int>(notes->document()->documentMargin());
+        const int inside =
+            notes->viewport()->height() - static_cast<int>(notes->document()->documentMargin());
         const double shown = static_cast<double>(inside) / nfm.lineSpacing();
         if (shown < o.lines || shown > o.lines + 0.3)
             bad.add(card, object_name(o),
                     QStringLiteral("shows %1 lines of its %2").arg(shown, 0, 'f', 2).arg(o.lines));
-        const int chars_per_line = (notes->viewport()->width() - 2 * 4 - notes->verticalScrollBar()->sizeHint().width()) /
-                                   std::max(1, nfm.averageCharWidth());
+        const int chars_per_line =
+            (notes->viewport()->width() - 2 * 4 - notes->verticalScrollBar()->sizeHint().width()) /
+            std::max(1, nfm.averageCharWidth());
         if (chars_per_line < 20)
-            bad.add(card, object_name(o), QStringLiteral("holds only %1 letters a line").arg(chars_per_line));
+            bad.add(card, object_name(o),
+                    QStringLiteral("holds only %1 letters a line").arg(chars_per_line));
         return;
     }
     if (auto* e = qobject_cast<QLineEdit*>(w)) {
         const QRect area = line_edit_text_area(e);
         if (fm.height() > area.height())
             bad.add(card, object_name(o),
-                    QStringLiteral("its letters need %1 px, it shows %2").arg(fm.height()).arg(area.height()));
+                    QStringLiteral("its letters need %1 px, it shows %2")
+                        .arg(fm.height())
+                        .arg(area.height()));
         if (o.kind != Kind::text) return;
-        const int n = o.mask.empty() ? o.size : static_cast<int>(QString::fromStdString(o.mask).size());
+        const int n =
+            o.mask.empty() ? o.size : static_cast<int>(QString::fromStdString(o.mask).size());
         const int need = n * fm.averageCharWidth();
         if (need > area.width())
             bad.add(card, object_name(o),
-                    QStringLiteral("%1 characters need %2 px, it shows %3").arg(n).arg(need).arg(area.width()));
+                    QStringLiteral("%1 characters need %2 px, it shows %3")
+                        .arg(n)
+                        .arg(need)
+                        .arg(area.width()));
     }
 }
 
@@ -219,9 +242,12 @@ void check_card(Offenders& bad, const std::string& key, const std::shared_ptr<co
         if (o.kind != Kind::button ? !extent.contains(w->geometry()) : (w->x() < 0 || w->y() < 0))
             bad.add(key, object_name(o),
                     QStringLiteral("%1 is cut by the card's extent %2x%3")
-                        .arg(describe(w->geometry())).arg(def->width).arg(def->height));
+                        .arg(describe(w->geometry()))
+                        .arg(def->width)
+                        .arg(def->height));
         if (view->title() && view->title()->geometry().intersects(w->geometry()))
-            bad.add(key, object_name(o), QStringLiteral("%1 runs into the title").arg(describe(w->geometry())));
+            bad.add(key, object_name(o),
+                    QStringLiteral("%1 runs into the title").arg(describe(w->geometry())));
         placed.emplace_back(object_name(o), w->geometry());
         check_text_fits(bad, key, o, w);
     }
@@ -234,7 +260,9 @@ void check_card(Offenders& bad, const std::string& key, const std::shared_ptr<co
                 bad.add(key, name,
                         QStringLiteral("at %1 in the %2 window (%3x%4), outside %5")
                             .arg(describe(at), QString::fromStdString(win.where))
-                            .arg(win.client.width()).arg(win.client.height()).arg(describe(room)));
+                            .arg(win.client.width())
+                            .arg(win.client.height())
+                            .arg(describe(room)));
         }
     }
 }
@@ -258,7 +286,8 @@ TEST(CardLayout, EveryShownCardFitsItsWindowsAndItsTexts) {
         check_card(bad, key, def, in);
     }
     for (const auto& [key, w] : windows)
-        if (!cards.count(key)) bad.add(key, "", QStringLiteral("card_windows.json names a card that is not shipped"));
+        if (!cards.count(key))
+            bad.add(key, "", QStringLiteral("card_windows.json names a card that is not shipped"));
     EXPECT_GT(shown, 30);
     EXPECT_EQ(bad.count(), 0) << "cards at fault:\n" << bad.text();
 }
@@ -272,16 +301,47 @@ TEST(CardLayout, TheMeasuresFindACutPromptANarrowFieldAndAnObjectOnTheFrame) {
         {"name": "F-Name", "kind": "text", "size": 30, "rect": [6, 26, 100, 20]},
         {"name": "F-Ok", "kind": "button", "caption": " &Continue", "rect": [6, 50, 40, 26]},
         {"name": "F-Fine", "kind": "button", "caption": " &OK", "rect": [120, 6, 64, 24]}
-      ]})", "faulty.json");
+      ]})",
+                                "faulty.json");
     Offenders bad;
     check_card(bad, "Faulty", def, {Window{"test", QRect(0, 0, 200, 80), QPoint(0, 0), false}});
     const std::string t = bad.text();
-    EXPECT_NE(t.find("Faulty / label-1 \"Enter the payment amount:\": \"Enter the payment amount:\" needs"), std::string::npos) << t;
+    EXPECT_NE(
+        t.find(
+            "Faulty / label-1 \"Enter the payment amount:\": \"Enter the payment amount:\" needs"),
+        std::string::npos)
+        << t;
     EXPECT_NE(t.find("Faulty / F-Name: 30 characters need"), std::string::npos) << t;
     EXPECT_NE(t.find("Faulty / F-Ok: caption \" Continue\""), std::string::npos) << t;
-    EXPECT_NE(t.find("Faulty / F-Ok: at [6, 50, 40, 26] in the test window"), std::string::npos) << t;
+    EXPECT_NE(t.find("Faulty / F-Ok: at [6, 50, 40, 26] in the test window"), std::string::npos)
+        << t;
     EXPECT_EQ(t.find("F-Fine"), std::string::npos) << t;
     EXPECT_EQ(bad.count(), 4) << t;
+}
+
+// A prompt a little too wide for its label is set narrower and stays on its line; one
+// that fits keeps its letters as they are.
+TEST(CardLayout, APromptALittleTooWideIsSetNarrowerNotWrapped) {
+    const auto def = parse_card(R"({
+      "card": "Prompts", "extent": [240, 60],
+      "objects": [
+        {"kind": "label", "font": "small", "text": "Enter the child's Social Security Number:", "rect": [4, 4, 195, 13]},
+        {"kind": "label", "font": "small", "text": "Enter the order date:", "rect": [4, 24, 195, 13]}
+      ]})",
+                                "prompts.json");
+    QWidget host;
+    auto* view = new CardView(def, NumberFormat{}, &host);
+    auto* tight = qobject_cast<QLabel*>(view->widget_at(0));
+    auto* roomy = qobject_cast<QLabel*>(view->widget_at(1));
+    ASSERT_TRUE(tight && roomy);
+    QFont plain = roomy->font();
+    EXPECT_GT(QFontMetrics(plain).horizontalAdvance(tight->text()), 195) << "the fixture must not fit as it is";
+    EXPECT_LT(tight->font().stretch(), 100);
+    EXPECT_GT(tight->font().stretch(), 0);
+    EXPECT_LE(QFontMetrics(tight->font()).horizontalAdvance(tight->text()), tight->width());
+    EXPECT_FALSE(tight->wordWrap());
+    EXPECT_EQ(tight->font().pointSizeF(), roomy->font().pointSizeF()) << "narrower, not smaller";
+    EXPECT_TRUE(roomy->font().stretch() == 0 || roomy->font().stretch() == 100);
 }
 
 }  // namespace
