@@ -103,7 +103,7 @@ void case_card_loop(shell::Program& program) {
     const WindowId window = open_card_window({program.case_file_name,
                                               window_style::caption | window_style::close_box,
                                               {109, 55, 716, 467},
-                                              {-15, -4}});
+                                              {0, 0}});
     if (window != 0) {
         Event event;
         do {

@@ -248,7 +248,7 @@ void payment_card_loop(Program& program) {
     const WindowId window = open_card_window({program.payment_file_name,
                                               window_style::caption | window_style::close_box,
                                               {126, 113, 675, 437},
-                                              {4, 16}});
+                                              {0, 0}});
     if (window == 0) {
         close_cardfile(file);
         return;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Varnel builds, tests and runs with, when missing.
 #   tools/install-deps.sh fuzz   also clang and its libFuzzer runtime (VARNEL_FUZZ)
+#   tools/install-deps.sh screenshots   also the window manager and ImageMagick of tools/screenshots.sh
 set -euo pipefail
 packages=(
     g++ cmake ninja-build pkg-config
@@ -14,6 +15,7 @@ packages=(
     cups cups-client printer-driver-cups-pdf
 )
 [ "${1:-}" = fuzz ] && packages+=(clang libclang-rt-14-dev)
+[ "${1:-}" = screenshots ] && packages+=(openbox imagemagick)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

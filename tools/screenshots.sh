@@ -9,6 +9,7 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bin="${VARNEL_BUILD_DIR:-$here/build}/stage/bin"
 out="$(mkdir -p "${1:-$here/build/screenshots}" && cd "${1:-$here/build/screenshots}" && pwd)"
+"$here/tools/install-deps.sh" screenshots
 for tool in Xvfb openbox; do
     command -v "$tool" >/dev/null || { echo "needs $tool (apt-get install xvfb openbox)" >&2; exit 2; }
 done
@@ -98,6 +99,12 @@ s="$work/shots.txt"
     echo "menu \"Open Payment/Arrears File\""
     echo "file $work/payments.PMT"
     echo "shot $out/payment-card.png"
+    # The payment receipt as printed: the card on paper, its title over its fields.
+    echo "click PMT-PrintBtn"
+    echo "choose PR-Options 1"
+    echo "click PR-ContBtn"
+    echo "print $out/payment-receipt.pdf"
+    echo "click PR-ExitBtn"
     n=0
     for cancel in PTD SPPN SSF SAP STA; do
         n=$((n + 1))
@@ -115,6 +122,9 @@ s="$work/shots.txt"
     echo "menu Exit"
 } >"$s"
 run "$s" "$work/shots.jsonl"
+if [ -f "$out/payment-receipt.pdf" ] && command -v pdftoppm >/dev/null; then
+    pdftoppm -r 100 -png -f 1 -l 1 "$out/payment-receipt.pdf" "$out/payment-receipt"
+fi
 cp "$work/shots.jsonl" "$out/shots.jsonl"
 
 # The progress card while all records of a large file are printed into a PDF file.

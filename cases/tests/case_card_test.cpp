@@ -60,7 +60,7 @@ TEST(CaseCard, DataObjectsAreTheTwentyFieldsInStorageOrder) {
     const auto def = load("CPR-Card.json");
     EXPECT_EQ(def->name, "CPR-Card");
     EXPECT_EQ(def->title, "Child/Payee/Recipient Information");
-    EXPECT_EQ(def->width, 599);
+    EXPECT_EQ(def->width, 607);
     EXPECT_EQ(def->height, 380);
     const std::vector<int> fields = def->fields();
     ASSERT_EQ(fields.size(), expected.size());
@@ -150,27 +150,27 @@ TEST(CaseSearchCards, EachOptionCardHasItsEntryAndButtons) {
     };
     // The name and number cards give their first line, then the field on a second.
     const Option options[] = {
-        {"CPR-Srch-Cname.json", "CPR-Srch-Cname", "SCN-ChildName", "SCN", Kind::text, 5, "", 175, 97,
+        {"CPR-Srch-Cname.json", "CPR-Srch-Cname", "SCN-ChildName", "SCN", Kind::text, 5, "", 160, 90,
          "Enter the first 5 letters of the \nchild's name:"},
-        {"CPR-Srch-Pname.json", "CPR-Srch-Pname", "SPN-PayeeName", "SPN", Kind::text, 5, "", 175, 97,
+        {"CPR-Srch-Pname.json", "CPR-Srch-Pname", "SPN-PayeeName", "SPN", Kind::text, 5, "", 160, 90,
          "Enter the first 5 letters of the \npayee's name:"},
-        {"CPR-Srch-Rname.json", "CPR-Srch-Rname", "SRN-RecipientName", "SRN", Kind::text, 5, "", 175, 97,
+        {"CPR-Srch-Rname.json", "CPR-Srch-Rname", "SRN-RecipientName", "SRN", Kind::text, 5, "", 160, 90,
          "Enter the first 5 letters of the \nrecipient's name:"},
-        {"CPR-Srch-CSSN.json", "CPR-Srch-CSSN", "SCS-ChildSSN", "SCS", Kind::text, 11, "   -  -    ", 223, 83,
+        {"CPR-Srch-CSSN.json", "CPR-Srch-CSSN", "SCS-ChildSSN", "SCS", Kind::text, 11, "   -  -    ", 208, 75,
          "Enter the child's Social Security Number:"},
-        {"CPR-Srch-PSSN.json", "CPR-Srch-PSSN", "SPS-PayeeSSN", "SPS", Kind::text, 11, "   -  -    ", 234, 83,
+        {"CPR-Srch-PSSN.json", "CPR-Srch-PSSN", "SPS-PayeeSSN", "SPS", Kind::text, 11, "   -  -    ", 217, 75,
          "Enter the payee's Social Security Number:"},
-        {"CPR-Srch-RSSN.json", "CPR-Srch-RSSN", "SRS-RecipientSSN", "SRS", Kind::text, 11, "   -  -    ", 235, 83,
+        {"CPR-Srch-RSSN.json", "CPR-Srch-RSSN", "SRS-RecipientSSN", "SRS", Kind::text, 11, "   -  -    ", 232, 75,
          "Enter the recipient's Social Security Number:"},
-        {"CPR-Srch-Case-No.json", "CPR-Srch-Case#", "SC#-Case#", "SC#", Kind::text, 5, "", 175, 97,
+        {"CPR-Srch-Case-No.json", "CPR-Srch-Case#", "SC#-Case#", "SC#", Kind::text, 5, "", 160, 90,
          "Enter the first 5 characters of \nthe case number:"},
-        {"CPR-Srch-File-No.json", "CPR-Srch-File#", "SF#-File#", "SF#", Kind::text, 5, "", 175, 97,
+        {"CPR-Srch-File-No.json", "CPR-Srch-File#", "SF#-File#", "SF#", Kind::text, 5, "", 160, 90,
          "Enter the first 5 characters of \nthe file number:"},
-        {"CPR-Srch-Civil-No.json", "CPR-Srch-Civil#", "SCV#-Civil#", "SCV#", Kind::text, 5, "", 175, 97,
+        {"CPR-Srch-Civil-No.json", "CPR-Srch-Civil#", "SCV#-Civil#", "SCV#", Kind::text, 5, "", 160, 90,
          "Enter the first 5 characters of \nthe civil number:"},
-        {"CPR-Srch-OrdrDt.json", "CPR-Srch-OrdrDt", "SOD-OrderDt", "SOD", Kind::text, 10, "  -  -    ", 162, 81,
+        {"CPR-Srch-OrdrDt.json", "CPR-Srch-OrdrDt", "SOD-OrderDt", "SOD", Kind::text, 10, "  -  -    ", 152, 73,
          "Enter the order date:"},
-        {"CPR-Srch-PmtAmt.json", "CPR-Srch-PmtAmt", "SPA-PmtAmt", "SPA", Kind::real, 0, "", 162, 81,
+        {"CPR-Srch-PmtAmt.json", "CPR-Srch-PmtAmt", "SPA-PmtAmt", "SPA", Kind::real, 0, "", 152, 73,
          "Enter the payment amount:"},
     };
     for (const Option& o : options) {

@@ -230,7 +230,18 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
     if (!def.title.empty()) {
         p.setFont(object_font(base, "title"));
         p.setPen(Qt::black);
-        p.drawText(QRectF(0, 4, def.width, 16), Qt::AlignHCenter | Qt::AlignVCenter, qs(def.title));
+        // Centred over the fields printed (buttons are not), not over the whole card.
+        double left = def.width, right = 0;
+        for (const ObjectDef& o : def.objects) {
+            if (o.hidden || o.kind == Kind::button || o.box.w <= 0) continue;
+            left = std::min(left, double(o.box.x));
+            right = std::max(right, double(o.box.x + o.box.w));
+        }
+        if (right <= left) {
+            left = 0;
+            right = def.width;
+        }
+        p.drawText(QRectF(left, 4, right - left, 16), Qt::AlignHCenter | Qt::AlignVCenter, qs(def.title));
     }
     for (std::size_t i = 0; i < def.objects.size(); ++i) {
         const ObjectDef& o = def.objects[i];

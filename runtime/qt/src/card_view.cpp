@@ -31,6 +31,27 @@ void apply_font(QWidget* w, const std::string& font) {
     w->setFont(f);
 }
 
+// A label keeps the lines it is given: when a line is wider than the label, the letters
+// are set narrower (down to 85 % of their width) rather than wrapped or cut.
+void keep_lines(QLabel* l, const std::string& text) {
+    QString shown = QString::fromStdString(text);
+    shown.replace(QLatin1String("&&"), QLatin1String("\x01")).remove(QLatin1Char('&')).replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    const QStringList lines = shown.split(QLatin1Char('\n'));
+    const auto widest = [&lines](const QFont& f) {
+        const QFontMetrics fm(f);
+        int w = 0;
+        for (const QString& line : lines) w = std::max(w, fm.horizontalAdvance(line));
+        return w;
+    };
+    QFont f = l->font();
+    if (widest(f) <= l->width()) return;
+    for (const int stretch : {95, 90, 85}) {
+        f.setStretch(stretch);
+        if (widest(f) <= l->width()) break;
+    }
+    l->setFont(f);
+}
+
 // A field shown but not typed into: no frame, no caret, not reached by Tab.
 void make_read_only(QWidget* w) {
     if (auto* line = qobject_cast<QLineEdit*>(w)) {
@@ -134,6 +155,7 @@ void CardView::build(const NumberFormat& format) {
         apply_font(w, o.font);
         w->setObjectName(qs(o.name));
         w->setGeometry(o.box.x, o.box.y, o.box.w, o.kind == Kind::label && o.frame ? std::max(o.box.h, 1) : o.box.h);
+        if (o.kind == Kind::label) keep_lines(static_cast<QLabel*>(w), o.label);
         widgets_[i] = w;
     }
     // Buddies once every widget exists: a label's mnemonic focuses its field.

@@ -357,6 +357,9 @@ CardView* QtHost::view_for(CardWindow* w, const Card& card) {
     if (!v) {
         v = new CardView(card.shared_def(), format_, w);
         v->move(w->spec().card_origin.x, w->spec().card_origin.y);
+        // The extent is the card as printed; on screen the card reaches to its window's
+        // edges, so objects shown only on screen (the button bars) may stand below it.
+        v->resize(std::max(v->width(), w->width() - v->x()), std::max(v->height(), w->height() - v->y()));
         connect(v, &CardView::button_clicked, this, [this, v](const QString& object) {
             if (run_ && run_->view == v) end_run(Event::button(run_->card->name(), object.toStdString()));
         });

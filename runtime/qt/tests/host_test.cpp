@@ -311,6 +311,22 @@ TEST_F(HostTest, CardWindowsKeepTheirSize) {
     }
 }
 
+// The extent is the card as printed: on screen the card reaches to its window's edges, so
+// what stands beyond the extent (a record card's button bar) is shown, not cut.
+TEST_F(HostTest, ACardReachesToItsWindowsEdgesBeyondItsExtent) {
+    const WindowId w = open(window_style::caption, {20, 30, 20 + def->width + 60, 30 + def->height + 50}, {4, 4});
+    host.draw_card(w, card);
+    QWidget* window = host.window_widget(w);
+    CardView* view = host.card_view(w);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->pos(), QPoint(4, 4));
+    EXPECT_EQ(view->size(), window->size() - QSize(4, 4));
+    // A window smaller than the card leaves the card its extent.
+    const WindowId small = open(0, {0, 0, def->width / 2, def->height / 2}, {4, 4});
+    host.draw_card(small, card);
+    EXPECT_EQ(host.card_view(small)->size(), QSize(def->width, def->height));
+}
+
 TEST_F(HostTest, DrawCardShowsValuesWithoutARun) {
     const WindowId w = open(window_style::caption);
     card.set_text("Name", "Progress");

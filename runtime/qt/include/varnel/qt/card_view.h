@@ -47,6 +47,11 @@ public:
 
     // The widget of an object; nullptr when the card has no such object or it is hidden.
     QWidget* widget(std::string_view object) const;
+    // The widget of the definition's object at index (labels too, which have no name);
+    // nullptr for hidden objects.
+    QWidget* widget_at(std::size_t index) const { return index < widgets_.size() ? widgets_[index] : nullptr; }
+    // The card's title, drawn centred at its top (nullptr when the card has none).
+    QLabel* title() const { return title_; }
     // The widget that takes the keyboard for an object (a choice: its picked button).
     QWidget* focus_target(std::string_view object) const;
     bool focus_object(std::string_view object);
