@@ -207,7 +207,7 @@ class StatementView {
         fill_from(0);
         view_.set_page_number(1);
         at_.pages_before = 0;
-        flow::run_view(view_, {"", 0, {40, 10, 680, 520}, {0, 0}},
+        flow::run_view(view_, {"", 0, {40, 10, 680, 500}, {0, 0}},
                        {{"STV-PrintBtn", [this] { print_statement(module(), s_); }},
                         {"STV-CsvBtn", [this] { save_csv(); }}},
                        "STV-ExitBtn");

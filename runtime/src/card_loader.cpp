@@ -269,19 +269,20 @@ ObjectDef parse_object(const Checker& c, const json& j, std::size_t index) {
     case Kind::label: {
         o.label = c.text(j, "text", where);
         o.buddy = c.text(j, "buddy", where);
-        const std::string align = c.text(j, "align", where);
-        if (align == "right")
-            o.align = Align::right;
-        else if (align == "center")
-            o.align = Align::center;
-        else if (!align.empty() && align != "left")
-            c.fail(where, "\"align\" must be \"left\", \"right\" or \"center\"");
         o.frame = c.flag(j, "frame", where, false);
         break;
     }
     }
-    if (o.kind != Kind::label && (j.contains("align") || j.contains("frame")))
-        c.fail(where, "only a label has \"align\" or \"frame\"");
+    if (o.kind != Kind::label && j.contains("frame")) c.fail(where, "only a label has \"frame\"");
+    if (o.kind != Kind::label && j.contains("align") && (o.kind != Kind::text || o.multiline))
+        c.fail(where, "only a label or a one-line text has \"align\"");
+    const std::string align = c.text(j, "align", where);
+    if (align == "right")
+        o.align = Align::right;
+    else if (align == "center")
+        o.align = Align::center;
+    else if (!align.empty() && align != "left")
+        c.fail(where, "\"align\" must be \"left\", \"right\" or \"center\"");
     return o;
 }
 

@@ -271,7 +271,8 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
                 p.setPen(Qt::black);
                 draw_wrapped(p, box.adjusted(3, 2, -3, -2), qs(v.text));
             } else {
-                draw_fitted(p, box.adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, printed_text(o, v));
+                draw_fitted(p, box.adjusted(2, 0, -2, 0), label_alignment(o.align) | Qt::AlignVCenter,
+                            printed_text(o, v));
                 draw_entry_line(p, def, o, box);
             }
             break;

@@ -99,6 +99,8 @@ void CardView::build(const NumberFormat& format) {
             } else {
                 auto* e = new QLineEdit(this);
                 e->setMaxLength(o.size);
+                if (o.align == Align::right) e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                if (o.align == Align::center) e->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
                 w = e;
             }
             break;
