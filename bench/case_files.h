@@ -60,6 +60,26 @@ inline void bind_record(sqlite3_stmt* st, const std::vector<Value>& v, sqlite3_i
     }
 }
 
+// The baseline's table: the rows in their order, positions 1024 apart as a cardfile keeps them.
+inline void write_raw_table(const std::vector<std::vector<Value>>& rows, const std::string& raw,
+                            const char* schema, const char* insert) {
+    sqlite3* db = nullptr;
+    check(sqlite3_open(raw.c_str(), &db), db, "open");
+    check(sqlite3_exec(db, schema, nullptr, nullptr, nullptr), db, "schema");
+    check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
+    sqlite3_stmt* st = nullptr;
+    check(sqlite3_prepare_v2(db, insert, -1, &st, nullptr), db, "prepare");
+    sqlite3_int64 pos = 0;
+    for (const auto& r : rows) {
+        bind_record(st, r, pos += 1024);
+        check(sqlite3_step(st), db, "insert");
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
+    sqlite3_close(db);
+}
+
 // n generated cases as field values in card order.
 inline std::vector<std::vector<Value>> records(long n, std::uint32_t seed) {
     Card card(case_def());
@@ -85,21 +105,7 @@ inline void write_case_files(const std::vector<std::vector<Value>>& rows, const 
         throw std::runtime_error(file.reason());
     close_cardfile(file);
 
-    sqlite3* db = nullptr;
-    check(sqlite3_open(raw.c_str(), &db), db, "open");
-    check(sqlite3_exec(db, raw_schema, nullptr, nullptr, nullptr), db, "schema");
-    check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
-    sqlite3_stmt* st = nullptr;
-    check(sqlite3_prepare_v2(db, raw_insert, -1, &st, nullptr), db, "prepare");
-    sqlite3_int64 pos = 0;
-    for (const auto& r : rows) {
-        bind_record(st, r, pos += 1024);
-        check(sqlite3_step(st), db, "insert");
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
-    sqlite3_close(db);
+    write_raw_table(rows, raw, raw_schema, raw_insert);
 }
 
 // A case file and the baseline's file holding the same generated records.

@@ -72,21 +72,7 @@ inline void write_payment_files(const std::vector<std::vector<Value>>& rows, con
     }
     close_cardfile(file);
 
-    sqlite3* db = nullptr;
-    check(sqlite3_open(raw.c_str(), &db), db, "open");
-    check(sqlite3_exec(db, raw_payment_schema, nullptr, nullptr, nullptr), db, "schema");
-    check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
-    sqlite3_stmt* st = nullptr;
-    check(sqlite3_prepare_v2(db, raw_payment_insert, -1, &st, nullptr), db, "prepare");
-    sqlite3_int64 pos = 0;
-    for (const auto& r : rows) {
-        bind_record(st, r, pos += 1024);
-        check(sqlite3_step(st), db, "insert");
-        sqlite3_reset(st);
-    }
-    sqlite3_finalize(st);
-    check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
-    sqlite3_close(db);
+    write_raw_table(rows, raw, raw_payment_schema, raw_payment_insert);
 }
 
 // The files of each size, generated once with a fixed seed and removed at the end of the run.
