@@ -21,13 +21,13 @@
 
 #include <fcntl.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <limits>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <varnel/card.h>
@@ -95,58 +95,28 @@ void Scan_Varnel(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void Scan_RawSqlite(benchmark::State& state) {
+// One statement stepping through every row of the baseline's table, every column taken out.
+void scan_raw(benchmark::State& state, const char* sql) {
     const Dataset& d = files().get(state.range(0));
     Raw raw(d.raw);
-    sqlite3_stmt* st = raw.prepare("SELECT * FROM cases ORDER BY pos");
+    sqlite3_stmt* st = raw.prepare(sql);
     for (auto _ : state) {
-        long n = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            // Take every column out, as reading a record into the card does.
-            for (int c = 2; c < 22; ++c) {
-                if (sqlite3_column_type(st, c) == SQLITE_TEXT) {
-                    std::string s(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                  static_cast<std::size_t>(sqlite3_column_bytes(st, c)));
-                    benchmark::DoNotOptimize(s.size());
-                } else {
-                    benchmark::DoNotOptimize(sqlite3_column_double(st, c));
-                }
-            }
-            ++n;
-        }
-        sqlite3_reset(st);
-        if (n != state.range(0)) state.SkipWithError("scan saw the wrong number of records");
+        if (take_every_row(st, 2, 21) != state.range(0))
+            state.SkipWithError("scan saw the wrong number of records");
     }
     sqlite3_finalize(st);
     state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void Scan_RawSqlite(benchmark::State& state) {
+    scan_raw(state, "SELECT * FROM cases ORDER BY pos");
 }
 
 // The same one-statement scan in the order the case file keeps (child name, case-blind,
 // through the baseline's name index): the records in the order a cardfile reads them,
 // which is not the order they were written in.
 void Scan_RawSqliteFileOrder(benchmark::State& state) {
-    const Dataset& d = files().get(state.range(0));
-    Raw raw(d.raw);
-    sqlite3_stmt* st = raw.prepare("SELECT * FROM cases ORDER BY child COLLATE NOCASE, pos");
-    for (auto _ : state) {
-        long n = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int c = 2; c < 22; ++c) {
-                if (sqlite3_column_type(st, c) == SQLITE_TEXT) {
-                    std::string s(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                  static_cast<std::size_t>(sqlite3_column_bytes(st, c)));
-                    benchmark::DoNotOptimize(s.size());
-                } else {
-                    benchmark::DoNotOptimize(sqlite3_column_double(st, c));
-                }
-            }
-            ++n;
-        }
-        sqlite3_reset(st);
-        if (n != state.range(0)) state.SkipWithError("scan saw the wrong number of records");
-    }
-    sqlite3_finalize(st);
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    scan_raw(state, "SELECT * FROM cases ORDER BY child COLLATE NOCASE, pos");
 }
 
 // The same walk one record at a time, as a cardfile moves: the next position through the
@@ -154,7 +124,8 @@ void Scan_RawSqliteFileOrder(benchmark::State& state) {
 void Scan_RawSqliteStepwise(benchmark::State& state) {
     const Dataset& d = files().get(state.range(0));
     Raw raw(d.raw);
-    sqlite3_stmt* next = raw.prepare("SELECT id, pos FROM cases WHERE pos > ?1 ORDER BY pos LIMIT 1");
+    sqlite3_stmt* next =
+        raw.prepare("SELECT id, pos FROM cases WHERE pos > ?1 ORDER BY pos LIMIT 1");
     sqlite3_stmt* read = raw.prepare("SELECT * FROM cases WHERE id = ?1");
     for (auto _ : state) {
         long n = 0;
@@ -169,17 +140,7 @@ void Scan_RawSqliteStepwise(benchmark::State& state) {
             pos = sqlite3_column_int64(next, 1);
             sqlite3_reset(next);
             sqlite3_bind_int64(read, 1, id);
-            if (sqlite3_step(read) == SQLITE_ROW) {
-                for (int c = 2; c < 22; ++c) {
-                    if (sqlite3_column_type(read, c) == SQLITE_TEXT) {
-                        std::string s(reinterpret_cast<const char*>(sqlite3_column_text(read, c)),
-                                      static_cast<std::size_t>(sqlite3_column_bytes(read, c)));
-                        benchmark::DoNotOptimize(s.size());
-                    } else {
-                        benchmark::DoNotOptimize(sqlite3_column_double(read, c));
-                    }
-                }
-            }
+            if (sqlite3_step(read) == SQLITE_ROW) take_columns(read, 2, 21);
             sqlite3_reset(read);
             ++n;
         }
@@ -203,7 +164,8 @@ void AddSorted_Varnel(benchmark::State& state) {
     for (auto _ : state) {
         const auto& row = extra[k++ % extra.size()];
         for (std::size_t i = 0; i < fields.size(); ++i) card.set(fields[i], row[i]);
-        if (add_record(file) != status::done || sort_cardfile(file, {"CPR Child Name"}) != status::done) {
+        if (add_record(file) != status::done ||
+            sort_cardfile(file, {"CPR Child Name"}) != status::done) {
             state.SkipWithError(file.reason().c_str());
             break;
         }
@@ -264,14 +226,18 @@ void Sort2_Varnel(benchmark::State& state) {
 void Sort2_RawSqlite(benchmark::State& state) {
     const Dataset& d = files().get(state.range(0));
     Raw raw(d.raw);
-    const char* date = "(CAST(substr(order_date, 7, 4) AS INTEGER) * 10000 + "
-                       "CAST(substr(order_date, 1, 2) AS INTEGER) * 100 + "
-                       "CAST(substr(order_date, 4, 2) AS INTEGER))";
-    std::string a = std::string("UPDATE cases SET pos = o.rn * 1024 FROM (SELECT id, row_number() OVER "
-                                "(ORDER BY payee COLLATE NOCASE, ") + date +
-                    ", pos) AS rn FROM cases) AS o WHERE cases.id = o.id";
-    std::string b = std::string("UPDATE cases SET pos = o.rn * 1024 FROM (SELECT id, row_number() OVER "
-                                "(ORDER BY ") + date +
+    const char* date =
+        "(CAST(substr(order_date, 7, 4) AS INTEGER) * 10000 + "
+        "CAST(substr(order_date, 1, 2) AS INTEGER) * 100 + "
+        "CAST(substr(order_date, 4, 2) AS INTEGER))";
+    std::string a = std::string(
+                        "UPDATE cases SET pos = o.rn * 1024 FROM (SELECT id, row_number() OVER "
+                        "(ORDER BY payee COLLATE NOCASE, ") +
+                    date + ", pos) AS rn FROM cases) AS o WHERE cases.id = o.id";
+    std::string b = std::string(
+                        "UPDATE cases SET pos = o.rn * 1024 FROM (SELECT id, row_number() OVER "
+                        "(ORDER BY ") +
+                    date +
                     ", payee COLLATE NOCASE, pos) AS rn FROM cases) AS o WHERE cases.id = o.id";
     sqlite3_stmt* sa = raw.prepare(a.c_str());
     sqlite3_stmt* sb = raw.prepare(b.c_str());
@@ -328,7 +294,8 @@ void Copy_RawBytes(benchmark::State& state) {
         const int in = ::open(d.cardfile.c_str(), O_RDONLY);
         const int out = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         for (ssize_t n; (n = ::read(in, buf.data(), buf.size())) > 0;) {
-            if (::write(out, buf.data(), static_cast<std::size_t>(n)) != n) state.SkipWithError("write");
+            if (::write(out, buf.data(), static_cast<std::size_t>(n)) != n)
+                state.SkipWithError("write");
         }
         ::fsync(out);
         ::close(out);

@@ -3,6 +3,7 @@
 // What both benchmark programs share: the generated case records, written once as a
 // Varnel case file and once into the raw-SQLite baseline's plain table.
 
+#include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -40,7 +41,8 @@ inline const char* const raw_schema =
     "CREATE TABLE cases(id INTEGER PRIMARY KEY, pos INTEGER NOT NULL, child TEXT, child_ssn TEXT,"
     " payee TEXT, payee_addr TEXT, payee_csz TEXT, recip TEXT, recip_addr TEXT, recip_csz TEXT,"
     " payee_ssn TEXT, recip_ssn TEXT, amount REAL, case_no TEXT, file_no TEXT, civil_no TEXT,"
-    " order_date TEXT, insurance INTEGER, notes TEXT, freq INTEGER, status INTEGER, paid_to INTEGER);"
+    " order_date TEXT, insurance INTEGER, notes TEXT, freq INTEGER, status INTEGER, paid_to "
+    "INTEGER);"
     "CREATE INDEX cases_pos ON cases(pos);"
     "CREATE INDEX cases_child ON cases(child COLLATE NOCASE);";
 inline const char* const raw_insert =
@@ -54,7 +56,8 @@ inline void bind_record(sqlite3_stmt* st, const std::vector<Value>& v, sqlite3_i
     for (std::size_t i = 0; i < v.size(); ++i) {
         const int p = static_cast<int>(i) + 2;
         if (v[i].type == Value::Type::text)
-            sqlite3_bind_text(st, p, v[i].text.data(), static_cast<int>(v[i].text.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(st, p, v[i].text.data(), static_cast<int>(v[i].text.size()),
+                              SQLITE_TRANSIENT);
         else
             sqlite3_bind_double(st, p, v[i].number);
     }
@@ -96,12 +99,13 @@ inline std::vector<std::vector<Value>> records(long n, std::uint32_t seed) {
 }
 
 // The same records as a case file in child-name order and as the baseline's table.
-inline void write_case_files(const std::vector<std::vector<Value>>& rows, const std::string& cardfile,
-                             const std::string& raw) {
+inline void write_case_files(const std::vector<std::vector<Value>>& rows,
+                             const std::string& cardfile, const std::string& raw) {
     Card card(case_def());
     Cardfile file;
     if (open_cardfile(open_mode::create, file, cardfile, card) != status::done ||
-        add_records(file, rows) != status::done || sort_cardfile(file, {"CPR Child Name"}) != status::done)
+        add_records(file, rows) != status::done ||
+        sort_cardfile(file, {"CPR Child Name"}) != status::done)
         throw std::runtime_error(file.reason());
     close_cardfile(file);
 
@@ -117,8 +121,9 @@ struct Dataset {
 // The files of each size, generated once with a fixed seed in a folder of their own and
 // removed at the end of the run.
 class CaseFiles {
-public:
-    CaseFiles(std::string folder_name, std::uint32_t seed) : folder_name_(std::move(folder_name)), seed_(seed) {}
+  public:
+    CaseFiles(std::string folder_name, std::uint32_t seed)
+        : folder_name_(std::move(folder_name)), seed_(seed) {}
     ~CaseFiles() {
         std::error_code ec;
         if (!dir_.empty()) std::filesystem::remove_all(dir_, ec);
@@ -138,15 +143,18 @@ public:
     Dataset copy(long n, const std::string& use) {
         const Dataset& master = get(n);
         Dataset d = names(n, use);
-        std::filesystem::copy_file(master.cardfile, d.cardfile, std::filesystem::copy_options::overwrite_existing);
-        std::filesystem::copy_file(master.raw, d.raw, std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(master.cardfile, d.cardfile,
+                                   std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(master.raw, d.raw,
+                                   std::filesystem::copy_options::overwrite_existing);
         return d;
     }
 
-private:
+  private:
     Dataset names(long n, const std::string& use) {
         if (dir_.empty()) {
-            dir_ = std::filesystem::temp_directory_path() / (folder_name_ + "-" + std::to_string(::getpid()));
+            dir_ = std::filesystem::temp_directory_path() /
+                   (folder_name_ + "-" + std::to_string(::getpid()));
             std::filesystem::create_directories(dir_);
         }
         return {(dir_ / (use + "-" + std::to_string(n) + ".CPR")).string(),
@@ -160,10 +168,36 @@ private:
 };
 
 // A connection to the baseline's file with the same durability settings.
+// Takes the columns first to last of the row a statement stands on out, as reading a
+// record into the card does (texts copied).
+inline void take_columns(sqlite3_stmt* st, int first, int last) {
+    for (int c = first; c <= last; ++c) {
+        if (sqlite3_column_type(st, c) == SQLITE_TEXT) {
+            std::string t(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
+                          static_cast<std::size_t>(sqlite3_column_bytes(st, c)));
+            benchmark::DoNotOptimize(t.size());
+        } else {
+            benchmark::DoNotOptimize(sqlite3_column_double(st, c));
+        }
+    }
+}
+
+// Steps a statement through all its rows, taking each row's columns out; the number of rows.
+inline long take_every_row(sqlite3_stmt* st, int first, int last) {
+    long n = 0;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        take_columns(st, first, last);
+        ++n;
+    }
+    sqlite3_reset(st);
+    return n;
+}
+
 struct Raw {
     explicit Raw(const std::string& path) {
         check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
-        sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL", nullptr, nullptr,
+                     nullptr);
     }
     ~Raw() { sqlite3_close(db); }
     Raw(const Raw&) = delete;

@@ -7,11 +7,10 @@
 //   PaymentSearch     the payment card's search by payee name with an entry no record has
 //   ReadEveryPayment  every record read into the card in file order
 //
-// The reports run over 1,000,000 payments, the search and the read over 100,000. The baselines work on
-// a plain table of the payment record's columns with an order column and an index on it,
-// on the same generated records in the same order: one aggregate query for the totals
-// and the rows of the page; the page count and the rows of the last page; one query for
-// the first match.
+// The reports run over 1,000,000 payments, the search and the read over 100,000. The baselines work
+// on a plain table of the payment record's columns with an order column and an index on it, on the
+// same generated records in the same order: one aggregate query for the totals and the rows of the
+// page; the page count and the rows of the last page; one query for the first match.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -21,9 +20,9 @@
 
 #include <varnel/card.h>
 #include <varnel/cardfile.h>
+#include <varnel/flow/linked_services.h>
 #include <varnel/status.h>
 #include <varnel/windows.h>
-#include <varnel/flow/linked_services.h>
 
 #include <payments/payment_search.h>
 #include <shell/program.h>
@@ -57,8 +56,8 @@ struct Reports {
         flow::bind_linked_services(module.bbx);
         set_main_window(1);
         reports.state().path = path;
-        if (open_cardfile(open_mode::existing, reports.state().file, path, module.cards.card("PMT-Card")) !=
-            status::done)
+        if (open_cardfile(open_mode::existing, reports.state().file, path,
+                          module.cards.card("PMT-Card")) != status::done)
             throw std::runtime_error(reports.state().file.reason());
         Card& options = module.cards.card("R-Options");
         options.set_text("R-Opt-FromDt", "01-01-2010");
@@ -85,18 +84,25 @@ void ViewBuild_Varnel(benchmark::State& state, reports::Range range) {
     state.counters["payments"] = r.module.cards.card(v.card).number(v.total2);
 }
 
-void CompleteFileView_Varnel(benchmark::State& state) { ViewBuild_Varnel(state, reports::Range::complete_file); }
-void YearView_Varnel(benchmark::State& state) { ViewBuild_Varnel(state, reports::Range::date_range); }
+void CompleteFileView_Varnel(benchmark::State& state) {
+    ViewBuild_Varnel(state, reports::Range::complete_file);
+}
+void YearView_Varnel(benchmark::State& state) {
+    ViewBuild_Varnel(state, reports::Range::date_range);
+}
 
 // Totals in one aggregate query, then the twenty rows of the page.
 void ViewBuild_RawSqlite(benchmark::State& state, bool year) {
     Raw raw(files().get(report_size).raw);
     const std::string where = year ? " WHERE sortdate BETWEEN ?1 AND ?2" : "";
-    sqlite3_stmt* totals = raw.prepare(
-        ("SELECT total(CASE WHEN kind = 1 THEN amount END), total(CASE WHEN kind = 2 THEN amount END)"
-         " FROM payments" + where).c_str());
+    sqlite3_stmt* totals = raw.prepare(("SELECT total(CASE WHEN kind = 1 THEN amount END), "
+                                        "total(CASE WHEN kind = 2 THEN amount END)"
+                                        " FROM payments" +
+                                        where)
+                                           .c_str());
     sqlite3_stmt* page = raw.prepare(
-        ("SELECT date, payee, kind, amount FROM payments" + where + " ORDER BY pos LIMIT 20").c_str());
+        ("SELECT date, payee, kind, amount FROM payments" + where + " ORDER BY pos LIMIT 20")
+            .c_str());
     double payments = 0;
     int rows = 0;
     for (auto _ : state) {
@@ -123,8 +129,12 @@ void ViewBuild_RawSqlite(benchmark::State& state, bool year) {
     state.counters["payments"] = payments;
 }
 
-void CompleteFileView_RawSqlite(benchmark::State& state) { ViewBuild_RawSqlite(state, false); }
-void YearView_RawSqlite(benchmark::State& state) { ViewBuild_RawSqlite(state, true); }
+void CompleteFileView_RawSqlite(benchmark::State& state) {
+    ViewBuild_RawSqlite(state, false);
+}
+void YearView_RawSqlite(benchmark::State& state) {
+    ViewBuild_RawSqlite(state, true);
+}
 
 // " >I" on a view just built; the building is not timed.
 void LastPage_Varnel(benchmark::State& state, reports::Range range) {
@@ -142,16 +152,21 @@ void LastPage_Varnel(benchmark::State& state, reports::Range range) {
     state.counters["rows"] = r.module.cards.card(v.card).list_count(v.names);
 }
 
-void LastPage_Varnel_CompleteFile(benchmark::State& state) { LastPage_Varnel(state, reports::Range::complete_file); }
-void LastPage_Varnel_Year(benchmark::State& state) { LastPage_Varnel(state, reports::Range::date_range); }
+void LastPage_Varnel_CompleteFile(benchmark::State& state) {
+    LastPage_Varnel(state, reports::Range::complete_file);
+}
+void LastPage_Varnel_Year(benchmark::State& state) {
+    LastPage_Varnel(state, reports::Range::date_range);
+}
 
 // The number of rows, then the rows of the last page.
 void LastPage_RawSqlite(benchmark::State& state, bool year) {
     Raw raw(files().get(report_size).raw);
     const std::string where = year ? " WHERE sortdate BETWEEN ?1 AND ?2" : "";
     sqlite3_stmt* count = raw.prepare(("SELECT count(*) FROM payments" + where).c_str());
-    sqlite3_stmt* page = raw.prepare(
-        ("SELECT date, payee, kind, amount FROM payments" + where + " ORDER BY pos LIMIT 20 OFFSET ?3").c_str());
+    sqlite3_stmt* page = raw.prepare(("SELECT date, payee, kind, amount FROM payments" + where +
+                                      " ORDER BY pos LIMIT 20 OFFSET ?3")
+                                         .c_str());
     long pages = 0;
     int rows = 0;
     for (auto _ : state) {
@@ -179,8 +194,12 @@ void LastPage_RawSqlite(benchmark::State& state, bool year) {
     state.counters["rows"] = rows;
 }
 
-void LastPage_RawSqlite_CompleteFile(benchmark::State& state) { LastPage_RawSqlite(state, false); }
-void LastPage_RawSqlite_Year(benchmark::State& state) { LastPage_RawSqlite(state, true); }
+void LastPage_RawSqlite_CompleteFile(benchmark::State& state) {
+    LastPage_RawSqlite(state, false);
+}
+void LastPage_RawSqlite_Year(benchmark::State& state) {
+    LastPage_RawSqlite(state, true);
+}
 
 // ---------------------------------------------------------------------------------------
 
@@ -194,8 +213,8 @@ void PaymentSearch_Flow(benchmark::State& state) {
     shell::set_initial_settings(program);
     program.main_window = 1;
     set_main_window(1);
-    if (open_cardfile(open_mode::existing, program.payment_file, d.cardfile, program.cards.card("PMT-Card")) !=
-        status::done) {
+    if (open_cardfile(open_mode::existing, program.payment_file, d.cardfile,
+                      program.cards.card("PMT-Card")) != status::done) {
         state.SkipWithError(program.payment_file.reason().c_str());
         return;
     }
@@ -225,7 +244,8 @@ void PaymentSearch_Flow(benchmark::State& state) {
 void PaymentSearch_RawSqliteQuery(benchmark::State& state) {
     Raw raw(files().get(search_size).raw);
     sqlite3_stmt* find = raw.prepare(
-        "SELECT id FROM payments WHERE substr(payee, 1, 5) = ?1 COLLATE NOCASE ORDER BY pos LIMIT 1");
+        "SELECT id FROM payments WHERE substr(payee, 1, 5) = ?1 COLLATE NOCASE ORDER BY pos LIMIT "
+        "1");
     for (auto _ : state) {
         sqlite3_bind_text(find, 1, absent_payee, -1, SQLITE_STATIC);
         benchmark::DoNotOptimize(sqlite3_step(find));
@@ -239,7 +259,8 @@ void PaymentSearch_RawSqliteQuery(benchmark::State& state) {
 void ReadEveryPayment_Varnel(benchmark::State& state) {
     Card card(payment_def());
     Cardfile file;
-    if (open_cardfile(open_mode::existing, file, files().get(search_size).cardfile, card) != status::done) {
+    if (open_cardfile(open_mode::existing, file, files().get(search_size).cardfile, card) !=
+        status::done) {
         state.SkipWithError(file.reason().c_str());
         return;
     }
@@ -260,21 +281,8 @@ void ReadEveryPayment_RawSqlite(benchmark::State& state) {
     Raw raw(files().get(search_size).raw);
     sqlite3_stmt* st = raw.prepare("SELECT * FROM payments ORDER BY pos");
     for (auto _ : state) {
-        long n = 0;
-        while (sqlite3_step(st) == SQLITE_ROW) {
-            for (int c = 2; c < 13; ++c) {
-                if (sqlite3_column_type(st, c) == SQLITE_TEXT) {
-                    std::string t(reinterpret_cast<const char*>(sqlite3_column_text(st, c)),
-                                  static_cast<std::size_t>(sqlite3_column_bytes(st, c)));
-                    benchmark::DoNotOptimize(t.size());
-                } else {
-                    benchmark::DoNotOptimize(sqlite3_column_double(st, c));
-                }
-            }
-            ++n;
-        }
-        sqlite3_reset(st);
-        if (n != search_size) state.SkipWithError("the scan saw the wrong number of records");
+        if (take_every_row(st, 2, 12) != search_size)
+            state.SkipWithError("the scan saw the wrong number of records");
     }
     sqlite3_finalize(st);
     state.SetItemsProcessed(state.iterations() * search_size);
