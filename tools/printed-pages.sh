@@ -17,23 +17,14 @@ trap 'rm -rf "$work"' EXIT
 "$bin/varnel-datagen" cases 45 "$work/cases.CPR" >/dev/null
 "$bin/varnel-datagen" payments 30 "$work/payments.PMT" >/dev/null
 
-name30="Maximiliana Christodoulopoulos"
-addr30="12345 North Westmoreland Blvd."
-city30="Rancho Santa Margarita CA 9268"
-num20="CV-2026-000123-45678"
+. "$here/tools/longest-values.sh"
 s="$work/print.txt"
 {
     echo "menu \"New CPR File\""
     echo "file $work/longest.CPR"
-    for f in "CPR Child Name" "CPR Payee Name" "CPR Recipient Name"; do echo "type \"$f\" \"$name30\""; done
-    for f in "CPR Payee Address" "CPR Recipient Address"; do echo "type \"$f\" \"$addr30\""; done
-    for f in "CPR Payee City/St/Zip" "CPR Recipient C/S/Z"; do echo "type \"$f\" \"$city30\""; done
-    for f in "CPR Case Number" "CPR File Number" "CPR Civil Number"; do echo "type \"$f\" \"$num20\""; done
+    type_longest_case_values
     echo "type \"CPR Child SSN\" 123456789"
     echo "type \"CPR Recipient SSN\" 12345"
-    echo "type \"CPR Order Date\" 12312026"
-    echo "type \"CPR Payment Amount\" 1234567.89"
-    echo "type \"CPR Notes\" \"Notes of the longest kind: the order was changed twice, once in May and once in June, and the payee moved to another county before the hearing; see the file for the letters and the court's orders.\""
     echo "choose \"CPR Pmt Freq\" 1"
     echo "choose \"CPR Health Insurance\" 2"
     echo "click CPR-PrintRecBtn"
