@@ -307,6 +307,7 @@ std::shared_ptr<const CardDef> parse_card(std::string_view json_text, const std:
     def->title = c.text(j, "title", "card " + def->name);
     def->records = c.text(j, "records", "card " + def->name);
     def->paper = c.flag(j, "paper", "card " + def->name, false);
+    def->numbered = c.flag(j, "numbered", "card " + def->name, false);
     if (!j.contains("extent") || !j["extent"].is_array() || j["extent"].size() != 2 ||
         !j["extent"][0].is_number_integer() || !j["extent"][1].is_number_integer())
         c.fail("card " + def->name, "\"extent\" must be [width, height]");
@@ -340,7 +341,7 @@ std::shared_ptr<const CardDef> parse_card(std::string_view json_text, const std:
             c.fail("card " + def->name, "\"default\" names no button of the card: " + def->default_button);
     }
     for (const auto& [key, value] : j.items())
-        if (key != "card" && key != "title" && key != "records" && key != "paper" &&
+        if (key != "card" && key != "title" && key != "records" && key != "paper" && key != "numbered" &&
             key != "extent" && key != "objects" && key != "tab_order" && key != "default")
             c.fail("card " + def->name, "unknown key \"" + key + "\"");
     return def;

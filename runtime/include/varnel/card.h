@@ -69,6 +69,9 @@ struct CardDef {
     // A card laid out for paper: objects in points from the paper's top-left corner, its
     // own margins included; printed as placed, neither moved into a margin nor scaled.
     bool paper = false;
+    // A card that prints its own page number (a report's view): a page holding it takes no
+    // page footer, which would number it twice.
+    bool numbered = false;
     int width = 0;
     int height = 0;
     std::vector<ObjectDef> objects;

@@ -332,19 +332,11 @@ std::optional<QPageSize> paper_of(const PrintedPage& page) {
     return std::nullopt;
 }
 
-// A report's view printed as it is shown numbers its own page ("Page:" beside its number):
-// such a page takes no footer, which would number it a second time.
+// A report's view printed as it is shown numbers its own page: such a page takes no
+// footer, which would number it a second time.
 bool numbers_its_pages(const PrintedPage& page) {
-    for (const PrintedCard& c : page.cards) {
-        if (!c.def) continue;
-        for (const ObjectDef& o : c.def->objects) {
-            if (o.kind != Kind::label || o.hidden) continue;
-            QString t = without_mnemonic(o.label).trimmed();
-            if (t.endsWith(QLatin1Char(':'))) t.chop(1);
-            if (t.compare(QLatin1String("Page"), Qt::CaseInsensitive) == 0) return true;
-        }
-    }
-    return false;
+    return std::any_of(page.cards.begin(), page.cards.end(),
+                       [](const PrintedCard& c) { return c.def && c.def->numbered; });
 }
 
 // The footer of a page of cards, in the bottom margin below the cards' area, so that a

@@ -616,7 +616,7 @@ TEST(PrintedPages, OnlyPagesThatDoNotNumberThemselvesCarryTheFooter) {
         {"a sheet laid out for paper", R"({"card": "Sheet", "paper": true, "extent": [612, 792], "objects": [
             {"kind": "label", "text": "Payee:", "rect": [72, 72, 80, 20]}]})",
          false},
-        {"a report's view, numbered", R"({"card": "View", "extent": [300, 100], "objects": [
+        {"a report's view, numbered", R"({"card": "View", "numbered": true, "extent": [300, 100], "objects": [
             {"kind": "label", "text": "&Page:", "rect": [200, 10, 40, 20]},
             {"name": "Pg", "kind": "long", "readonly": true, "rect": [240, 10, 40, 20]}]})",
          false},
