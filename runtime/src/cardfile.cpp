@@ -322,9 +322,20 @@ CardfileStore::Id CardfileStore::nth(long k) {
 
 void CardfileStore::each_passing(const std::vector<RecordTest>& tests, const std::vector<int>& fields,
                                  const Visit& visit, std::vector<long>* counts) {
+    each_passing_with_texts(
+        tests, fields, {},
+        [&](Id id, unsigned passed, const double* numbers, const std::string*) { visit(id, passed, numbers); },
+        counts);
+}
+
+// Each record read once: its tests, its numbers and its texts from the same values.
+void CardfileStore::each_passing_with_texts(const std::vector<RecordTest>& tests, const std::vector<int>& fields,
+                                            const std::vector<int>& text_fields, const VisitTexts& visit,
+                                            std::vector<long>* counts) {
     const std::size_t n = std::min<std::size_t>(tests.size(), 32);
     if (counts) counts->assign(n, 0);
     std::vector<double> numbers(fields.size());
+    std::vector<std::string> texts(text_fields.size());
     for (Id id = first(); id != end; id = next(id)) {
         const std::vector<Value> values = read(id);
         unsigned passed = 0;
@@ -338,22 +349,12 @@ void CardfileStore::each_passing(const std::vector<RecordTest>& tests, const std
             const auto at = static_cast<std::size_t>(fields[f]);
             numbers[f] = at < values.size() ? values[at].number : 0;
         }
-        visit(id, passed, numbers.data());
-    }
-}
-
-void CardfileStore::each_passing_with_texts(const std::vector<RecordTest>& tests, const std::vector<int>& fields,
-                                            const std::vector<int>& text_fields, const VisitTexts& visit,
-                                            std::vector<long>* counts) {
-    std::vector<std::string> texts(text_fields.size());
-    each_passing(tests, fields, [&](Id id, unsigned passed, const double* numbers) {
-        const std::vector<Value> values = read(id);
         for (std::size_t f = 0; f < text_fields.size(); ++f) {
             const auto at = static_cast<std::size_t>(text_fields[f]);
             texts[f] = at < values.size() ? values[at].text : std::string();
         }
-        visit(id, passed, numbers, texts.data());
-    }, counts);
+        visit(id, passed, numbers.data(), texts.data());
+    }
 }
 
 CardfileStore::Id find_record(Cardfile& file, CardfileStore::Id from, const RecordTest& test) {
@@ -396,28 +397,12 @@ int each_record_passing(Cardfile& file, const std::vector<RecordTest>& tests,
                         const std::vector<std::string>& fields,
                         const std::function<void(CardfileStore::Id, unsigned, const std::vector<double>&)>& visit,
                         std::vector<long>* counts) {
-    return guarded(file, [&](CardfileStore& store) {
-        const CardDef& def = file.card()->def();
-        std::vector<int> indices;
-        std::vector<const ObjectDef*> objects;
-        for (const std::string& name : fields) {
-            const int index = def.find(name);
-            const std::vector<int>& all = def.fields();
-            const auto at = std::find(all.begin(), all.end(), index);
-            if (index < 0 || at == all.end())
-                return fail(file, status::bad_argument, def.name + " has no field named \"" + name + "\".");
-            indices.push_back(static_cast<int>(at - all.begin()));
-            objects.push_back(&def.objects[static_cast<std::size_t>(index)]);
-        }
-        std::vector<double> numbers(fields.size());
-        store.each_passing(tests, indices, [&](CardfileStore::Id id, unsigned passed, const double* stored) {
-            for (std::size_t f = 0; f < objects.size(); ++f)
-                numbers[f] = objects[f]->kind == Kind::choice ? fitted_choice(*objects[f], stored[f])
-                                                              : fitted_number(*objects[f], stored[f]);
+    return each_record_passing(
+        file, tests, fields, {},
+        [&](CardfileStore::Id id, unsigned passed, const std::vector<double>& numbers, const std::vector<std::string>&) {
             visit(id, passed, numbers);
-        }, counts);
-        return done(file);
-    });
+        },
+        counts);
 }
 
 int each_record_passing(Cardfile& file, const std::vector<RecordTest>& tests,

@@ -330,15 +330,6 @@ CardfileStore::Id SqliteStore::nth(long k) {
 // One pass over the table in storage order; the records that pass are then taken in file
 // order (by order column, then id), which for a file filled in date order is the order
 // they came in.
-void SqliteStore::each_passing(const std::vector<RecordTest>& tests, const std::vector<int>& fields,
-                               const Visit& visit, std::vector<long>* counts) {
-    each_passing_with_texts(tests, fields, {},
-                            [&](Id id, unsigned passed, const double* numbers, const std::string*) {
-                                visit(id, passed, numbers);
-                            },
-                            counts);
-}
-
 void SqliteStore::each_passing_with_texts(const std::vector<RecordTest>& tests, const std::vector<int>& fields,
                                           const std::vector<int>& text_fields, const VisitTexts& visit,
                                           std::vector<long>* counts) {

@@ -92,8 +92,6 @@ public:
     long count_between(Id from, Id to) override;
     long count_passing(const RecordTest& test) override;
     Id nth(long k) override;
-    void each_passing(const std::vector<RecordTest>& tests, const std::vector<int>& fields,
-                      const Visit& visit, std::vector<long>* counts) override;
     void each_passing_with_texts(const std::vector<RecordTest>& tests, const std::vector<int>& fields,
                                  const std::vector<int>& text_fields, const VisitTexts& visit,
                                  std::vector<long>* counts) override;

@@ -102,8 +102,8 @@ public:
     // (indices in storage order), as read() would give them. counts, when given, receives
     // for each test the number of records that pass it.
     using Visit = std::function<void(Id id, unsigned passed, const double* numbers)>;
-    virtual void each_passing(const std::vector<RecordTest>& tests, const std::vector<int>& fields,
-                              const Visit& visit, std::vector<long>* counts);
+    void each_passing(const std::vector<RecordTest>& tests, const std::vector<int>& fields, const Visit& visit,
+                      std::vector<long>* counts);
     // As each_passing, with the stored texts of text_fields too (indices in storage order),
     // as read() would give them, for a flow that needs a few texts of a few records.
     using VisitTexts = std::function<void(Id id, unsigned passed, const double* numbers, const std::string* texts)>;

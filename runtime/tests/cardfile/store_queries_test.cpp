@@ -192,10 +192,15 @@ TEST_F(StoreQueries, EveryAnswerIsWhatAPassReadingEveryRecordFinds) {
         const auto visit = [&](CardfileStore::Id id, unsigned passed, const double* n) {
             seen.push_back({id, passed, n[0], n[1]});
         };
-        if (fast)
+        if (fast) {
             store->each_passing(some, {2, 4}, visit, &counts);
-        else
-            store->CardfileStore::each_passing(some, {2, 4}, visit, &counts);
+        } else {
+            // The base pass reads every record; each_passing itself goes through the store's own.
+            store->CardfileStore::each_passing_with_texts(
+                some, {2, 4}, {},
+                [&](CardfileStore::Id id, unsigned passed, const double* n, const std::string*) { visit(id, passed, n); },
+                &counts);
+        }
         return std::make_pair(seen, counts);
     };
     const auto fast = collect(true);
