@@ -15,12 +15,12 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <unistd.h>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include <varnel/card.h>
@@ -32,8 +32,8 @@
 #include <cases/case_card_commands.h>
 #include <cases/case_search.h>
 #include <shell/program.h>
-#include <varnel/flow/linked_services.h>
 #include <test_host.h>
+#include <varnel/flow/linked_services.h>
 
 #include "case_files.h"
 #include "sqlite_store.h"
@@ -76,7 +76,8 @@ void CaseAdd_Flow(benchmark::State& state) {
     const auto extra = records(256, seed + 1);
     Flows flows;
     Card& card = flows.case_card();
-    if (open_cardfile(open_mode::existing, flows.program.case_file, d.cardfile, card) != status::done) {
+    if (open_cardfile(open_mode::existing, flows.program.case_file, d.cardfile, card) !=
+        status::done) {
         state.SkipWithError(flows.program.case_file.reason().c_str());
         return;
     }
@@ -95,7 +96,8 @@ void CaseAdd_Flow(benchmark::State& state) {
         cases::add_command(flows.program, card, add);
     }
     const long added = count_records(flows.program.case_file) - before;
-    if (added != static_cast<long>(state.iterations())) state.SkipWithError("not every add was done");
+    if (added != static_cast<long>(state.iterations()))
+        state.SkipWithError("not every add was done");
     close_cardfile(flows.program.case_file);
 }
 
@@ -125,7 +127,8 @@ void CaseSearch_Flow(benchmark::State& state) {
     const Dataset d = files().copy(state.range(0), "search");
     Flows flows;
     Card& card = flows.case_card();
-    if (open_cardfile(open_mode::existing, flows.program.case_file, d.cardfile, card) != status::done) {
+    if (open_cardfile(open_mode::existing, flows.program.case_file, d.cardfile, card) !=
+        status::done) {
         state.SkipWithError(flows.program.case_file.reason().c_str());
         return;
     }
@@ -177,7 +180,8 @@ void CaseSearch_RawSqliteStep(benchmark::State& state) {
             std::vector<Value> row;  // the whole record, as a read into the card takes it
             for (int c = 2; c < 22; ++c) {
                 if (sqlite3_column_type(all, c) == SQLITE_TEXT)
-                    row.push_back(Value::of_text(reinterpret_cast<const char*>(sqlite3_column_text(all, c))));
+                    row.push_back(
+                        Value::of_text(reinterpret_cast<const char*>(sqlite3_column_text(all, c))));
                 else
                     row.push_back(Value::of_number(sqlite3_column_double(all, c)));
             }

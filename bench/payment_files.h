@@ -60,14 +60,16 @@ inline std::vector<std::vector<Value>> payment_records(long n, std::uint32_t see
     return rows;
 }
 
-inline void write_payment_files(const std::vector<std::vector<Value>>& rows, const std::string& cardfile,
-                                const std::string& raw) {
+inline void write_payment_files(const std::vector<std::vector<Value>>& rows,
+                                const std::string& cardfile, const std::string& raw) {
     Card card(payment_def());
     Cardfile file;
-    if (open_cardfile(open_mode::create, file, cardfile, card) != status::done) throw std::runtime_error(file.reason());
+    if (open_cardfile(open_mode::create, file, cardfile, card) != status::done)
+        throw std::runtime_error(file.reason());
     for (std::size_t at = 0; at < rows.size(); at += 10000) {
-        std::vector<std::vector<Value>> part(rows.begin() + static_cast<long>(at),
-                                             rows.begin() + static_cast<long>(std::min(rows.size(), at + 10000)));
+        std::vector<std::vector<Value>> part(
+            rows.begin() + static_cast<long>(at),
+            rows.begin() + static_cast<long>(std::min(rows.size(), at + 10000)));
         if (add_records(file, part) != status::done) throw std::runtime_error(file.reason());
     }
     close_cardfile(file);
@@ -77,7 +79,7 @@ inline void write_payment_files(const std::vector<std::vector<Value>>& rows, con
 
 // The files of each size, generated once with a fixed seed and removed at the end of the run.
 class PaymentFiles {
-public:
+  public:
     explicit PaymentFiles(std::uint32_t seed) : seed_(seed) {}
     ~PaymentFiles() {
         std::error_code ec;
@@ -90,7 +92,8 @@ public:
         auto it = sets_.find(n);
         if (it != sets_.end()) return it->second;
         if (dir_.empty()) {
-            dir_ = std::filesystem::temp_directory_path() / ("varnel-payment-bench-" + std::to_string(::getpid()));
+            dir_ = std::filesystem::temp_directory_path() /
+                   ("varnel-payment-bench-" + std::to_string(::getpid()));
             std::filesystem::create_directories(dir_);
         }
         Dataset d{(dir_ / ("payments-" + std::to_string(n) + ".PMT")).string(),
@@ -99,7 +102,7 @@ public:
         return sets_.emplace(n, d).first->second;
     }
 
-private:
+  private:
     std::uint32_t seed_;
     std::filesystem::path dir_;
     std::map<long, Dataset> sets_;

@@ -20,7 +20,9 @@ namespace varnel::cases {
 namespace {
 
 // The rules of a condition: the right operand takes the left one's kind.
-bool same(const Value& left, const Value& right) { return values_equal(left, right); }
+bool same(const Value& left, const Value& right) {
+    return values_equal(left, right);
+}
 
 struct RequiredField {
     const char* field;
@@ -31,13 +33,17 @@ struct RequiredField {
 // In the order they are tested; the message shown is that of the last one missing.
 const RequiredField required_fields[] = {
     {field::case_number, message::enter_case_number,
-     [](const Card& c) { return same(Value::of_text(c.text(field::case_number)), Value::of_text("")); }},
+     [](const Card& c) {
+         return same(Value::of_text(c.text(field::case_number)), Value::of_text(""));
+     }},
     {field::order_date, message::enter_order_date,
      [](const Card& c) {
          return same(Value::of_text(c.text(field::order_date)), Value::of_text(blank_order_date));
      }},
     {field::payment_amount, message::amount_not_zero,
-     [](const Card& c) { return same(Value::of_number(c.number(field::payment_amount)), Value::of_number(0)); }},
+     [](const Card& c) {
+         return same(Value::of_number(c.number(field::payment_amount)), Value::of_number(0));
+     }},
     {field::payment_frequency, message::select_frequency,
      [](const Card& c) { return c.choice(field::payment_frequency) == 0; }},
     {field::health_insurance, message::select_insurance,
@@ -106,9 +112,9 @@ void change_command(shell::Program& program, Card& card, Event& event) {
 
     const int done = change_record(program.case_file);
     if (done != status::done) {
-        tell_failure(program, done == status::no_record
-                                  ? message::no_record_to_change
-                                  : flow::file_message::refused_write(done, message::record_not_modified));
+        tell_failure(program, done == status::no_record ? message::no_record_to_change
+                                                        : flow::file_message::refused_write(
+                                                              done, message::record_not_modified));
         // Another user's change is shown: the record as it now is, or the one in its place.
         if (flow::file_message::changed_by_another(done)) read_record(program.case_file);
         return;
@@ -123,9 +129,9 @@ void delete_command(shell::Program& program, const Event& event) {
 
     const int done = delete_record(program.case_file);
     if (done != status::done) {
-        tell_failure(program, done == status::no_record
-                                  ? message::no_record_to_delete
-                                  : flow::file_message::refused_write(done, message::record_not_deleted));
+        tell_failure(program, done == status::no_record ? message::no_record_to_delete
+                                                        : flow::file_message::refused_write(
+                                                              done, message::record_not_deleted));
         if (flow::file_message::changed_by_another(done)) read_record(program.case_file);
         return;
     }

@@ -23,7 +23,9 @@ namespace {
 constexpr int name_capacity = 80;
 constexpr int cards_per_printed_page = 2;
 
-Card& case_card(shell::Program& program) { return program.cards.card(case_card_name); }
+Card& case_card(shell::Program& program) {
+    return program.cards.card(case_card_name);
+}
 
 // File failures are shown in the information window over whatever window is current:
 // the case card window when it is open, the main (or payment card) window before that.
@@ -78,7 +80,9 @@ void print_command(shell::Program& program, Card& card, const Event& event) {
         shell::print_records(program, card, program.case_file, cards_per_printed_page);
 }
 
-bool leaves_card(const Event& event) { return event.clicked(button::exit) || event.is_close(); }
+bool leaves_card(const Event& event) {
+    return event.clicked(button::exit) || event.is_close();
+}
 
 }  // namespace
 

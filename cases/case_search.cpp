@@ -46,17 +46,22 @@ constexpr SearchOption options[] = {
 };
 // clang-format on
 
-constexpr flow::SearchTable table{"CPR-Srch-Main", "CPRFS-Options", "CPRFS-ContBtn",
-                                  "CPRFS-CancelBtn", {190, 62, 411, 330}, {22, 3},
-                                  flow::NoOptionRule::unless_cancel, options};
+constexpr flow::SearchTable table{"CPR-Srch-Main",
+                                  "CPRFS-Options",
+                                  "CPRFS-ContBtn",
+                                  "CPRFS-CancelBtn",
+                                  {190, 62, 411, 330},
+                                  {22, 3},
+                                  flow::NoOptionRule::unless_cancel,
+                                  options};
 
 }  // namespace
 
 void search_case_file(shell::Program& program, Card& case_card) {
-    flow::run_option_search(program, table,
-                            {message::no_search_option, message::record_not_found,
-                             shell::message_window::stop},
-                            program.case_file, case_card);
+    flow::run_option_search(
+        program, table,
+        {message::no_search_option, message::record_not_found, shell::message_window::stop},
+        program.case_file, case_card);
 }
 
 }  // namespace varnel::cases

@@ -8,9 +8,9 @@ namespace varnel::cases {
 
 // The eleven fields a case file can be sorted by, in their standard order.
 inline constexpr std::string_view sort_fields[] = {
-    "CPR Child Name",    "CPR Child SSN",     "CPR Payee Name",  "CPR Payee SSN",
-    "CPR Recipient Name", "CPR Recipient SSN", "CPR Case Number", "CPR File Number",
-    "CPR Civil Number",  "CPR Order Date",    "CPR Payment Amount",
+    "CPR Child Name",     "CPR Child SSN",     "CPR Payee Name",     "CPR Payee SSN",
+    "CPR Recipient Name", "CPR Recipient SSN", "CPR Case Number",    "CPR File Number",
+    "CPR Civil Number",   "CPR Order Date",    "CPR Payment Amount",
 };
 
 // The case card's sort button: the person builds a sort list on CPR-Sort-Card and the

@@ -3,12 +3,12 @@
 // print list, and Print Labels prints a label for every record carrying a listed name.
 #include <string>
 
-#include <varnel/status.h>
-#include <varnel/text_rules.h>
-#include <varnel/windows.h>
 #include <varnel/flow/label_sheet.h>
 #include <varnel/flow/option_search.h>
 #include <varnel/flow/print_job.h>
+#include <varnel/status.h>
+#include <varnel/text_rules.h>
+#include <varnel/windows.h>
 
 #include <labels/label_messages.h>
 #include <labels/label_module.h>
@@ -87,8 +87,7 @@ class CustomLabels {
             move_record(move_mode::previous, file_);
         } else {
             move_record(mode, file_);
-            if (mode == move_mode::next && file_.at_end())
-                move_record(move_mode::previous, file_);
+            if (mode == move_mode::next && file_.at_end()) move_record(move_mode::previous, file_);
         }
         if (read_record(file_) == status::done) show(record_);
     }
@@ -104,10 +103,10 @@ class CustomLabels {
     // the current record.
     void browse() {
         clear_list(show_list);
-        flow::run_option_search(module_, table_.search,
-                                {message::no_search_option, message::record_not_found,
-                                 message::search_window},
-                                file_, record_, [this](const Card& found) { show(found); });
+        flow::run_option_search(
+            module_, table_.search,
+            {message::no_search_option, message::record_not_found, message::search_window}, file_,
+            record_, [this](const Card& found) { show(found); });
     }
 
     // The name the box shows goes onto the first empty line (line 100 when all are taken),

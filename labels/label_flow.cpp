@@ -3,12 +3,12 @@
 // closed. The entire-file print lives here too.
 #include <labels/label_module.h>
 
-#include <varnel/status.h>
-#include <varnel/windows.h>
 #include <varnel/flow/file_order.h>
 #include <varnel/flow/messages.h>
 #include <varnel/flow/print_job.h>
 #include <varnel/flow/progress.h>
+#include <varnel/status.h>
+#include <varnel/windows.h>
 
 #include <labels/label_messages.h>
 #include <labels/label_steps.h>
@@ -38,15 +38,15 @@ void options_loop(LabelModule& module, const LabelModuleTable& table) {
         run_card(options, event);
         if (!event.clicked("R-MLO-ContBtn")) continue;
         switch (options.choice("R-MLO-Options")) {
-        case 1:
-            run_custom_labels(module, table);
-            break;
-        case 2:
-            print_entire_file(module, table);
-            break;
-        default:
-            tell(module, message::select_print_option);
-            break;
+            case 1:
+                run_custom_labels(module, table);
+                break;
+            case 2:
+                print_entire_file(module, table);
+                break;
+            default:
+                tell(module, message::select_print_option);
+                break;
         }
     } while (!event.clicked("R-MLO-ExitBtn"));
     close_card_window(window);

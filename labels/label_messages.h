@@ -2,8 +2,8 @@
 
 #include <string_view>
 
-#include <varnel/host.h>
 #include <varnel/flow/messages.h>
+#include <varnel/host.h>
 
 // Every line the label modules show on their message card, and where. Each fits the
 // 40-character message line; the leading spaces centre it there.
@@ -24,10 +24,10 @@ inline constexpr std::string_view file_not_sorted = "   The case file could not 
 
 // The label card messages (and the failures) over the card that runs; the label search
 // in the stop window of the search cards.
-inline constexpr flow::MessageWindow label_window{{101, 90, 400, 163}, {46, 13},
-                                                  window_style::icon_stop};
-inline constexpr flow::MessageWindow search_window{{-29, 18, 270, 91}, {46, 13},
-                                                   window_style::icon_stop};
+inline constexpr flow::MessageWindow label_window{
+    {101, 90, 400, 163}, {46, 13}, window_style::icon_stop};
+inline constexpr flow::MessageWindow search_window{
+    {-29, 18, 270, 91}, {46, 13}, window_style::icon_stop};
 
 inline constexpr std::size_t line_width = 40;
 inline constexpr std::string_view all[] = {

@@ -5,10 +5,10 @@
 
 #include <varnel/card.h>
 #include <varnel/cardfile.h>
-#include <varnel/host.h>
 #include <varnel/flow/binding.h>
 #include <varnel/flow/module.h>
 #include <varnel/flow/option_search.h>
+#include <varnel/host.h>
 
 // The mailing label flow, shared by the payee label module VRN21-08 and the recipient
 // label module VRN21-09. The two differ only in the person whose three fields make a

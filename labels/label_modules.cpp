@@ -42,8 +42,14 @@ constexpr SearchOption recipient_options[] = {
 // clang-format on
 
 constexpr flow::SearchTable search_over(std::span<const SearchOption> options) {
-    return {"LP-Srch-Main", "SLPM-Options", "SLPM-ContBtn", "SLPM-CancelBtn", choice_window,
-            choice_origin,  flow::NoOptionRule::on_continue, options};
+    return {"LP-Srch-Main",
+            "SLPM-Options",
+            "SLPM-ContBtn",
+            "SLPM-CancelBtn",
+            choice_window,
+            choice_origin,
+            flow::NoOptionRule::on_continue,
+            options};
 }
 
 }  // namespace

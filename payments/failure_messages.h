@@ -22,10 +22,9 @@ using flow::file_message::changed_elsewhere;
 using flow::file_message::copy_target_open;
 using flow::file_message::removed_elsewhere;
 
-inline constexpr std::string_view all[] = {payment_file_not_created, payment_file_not_opened,
-                                           case_file_not_opened,     record_not_added,
-                                           record_not_changed,       record_not_deleted,
-                                           copy_not_made};
+inline constexpr std::string_view all[] = {
+    payment_file_not_created, payment_file_not_opened, case_file_not_opened, record_not_added,
+    record_not_changed,       record_not_deleted,      copy_not_made};
 
 constexpr bool fit_message_line() {
     for (std::string_view line : all)

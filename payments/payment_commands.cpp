@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
+#include <varnel/flow/date_key.h>
+#include <varnel/flow/record_card.h>
 #include <varnel/status.h>
 #include <varnel/text_rules.h>
 #include <varnel/windows.h>
-#include <varnel/flow/date_key.h>
-#include <varnel/flow/record_card.h>
 
 #include <cases/case_commands.h>
 #include <payments/failure_messages.h>
@@ -153,7 +153,8 @@ void delete_command(Program& program, const Event& event) {
     if (!shell::confirm_deletion(program, shell::message_window::payment_card)) return;
     const int deleted = delete_record(program.payment_file);
     if (deleted != status::done) {
-        tell_failure(program, flow::file_message::refused_write(deleted, failure_message::record_not_deleted));
+        tell_failure(program, flow::file_message::refused_write(
+                                  deleted, failure_message::record_not_deleted));
         if (flow::file_message::changed_by_another(deleted)) read_record(program.payment_file);
         return;
     }
@@ -196,8 +197,8 @@ void get_payment_information_command(Program& program, Card& card, Event& event)
         return;
     if (open_cardfile(open_mode::existing, program.case_file, program.case_file_name,
                       program.cards.card("CPR-Card")) != status::done) {
-        tell_failure(program, flow::file_message::refused_file(program.case_file,
-                                                                failure_message::case_file_not_opened));
+        tell_failure(program, flow::file_message::refused_file(
+                                  program.case_file, failure_message::case_file_not_opened));
         return;
     }
     cases::case_card_loop(program);

@@ -32,9 +32,14 @@ constexpr SearchOption options[] = {
 };
 // clang-format on
 
-constexpr flow::SearchTable table{"PMT-Srch-Main", "PMTFS-Options", "PMTFS-ContBtn",
-                                  "PMTFS-CancelBtn", {179, 71, 370, 223}, {8, 4},
-                                  flow::NoOptionRule::unless_cancel, options};
+constexpr flow::SearchTable table{"PMT-Srch-Main",
+                                  "PMTFS-Options",
+                                  "PMTFS-ContBtn",
+                                  "PMTFS-CancelBtn",
+                                  {179, 71, 370, 223},
+                                  {8, 4},
+                                  flow::NoOptionRule::unless_cancel,
+                                  options};
 
 }  // namespace
 

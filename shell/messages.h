@@ -16,8 +16,10 @@ using flow::show_message;
 using flow::success_sound;
 
 namespace message_window {
-inline constexpr MessageWindow case_card{{137, 139, 436, 212}, {46, 13}, window_style::icon_information};
-inline constexpr MessageWindow payment_card{{108, 95, 407, 168}, {46, 13}, window_style::icon_information};
+inline constexpr MessageWindow case_card{
+    {137, 139, 436, 212}, {46, 13}, window_style::icon_information};
+inline constexpr MessageWindow payment_card{
+    {108, 95, 407, 168}, {46, 13}, window_style::icon_information};
 inline constexpr MessageWindow stop{{-29, 18, 270, 91}, {46, 13}, window_style::icon_stop};
 }  // namespace message_window
 

@@ -48,7 +48,8 @@ int run_program(MainWindowPort& port, const ProgramParts& parts) {
 
     Program program;
     ModuleEntries modules;
-    if (!flow::take_services(binding, *table, program.bbx) || !fill_module_entries(binding, modules))
+    if (!flow::take_services(binding, *table, program.bbx) ||
+        !fill_module_entries(binding, modules))
         return exit_code::no_binding_table;  // the table lacks a procedure the program calls
 
     port.read_international_settings();

@@ -173,9 +173,9 @@ void make_files(const json& files, const fs::path& work) {
             command = std::string(VARNEL_DATAGEN) + " json " + f.at("card").get<std::string>() +
                       " '" + records.string() + "' '" + target.string() + "'";
         } else {
-            command = std::string(VARNEL_DATAGEN) + " " + f.at("generate").get<std::string>() + " " +
-                      std::to_string(f.at("count").get<long>()) + " '" + target.string() + "' " +
-                      std::to_string(f.value("seed", 1995));
+            command = std::string(VARNEL_DATAGEN) + " " + f.at("generate").get<std::string>() +
+                      " " + std::to_string(f.at("count").get<long>()) + " '" + target.string() +
+                      "' " + std::to_string(f.value("seed", 1995));
         }
         ASSERT_EQ(std::system((command + " >/dev/null").c_str()), 0) << command;
     }
@@ -194,7 +194,8 @@ void check_outputs(const json& outputs, const fs::path& work) {
         std::string text = read_file(file);
         if (file.extension() == ".pdf") {
             const fs::path as_text = work / (file.filename().string() + ".txt");
-            const std::string command = "pdftotext -layout '" + file.string() + "' '" + as_text.string() + "'";
+            const std::string command =
+                "pdftotext -layout '" + file.string() + "' '" + as_text.string() + "'";
             EXPECT_EQ(std::system(command.c_str()), 0) << command;
             text = read_file(as_text);
         }
@@ -231,7 +232,8 @@ TEST_P(EndToEnd, TranscriptShowsWhatTheCaseExpects) {
         fs::create_directories(work);
         // Files the program could not make itself (damaged ones, older formats) are laid out
         // in the working folder first.
-        if (fs::is_directory(dir / "files")) fs::copy(dir / "files", work, fs::copy_options::recursive);
+        if (fs::is_directory(dir / "files"))
+            fs::copy(dir / "files", work, fs::copy_options::recursive);
 
         std::map<std::string, std::string> env;
         const json extra = pick("env");
@@ -276,7 +278,8 @@ TEST_P(EndToEnd, TranscriptShowsWhatTheCaseExpects) {
 // A script that cannot be read is no binding failure and no script action: it has an exit
 // code of its own, and the program shows no window.
 TEST(ExitCodes, AScriptThatCannotBeReadEndsWithItsOwnCode) {
-    const fs::path work = fs::temp_directory_path() / ("varnel-e2e-exit-" + std::to_string(getpid()));
+    const fs::path work =
+        fs::temp_directory_path() / ("varnel-e2e-exit-" + std::to_string(getpid()));
     fs::remove_all(work);
     fs::create_directories(work);
     const ProgramRun run = run_program(work, work / "no-such-script.txt",

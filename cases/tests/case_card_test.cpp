@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include <varnel/card.h>
 #include <card_texts.h>
+#include <varnel/card.h>
 
 namespace varnel {
 namespace {
@@ -51,10 +51,20 @@ TEST(CaseCard, DataObjectsAreTheTwentyFieldsInStorageOrder) {
         {"CPR File Number", Kind::text, 20, "", {}, "File #:"},
         {"CPR Civil Number", Kind::text, 20, "", {}, "Civil #:"},
         {"CPR Order Date", Kind::text, 10, "  -  -    ", {}, "Order Date:"},
-        {"CPR Health Insurance", Kind::choice, 0, "", {"Provided", "NOT Provided"}, "Health Insurance:"},
+        {"CPR Health Insurance",
+         Kind::choice,
+         0,
+         "",
+         {"Provided", "NOT Provided"},
+         "Health Insurance:"},
         {"CPR Notes", Kind::text, 180, "", {}, "NOTES:"},
         {"CPR Pmt Freq", Kind::choice, 0, "", {"Monthly", "Weekly", "Other"}, "Frequency:"},
-        {"CPR Child Status", Kind::choice, 0, "", {"Minor", "Full-Time Student", "Other"}, "Child's Status:"},
+        {"CPR Child Status",
+         Kind::choice,
+         0,
+         "",
+         {"Minor", "Full-Time Student", "Other"},
+         "Child's Status:"},
         {"CPR Pmt Pd To", Kind::choice, 0, "", {"Courts", "Recipient", "Other"}, "Paid To:"},
     };
     const auto def = load("CPR-Card.json");
@@ -86,10 +96,10 @@ TEST(CaseCard, DataObjectsAreTheTwentyFieldsInStorageOrder) {
 TEST(CaseCard, ButtonBarRunsLeftToRightWithTheNavigationButtonsNarrower) {
     const auto def = load("CPR-Card.json");
     const std::vector<std::pair<std::string, std::string>> bar = {
-        {"CPR-BOFBtn", "first"},   {"CPR-PrevRecBtn", "previous"}, {"CPR-BrowseBtn", "search"},
-        {"CPR-NextRecBtn", "next"}, {"CPR-EOFBtn", "last"},        {"CPR-AddRecBtn", "add"},
-        {"CPR-ChgRecBtn", "change"}, {"CPR-DelRecBtn", "delete"},  {"CPR-SortBtn", "sort"},
-        {"CPR-FileSaveBtn", "save"}, {"CPR-PrintRecBtn", "print"}, {"CPR-HelpBtn", "help"},
+        {"CPR-BOFBtn", "first"},     {"CPR-PrevRecBtn", "previous"}, {"CPR-BrowseBtn", "search"},
+        {"CPR-NextRecBtn", "next"},  {"CPR-EOFBtn", "last"},         {"CPR-AddRecBtn", "add"},
+        {"CPR-ChgRecBtn", "change"}, {"CPR-DelRecBtn", "delete"},    {"CPR-SortBtn", "sort"},
+        {"CPR-FileSaveBtn", "save"}, {"CPR-PrintRecBtn", "print"},   {"CPR-HelpBtn", "help"},
         {"CPR-ExitBtn", "exit"},
     };
     int right_edge = -1;
@@ -110,7 +120,8 @@ TEST(CaseCard, ButtonBarRunsLeftToRightWithTheNavigationButtonsNarrower) {
     }
     const ObjectDef& clear = def->object("CPR-ClearBtn");
     EXPECT_EQ(clear.caption, " Clear");
-    EXPECT_GT(clear.box.x, def->object("CPR Health Insurance").box.x) << "Clear stands at the right";
+    EXPECT_GT(clear.box.x, def->object("CPR Health Insurance").box.x)
+        << "Clear stands at the right";
 }
 
 TEST(CaseCard, ClearedCardHoldsBlankFormsNoChoiceAndNoAmount) {
@@ -124,7 +135,8 @@ TEST(CaseCard, ClearedCardHoldsBlankFormsNoChoiceAndNoAmount) {
         EXPECT_EQ(card.text(ssn), "   -  -    ") << ssn;
     EXPECT_EQ(card.text("CPR Order Date"), "  -  -    ");
     EXPECT_EQ(card.number("CPR Payment Amount"), 0);
-    for (const char* choice : {"CPR Health Insurance", "CPR Pmt Freq", "CPR Child Status", "CPR Pmt Pd To"})
+    for (const char* choice :
+         {"CPR Health Insurance", "CPR Pmt Freq", "CPR Child Status", "CPR Pmt Pd To"})
         EXPECT_EQ(card.choice(choice), 0) << choice;
 }
 
@@ -150,26 +162,26 @@ TEST(CaseSearchCards, EachOptionCardHasItsEntryAndButtons) {
     };
     // The name and number cards give their first line, then the field on a second.
     const Option options[] = {
-        {"CPR-Srch-Cname.json", "CPR-Srch-Cname", "SCN-ChildName", "SCN", Kind::text, 5, "", 160, 90,
-         "Enter the first 5 letters of the \nchild's name:"},
-        {"CPR-Srch-Pname.json", "CPR-Srch-Pname", "SPN-PayeeName", "SPN", Kind::text, 5, "", 160, 90,
-         "Enter the first 5 letters of the \npayee's name:"},
-        {"CPR-Srch-Rname.json", "CPR-Srch-Rname", "SRN-RecipientName", "SRN", Kind::text, 5, "", 160, 90,
-         "Enter the first 5 letters of the \nrecipient's name:"},
-        {"CPR-Srch-CSSN.json", "CPR-Srch-CSSN", "SCS-ChildSSN", "SCS", Kind::text, 11, "   -  -    ", 208, 75,
-         "Enter the child's Social Security Number:"},
-        {"CPR-Srch-PSSN.json", "CPR-Srch-PSSN", "SPS-PayeeSSN", "SPS", Kind::text, 11, "   -  -    ", 217, 75,
-         "Enter the payee's Social Security Number:"},
-        {"CPR-Srch-RSSN.json", "CPR-Srch-RSSN", "SRS-RecipientSSN", "SRS", Kind::text, 11, "   -  -    ", 232, 75,
-         "Enter the recipient's Social Security Number:"},
+        {"CPR-Srch-Cname.json", "CPR-Srch-Cname", "SCN-ChildName", "SCN", Kind::text, 5, "", 160,
+         90, "Enter the first 5 letters of the \nchild's name:"},
+        {"CPR-Srch-Pname.json", "CPR-Srch-Pname", "SPN-PayeeName", "SPN", Kind::text, 5, "", 160,
+         90, "Enter the first 5 letters of the \npayee's name:"},
+        {"CPR-Srch-Rname.json", "CPR-Srch-Rname", "SRN-RecipientName", "SRN", Kind::text, 5, "",
+         160, 90, "Enter the first 5 letters of the \nrecipient's name:"},
+        {"CPR-Srch-CSSN.json", "CPR-Srch-CSSN", "SCS-ChildSSN", "SCS", Kind::text, 11,
+         "   -  -    ", 208, 75, "Enter the child's Social Security Number:"},
+        {"CPR-Srch-PSSN.json", "CPR-Srch-PSSN", "SPS-PayeeSSN", "SPS", Kind::text, 11,
+         "   -  -    ", 217, 75, "Enter the payee's Social Security Number:"},
+        {"CPR-Srch-RSSN.json", "CPR-Srch-RSSN", "SRS-RecipientSSN", "SRS", Kind::text, 11,
+         "   -  -    ", 232, 75, "Enter the recipient's Social Security Number:"},
         {"CPR-Srch-Case-No.json", "CPR-Srch-Case#", "SC#-Case#", "SC#", Kind::text, 5, "", 160, 90,
          "Enter the first 5 characters of \nthe case number:"},
         {"CPR-Srch-File-No.json", "CPR-Srch-File#", "SF#-File#", "SF#", Kind::text, 5, "", 160, 90,
          "Enter the first 5 characters of \nthe file number:"},
-        {"CPR-Srch-Civil-No.json", "CPR-Srch-Civil#", "SCV#-Civil#", "SCV#", Kind::text, 5, "", 160, 90,
-         "Enter the first 5 characters of \nthe civil number:"},
-        {"CPR-Srch-OrdrDt.json", "CPR-Srch-OrdrDt", "SOD-OrderDt", "SOD", Kind::text, 10, "  -  -    ", 152, 73,
-         "Enter the order date:"},
+        {"CPR-Srch-Civil-No.json", "CPR-Srch-Civil#", "SCV#-Civil#", "SCV#", Kind::text, 5, "", 160,
+         90, "Enter the first 5 characters of \nthe civil number:"},
+        {"CPR-Srch-OrdrDt.json", "CPR-Srch-OrdrDt", "SOD-OrderDt", "SOD", Kind::text, 10,
+         "  -  -    ", 152, 73, "Enter the order date:"},
         {"CPR-Srch-PmtAmt.json", "CPR-Srch-PmtAmt", "SPA-PmtAmt", "SPA", Kind::real, 0, "", 152, 73,
          "Enter the payment amount:"},
     };
@@ -214,9 +226,9 @@ TEST(CaseSearchCards, MainCardOffersTheElevenFieldsInOrder) {
 TEST(CaseSortCard, OptionsListStartsWithTheElevenFieldsInStandardOrder) {
     const auto def = load("CPR-Sort-Card.json");
     const std::vector<std::string> standard = {
-        "CPR Child Name",    "CPR Child SSN",     "CPR Payee Name",  "CPR Payee SSN",
-        "CPR Recipient Name", "CPR Recipient SSN", "CPR Case Number", "CPR File Number",
-        "CPR Civil Number",  "CPR Order Date",    "CPR Payment Amount"};
+        "CPR Child Name",     "CPR Child SSN",     "CPR Payee Name",    "CPR Payee SSN",
+        "CPR Recipient Name", "CPR Recipient SSN", "CPR Case Number",   "CPR File Number",
+        "CPR Civil Number",   "CPR Order Date",    "CPR Payment Amount"};
     EXPECT_EQ(def->object("CPR-SortChoiceList").items, standard);
     EXPECT_TRUE(def->object("CPR-SortList").items.empty());
     EXPECT_EQ(def->object("CPR-SortChoiceList").rows, 11);

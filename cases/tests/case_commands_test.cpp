@@ -43,29 +43,45 @@ struct RequiredCase {
 };
 
 const std::vector<RequiredCase> required_cases = {
-    {"every field empty", [](Card& c) { c.clear(); }, " Please select an insurance option.",
-     {"CPR Case Number", "CPR Order Date", "CPR Payment Amount", "CPR Pmt Freq", "CPR Health Insurance"}},
-    {"only the case number missing", [](Card& c) { c.set_text("CPR Case Number", ""); },
-     "     Please enter a case number.", {"CPR Case Number"}},
-    {"untouched order date", [](Card& c) { c.set_text("CPR Order Date", "  -  -    "); },
-     "      Please enter an order date.", {"CPR Order Date"}},
-    {"amount zero", [](Card& c) { c.set_number("CPR Payment Amount", 0); },
-     "  Payment amount cannot be zero.", {"CPR Payment Amount"}},
-    {"no frequency", [](Card& c) { c.set_choice("CPR Pmt Freq", 0); },
-     "Please select a payment frequency.", {"CPR Pmt Freq"}},
-    {"no insurance", [](Card& c) { c.set_choice("CPR Health Insurance", 0); },
-     " Please select an insurance option.", {"CPR Health Insurance"}},
+    {"every field empty",
+     [](Card& c) { c.clear(); },
+     " Please select an insurance option.",
+     {"CPR Case Number", "CPR Order Date", "CPR Payment Amount", "CPR Pmt Freq",
+      "CPR Health Insurance"}},
+    {"only the case number missing",
+     [](Card& c) { c.set_text("CPR Case Number", ""); },
+     "     Please enter a case number.",
+     {"CPR Case Number"}},
+    {"untouched order date",
+     [](Card& c) { c.set_text("CPR Order Date", "  -  -    "); },
+     "      Please enter an order date.",
+     {"CPR Order Date"}},
+    {"amount zero",
+     [](Card& c) { c.set_number("CPR Payment Amount", 0); },
+     "  Payment amount cannot be zero.",
+     {"CPR Payment Amount"}},
+    {"no frequency",
+     [](Card& c) { c.set_choice("CPR Pmt Freq", 0); },
+     "Please select a payment frequency.",
+     {"CPR Pmt Freq"}},
+    {"no insurance",
+     [](Card& c) { c.set_choice("CPR Health Insurance", 0); },
+     " Please select an insurance option.",
+     {"CPR Health Insurance"}},
     {"case number and amount missing",
      [](Card& c) {
          c.set_text("CPR Case Number", "");
          c.set_number("CPR Payment Amount", 0);
      },
-     "  Payment amount cannot be zero.", {"CPR Case Number", "CPR Payment Amount"}},
-    {"a case number of spaces is not empty", [](Card& c) {
+     "  Payment amount cannot be zero.",
+     {"CPR Case Number", "CPR Payment Amount"}},
+    {"a case number of spaces is not empty",
+     [](Card& c) {
          c.set_text("CPR Case Number", " ");
          c.set_choice("CPR Pmt Freq", 0);
      },
-     "Please select a payment frequency.", {"CPR Pmt Freq"}},
+     "Please select a payment frequency.",
+     {"CPR Pmt Freq"}},
 };
 
 class RequiredFields : public CaseFlowTest {};
@@ -245,7 +261,8 @@ TEST_F(AddAndChange, ChangeStoresIntoTheCurrentRecordAndItStaysCurrentAfterTheSo
     open_and_run(file);
 
     EXPECT_EQ(shown, "Zoe") << "the card keeps the changed record";
-    EXPECT_THAT(messages(), ElementsAre("                Record modified.", "                Record modified."));
+    EXPECT_THAT(messages(), ElementsAre("                Record modified.",
+                                        "                Record modified."));
     EXPECT_THAT(sounds(), ElementsAre("sound003.wav", "sound003.wav"));
     EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("Bob", "Cal", "Zoe"));
     EXPECT_THAT(numbers_in_file(file, "CPR Payment Amount"), ElementsAre(100, 100, 7));
@@ -273,7 +290,8 @@ TEST_F(Moving, EachButtonShowsTheRecordItMovesTo) {
     ASSERT_EQ(shown.size(), steps.size() + 1);
     EXPECT_EQ(shown[0], "") << "the loop reads no record when it starts";
     for (std::size_t i = 0; i < steps.size(); ++i)
-        EXPECT_EQ(shown[i + 1], steps[i].second) << "after " << steps[i].first << " (step " << i << ")";
+        EXPECT_EQ(shown[i + 1], steps[i].second)
+            << "after " << steps[i].first << " (step " << i << ")";
 }
 
 TEST_F(Moving, LastRecordOfAOneRecordFileIsThatRecord) {
@@ -364,9 +382,9 @@ TEST_F(FailedWrites, ChangeOrDeleteWithNoCurrentRecordIsToldAndLosesNothing) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(w.what) + ": " + c.button);
             host.clear_log();
-            const std::string file =
-                make_case_file(std::string(c.button).substr(4) + std::to_string(w.to_the_end) + ".CPR",
-                               {named("A"), named("B")});
+            const std::string file = make_case_file(
+                std::string(c.button).substr(4) + std::to_string(w.to_the_end) + ".CPR",
+                {named("A"), named("B")});
             fill(case_card(), named("EARLIER"));
             if (w.to_the_end) {
                 click_case("CPR-EOFBtn");
@@ -400,14 +418,34 @@ TEST_F(FailedWrites, AnotherUsersChangeOrDeleteIsToldAndTheCardShowsWhatIsNow) {
         std::vector<std::string> left;
     };
     const Case cases[] = {
-        {"change after a change", false, "CPR-ChgRecBtn", "   Another user changed this record.", "B",
-         "OTHER PAYEE", {"A", "B", "C"}},
-        {"delete after a change", false, "CPR-DelRecBtn", "   Another user changed this record.", "B",
-         "OTHER PAYEE", {"A", "B", "C"}},
-        {"change after a delete", true, "CPR-ChgRecBtn", "   Another user removed this record.", "C",
-         "DOE, JOHN", {"A", "C"}},
-        {"delete after a delete", true, "CPR-DelRecBtn", "   Another user removed this record.", "C",
-         "DOE, JOHN", {"A", "C"}},
+        {"change after a change",
+         false,
+         "CPR-ChgRecBtn",
+         "   Another user changed this record.",
+         "B",
+         "OTHER PAYEE",
+         {"A", "B", "C"}},
+        {"delete after a change",
+         false,
+         "CPR-DelRecBtn",
+         "   Another user changed this record.",
+         "B",
+         "OTHER PAYEE",
+         {"A", "B", "C"}},
+        {"change after a delete",
+         true,
+         "CPR-ChgRecBtn",
+         "   Another user removed this record.",
+         "C",
+         "DOE, JOHN",
+         {"A", "C"}},
+        {"delete after a delete",
+         true,
+         "CPR-DelRecBtn",
+         "   Another user removed this record.",
+         "C",
+         "DOE, JOHN",
+         {"A", "C"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -458,7 +496,7 @@ TEST_F(FailedWrites, AnotherUsersChangeOrDeleteIsToldAndTheCardShowsWhatIsNow) {
 // While engaged, no file of the process may grow: every write to the case file (or its
 // journal) fails as on a full disk.
 class FullDisk {
-public:
+  public:
     FullDisk() { std::signal(SIGXFSZ, SIG_IGN); }
     ~FullDisk() { release(); }
     void engage() {
@@ -473,7 +511,7 @@ public:
     }
     bool engaged() const { return engaged_; }
 
-private:
+  private:
     rlimit saved_{};
     bool engaged_ = false;
 };

@@ -232,7 +232,8 @@ TEST_F(SaveAs, ChangeAfterTheCopyGoesToTheRecordShown) {
     EXPECT_THAT(messages(), ElementsAre("                Record modified."));
     EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("A", "B", "C"));
     EXPECT_THAT(numbers_in_file(file, "CPR Payment Amount"), ElementsAre(100, 9, 100));
-    EXPECT_THAT(numbers_in_file(path("copy.CPR"), "CPR Payment Amount"), ElementsAre(100, 100, 100));
+    EXPECT_THAT(numbers_in_file(path("copy.CPR"), "CPR Payment Amount"),
+                ElementsAre(100, 100, 100));
 }
 
 TEST_F(SaveAs, CancelledDialogChangesNothing) {
@@ -260,14 +261,15 @@ TEST_F(SaveAs, FailedCopyIsToldAndTheOwnFileStaysInUse) {
     };
     const Case cases[] = {
         {"onto itself", file, "     The copy could not be made."},
-        {"into a missing folder", path("no/such/folder/copy.CPR"), "     The copy could not be made."},
+        {"into a missing folder", path("no/such/folder/copy.CPR"),
+         "     The copy could not be made."},
         {"onto a file open elsewhere", held, " No copy: that file is open elsewhere."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         host.clear_log();
         host.answer_file(file);  // the open dialog comes before the Save As dialog
-    click_case("CPR-FileSaveBtn");
+        click_case("CPR-FileSaveBtn");
         host.answer_file(c.copy);
         ok_message();
         click_case("CPR-EOFBtn");

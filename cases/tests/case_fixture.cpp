@@ -1,7 +1,7 @@
 #include "case_fixture.h"
 
-#include <atomic>
 #include <unistd.h>
+#include <atomic>
 
 #include <varnel/flow/linked_services.h>
 
@@ -44,7 +44,8 @@ CaseFlowTest::~CaseFlowTest() {
     std::filesystem::remove_all(folder, ignored);
 }
 
-std::string CaseFlowTest::make_case_file(const std::string& name, const std::vector<CaseRow>& rows) {
+std::string CaseFlowTest::make_case_file(const std::string& name,
+                                         const std::vector<CaseRow>& rows) {
     const std::string file = path(name);
     Card writer(load_card_file(std::string(VARNEL_CARDS_DIR) + "/CPR-Card.json"));
     Cardfile cardfile;

@@ -24,7 +24,7 @@ struct CaseRow {
     std::string child = "DOE, JANE";
     std::string payee = "DOE, JOHN";
     std::string recipient = "ROE, MARY";
-    std::string child_ssn;      // "" = never entered
+    std::string child_ssn;  // "" = never entered
     std::string payee_ssn;
     std::string recipient_ssn;
     std::string case_number = "CV-1000";
@@ -41,7 +41,7 @@ void fill(Card& card, const CaseRow& row);
 // The main program's state as start-up leaves it, with the scripted host installed, the
 // real cards and the services of the linked libraries; case files go to a fresh folder.
 class CaseFlowTest : public ::testing::Test {
-protected:
+  protected:
     CaseFlowTest();
     ~CaseFlowTest() override;
 

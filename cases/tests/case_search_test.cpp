@@ -70,7 +70,9 @@ struct SearchCase {
     const char* found;  // child name shown afterwards; nullptr = not found (last record)
 };
 
-void text_entry(Card& c, const char* object, const char* value) { c.set_text(object, value); }
+void text_entry(Card& c, const char* object, const char* value) {
+    c.set_text(object, value);
+}
 
 std::vector<SearchCase> search_cases() {
     auto text = [](const char* object, const char* value) {
@@ -119,7 +121,7 @@ std::vector<SearchCase> search_cases() {
 }
 
 class CaseSearch : public CaseFlowTest {
-protected:
+  protected:
     void pick(int option, const char* button = "CPRFS-ContBtn") {
         host.answer_run([option, b = std::string(button)](Card& c) {
             EXPECT_EQ(c.name(), "CPR-Srch-Main");
@@ -164,7 +166,8 @@ TEST_F(CaseSearch, EachOptionFindsTheFirstMatchInFileOrderOrShowsTheLastRecord) 
             EXPECT_EQ(shown, "Zed") << "the last record read stays on the card";
         }
         EXPECT_TRUE(host.all_answers_used());
-        EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("ANNABELLE SMITH", "Ann", "Zed"))
+        EXPECT_THAT(texts_in_file(file, "CPR Child Name"),
+                    ElementsAre("ANNABELLE SMITH", "Ann", "Zed"))
             << "the scan changes no record";
     }
 }
@@ -176,9 +179,9 @@ TEST_F(CaseSearch, WindowsStandWhereTheyBelong) {
         Rect window;
     };
     const Placement placements[] = {
-        {1, "SCN-CancelBtn", {21, 79, 195, 173}},   {4, "SCS-CancelBtn", {2, 79, 212, 157}},
-        {5, "SPS-CancelBtn", {-5, 79, 221, 157}},   {6, "SRS-CancelBtn", {-11, 80, 231, 158}},
-        {9, "SCV#-CancelBtn", {21, 79, 195, 173}},  {10, "SOD-CancelBtn", {28, 86, 188, 162}},
+        {1, "SCN-CancelBtn", {21, 79, 195, 173}},  {4, "SCS-CancelBtn", {2, 79, 212, 157}},
+        {5, "SPS-CancelBtn", {-5, 79, 221, 157}},  {6, "SRS-CancelBtn", {-11, 80, 231, 158}},
+        {9, "SCV#-CancelBtn", {21, 79, 195, 173}}, {10, "SOD-CancelBtn", {28, 86, 188, 162}},
         {11, "SPA-CancelBtn", {28, 86, 188, 162}},
     };
     const std::string file = make_case_file("where.CPR", three_cases());

@@ -31,7 +31,7 @@ CaseRow row(const std::string& child, const std::string& payee, const std::strin
 }
 
 class CaseSort : public CaseFlowTest {
-protected:
+  protected:
     CaseSort() { card("CPR-Sort-Card").clear(); }  // start-up resets the card once
 
     Card& sort_card() { return card("CPR-Sort-Card"); }
@@ -146,9 +146,10 @@ TEST_F(CaseSort, AddOrChangeAfterASortRestoresChildNameOrder) {
         SCOPED_TRACE(button);
         host.clear_log();
         sort_card().clear();
-        const std::string file = make_case_file(
-            std::string(button) + ".CPR",
-            {row("Amy", "ZZ", "01-01-2001"), row("Bob", "MM", "01-01-2001"), row("Cal", "AA", "01-01-2001")});
+        const std::string file =
+            make_case_file(std::string(button) + ".CPR",
+                           {row("Amy", "ZZ", "01-01-2001"), row("Bob", "MM", "01-01-2001"),
+                            row("Cal", "AA", "01-01-2001")});
         click_case("CPR-SortBtn");
         add("CPR Payee Name");
         sort_click("CPR-SortExitBtn");
@@ -159,7 +160,8 @@ TEST_F(CaseSort, AddOrChangeAfterASortRestoresChildNameOrder) {
         open_and_run(file);
         const bool added = std::string(button) == "CPR-AddRecBtn";
         if (added) {
-            EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("Amy", "Bob", "Cal", "Dan"));
+            EXPECT_THAT(texts_in_file(file, "CPR Child Name"),
+                        ElementsAre("Amy", "Bob", "Cal", "Dan"));
         } else {
             EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("Amy", "Bob", "Dan"));
         }

@@ -59,9 +59,9 @@ TEST_F(CustomLabels, TheMovingButtonsShowTheFirstAndLastRecordAndStopAtTheEnds) 
     const std::string path = case_file({{"C1", "Cy Zed"}, {"C2", "Ann Lee"}, {"C3", "Bob Roe"}});
     choose_option(1);
     press("R-PCML-EOFBtn");
-    press("R-PCML-NextBtn");   // from the last record: stays there
+    press("R-PCML-NextBtn");  // from the last record: stays there
     press("R-PCML-BOFBtn");
-    press("R-PCML-PrevBtn");   // from the first record: stays there
+    press("R-PCML-PrevBtn");  // from the first record: stays there
     press("R-PCML-NextBtn");
     press("R-PCML-ExitBtn");
     exit_options();
@@ -88,7 +88,7 @@ TEST_F(CustomLabels, ThePrintListKeepsItsNamesInOrderAndTheCountFollows) {
     press("R-PCML-BOFBtn");
     press("R-PCML-Add2PrtLstBtn");  // Ann Lee
     press("R-PCML-NextBtn");
-    press("R-PCML-Add2PrtLstBtn");  // Bob Roe
+    press("R-PCML-Add2PrtLstBtn");   // Bob Roe
     press("R-PCML-DelListItemBtn");  // nothing highlighted
     select_and_press(2, "R-PCML-DelListItemBtn");
     press("R-PCML-ClearLstBtn");
@@ -168,7 +168,8 @@ TEST_F(CustomLabels, TwentyFiveNamesPrintAPageOfTwentyAndOneOfFive) {
     EXPECT_EQ(names_on(job.pages[0]).front(), "Payee 01");
     EXPECT_THAT(names_on(job.pages[1]),
                 ElementsAre("Payee 21", "Payee 22", "Payee 23", "Payee 24", "Payee 25"));
-    EXPECT_THAT(label(job.pages[1], 5), ElementsAre("Payee 25", "1 Main St", "Springfield, IL 62701"));
+    EXPECT_THAT(label(job.pages[1], 5),
+                ElementsAre("Payee 25", "1 Main St", "Springfield, IL 62701"));
     for (const PrintedPage& page : job.pages) {
         EXPECT_EQ(page.cards[0].option, 64);
         EXPECT_EQ(page.cards[0].mode, 1);
@@ -214,7 +215,7 @@ TEST_F(CustomLabels, EachNameLabelsEveryRecordThatCarriesIt) {
     press("R-PCML-BOFBtn");
     press("R-PCML-Add2PrtLstBtn");  // "Ann Lee"
     press("R-PCML-NextBtn");
-    press("R-PCML-NextBtn");        // Bob Roe in the box
+    press("R-PCML-NextBtn");  // Bob Roe in the box
     // A name no record carries any longer: the list as it stood before another program
     // renamed that record.
     host.answer_run([](Card& c) {

@@ -28,9 +28,9 @@ TEST_F(LabelCards, SearchCardsHoldTheEntryAndPromptOfTheirTable) {
           "of the payee's address:", "Enter the first 10 characters",
           "of the payee's city/state/zip:"}},
         {&recipient_labels,
-         {"Enter the first 5 letters of the ", "recipient's name:",
-          "Enter the first 10 characters", "of the recipient's address:",
-          "Enter the first 10 characters of ", "the recipient's city/state/zip:"}},
+         {"Enter the first 5 letters of the ", "recipient's name:", "Enter the first 10 characters",
+          "of the recipient's address:", "Enter the first 10 characters of ",
+          "the recipient's city/state/zip:"}},
     };
     for (const auto& m : modules) {
         SCOPED_TRACE(m.table->module);
@@ -49,7 +49,8 @@ TEST_F(LabelCards, SearchCardsHoldTheEntryAndPromptOfTheirTable) {
             const CardDef& entry = card(*m.table, o.card).def();
             EXPECT_EQ(o.prefix_length, prefixes[i]) << o.card;
             EXPECT_EQ(entry.object(o.entry).size, prefixes[i]) << o.card;
-            EXPECT_THAT(label_texts(entry), ElementsAre(m.prompts[2 * i] + "\n" + m.prompts[2 * i + 1]))
+            EXPECT_THAT(label_texts(entry),
+                        ElementsAre(m.prompts[2 * i] + "\n" + m.prompts[2 * i + 1]))
                 << o.card;
             EXPECT_EQ(shown(entry.object(o.continue_button).caption), " Continue") << o.card;
             EXPECT_EQ(shown(entry.object(o.cancel_button).caption), " Cancel") << o.card;
@@ -76,8 +77,10 @@ TEST_F(LabelCards, TheCustomCardHasItsBoxListButtonsAndCount) {
     const struct {
         const char* button;
         const char* picture;
-    } pictures[] = {{"R-PCML-BOFBtn", "first"},   {"R-PCML-PrevBtn", "previous"},
-                    {"R-PCML-BrowseBtn", "search"}, {"R-PCML-NextBtn", "next"},
+    } pictures[] = {{"R-PCML-BOFBtn", "first"},
+                    {"R-PCML-PrevBtn", "previous"},
+                    {"R-PCML-BrowseBtn", "search"},
+                    {"R-PCML-NextBtn", "next"},
                     {"R-PCML-EOFBtn", "last"}};
     int left = -1;
     for (const auto& p : pictures) {
@@ -85,7 +88,8 @@ TEST_F(LabelCards, TheCustomCardHasItsBoxListButtonsAndCount) {
         EXPECT_EQ(b.picture, p.picture);
         // One row, left to right, under the label information box.
         EXPECT_GT(b.box.x, left);
-        EXPECT_GE(b.box.y, custom.object("R-PCML-ShowList").box.y + custom.object("R-PCML-ShowList").box.h);
+        EXPECT_GE(b.box.y,
+                  custom.object("R-PCML-ShowList").box.y + custom.object("R-PCML-ShowList").box.h);
         left = b.box.x;
     }
     const struct {

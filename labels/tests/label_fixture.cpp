@@ -6,10 +6,10 @@
 #include <sstream>
 
 #include <varnel/cardfile.h>
-#include <varnel/status.h>
-#include <varnel/windows.h>
 #include <varnel/flow/label_sheet.h>
 #include <varnel/flow/linked_services.h>
+#include <varnel/status.h>
+#include <varnel/windows.h>
 
 namespace varnel::labels::testing {
 namespace {

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include <varnel/print_model.h>
 #include <labels/label_module.h>
+#include <varnel/print_model.h>
 
 #include <test_host.h>
 

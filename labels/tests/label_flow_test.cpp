@@ -51,8 +51,8 @@ TEST_F(LabelFlow, AFileThatIsNoCaseFileIsToldAndNoCardRuns) {
 }
 
 TEST_F(LabelFlow, TheFileIsLeftInChildNameOrderAndTheOptionsCardAsksForAChoice) {
-    const std::string path = case_file(
-        {{"Child C", "Payee 1"}, {"Child A", "Payee 3"}, {"Child B", "Payee 2"}});
+    const std::string path =
+        case_file({{"Child C", "Payee 1"}, {"Child A", "Payee 3"}, {"Child B", "Payee 2"}});
     host.click("R-MLO-ContBtn");  // no option picked
     host.click("MsgOkBtn");
     host.press_esc();
@@ -106,7 +106,7 @@ TEST_F(LabelFlow, FortyFiveRecordsPrintTwentyTwentyAndFiveInPayeeNameOrder) {
         for (const auto& d : host.entries("draw")) progress.push_back(d.detail);
         ASSERT_EQ(progress.size(), 46u);  // shown at 0, then after every label
         EXPECT_EQ(progress.front(), "0");
-        EXPECT_EQ(progress[1], "2");   // 1 of 45
+        EXPECT_EQ(progress[1], "2");    // 1 of 45
         EXPECT_EQ(progress[44], "97");  // 44 of 45, cut, not rounded
         EXPECT_EQ(progress.back(), "100");
     }
@@ -162,8 +162,8 @@ TEST_F(LabelFlow, ACancelledPrinterDialogPrintsNothing) {
 // the labels follow the file's own order, and the file keeps its records and its order
 // (nothing is sorted back at the end).
 TEST_F(LabelFlow, ASortThatFailsIsToldAndTheFileKeepsItsOrder) {
-    const std::string path = case_file(
-        {{"Child C", "Payee 2"}, {"Child A", "Payee 3"}, {"Child B", "Payee 1"}});
+    const std::string path =
+        case_file({{"Child C", "Payee 2"}, {"Child A", "Payee 3"}, {"Child B", "Payee 1"}});
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open(path.c_str(), &other), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; UPDATE meta SET value = value", nullptr,

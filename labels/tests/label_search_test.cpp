@@ -16,12 +16,12 @@ class LabelSearch : public LabelTest {
   protected:
     // In payee-name order; the recipient fields are the recipient module's.
     std::string search_file() {
-        Case ann{"C1", "Ann", "1 Main St", "Springfield, IL 62701", "Rita Moe", "9 Oak Ave",
-                 "Salem, OR 97301"};
-        Case anna{"C2", "Anna Bell", "12 Oak Street", "Albany, NY 12207", "Rob Stone",
-                  "12 Oak Street", "Albany, NY 12207"};
-        Case annabel{"C3", "Annabel Cox", "12 Oak Streets", "Albany, NY 12208", "Robin Hood", "",
-                     "Boston, MA 02101"};
+        Case ann{"C1",       "Ann",       "1 Main St",      "Springfield, IL 62701",
+                 "Rita Moe", "9 Oak Ave", "Salem, OR 97301"};
+        Case anna{"C2",        "Anna Bell",     "12 Oak Street",   "Albany, NY 12207",
+                  "Rob Stone", "12 Oak Street", "Albany, NY 12207"};
+        Case annabel{"C3", "Annabel Cox",     "12 Oak Streets", "Albany, NY 12208", "Robin Hood",
+                     "",   "Boston, MA 02101"};
         Case zed{"C4", "Zed", "", "", "Rob Stone", "4 Pine Rd", "Troy, NY 12180"};
         return case_file({zed, annabel, ann, anna});
     }
@@ -113,10 +113,10 @@ TEST_F(LabelSearch, FindsTheFirstRecordWhoseFieldBeginsWithTheEntry) {
 TEST_F(LabelSearch, NoChoiceOrCancelLeavesTheBoxEmpty) {
     const std::string path = search_file();
     choose_option(1);
-    host.click("R-PCML-BOFBtn");                // Ann in the box
+    host.click("R-PCML-BOFBtn");  // Ann in the box
     host.click("R-PCML-BrowseBtn");
-    host.press_esc();                           // the choice card shows again, silently
-    host.click("SLPM-ContBtn");                 // no choice
+    host.press_esc();            // the choice card shows again, silently
+    host.click("SLPM-ContBtn");  // no choice
     host.click("MsgOkBtn");
     host.answer_run([this](Card& c) {
         box = c.list_texts("R-PCML-ShowList");

@@ -11,9 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <varnel/card.h>
+#include <varnel/flow/label_sheet.h>
 #include <varnel/print_model.h>
 #include <varnel/qt/card_printer.h>
-#include <varnel/flow/label_sheet.h>
 
 #include <labels/label_steps.h>
 
@@ -33,7 +33,8 @@ struct Word {
 };
 
 std::vector<Word> words_of(const QString& pdf) {
-    const QString boxes = run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const QString boxes =
+        run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
     const QRegularExpression word(QStringLiteral(
         R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
     std::vector<Word> out;
@@ -70,8 +71,10 @@ TEST(LabelSheetPrint, EveryLineStaysInsideItsLabelOnLetterPaperInTheLabelFont) {
     printer.setPageSize(QPageSize(QPageSize::A4));
     ASSERT_EQ(qt::draw_print_job(printer, job, qt::NumberFormat{}), 1);
 
-    EXPECT_TRUE(run_tool(QStringLiteral("pdfinfo"), {pdf}).contains(QStringLiteral("612 x 792 pts")));
-    EXPECT_TRUE(run_tool(QStringLiteral("pdffonts"), {pdf}).contains(QStringLiteral("LiberationSans-Bold")))
+    EXPECT_TRUE(
+        run_tool(QStringLiteral("pdfinfo"), {pdf}).contains(QStringLiteral("612 x 792 pts")));
+    EXPECT_TRUE(
+        run_tool(QStringLiteral("pdffonts"), {pdf}).contains(QStringLiteral("LiberationSans-Bold")))
         << "the label font: Arial's metrics in bold (fonts-liberation)";
 
     const std::vector<Word> words = words_of(pdf);
@@ -86,8 +89,8 @@ TEST(LabelSheetPrint, EveryLineStaysInsideItsLabelOnLetterPaperInTheLabelFont) {
                 ++in_labels[slot - 1];
             }
         }
-        EXPECT_NE(inside, 0) << w.text.toStdString() << " at " << w.x_min << "," << w.y_min
-                             << " - " << w.x_max << "," << w.y_max;
+        EXPECT_NE(inside, 0) << w.text.toStdString() << " at " << w.x_min << "," << w.y_min << " - "
+                             << w.x_max << "," << w.y_max;
         // A line of normal width keeps the 11-point font: a word is about 12 points high.
         if (w.text == QLatin1String("Main")) {
             EXPECT_GT(w.y_max - w.y_min, 11.0);

@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include <varnel/card.h>
 #include <card_texts.h>
+#include <varnel/card.h>
 
 namespace varnel {
 namespace {
@@ -32,11 +32,11 @@ TEST(PaymentCard, DataObjectsAreTheElevenFieldsInStorageOrder) {
         bool hidden;
     };
     const Field expected[] = {
-        {"PMT-Date", Kind::text, 10, false},         {"PMT-PmtAmt", Kind::real, 0, false},
-        {"PMT-TransAmt", Kind::real, 0, false},      {"PMT-Doc", Kind::text, 225, false},
+        {"PMT-Date", Kind::text, 10, false},          {"PMT-PmtAmt", Kind::real, 0, false},
+        {"PMT-TransAmt", Kind::real, 0, false},       {"PMT-Doc", Kind::text, 225, false},
         {"PMT-PmtArrChkBox", Kind::choice, 0, false}, {"PMT-PayeeName", Kind::text, 30, false},
-        {"PMT-SupportFor", Kind::text, 30, false},   {"PMT-SortDate", Kind::long_int, 0, true},
-        {"PMT-MM", Kind::short_int, 0, true},        {"PMT-DD", Kind::short_int, 0, true},
+        {"PMT-SupportFor", Kind::text, 30, false},    {"PMT-SortDate", Kind::long_int, 0, true},
+        {"PMT-MM", Kind::short_int, 0, true},         {"PMT-DD", Kind::short_int, 0, true},
         {"PMT-YYYY", Kind::short_int, 0, true},
     };
     const auto def = load("PMT-Card");
@@ -72,8 +72,8 @@ TEST(PaymentCard, DataObjectsAreTheElevenFieldsInStorageOrder) {
 // to the right of the transaction amount.
 TEST(PaymentCard, InputsStandTopToBottomWithTheirLabelsLeftOfThem) {
     const std::pair<const char*, const char*> inputs[] = {
-        {"PMT-Date", "Transaction Date:"}, {"PMT-PayeeName", "Payee Name:"},
-        {"PMT-SupportFor", "Support For:"}, {"PMT-PmtAmt", "Amount To Pay:"},
+        {"PMT-Date", "Transaction Date:"},       {"PMT-PayeeName", "Payee Name:"},
+        {"PMT-SupportFor", "Support For:"},      {"PMT-PmtAmt", "Amount To Pay:"},
         {"PMT-TransAmt", "Transaction Amount:"}, {"PMT-Doc", "Notes:"},
     };
     const auto def = load("PMT-Card");
@@ -106,10 +106,10 @@ TEST(PaymentCard, ButtonsAndTheirFaces) {
     EXPECT_GT(get.box.x, def->width / 2) << "at the right";
 
     const std::pair<const char*, const char*> bar[] = {
-        {"PMT-BOFBtn", "first"},    {"PMT-PrevRecBtn", "previous"}, {"PMT-BrowseBtn", "search"},
-        {"PMT-NextRecBtn", "next"}, {"PMT-EOFBtn", "last"},         {"PMT-AddRecBtn", "add"},
-        {"PMT-ChgRecBtn", "change"}, {"PMT-DelRecBtn", "delete"},   {"PMT-SaveBtn", "save"},
-        {"PMT-PrintBtn", "print"},  {"PMT-HelpBtn", "help"},        {"PMT-ExitBtn", "exit"},
+        {"PMT-BOFBtn", "first"},     {"PMT-PrevRecBtn", "previous"}, {"PMT-BrowseBtn", "search"},
+        {"PMT-NextRecBtn", "next"},  {"PMT-EOFBtn", "last"},         {"PMT-AddRecBtn", "add"},
+        {"PMT-ChgRecBtn", "change"}, {"PMT-DelRecBtn", "delete"},    {"PMT-SaveBtn", "save"},
+        {"PMT-PrintBtn", "print"},   {"PMT-HelpBtn", "help"},        {"PMT-ExitBtn", "exit"},
     };
     int right_edge = -1;
     for (const auto& [name, picture] : bar) {

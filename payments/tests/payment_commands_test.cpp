@@ -294,14 +294,34 @@ TEST_F(PaymentCommandsTest, AnotherUsersChangeOrDeleteIsToldAndTheCardShowsWhatI
         std::vector<std::string> left;
     };
     const Case cases[] = {
-        {"change after a change", false, "PMT-ChgRecBtn", failure_message::changed_elsewhere, "Jones",
-         "changed elsewhere", {"Jones", "Smithers"}},
-        {"delete after a change", false, "PMT-DelRecBtn", failure_message::changed_elsewhere, "Jones",
-         "changed elsewhere", {"Jones", "Smithers"}},
-        {"change after a delete", true, "PMT-ChgRecBtn", failure_message::removed_elsewhere, "Smithers",
-         "March", {"Smithers"}},
-        {"delete after a delete", true, "PMT-DelRecBtn", failure_message::removed_elsewhere, "Smithers",
-         "March", {"Smithers"}},
+        {"change after a change",
+         false,
+         "PMT-ChgRecBtn",
+         failure_message::changed_elsewhere,
+         "Jones",
+         "changed elsewhere",
+         {"Jones", "Smithers"}},
+        {"delete after a change",
+         false,
+         "PMT-DelRecBtn",
+         failure_message::changed_elsewhere,
+         "Jones",
+         "changed elsewhere",
+         {"Jones", "Smithers"}},
+        {"change after a delete",
+         true,
+         "PMT-ChgRecBtn",
+         failure_message::removed_elsewhere,
+         "Smithers",
+         "March",
+         {"Smithers"}},
+        {"delete after a delete",
+         true,
+         "PMT-DelRecBtn",
+         failure_message::removed_elsewhere,
+         "Smithers",
+         "March",
+         {"Smithers"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -479,8 +499,8 @@ TEST_F(PaymentCommandsTest, FailedCopyIsToldAndTheFileStaysInUse) {
         return Event::button(card.name(), "PMT-ExitBtn");
     });
     open_payment_file(program);
-    EXPECT_THAT(host.messages(),
-                ElementsAre("     The copy could not be made.", " No copy: that file is open elsewhere."));
+    EXPECT_THAT(host.messages(), ElementsAre("     The copy could not be made.",
+                                             " No copy: that file is open elsewhere."));
     EXPECT_EQ(stored_payments(path("p.PMT")).size(), 1u);
     ASSERT_EQ(stored_payments(path("held.PMT")).size(), 1u);
     EXPECT_EQ(stored_payments(path("held.PMT"))[0].payee, "adams");

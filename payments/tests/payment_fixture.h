@@ -11,8 +11,8 @@
 #include <vector>
 
 #include <varnel/cardfile.h>
-#include <varnel/flow/linked_services.h>
 #include <varnel/clock.h>
+#include <varnel/flow/linked_services.h>
 #include <varnel/windows.h>
 
 #include <shell/program.h>

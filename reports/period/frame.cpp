@@ -3,9 +3,9 @@
 // per Continue, and the file closed when the person leaves the options card.
 #include <string>
 
+#include <varnel/flow/date_key.h>
 #include <varnel/status.h>
 #include <varnel/windows.h>
-#include <varnel/flow/date_key.h>
 
 #include "period_reports.h"
 #include "report_view.h"
@@ -72,7 +72,8 @@ void PeriodReports::options_check(Card& options, Event& event) {
     };
     if (options.choice(option::kind) == 0) return refuse(message::no_option, option::kind);
     if (options.choice(option::kind) != option::date_range) return show_view(Range::complete_file);
-    if (options.text(option::from) == blank_date) return refuse(message::no_from_date, option::from);
+    if (options.text(option::from) == blank_date)
+        return refuse(message::no_from_date, option::from);
     if (options.text(option::to) == blank_date) return refuse(message::no_to_date, option::to);
     options.set_number(option::from_key, 0);
     options.set_number(option::to_key, 0);

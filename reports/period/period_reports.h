@@ -10,12 +10,12 @@
 
 #include <varnel/card.h>
 #include <varnel/cardfile.h>
-#include <varnel/geometry.h>
-#include <varnel/host.h>
 #include <varnel/flow/binding.h>
 #include <varnel/flow/messages.h>
 #include <varnel/flow/module.h>
 #include <varnel/flow/paged_view.h>
+#include <varnel/geometry.h>
+#include <varnel/host.h>
 
 namespace varnel::reports {
 
@@ -25,7 +25,7 @@ enum class Range { complete_file, date_range };
 // The objects of one report view card, by role.
 struct ViewNames {
     const char* card;
-    const char* dates;    // the four lists, left to right
+    const char* dates;  // the four lists, left to right
     const char* names;
     const char* amounts1;  // payments: arrears;  arrears: normal payment
     const char* amounts2;  // payments: payments; arrears: arrears
@@ -76,8 +76,12 @@ struct ModuleTable {
     ViewNames range_view;
     PrintNames complete_print;
     PrintNames range_print;
-    const ViewNames& view(Range r) const { return r == Range::complete_file ? complete_view : range_view; }
-    const PrintNames& print(Range r) const { return r == Range::complete_file ? complete_print : range_print; }
+    const ViewNames& view(Range r) const {
+        return r == Range::complete_file ? complete_view : range_view;
+    }
+    const PrintNames& print(Range r) const {
+        return r == Range::complete_file ? complete_print : range_print;
+    }
 };
 
 extern const ModuleTable payment_reports;
@@ -88,7 +92,7 @@ struct ReportState {
     std::string path;  // the payment file chosen in the file box
     Cardfile file;
     flow::PagePosition at;
-    long skipped = 0;            // payment date-range paging: out-of-range records passed
+    long skipped = 0;             // payment date-range paging: out-of-range records passed
     std::int32_t record_key = 0;  // date key of the payment record in PMT-Card
     // The scans as the reports describe them, one record read after another, instead of
     // asking the store to count, total and find (the tests compare the two).
@@ -119,8 +123,8 @@ class PeriodReports {
 
 // The message window of both modules, over the options card (or the caller's window when
 // the file could not be opened).
-inline constexpr flow::MessageWindow message_window{{17, 31, 316, 104}, {46, 15},
-                                                    window_style::icon_stop};
+inline constexpr flow::MessageWindow message_window{
+    {17, 31, 316, 104}, {46, 15}, window_style::icon_stop};
 
 namespace message {
 inline constexpr const char* no_option = "         Please select an option.";

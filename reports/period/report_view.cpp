@@ -7,11 +7,11 @@
 #include <algorithm>
 #include <string>
 
-#include <varnel/status.h>
-#include <varnel/windows.h>
 #include <varnel/flow/date_key.h>
 #include <varnel/flow/print_job.h>
 #include <varnel/flow/printed_report.h>
+#include <varnel/status.h>
+#include <varnel/windows.h>
 
 namespace varnel::reports {
 namespace {
@@ -61,7 +61,8 @@ ReportView::ReportView(PeriodReports& reports, Range range)
 
 void ReportView::read() {
     read_record(file_);
-    if (range_ == Range::date_range) state_.record_key = flow::date_key(module_.bbx, record_.text(field::date));
+    if (range_ == Range::date_range)
+        state_.record_key = flow::date_key(module_.bbx, record_.text(field::date));
 }
 
 bool ReportView::in_range() const {
@@ -76,7 +77,8 @@ bool ReportView::later_than_range() const {
 // Payment reports: every record of the file, or of the range. Arrears reports: only
 // arrears records, of the file or of the range.
 bool ReportView::qualifies() const {
-    if (table_.report == Report::arrears && record_.choice(field::kind) != kind::arrears) return false;
+    if (table_.report == Report::arrears && record_.choice(field::kind) != kind::arrears)
+        return false;
     return range_ == Range::complete_file || in_range();
 }
 
@@ -204,7 +206,9 @@ void ReportView::fill_from_first() {
 // ---------------------------------------------------------------------------------------
 // Paging
 
-void ReportView::first_page() { fill_from_first(); }
+void ReportView::first_page() {
+    fill_from_first();
+}
 
 // " >": the next page from the current position, the lists emptied by the frame.
 //   payment reports, complete file: twenty passes, reading while records remain; the
@@ -377,7 +381,8 @@ RecordTest ReportView::qualifying_test() const {
 
 RecordTest ReportView::later_test() const {
     RecordTest test;
-    test.date_key_above(record_.def(), field::date, static_cast<std::int32_t>(options_.number("R-Opt-ToDtComp")));
+    test.date_key_above(record_.def(), field::date,
+                        static_cast<std::int32_t>(options_.number("R-Opt-ToDtComp")));
     return test;
 }
 
@@ -426,7 +431,8 @@ void ReportView::land(CardfileStore::Id from, long ahead, long records_left) {
         return;
     }
     const CardfileStore::Id first = nth_record(file_, 0);
-    return_to_position(file_, {nth_record(file_, count_records_between(file_, first, from) + ahead), false});
+    return_to_position(
+        file_, {nth_record(file_, count_records_between(file_, first, from) + ahead), false});
 }
 
 // As many moves back, at once: from the end the first move gives the last record, and at
@@ -434,7 +440,8 @@ void ReportView::land(CardfileStore::Id from, long ahead, long records_left) {
 void ReportView::move_back(long records) {
     const CardfileStore::Id at = file_position(file_).record;
     const long total = count_records(file_);
-    const long place = at == CardfileStore::end ? total : count_records_between(file_, nth_record(file_, 0), at);
+    const long place =
+        at == CardfileStore::end ? total : count_records_between(file_, nth_record(file_, 0), at);
     const long to = std::max(0L, place - records);
     if (total > 0) return_to_position(file_, {nth_record(file_, to), false});
 }
@@ -466,7 +473,8 @@ void ReportView::last_page_at_once() {
     if (count_later) tests.push_back(later_test());
     std::vector<long> counts;
     each_record_passing(
-        file_, tests, {}, [&](CardfileStore::Id id, unsigned, const std::vector<double>&) { matches.push_back(id); },
+        file_, tests, {},
+        [&](CardfileStore::Id id, unsigned, const std::vector<double>&) { matches.push_back(id); },
         &counts);
     const long later = count_later ? counts[1] : 0;
     at.record_count = count_records(file_);
@@ -554,8 +562,10 @@ void ReportView::fill_detail(Card& detail) {
         return;
     }
     const int k = record_.choice(field::kind);
-    if (k == kind::arrears) detail.set_number(print_.detail_amount1, record_.number(field::transaction));
-    if (k == kind::payment) detail.set_number(print_.detail_amount2, record_.number(field::transaction));
+    if (k == kind::arrears)
+        detail.set_number(print_.detail_amount1, record_.number(field::transaction));
+    if (k == kind::payment)
+        detail.set_number(print_.detail_amount2, record_.number(field::transaction));
 }
 
 // The Grand Totals report, or with subtotals the Subtotals/GT report: every record of the
@@ -599,11 +609,11 @@ void ReportView::print_report(bool subtotals) {
     }
     // A year's subtotal line counts as one line in the complete-file payment report and
     // as two in the others.
-    const int subtotal_lines =
-        two && range_ == Range::complete_file ? 1 : 2;
+    const int subtotal_lines = two && range_ == Range::complete_file ? 1 : 2;
 
-    flow::PrintedReport report(module_, file_, {header, print_.header_date, print_.header_page},
-                               {module_.cards.card("PrintProgress"), progress_window, progress_origin});
+    flow::PrintedReport report(
+        module_, file_, {header, print_.header_date, print_.header_page},
+        {module_.cards.card("PrintProgress"), progress_window, progress_origin});
     const WindowId w = current_window();
     report.print(
         [&] {

@@ -2,8 +2,8 @@
 
 #include <varnel/card.h>
 #include <varnel/cardfile.h>
-#include <varnel/record_test.h>
 #include <varnel/flow/paged_view.h>
+#include <varnel/record_test.h>
 
 #include "period_reports.h"
 

@@ -11,7 +11,9 @@
 namespace varnel::statement {
 namespace {
 
-bool is_leap(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool is_leap(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 // Days since 1970-01-01 of a civil date, and back (proleptic Gregorian calendar).
 long days_from_civil(CalendarDate d) {
@@ -107,10 +109,14 @@ std::string format_date(const CalendarDate& date) {
 
 Frequency frequency_of_choice(int choice) {
     switch (choice) {
-    case 1: return Frequency::monthly;
-    case 2: return Frequency::weekly;
-    case 3: return Frequency::other;
-    default: return Frequency::none;
+        case 1:
+            return Frequency::monthly;
+        case 2:
+            return Frequency::weekly;
+        case 3:
+            return Frequency::other;
+        default:
+            return Frequency::none;
     }
 }
 
@@ -146,7 +152,8 @@ Statement make_case_statement(const CaseOrder& order, const std::vector<CasePaym
         s.notes.push_back("The through date is before the order date: no instalment is due yet.");
     } else {
         for (const CalendarDate& d : instalment_dates(*start, order.frequency, through))
-            events.push_back({LedgerLine::Kind::instalment, d, "Instalment due", instalment, 0, 0, 0});
+            events.push_back(
+                {LedgerLine::Kind::instalment, d, "Instalment due", instalment, 0, 0, 0});
     }
 
     std::size_t later = 0, undated = 0, arrears = 0;
@@ -162,7 +169,8 @@ Statement make_case_statement(const CaseOrder& order, const std::vector<CasePaym
             continue;
         }
         if (r.kind == 1) {
-            events.push_back({LedgerLine::Kind::payment, *date, "Payment", 0, to_cents(r.amount), 0, 0});
+            events.push_back(
+                {LedgerLine::Kind::payment, *date, "Payment", 0, to_cents(r.amount), 0, 0});
         } else {
             ++arrears;
             events.push_back({LedgerLine::Kind::arrears_note, *date, "Arrears found owed", 0, 0,
@@ -190,7 +198,10 @@ Statement make_case_statement(const CaseOrder& order, const std::vector<CasePaym
         if (year_ends) {
             s.lines.push_back({LedgerLine::Kind::year_subtotal,
                                {line.date.year, 12, 31},
-                               "Total " + std::to_string(line.date.year), year_due, year_paid, 0,
+                               "Total " + std::to_string(line.date.year),
+                               year_due,
+                               year_paid,
+                               0,
                                balance});
             year_due = year_paid = 0;
         }
@@ -201,9 +212,8 @@ Statement make_case_statement(const CaseOrder& order, const std::vector<CasePaym
             "Arrears records are shown as notes of an amount found owed; they are not added "
             "to the amount due, which comes from the order alone.");
     if (later > 0)
-        s.notes.push_back(plural(later, "payment", "payments") +
-                          " dated after the through date " + (later == 1 ? "is" : "are") +
-                          " not counted.");
+        s.notes.push_back(plural(later, "payment", "payments") + " dated after the through date " +
+                          (later == 1 ? "is" : "are") + " not counted.");
     if (undated > 0)
         s.notes.push_back(plural(undated, "payment", "payments") + " without a full date " +
                           (undated == 1 ? "is" : "are") + " not counted.");
@@ -212,11 +222,13 @@ Statement make_case_statement(const CaseOrder& order, const std::vector<CasePaym
 
 void note_through_after_today(Statement& s, const CalendarDate& today) {
     if (!(today < s.through)) return;
-    s.notes.push_back("The through date " + format_date(s.through) + " is after today, " + format_date(today) +
-                      ": instalments up to it are counted as due, and payments dated up to it as paid.");
+    s.notes.push_back(
+        "The through date " + format_date(s.through) + " is after today, " + format_date(today) +
+        ": instalments up to it are counted as due, and payments dated up to it as paid.");
 }
 
-std::optional<std::string> shared_child_note(const std::vector<CaseOrder>& cases, const CaseOrder& chosen) {
+std::optional<std::string> shared_child_note(const std::vector<CaseOrder>& cases,
+                                             const CaseOrder& chosen) {
     std::size_t same_child = 0, same_payee = 0;
     for (const CaseOrder& c : cases) {
         if (!text::equal(c.child_name, chosen.child_name)) continue;
@@ -224,8 +236,9 @@ std::optional<std::string> shared_child_note(const std::vector<CaseOrder>& cases
         same_payee += text::equal(c.payee_name, chosen.payee_name);
     }
     if (same_child < 2) return std::nullopt;
-    const std::string start = "This statement is for case " + chosen.case_number + ". The child's name is on " +
-                              std::to_string(same_child) + " cases of the file; payments are matched by child and payee, ";
+    const std::string start = "This statement is for case " + chosen.case_number +
+                              ". The child's name is on " + std::to_string(same_child) +
+                              " cases of the file; payments are matched by child and payee, ";
     if (same_payee > 1) return start + "and may belong to another of them.";
     return start + "and this case's payee is on no other of them.";
 }

@@ -45,18 +45,18 @@ struct CaseOrder {
 
 // One record of a payment file, as the statement reads it.
 struct PaymentRecord {
-    std::string date;  // PMT-Date as stored
-    int kind = 0;      // PMT-PmtArrChkBox: 1 payment, 2 arrears, 0 neither
-    double amount = 0; // PMT-TransAmt
+    std::string date;        // PMT-Date as stored
+    int kind = 0;            // PMT-PmtArrChkBox: 1 payment, 2 arrears, 0 neither
+    double amount = 0;       // PMT-TransAmt
     std::string child_name;  // PMT-SupportFor
     std::string payee_name;  // PMT-PayeeName
 };
 
 // A record of a payment file already known to be the case's: what the ledger needs of it.
 struct CasePayment {
-    std::string date;  // PMT-Date as the card holds it
-    int kind = 0;      // PMT-PmtArrChkBox: 1 payment, 2 arrears, 0 neither
-    double amount = 0; // PMT-TransAmt
+    std::string date;   // PMT-Date as the card holds it
+    int kind = 0;       // PMT-PmtArrChkBox: 1 payment, 2 arrears, 0 neither
+    double amount = 0;  // PMT-TransAmt
 };
 
 // Whether a payment record is the case's: the child's and the payee's names equal the
@@ -104,6 +104,7 @@ void note_through_after_today(Statement& statement, const CalendarDate& today);
 // the file too: it names the case used, and says whether payments may belong to another of
 // them (one with the same payee as well) or are told apart by the payee. Nothing when the
 // name is on this case alone.
-std::optional<std::string> shared_child_note(const std::vector<CaseOrder>& cases, const CaseOrder& chosen);
+std::optional<std::string> shared_child_note(const std::vector<CaseOrder>& cases,
+                                             const CaseOrder& chosen);
 
 }  // namespace varnel::statement

@@ -29,8 +29,8 @@ void row(std::string& out, std::initializer_list<std::string> fields) {
 
 std::string plain_amount(Cents cents) {
     const bool negative = cents < 0;
-    const unsigned long long magnitude =
-        negative ? 0ULL - static_cast<unsigned long long>(cents) : static_cast<unsigned long long>(cents);
+    const unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(cents)
+                                                  : static_cast<unsigned long long>(cents);
     std::string fraction = std::to_string(magnitude % 100);
     if (fraction.size() < 2) fraction.insert(0, "0");
     return (negative ? "-" : "") + std::to_string(magnitude / 100) + "." + fraction;

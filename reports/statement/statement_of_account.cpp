@@ -13,14 +13,14 @@
 
 #include <varnel/cardfile.h>
 #include <varnel/embedded_cards.h>
-#include <varnel/status.h>
-#include <varnel/text_rules.h>
-#include <varnel/windows.h>
 #include <varnel/flow/binding.h>
 #include <varnel/flow/file_messages.h>
 #include <varnel/flow/messages.h>
 #include <varnel/flow/module_entry.h>
 #include <varnel/flow/paged_view.h>
+#include <varnel/status.h>
+#include <varnel/text_rules.h>
+#include <varnel/windows.h>
 
 #include "case_payments.h"
 #include "ledger.h"
@@ -177,10 +177,14 @@ const char* const view_lists[] = {"STV-DateList", "STV-WhatList", "STV-DueList",
 
 std::string frequency_text(Frequency f) {
     switch (f) {
-    case Frequency::monthly: return "monthly";
-    case Frequency::weekly: return "weekly";
-    case Frequency::other: return "other";
-    case Frequency::none: break;
+        case Frequency::monthly:
+            return "monthly";
+        case Frequency::weekly:
+            return "weekly";
+        case Frequency::other:
+            return "other";
+        case Frequency::none:
+            break;
     }
     return "no frequency";
 }
@@ -199,8 +203,8 @@ class StatementView {
           view_(module(), payments, card_, "STV-Pg#",
                 {std::begin(view_lists), std::end(view_lists)},
                 {"STV-BORBtn", "STV-PrevBtn", "STV-NextBtn", "STV-EORBtn"}, at_,
-                {[this] { fill_from(0); }, [this] { step_back(); }, [this] { fill_from(at_.record_counter); },
-                 [this] { show_last_page(); }}) {}
+                {[this] { fill_from(0); }, [this] { step_back(); },
+                 [this] { fill_from(at_.record_counter); }, [this] { show_last_page(); }}) {}
 
     void run() {
         fill_header();
@@ -220,7 +224,8 @@ class StatementView {
         card_.set_text("STV-Child", s_.order.child_name);
         card_.set_text("STV-Payee", s_.order.payee_name);
         card_.set_text("STV-Through", format_date(s_.through));
-        card_.set_text("STV-Order", s_.order.order_date + ", " + frequency_text(s_.order.frequency));
+        card_.set_text("STV-Order",
+                       s_.order.order_date + ", " + frequency_text(s_.order.frequency));
         card_.set_number("STV-TotalDue", static_cast<double>(s_.total_due) / 100.0);
         card_.set_number("STV-TotalPaid", static_cast<double>(s_.total_paid) / 100.0);
         card_.set_number("STV-Balance", static_cast<double>(s_.balance()) / 100.0);
@@ -239,8 +244,9 @@ class StatementView {
             const LedgerLine& l = s_.lines[static_cast<std::size_t>(i)];
             ++row;
             const int r = static_cast<int>(row);
-            card_.set_list_item("STV-DateList", r,
-                                l.kind == LedgerLine::Kind::year_subtotal ? "" : format_date(l.date));
+            card_.set_list_item(
+                "STV-DateList", r,
+                l.kind == LedgerLine::Kind::year_subtotal ? "" : format_date(l.date));
             card_.set_list_item("STV-WhatList", r,
                                 l.kind == LedgerLine::Kind::arrears_note
                                     ? l.what + " " + plain_amount(l.noted)
@@ -287,8 +293,10 @@ class StatementView {
         bool ok = true;
         for (std::size_t done = 0; ok && done < text.size();) {
             const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-            if (n < 0) ok = false;
-            else done += static_cast<std::size_t>(n);
+            if (n < 0)
+                ok = false;
+            else
+                done += static_cast<std::size_t>(n);
         }
         ok = ::fsync(fd) == 0 && ok;
         ok = ::close(fd) == 0 && ok;

@@ -1,25 +1,31 @@
 #include "statement_print.h"
 
-#include <varnel/windows.h>
 #include <varnel/flow/print_job.h>
 #include <varnel/flow/printed_report.h>
+#include <varnel/windows.h>
 
 #include "statement_csv.h"
 
 namespace varnel::statement {
 namespace {
 
-constexpr int lines_per_page = 41;       // under the header of a letter page
-constexpr int lines_on_last_page = 30;   // leaving room for the totals and the notes
+constexpr int lines_per_page = 41;      // under the header of a letter page
+constexpr int lines_on_last_page = 30;  // leaving room for the totals and the notes
 
-double money(Cents c) { return static_cast<double>(c) / 100.0; }
+double money(Cents c) {
+    return static_cast<double>(c) / 100.0;
+}
 
 const char* frequency_word(Frequency f) {
     switch (f) {
-    case Frequency::monthly: return "Monthly";
-    case Frequency::weekly: return "Weekly";
-    case Frequency::other: return "Other";
-    case Frequency::none: break;
+        case Frequency::monthly:
+            return "Monthly";
+        case Frequency::weekly:
+            return "Weekly";
+        case Frequency::other:
+            return "Other";
+        case Frequency::none:
+            break;
     }
     return "";
 }
@@ -66,7 +72,8 @@ void print_statement(flow::Module& m, const Statement& s) {
     flow::start_print_job(m);
     std::size_t next = 0;
     for (std::size_t p = 0; p < pages.size(); ++p) {
-        head.set_text("SPH-Page", "Page " + std::to_string(p + 1) + " of " + std::to_string(pages.size()));
+        head.set_text("SPH-Page",
+                      "Page " + std::to_string(p + 1) + " of " + std::to_string(pages.size()));
         m.bbx.Print_a_Card(head, none, flow::print_option::heading, flow::page_mode::keeps_room, 0,
                            current_window());
         const bool last_page = p + 1 == pages.size();
@@ -79,7 +86,8 @@ void print_statement(flow::Module& m, const Statement& s) {
                 year.set_number("SPY-Due", money(l.due));
                 year.set_number("SPY-Paid", money(l.paid));
                 year.set_number("SPY-Balance", money(l.balance));
-                m.bbx.Print_a_Card(year, none, flow::print_option::heading, mode, 0, current_window());
+                m.bbx.Print_a_Card(year, none, flow::print_option::heading, mode, 0,
+                                   current_window());
                 continue;
             }
             line.set_text("SPL-Date", format_date(l.date));

@@ -25,7 +25,8 @@ VARNEL_EXPORT int set_chosen_object(Card& card, const std::string& object, Event
     return varnel::set_chosen_object(card, object, event);
 }
 
-VARNEL_EXPORT int Sort_a_Cardfile(Cardfile& file, const TextList& keys, int option, WindowId window) {
+VARNEL_EXPORT int Sort_a_Cardfile(Cardfile& file, const TextList& keys, int option,
+                                  WindowId window) {
     (void)option;
     (void)window;
     std::vector<std::string> names;
@@ -204,7 +205,8 @@ VARNEL_EXPORT int get_list_selection(const Card& card, const std::string& list, 
     return status::done;
 }
 
-VARNEL_EXPORT int remove_list_item(Card& card, const std::string& list, int index, WindowId window) {
+VARNEL_EXPORT int remove_list_item(Card& card, const std::string& list, int index,
+                                   WindowId window) {
     (void)window;
     if (card.def().find(list) < 0) return status::bad_argument;
     return card.remove_list_item(list, index);

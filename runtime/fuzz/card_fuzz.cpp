@@ -8,7 +8,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
-        auto def = varnel::parse_card(std::string_view(reinterpret_cast<const char*>(data), size), "fuzz.json");
+        auto def = varnel::parse_card(std::string_view(reinterpret_cast<const char*>(data), size),
+                                      "fuzz.json");
         varnel::Card card(def);
         card.clear();
     } catch (const varnel::CardError& e) {

@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 // A folder of its own, in memory where the machine has one (no disk writes per input).
 const fs::path& folder() {
     static const fs::path dir = [] {
-        const fs::path base = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
+        const fs::path base =
+            fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
         fs::path d = base / ("varnel-open-fuzz-" + std::to_string(::getpid()));
         fs::create_directories(d);
         return d;
@@ -29,7 +30,8 @@ const fs::path& folder() {
 }
 
 varnel::Card& case_card() {
-    static varnel::Card card(varnel::load_card_file(std::string(VARNEL_CARDS_DIR) + "/CPR-Card.json"));
+    static varnel::Card card(
+        varnel::load_card_file(std::string(VARNEL_CARDS_DIR) + "/CPR-Card.json"));
     return card;
 }
 

@@ -37,11 +37,14 @@ int CardDef::find(std::string_view object) const {
 
 const ObjectDef& CardDef::object(std::string_view object_name) const {
     const int i = find(object_name);
-    if (i < 0) throw CardError("card " + name + " has no object \"" + std::string(object_name) + "\"");
+    if (i < 0)
+        throw CardError("card " + name + " has no object \"" + std::string(object_name) + "\"");
     return objects[static_cast<std::size_t>(i)];
 }
 
-const std::vector<int>& CardDef::fields() const { return index().fields; }
+const std::vector<int>& CardDef::fields() const {
+    return index().fields;
+}
 
 namespace {
 // Length in bytes of the UTF-8 character that starts with byte c.
@@ -58,10 +61,12 @@ std::string apply_mask(std::string_view mask, std::string_view value) {
     out.reserve(mask.size());
     std::size_t v = 0;  // byte position in value, kept in step with the mask's characters
     for (std::size_t m = 0; m < mask.size();) {
-        const std::size_t mn = std::min(char_bytes(static_cast<unsigned char>(mask[m])), mask.size() - m);
+        const std::size_t mn =
+            std::min(char_bytes(static_cast<unsigned char>(mask[m])), mask.size() - m);
         std::string_view entry;
         if (v < value.size()) {
-            const std::size_t vn = std::min(char_bytes(static_cast<unsigned char>(value[v])), value.size() - v);
+            const std::size_t vn =
+                std::min(char_bytes(static_cast<unsigned char>(value[v])), value.size() - v);
             entry = value.substr(v, vn);
             v += vn;
         }
@@ -87,7 +92,8 @@ Card::Card(std::shared_ptr<const CardDef> def) : def_(std::move(def)) {
 
 int Card::index_of(std::string_view object) const {
     const int i = def_->find(object);
-    if (i < 0) throw CardError("card " + def_->name + " has no object \"" + std::string(object) + "\"");
+    if (i < 0)
+        throw CardError("card " + def_->name + " has no object \"" + std::string(object) + "\"");
     return i;
 }
 
@@ -112,8 +118,12 @@ const std::string& Card::text(std::string_view object) const {
 }
 
 namespace {
-std::string fit_text(const ObjectDef& o, std::string_view value) { return fitted_text(o, value); }
-double fit_number(const ObjectDef& o, double v) { return fitted_number(o, v); }
+std::string fit_text(const ObjectDef& o, std::string_view value) {
+    return fitted_text(o, value);
+}
+double fit_number(const ObjectDef& o, double v) {
+    return fitted_number(o, v);
+}
 }  // namespace
 
 std::string fitted_text(const ObjectDef& o, std::string_view value) {
@@ -193,7 +203,9 @@ double Card::list_number(std::string_view object, int index) const {
 namespace {
 // Lists without a stated capacity hold as many items as a flow gives them, within reason.
 constexpr int unbounded_list = 1 << 20;
-int capacity_of(const ObjectDef& o) { return o.capacity > 0 ? o.capacity : unbounded_list; }
+int capacity_of(const ObjectDef& o) {
+    return o.capacity > 0 ? o.capacity : unbounded_list;
+}
 
 // A line of a text list whose card gives the list's text capacity (size) holds its share
 // of it, the capacity divided by the lines; a longer text is cut there, so that it never
@@ -280,24 +292,28 @@ Value Card::get(int index) const {
     const ObjectDef& o = def_->objects.at(static_cast<std::size_t>(index));
     const Slot& s = slots_[static_cast<std::size_t>(index)];
     switch (o.kind) {
-    case Kind::text: return Value::of_text(s.text);
-    case Kind::real:
-    case Kind::long_int:
-    case Kind::short_int: return Value::of_number(s.number);
-    case Kind::choice: return Value::of_number(s.choice);
-    case Kind::list: {
-        Value v;
-        if (o.numeric) {
-            v.type = Value::Type::list_numbers;
-            v.numbers = s.numbers;
-        } else {
-            v.type = Value::Type::list_texts;
-            v.texts = s.texts;
+        case Kind::text:
+            return Value::of_text(s.text);
+        case Kind::real:
+        case Kind::long_int:
+        case Kind::short_int:
+            return Value::of_number(s.number);
+        case Kind::choice:
+            return Value::of_number(s.choice);
+        case Kind::list: {
+            Value v;
+            if (o.numeric) {
+                v.type = Value::Type::list_numbers;
+                v.numbers = s.numbers;
+            } else {
+                v.type = Value::Type::list_texts;
+                v.texts = s.texts;
+            }
+            return v;
         }
-        return v;
-    }
-    case Kind::button:
-    case Kind::label: break;
+        case Kind::button:
+        case Kind::label:
+            break;
     }
     return {};
 }
@@ -306,7 +322,9 @@ namespace {
 // A text the object holds exactly as given: well-formed, within its size, or of its mask's
 // very shape (fixed characters in place, no line break or tab in an entry position).
 bool fits_as_is(const ObjectDef& o, std::string_view t) {
-    if (o.mask.empty()) return text::well_formed(t) && (o.size <= 0 || text::length(t) <= static_cast<std::size_t>(o.size));
+    if (o.mask.empty())
+        return text::well_formed(t) &&
+               (o.size <= 0 || text::length(t) <= static_cast<std::size_t>(o.size));
     if (t.size() != o.mask.size()) return false;
     for (std::size_t i = 0; i < t.size(); ++i) {
         const auto m = static_cast<unsigned char>(o.mask[i]);
@@ -338,30 +356,39 @@ void Card::set(int index, const Value& v) {
         return v.type == Value::Type::text ? text::text_to_number(v.text) : v.number;
     };
     switch (o.kind) {
-    case Kind::text: s.text = fit_text(o, as_text()); break;
-    case Kind::real:
-    case Kind::long_int:
-    case Kind::short_int: s.number = fit_number(o, as_number()); break;
-    case Kind::choice: s.choice = fitted_choice(o, as_number()); break;
-    case Kind::list:
-        s.texts.clear();
-        s.numbers.clear();
-        if (o.numeric) {
-            s.numbers = v.numbers;
-            for (const auto& t : v.texts) s.numbers.push_back(text::text_to_number(t));
-        } else {
-            for (const auto& t : v.texts) s.texts.push_back(list_line(o, t));
-            for (double d : v.numbers) s.texts.push_back(list_line(o, text::number_to_text(d)));
-        }
-        if (o.capacity > 0) {
-            if (s.texts.size() > static_cast<std::size_t>(o.capacity)) s.texts.resize(o.capacity);
-            if (s.numbers.size() > static_cast<std::size_t>(o.capacity)) s.numbers.resize(o.capacity);
-        }
-        if (s.selected > static_cast<int>(o.numeric ? s.numbers.size() : s.texts.size()))
-            s.selected = 0;
-        break;
-    case Kind::button:
-    case Kind::label: return;
+        case Kind::text:
+            s.text = fit_text(o, as_text());
+            break;
+        case Kind::real:
+        case Kind::long_int:
+        case Kind::short_int:
+            s.number = fit_number(o, as_number());
+            break;
+        case Kind::choice:
+            s.choice = fitted_choice(o, as_number());
+            break;
+        case Kind::list:
+            s.texts.clear();
+            s.numbers.clear();
+            if (o.numeric) {
+                s.numbers = v.numbers;
+                for (const auto& t : v.texts) s.numbers.push_back(text::text_to_number(t));
+            } else {
+                for (const auto& t : v.texts) s.texts.push_back(list_line(o, t));
+                for (double d : v.numbers) s.texts.push_back(list_line(o, text::number_to_text(d)));
+            }
+            if (o.capacity > 0) {
+                if (s.texts.size() > static_cast<std::size_t>(o.capacity))
+                    s.texts.resize(o.capacity);
+                if (s.numbers.size() > static_cast<std::size_t>(o.capacity))
+                    s.numbers.resize(o.capacity);
+            }
+            if (s.selected > static_cast<int>(o.numeric ? s.numbers.size() : s.texts.size()))
+                s.selected = 0;
+            break;
+        case Kind::button:
+        case Kind::label:
+            return;
     }
     ++revision_;
 }
@@ -418,7 +445,9 @@ Card& CardSet::card(std::string_view name) {
     return *it->second;
 }
 
-bool CardSet::has(std::string_view name) const { return cards_.find(name) != cards_.end(); }
+bool CardSet::has(std::string_view name) const {
+    return cards_.find(name) != cards_.end();
+}
 
 std::vector<std::string> CardSet::names() const {
     std::vector<std::string> out;
@@ -433,7 +462,9 @@ std::map<std::string, CardSet*, std::less<>>& offered_cards() {
 }
 }  // namespace
 
-void offer_module_cards(const std::string& module, CardSet& cards) { offered_cards()[module] = &cards; }
+void offer_module_cards(const std::string& module, CardSet& cards) {
+    offered_cards()[module] = &cards;
+}
 
 CardSet* module_cards(std::string_view module) {
     auto it = offered_cards().find(module);

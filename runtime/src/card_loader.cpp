@@ -37,20 +37,25 @@ bool whole_number(const json& j, long long low, long long high, long long& out) 
 // the parser cannot take (a number out of range, a syntax error) is told with the object
 // it belongs to.
 class LocatingParser {
-public:
+  public:
     using Dom = nlohmann::detail::json_sax_dom_parser<json>;
     explicit LocatingParser(json& root) : dom_(root) {}
 
     bool null() { return begin_value() && dom_.null(); }
     bool boolean(bool v) { return begin_value() && dom_.boolean(v); }
-    bool number_integer(json::number_integer_t v) { return begin_value() && dom_.number_integer(v); }
-    bool number_unsigned(json::number_unsigned_t v) { return begin_value() && dom_.number_unsigned(v); }
+    bool number_integer(json::number_integer_t v) {
+        return begin_value() && dom_.number_integer(v);
+    }
+    bool number_unsigned(json::number_unsigned_t v) {
+        return begin_value() && dom_.number_unsigned(v);
+    }
     bool number_float(json::number_float_t v, const json::string_t& s) {
         return begin_value() && dom_.number_float(v, s);
     }
     bool string(json::string_t& v) {
         begin_value();
-        if (!frames_.empty() && !frames_.back().array && frames_.back().key == "name") frames_.back().name = v;
+        if (!frames_.empty() && !frames_.back().array && frames_.back().key == "name")
+            frames_.back().name = v;
         return dom_.string(v);
     }
     bool binary(json::binary_t& v) { return begin_value() && dom_.binary(v); }
@@ -80,14 +85,15 @@ public:
     }
     bool parse_error(std::size_t, const std::string& token, const nlohmann::detail::exception& e) {
         where_ = place();
-        what_ = e.id == 406 ? "the number " + token + " is out of range" : "not valid JSON: " + std::string(e.what());
+        what_ = e.id == 406 ? "the number " + token + " is out of range"
+                            : "not valid JSON: " + std::string(e.what());
         return false;
     }
 
     const std::string& where() const { return where_; }
     const std::string& what() const { return what_; }
 
-private:
+  private:
     struct Frame {
         bool array = false;
         std::size_t count = 0;  // arrays: values begun so far
@@ -101,7 +107,8 @@ private:
     // As the checker names places: "card", or an object of the "objects" list.
     std::string place() const {
         if (frames_.size() >= 2 && frames_[0].key == "objects" && frames_[1].array) {
-            if (frames_.size() >= 3 && !frames_[2].name.empty()) return "object \"" + frames_[2].name + "\"";
+            if (frames_.size() >= 3 && !frames_[2].name.empty())
+                return "object \"" + frames_[2].name + "\"";
             return "object " + std::to_string(std::max<std::size_t>(frames_[1].count, 1));
         }
         if (!frames_.empty() && !frames_[0].key.empty()) return "card: \"" + frames_[0].key + "\"";
@@ -114,14 +121,15 @@ private:
 };
 
 class Checker {
-public:
+  public:
     explicit Checker(std::string file) : file_(std::move(file)) {}
 
     [[noreturn]] void fail(const std::string& where, const std::string& what) const {
         throw CardError(file_ + ": " + where + ": " + what);
     }
 
-    std::string text(const json& j, const char* key, const std::string& where, bool required = false) const {
+    std::string text(const json& j, const char* key, const std::string& where,
+                     bool required = false) const {
         if (!j.contains(key)) {
             if (required) fail(where, std::string("\"") + key + "\" is missing");
             return {};
@@ -130,10 +138,11 @@ public:
         return j[key].get<std::string>();
     }
 
-    int integer(const json& j, const char* key, const std::string& where, int fallback,
-                int low, int high) const {
+    int integer(const json& j, const char* key, const std::string& where, int fallback, int low,
+                int high) const {
         if (!j.contains(key)) return fallback;
-        if (!j[key].is_number_integer()) fail(where, std::string("\"") + key + "\" must be a whole number");
+        if (!j[key].is_number_integer())
+            fail(where, std::string("\"") + key + "\" must be a whole number");
         long long v = 0;
         if (!whole_number(j[key], low, high, v))
             fail(where, std::string("\"") + key + "\" must lie between " + std::to_string(low) +
@@ -152,7 +161,8 @@ public:
         if (!j.contains(key)) return out;
         if (!j[key].is_array()) fail(where, std::string("\"") + key + "\" must be a list of texts");
         for (const auto& item : j[key]) {
-            if (!item.is_string()) fail(where, std::string("\"") + key + "\" must be a list of texts");
+            if (!item.is_string())
+                fail(where, std::string("\"") + key + "\" must be a list of texts");
             out.push_back(item.get<std::string>());
         }
         return out;
@@ -175,15 +185,15 @@ public:
         return {v[0], v[1], v[2], v[3]};
     }
 
-private:
+  private:
     std::string file_;
 };
 
 Kind parse_kind(const Checker& c, const std::string& kind, const std::string& where) {
     static const std::pair<const char*, Kind> kinds[] = {
-        {"text", Kind::text},     {"real", Kind::real},     {"long", Kind::long_int},
+        {"text", Kind::text},       {"real", Kind::real},     {"long", Kind::long_int},
         {"short", Kind::short_int}, {"choice", Kind::choice}, {"list", Kind::list},
-        {"button", Kind::button}, {"label", Kind::label}};
+        {"button", Kind::button},   {"label", Kind::label}};
     for (const auto& [n, k] : kinds)
         if (kind == n) return k;
     c.fail(where, "unknown kind \"" + kind + "\"");
@@ -191,9 +201,10 @@ Kind parse_kind(const Checker& c, const std::string& kind, const std::string& wh
 
 const std::set<std::string>& known_keys() {
     static const std::set<std::string> keys = {
-        "name", "kind", "rect", "label", "hidden", "readonly", "font", "buddy", "size", "mask", "multiline",
-        "lines", "format", "choices", "style", "rows", "capacity", "selectable", "numeric",
-        "items", "caption", "picture", "text", "tip", "align", "frame"};
+        "name",    "kind", "rect",     "label",      "hidden",  "readonly", "font",
+        "buddy",   "size", "mask",     "multiline",  "lines",   "format",   "choices",
+        "style",   "rows", "capacity", "selectable", "numeric", "items",    "caption",
+        "picture", "text", "tip",      "align",      "frame"};
     return keys;
 }
 
@@ -217,61 +228,65 @@ ObjectDef parse_object(const Checker& c, const json& j, std::size_t index) {
     o.tip = c.text(j, "tip", where);
 
     switch (o.kind) {
-    case Kind::text:
-        o.size = c.integer(j, "size", where, 0, 1, 32000);
-        if (o.size == 0) c.fail(where, "a text needs a \"size\"");
-        o.mask = c.text(j, "mask", where);
-        if (!o.mask.empty() && text::length(o.mask) != static_cast<std::size_t>(o.size))
-            c.fail(where, "the mask must be as long as the text (" + std::to_string(o.size) + ")");
-        if (!o.mask.empty() && o.mask.find(' ') == std::string::npos)
-            c.fail(where, "the mask has no entry position");
-        o.multiline = c.flag(j, "multiline", where, false);
-        o.lines = c.integer(j, "lines", where, o.multiline ? 3 : 1, 1, 100);
-        if (o.multiline && !o.mask.empty()) c.fail(where, "a multi-line text cannot have a mask");
-        break;
-    case Kind::real:
-    case Kind::long_int:
-    case Kind::short_int:
-        o.format = c.text(j, "format", where);
-        if (!o.format.empty() && o.format != "money") c.fail(where, "\"format\" must be \"money\"");
-        break;
-    case Kind::choice: {
-        o.choices = c.texts(j, "choices", where);
-        if (o.choices.empty()) c.fail(where, "a choice needs \"choices\"");
-        const std::string style = c.text(j, "style", where);
-        if (style.empty() || style == "options")
-            o.style = ChoiceStyle::option_buttons;
-        else if (style == "checkboxes")
-            o.style = ChoiceStyle::check_boxes;
-        else
-            c.fail(where, "\"style\" must be \"options\" or \"checkboxes\"");
-        break;
-    }
-    case Kind::list:
-        o.rows = c.integer(j, "rows", where, 1, 1, 1000);
-        o.capacity = c.integer(j, "capacity", where, 0, 0, 1 << 20);
-        o.selectable = c.flag(j, "selectable", where, true);
-        o.numeric = c.flag(j, "numeric", where, false);
-        o.items = c.texts(j, "items", where);
-        if (o.capacity > 0 && o.items.size() > static_cast<std::size_t>(o.capacity))
-            c.fail(where, "more \"items\" than its \"capacity\"");
-        o.format = c.text(j, "format", where);
-        // A text list's capacity in characters, shared by its lines.
-        o.size = c.integer(j, "size", where, 0, 0, 1 << 24);
-        if (o.size > 0 && o.capacity == 0) c.fail(where, "a list with a \"size\" needs a \"capacity\"");
-        break;
-    case Kind::button:
-        o.caption = c.text(j, "caption", where);
-        o.picture = c.text(j, "picture", where);
-        if (o.caption.empty() == o.picture.empty())
-            c.fail(where, "a button needs either a \"caption\" or a \"picture\"");
-        break;
-    case Kind::label: {
-        o.label = c.text(j, "text", where);
-        o.buddy = c.text(j, "buddy", where);
-        o.frame = c.flag(j, "frame", where, false);
-        break;
-    }
+        case Kind::text:
+            o.size = c.integer(j, "size", where, 0, 1, 32000);
+            if (o.size == 0) c.fail(where, "a text needs a \"size\"");
+            o.mask = c.text(j, "mask", where);
+            if (!o.mask.empty() && text::length(o.mask) != static_cast<std::size_t>(o.size))
+                c.fail(where,
+                       "the mask must be as long as the text (" + std::to_string(o.size) + ")");
+            if (!o.mask.empty() && o.mask.find(' ') == std::string::npos)
+                c.fail(where, "the mask has no entry position");
+            o.multiline = c.flag(j, "multiline", where, false);
+            o.lines = c.integer(j, "lines", where, o.multiline ? 3 : 1, 1, 100);
+            if (o.multiline && !o.mask.empty())
+                c.fail(where, "a multi-line text cannot have a mask");
+            break;
+        case Kind::real:
+        case Kind::long_int:
+        case Kind::short_int:
+            o.format = c.text(j, "format", where);
+            if (!o.format.empty() && o.format != "money")
+                c.fail(where, "\"format\" must be \"money\"");
+            break;
+        case Kind::choice: {
+            o.choices = c.texts(j, "choices", where);
+            if (o.choices.empty()) c.fail(where, "a choice needs \"choices\"");
+            const std::string style = c.text(j, "style", where);
+            if (style.empty() || style == "options")
+                o.style = ChoiceStyle::option_buttons;
+            else if (style == "checkboxes")
+                o.style = ChoiceStyle::check_boxes;
+            else
+                c.fail(where, "\"style\" must be \"options\" or \"checkboxes\"");
+            break;
+        }
+        case Kind::list:
+            o.rows = c.integer(j, "rows", where, 1, 1, 1000);
+            o.capacity = c.integer(j, "capacity", where, 0, 0, 1 << 20);
+            o.selectable = c.flag(j, "selectable", where, true);
+            o.numeric = c.flag(j, "numeric", where, false);
+            o.items = c.texts(j, "items", where);
+            if (o.capacity > 0 && o.items.size() > static_cast<std::size_t>(o.capacity))
+                c.fail(where, "more \"items\" than its \"capacity\"");
+            o.format = c.text(j, "format", where);
+            // A text list's capacity in characters, shared by its lines.
+            o.size = c.integer(j, "size", where, 0, 0, 1 << 24);
+            if (o.size > 0 && o.capacity == 0)
+                c.fail(where, "a list with a \"size\" needs a \"capacity\"");
+            break;
+        case Kind::button:
+            o.caption = c.text(j, "caption", where);
+            o.picture = c.text(j, "picture", where);
+            if (o.caption.empty() == o.picture.empty())
+                c.fail(where, "a button needs either a \"caption\" or a \"picture\"");
+            break;
+        case Kind::label: {
+            o.label = c.text(j, "text", where);
+            o.buddy = c.text(j, "buddy", where);
+            o.frame = c.flag(j, "frame", where, false);
+            break;
+        }
     }
     if (o.kind != Kind::label && j.contains("frame")) c.fail(where, "only a label has \"frame\"");
     if (o.kind != Kind::label && j.contains("align") && (o.kind != Kind::text || o.multiline))
@@ -325,12 +340,14 @@ std::shared_ptr<const CardDef> parse_card(std::string_view json_text, const std:
     for (std::size_t i = 0; i < j["objects"].size(); ++i) {
         ObjectDef o = parse_object(c, j["objects"][i], i);
         if (o.name.empty()) o.name = "label-" + std::to_string(++labels);
-        if (!names.insert(o.name).second) c.fail("object \"" + o.name + "\"", "the name is used twice");
+        if (!names.insert(o.name).second)
+            c.fail("object \"" + o.name + "\"", "the name is used twice");
         def->objects.push_back(std::move(o));
     }
     for (const ObjectDef& o : def->objects)
         if (!o.buddy.empty() && !names.count(o.buddy))
-            c.fail("object \"" + o.name + "\"", "\"buddy\" names no object of the card: " + o.buddy);
+            c.fail("object \"" + o.name + "\"",
+                   "\"buddy\" names no object of the card: " + o.buddy);
     def->tab_order = c.texts(j, "tab_order", "card " + def->name);
     for (const std::string& n : def->tab_order)
         if (!names.count(n)) c.fail("card " + def->name, "\"tab_order\" names no object: " + n);
@@ -338,11 +355,13 @@ std::shared_ptr<const CardDef> parse_card(std::string_view json_text, const std:
     if (!def->default_button.empty()) {
         const int i = def->find(def->default_button);
         if (i < 0 || def->objects[static_cast<std::size_t>(i)].kind != Kind::button)
-            c.fail("card " + def->name, "\"default\" names no button of the card: " + def->default_button);
+            c.fail("card " + def->name,
+                   "\"default\" names no button of the card: " + def->default_button);
     }
     for (const auto& [key, value] : j.items())
-        if (key != "card" && key != "title" && key != "records" && key != "paper" && key != "numbered" &&
-            key != "extent" && key != "objects" && key != "tab_order" && key != "default")
+        if (key != "card" && key != "title" && key != "records" && key != "paper" &&
+            key != "numbered" && key != "extent" && key != "objects" && key != "tab_order" &&
+            key != "default")
             c.fail("card " + def->name, "unknown key \"" + key + "\"");
     return def;
 }

@@ -118,30 +118,34 @@ std::vector<Value> card_values(const Card& card) {
 
 }  // namespace
 
-Cardfile::~Cardfile() { close_cardfile(*this); }
+Cardfile::~Cardfile() {
+    close_cardfile(*this);
+}
 
 int open_cardfile(int mode, Cardfile& file, const std::string& name, Card& card) {
     close_cardfile(file);
     A::name(file) = name;
     if (mode != open_mode::existing && mode != open_mode::create) {
-        return fail(file, status::bad_argument,
-                    "Open mode " + std::to_string(mode) + " is not one of 2 (existing) or 3 (new).");
+        return fail(
+            file, status::bad_argument,
+            "Open mode " + std::to_string(mode) + " is not one of 2 (existing) or 3 (new).");
     }
     try {
         std::vector<StoredField> fields = stored_fields(card.def());
         const SqliteStore::CardName wording{card.name(), records_of(card.def())};
-        std::unique_ptr<SqliteStore> store =
-            mode == open_mode::existing ? SqliteStore::open(name, wording, fields)
-                                        : SqliteStore::create(name, wording, fields);
+        std::unique_ptr<SqliteStore> store = mode == open_mode::existing
+                                                 ? SqliteStore::open(name, wording, fields)
+                                                 : SqliteStore::create(name, wording, fields);
         A::start_position(file, *store);
         A::store(file) = std::move(store);
         A::card(file) = &card;
         open_files().push_back(&file);
         return done(file);
     } catch (const StoreError& e) {
-        return fail(file,
-                    e.problem() == FileProblem::open_elsewhere ? status::open_elsewhere : status::failed,
-                    e);
+        return fail(
+            file,
+            e.problem() == FileProblem::open_elsewhere ? status::open_elsewhere : status::failed,
+            e);
     } catch (const std::exception& e) {
         return fail(file, status::failed, name + " cannot be opened: " + e.what());
     }
@@ -195,16 +199,19 @@ int add_records(Cardfile& file, const std::vector<std::vector<Value>>& records) 
 
 int change_record(Cardfile& file) {
     return guarded(file, [&](CardfileStore& store) {
-        if (file.at_end()) return fail(file, status::no_record, "There is no current record to change.");
+        if (file.at_end())
+            return fail(file, status::no_record, "There is no current record to change.");
         if (!A::shows_current(file)) return fail(file, status::no_record, not_shown);
-        A::show_current(file, store.change(A::current(file), card_values(*file.card()), A::shown(file)));
+        A::show_current(file,
+                        store.change(A::current(file), card_values(*file.card()), A::shown(file)));
         return done(file);
     });
 }
 
 int delete_record(Cardfile& file) {
     return guarded(file, [&](CardfileStore& store) {
-        if (file.at_end()) return fail(file, status::no_record, "There is no current record to delete.");
+        if (file.at_end())
+            return fail(file, status::no_record, "There is no current record to delete.");
         if (!A::shows_current(file)) return fail(file, status::no_record, not_shown);
         CardfileStore::Id gone = A::current(file);
         CardfileStore::Id after = store.next(gone);
@@ -224,32 +231,35 @@ int move_record(int mode, Cardfile& file) {
             return done(file);
         };
         switch (mode) {
-        case move_mode::next:
-            if (current == CardfileStore::end) {
-                return fail(file, status::no_record, "There is no record after the end of the file.");
+            case move_mode::next:
+                if (current == CardfileStore::end) {
+                    return fail(file, status::no_record,
+                                "There is no record after the end of the file.");
+                }
+                return land(store.next(current));
+            case move_mode::previous: {
+                CardfileStore::Id to =
+                    current == CardfileStore::end ? store.last() : store.previous(current);
+                if (to == CardfileStore::end) {
+                    return fail(file, status::no_record,
+                                current == CardfileStore::end
+                                    ? "The file holds no records."
+                                    : "There is no record before the first.");
+                }
+                return land(to);
             }
-            return land(store.next(current));
-        case move_mode::previous: {
-            CardfileStore::Id to =
-                current == CardfileStore::end ? store.last() : store.previous(current);
-            if (to == CardfileStore::end) {
-                return fail(file, status::no_record,
-                            current == CardfileStore::end ? "The file holds no records."
-                                                          : "There is no record before the first.");
+            case move_mode::first: {
+                CardfileStore::Id to = store.first();
+                land(to);
+                if (to == CardfileStore::end)
+                    return fail(file, status::no_record, "The file holds no records.");
+                return done(file);
             }
-            return land(to);
-        }
-        case move_mode::first: {
-            CardfileStore::Id to = store.first();
-            land(to);
-            if (to == CardfileStore::end) return fail(file, status::no_record, "The file holds no records.");
-            return done(file);
-        }
-        case move_mode::end:
-            return land(CardfileStore::end);
-        default:
-            return fail(file, status::bad_argument,
-                        "Move mode " + std::to_string(mode) + " is not one of 1 to 4.");
+            case move_mode::end:
+                return land(CardfileStore::end);
+            default:
+                return fail(file, status::bad_argument,
+                            "Move mode " + std::to_string(mode) + " is not one of 1 to 4.");
         }
     });
 }
@@ -320,18 +330,22 @@ CardfileStore::Id CardfileStore::nth(long k) {
     return k < 0 ? end : id;
 }
 
-void CardfileStore::each_passing(const std::vector<RecordTest>& tests, const std::vector<int>& fields,
-                                 const Visit& visit, std::vector<long>* counts) {
+void CardfileStore::each_passing(const std::vector<RecordTest>& tests,
+                                 const std::vector<int>& fields, const Visit& visit,
+                                 std::vector<long>* counts) {
     each_passing_with_texts(
         tests, fields, {},
-        [&](Id id, unsigned passed, const double* numbers, const std::string*) { visit(id, passed, numbers); },
+        [&](Id id, unsigned passed, const double* numbers, const std::string*) {
+            visit(id, passed, numbers);
+        },
         counts);
 }
 
 // Each record read once: its tests, its numbers and its texts from the same values.
-void CardfileStore::each_passing_with_texts(const std::vector<RecordTest>& tests, const std::vector<int>& fields,
-                                            const std::vector<int>& text_fields, const VisitTexts& visit,
-                                            std::vector<long>* counts) {
+void CardfileStore::each_passing_with_texts(const std::vector<RecordTest>& tests,
+                                            const std::vector<int>& fields,
+                                            const std::vector<int>& text_fields,
+                                            const VisitTexts& visit, std::vector<long>* counts) {
     const std::size_t n = std::min<std::size_t>(tests.size(), 32);
     if (counts) counts->assign(n, 0);
     std::vector<double> numbers(fields.size());
@@ -393,23 +407,23 @@ CardfileStore::Id nth_record(Cardfile& file, long k) {
     return found;
 }
 
-int each_record_passing(Cardfile& file, const std::vector<RecordTest>& tests,
-                        const std::vector<std::string>& fields,
-                        const std::function<void(CardfileStore::Id, unsigned, const std::vector<double>&)>& visit,
-                        std::vector<long>* counts) {
+int each_record_passing(
+    Cardfile& file, const std::vector<RecordTest>& tests, const std::vector<std::string>& fields,
+    const std::function<void(CardfileStore::Id, unsigned, const std::vector<double>&)>& visit,
+    std::vector<long>* counts) {
     return each_record_passing(
         file, tests, fields, {},
-        [&](CardfileStore::Id id, unsigned passed, const std::vector<double>& numbers, const std::vector<std::string>&) {
-            visit(id, passed, numbers);
-        },
+        [&](CardfileStore::Id id, unsigned passed, const std::vector<double>& numbers,
+            const std::vector<std::string>&) { visit(id, passed, numbers); },
         counts);
 }
 
-int each_record_passing(Cardfile& file, const std::vector<RecordTest>& tests,
-                        const std::vector<std::string>& fields, const std::vector<std::string>& text_fields,
-                        const std::function<void(CardfileStore::Id, unsigned, const std::vector<double>&,
-                                                 const std::vector<std::string>&)>& visit,
-                        std::vector<long>* counts) {
+int each_record_passing(
+    Cardfile& file, const std::vector<RecordTest>& tests, const std::vector<std::string>& fields,
+    const std::vector<std::string>& text_fields,
+    const std::function<void(CardfileStore::Id, unsigned, const std::vector<double>&,
+                             const std::vector<std::string>&)>& visit,
+    std::vector<long>* counts) {
     return guarded(file, [&](CardfileStore& store) {
         const CardDef& def = file.card()->def();
         const std::vector<int>& all = def.fields();
@@ -426,19 +440,23 @@ int each_record_passing(Cardfile& file, const std::vector<RecordTest>& tests,
         std::vector<const ObjectDef*> objects(fields.size()), text_objects(text_fields.size());
         for (std::size_t f = 0; f < fields.size(); ++f)
             if (!field_of(fields[f], indices[f], objects[f]))
-                return fail(file, status::bad_argument, def.name + " has no field named \"" + fields[f] + "\".");
+                return fail(file, status::bad_argument,
+                            def.name + " has no field named \"" + fields[f] + "\".");
         for (std::size_t f = 0; f < text_fields.size(); ++f)
-            if (!field_of(text_fields[f], text_indices[f], text_objects[f]) || text_objects[f]->kind != Kind::text)
+            if (!field_of(text_fields[f], text_indices[f], text_objects[f]) ||
+                text_objects[f]->kind != Kind::text)
                 return fail(file, status::bad_argument,
                             def.name + " has no text field named \"" + text_fields[f] + "\".");
         std::vector<double> numbers(fields.size());
         std::vector<std::string> texts(text_fields.size());
         store.each_passing_with_texts(
             tests, indices, text_indices,
-            [&](CardfileStore::Id id, unsigned passed, const double* stored, const std::string* stored_texts) {
+            [&](CardfileStore::Id id, unsigned passed, const double* stored,
+                const std::string* stored_texts) {
                 for (std::size_t f = 0; f < objects.size(); ++f)
-                    numbers[f] = objects[f]->kind == Kind::choice ? fitted_choice(*objects[f], stored[f])
-                                                                  : fitted_number(*objects[f], stored[f]);
+                    numbers[f] = objects[f]->kind == Kind::choice
+                                     ? fitted_choice(*objects[f], stored[f])
+                                     : fitted_number(*objects[f], stored[f]);
                 for (std::size_t f = 0; f < text_objects.size(); ++f)
                     texts[f] = fitted_text(*text_objects[f], stored_texts[f]);
                 visit(id, passed, numbers, texts);

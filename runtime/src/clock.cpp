@@ -19,6 +19,8 @@ Date today() {
     return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_wday};
 }
 
-void set_clock(std::function<Date()> clock) { clock_override() = std::move(clock); }
+void set_clock(std::function<Date()> clock) {
+    clock_override() = std::move(clock);
+}
 
 }  // namespace varnel

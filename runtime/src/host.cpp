@@ -15,11 +15,21 @@ Host& host() {
     return *installed;
 }
 
-void set_host(Host* h) { installed = h; }
-bool has_host() { return installed != nullptr; }
+void set_host(Host* h) {
+    installed = h;
+}
+bool has_host() {
+    return installed != nullptr;
+}
 
-void note_binding_failure() { failed_binding = true; }
-bool binding_failed() { return failed_binding; }
-void clear_binding_failure() { failed_binding = false; }
+void note_binding_failure() {
+    failed_binding = true;
+}
+bool binding_failed() {
+    return failed_binding;
+}
+void clear_binding_failure() {
+    failed_binding = false;
+}
 
 }  // namespace varnel

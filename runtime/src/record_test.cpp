@@ -14,7 +14,8 @@ constexpr int scratch_capacity = 80;
 // it fits its size or mask (the common case, checked without building a copy).
 bool plain(std::string_view s) {
     for (const char c : s)
-        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) return false;
+        if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E)
+            return false;
     return true;
 }
 
@@ -31,7 +32,8 @@ bool kept_as_stored(std::string_view s) {
         // Well-formed sequences only: no overlong forms, surrogates or values past U+10FFFF.
         std::size_t n = 0;
         unsigned char low = 0x80, high = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) n = 2;
+        if (c >= 0xC2 && c <= 0xDF)
+            n = 2;
         else if (c >= 0xE0 && c <= 0xEF) {
             n = 3;
             if (c == 0xE0) low = 0xA0;
@@ -65,7 +67,8 @@ std::string_view card_text(const ObjectDef& o, std::string_view stored, std::str
                 same = o.mask[i] == ' ' || o.mask[i] == stored[i];
             if (same) return stored;
         }
-    } else if (kept_as_stored(stored) && (o.size <= 0 || text::length(stored) <= static_cast<std::size_t>(o.size))) {
+    } else if (kept_as_stored(stored) &&
+               (o.size <= 0 || text::length(stored) <= static_cast<std::size_t>(o.size))) {
         return stored;
     }
     buffer = fitted_text(o, stored);
@@ -73,7 +76,9 @@ std::string_view card_text(const ObjectDef& o, std::string_view stored, std::str
 }
 
 // A-Z case-blind equality, as text::equal.
-bool same_text(std::string_view a, std::string_view b) { return text::equal(a, b); }
+bool same_text(std::string_view a, std::string_view b) {
+    return text::equal(a, b);
+}
 
 }  // namespace
 
@@ -81,7 +86,8 @@ std::int32_t date_key(std::string_view date) {
     // The digits the scratch text starts with, built straight from a plain date of ten
     // characters; anything else goes the long way through the text services.
     if (date.size() == 10 && plain(date)) {
-        const char scratch[8] = {date[6], date[7], date[8], date[9], date[0], date[1], date[3], date[4]};
+        const char scratch[8] = {date[6], date[7], date[8], date[9],
+                                 date[0], date[1], date[3], date[4]};
         long long v = 0;
         for (const char c : scratch) {
             if (c < '0' || c > '9') break;
@@ -102,7 +108,8 @@ RecordTest::Condition& RecordTest::add(const CardDef& def, std::string_view obje
     int field = -1;
     for (std::size_t i = 0; i < fields.size(); ++i)
         if (fields[i] == index) field = static_cast<int>(i);
-    if (field < 0) throw CardError(def.name + " has no field named \"" + std::string(object) + "\"");
+    if (field < 0)
+        throw CardError(def.name + " has no field named \"" + std::string(object) + "\"");
     Condition c;
     c.field = field;
     c.object = def.objects[static_cast<std::size_t>(index)];
@@ -111,13 +118,14 @@ RecordTest::Condition& RecordTest::add(const CardDef& def, std::string_view obje
     return conditions_.back();
 }
 
-RecordTest& RecordTest::text_equals(const CardDef& def, std::string_view object, std::string entry) {
+RecordTest& RecordTest::text_equals(const CardDef& def, std::string_view object,
+                                    std::string entry) {
     add(def, object, Op::text_equals).text = std::move(entry);
     return *this;
 }
 
-RecordTest& RecordTest::prefix_equals(const CardDef& def, std::string_view object, std::string entry,
-                                      int length) {
+RecordTest& RecordTest::prefix_equals(const CardDef& def, std::string_view object,
+                                      std::string entry, int length) {
     Condition& c = add(def, object, Op::prefix_equals);
     c.text = std::move(entry);
     c.length = length < 0 ? 0 : static_cast<std::size_t>(length);
@@ -142,7 +150,8 @@ RecordTest& RecordTest::date_key_between(const CardDef& def, std::string_view ob
     return *this;
 }
 
-RecordTest& RecordTest::date_key_above(const CardDef& def, std::string_view object, std::int32_t high) {
+RecordTest& RecordTest::date_key_above(const CardDef& def, std::string_view object,
+                                       std::int32_t high) {
     add(def, object, Op::date_key_above).high = high;
     return *this;
 }
@@ -152,23 +161,28 @@ bool RecordTest::holds(const Condition& c, std::string_view stored_text) {
     std::string buffer;
     const std::string_view held = card_text(c.object, stored_text, buffer);
     switch (c.op) {
-    case Op::text_equals: return same_text(c.text, held);
-    case Op::prefix_equals: {
-        // The first characters as copy_text leaves them in an emptied compare buffer.
-        const std::size_t count = std::min<std::size_t>(c.length, scratch_capacity);
-        if (kept_as_stored(held)) return same_text(c.text, held.substr(0, text::byte_offset(held, count)));
-        if (count == 0) return same_text(c.text, "");
-        std::string prefix;
-        services::copy_text(held, 1, scratch_capacity, prefix, 1, static_cast<int>(count));
-        return same_text(c.text, prefix);
-    }
-    case Op::number_equals: return c.number == text::text_to_number(held);
-    case Op::choice_is: return false;
-    case Op::date_key_between: {
-        const std::int32_t key = date_key(held);
-        return key >= c.low && key <= c.high;
-    }
-    case Op::date_key_above: return date_key(held) > c.high;
+        case Op::text_equals:
+            return same_text(c.text, held);
+        case Op::prefix_equals: {
+            // The first characters as copy_text leaves them in an emptied compare buffer.
+            const std::size_t count = std::min<std::size_t>(c.length, scratch_capacity);
+            if (kept_as_stored(held))
+                return same_text(c.text, held.substr(0, text::byte_offset(held, count)));
+            if (count == 0) return same_text(c.text, "");
+            std::string prefix;
+            services::copy_text(held, 1, scratch_capacity, prefix, 1, static_cast<int>(count));
+            return same_text(c.text, prefix);
+        }
+        case Op::number_equals:
+            return c.number == text::text_to_number(held);
+        case Op::choice_is:
+            return false;
+        case Op::date_key_between: {
+            const std::int32_t key = date_key(held);
+            return key >= c.low && key <= c.high;
+        }
+        case Op::date_key_above:
+            return date_key(held) > c.high;
     }
     return false;
 }
@@ -176,13 +190,16 @@ bool RecordTest::holds(const Condition& c, std::string_view stored_text) {
 bool RecordTest::holds(const Condition& c, double stored_number) {
     if (c.object.kind == Kind::text) return holds(c, text::number_to_text(stored_number));
     switch (c.op) {
-    case Op::number_equals: return c.number == fitted_number(c.object, stored_number);
-    case Op::choice_is:
-        return c.object.kind == Kind::choice
-                   ? fitted_choice(c.object, stored_number) == static_cast<int>(c.number)
-                   : fitted_number(c.object, stored_number) == c.number;
-    case Op::text_equals: return same_text(c.text, text::number_to_text(fitted_number(c.object, stored_number)));
-    default: return false;
+        case Op::number_equals:
+            return c.number == fitted_number(c.object, stored_number);
+        case Op::choice_is:
+            return c.object.kind == Kind::choice
+                       ? fitted_choice(c.object, stored_number) == static_cast<int>(c.number)
+                       : fitted_number(c.object, stored_number) == c.number;
+        case Op::text_equals:
+            return same_text(c.text, text::number_to_text(fitted_number(c.object, stored_number)));
+        default:
+            return false;
     }
 }
 

@@ -4,12 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <fnmatch.h>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fnmatch.h>
 #include <limits>
 #include <memory>
 
@@ -39,8 +39,9 @@ void copy_text(std::string_view source, int start, int capacity, std::string& ta
 
 bool compare_text(std::string_view a, int start_a, std::string_view b, int start_b, int count) {
     if (start_a < 1 || start_b < 1 || count < 0) return false;
-    return text::equal(text::substring(a, static_cast<std::size_t>(start_a - 1), static_cast<std::size_t>(count)),
-                       text::substring(b, static_cast<std::size_t>(start_b - 1), static_cast<std::size_t>(count)));
+    return text::equal(
+        text::substring(a, static_cast<std::size_t>(start_a - 1), static_cast<std::size_t>(count)),
+        text::substring(b, static_cast<std::size_t>(start_b - 1), static_cast<std::size_t>(count)));
 }
 
 namespace {
@@ -59,14 +60,17 @@ long long leading_digits(std::string_view s, int start, long long limit) {
 }  // namespace
 
 std::int32_t text_to_long(std::string_view t, int start) {
-    return static_cast<std::int32_t>(leading_digits(t, start, std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(
+        leading_digits(t, start, std::numeric_limits<std::int32_t>::max()));
 }
 
 std::int16_t text_to_short(std::string_view t, int start) {
     return static_cast<std::int16_t>(leading_digits(t, start, 32767));
 }
 
-int text_length(std::string_view t) { return static_cast<int>(text::length(t)); }
+int text_length(std::string_view t) {
+    return static_cast<int>(text::length(t));
+}
 
 int character_value(std::string_view t, int position) {
     if (position < 1) return 0;
@@ -82,7 +86,8 @@ int character_value(std::string_view t, int position) {
 std::string assemble_date(int month, int day, int year, int format) {
     char buf[32];
     const char sep = format == 2 ? '/' : '-';
-    std::snprintf(buf, sizeof buf, "%02d%c%02d%c%04d", month % 100, sep, day % 100, sep, year % 10000);
+    std::snprintf(buf, sizeof buf, "%02d%c%02d%c%04d", month % 100, sep, day % 100, sep,
+                  year % 10000);
     return buf;
 }
 
@@ -167,8 +172,9 @@ int copy_file(const std::string& from, const std::string& to, std::string* reaso
     try {
         mark = OpenMark::take_for_replace(to);
     } catch (const StoreError& e) {
-        return fail(reason, e.what(), e.problem() == FileProblem::open_elsewhere ? status::open_elsewhere
-                                                                                 : status::failed);
+        return fail(
+            reason, e.what(),
+            e.problem() == FileProblem::open_elsewhere ? status::open_elsewhere : status::failed);
     }
     remove_leftovers(to);
     const std::string temp = temporary_name(to);
@@ -186,7 +192,8 @@ int copy_file(const std::string& from, const std::string& to, std::string* reaso
     // through SQLite: closing another descriptor of it would drop SQLite's locks on it.)
     // Only a file that is no database at all is copied byte by byte.
     try {
-        if (fs::file_size(from, ec) == 0) throw StoreError(from + " is empty.", FileProblem::not_cardfile);
+        if (fs::file_size(from, ec) == 0)
+            throw StoreError(from + " is empty.", FileProblem::not_cardfile);
         copy_database(from, temp);
     } catch (const StoreError& e) {
         if (e.problem() != FileProblem::not_cardfile) return discard(e.what());
@@ -217,8 +224,9 @@ void sort_list(Card& card, std::string_view list) {
     if (o.numeric)
         std::stable_sort(v.numbers.begin(), v.numbers.end());
     else
-        std::stable_sort(v.texts.begin(), v.texts.end(),
-                         [](const std::string& a, const std::string& b) { return text::compare(a, b) < 0; });
+        std::stable_sort(
+            v.texts.begin(), v.texts.end(),
+            [](const std::string& a, const std::string& b) { return text::compare(a, b) < 0; });
     card.set(list, v);
 }
 
@@ -229,7 +237,9 @@ std::unique_ptr<PrintJob>& job_slot() {
 }
 }  // namespace
 
-PrintJob* current_print_job() { return job_slot().get(); }
+PrintJob* current_print_job() {
+    return job_slot().get();
+}
 
 void start_print_document(const std::string& name) {
     job_slot() = std::make_unique<PrintJob>();

@@ -68,16 +68,20 @@ int open_side(const std::string& side, bool& writable) {
     return ::open(side.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
 }
 
-void pause_briefly() { std::this_thread::sleep_for(std::chrono::milliseconds(2)); }
+void pause_briefly() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
 
 }  // namespace
 
-std::string mark_name(const std::string& path) { return beside(path, mark_suffix); }
+std::string mark_name(const std::string& path) {
+    return beside(path, mark_suffix);
+}
 
 std::string temporary_name(const std::string& path) {
     static std::atomic<unsigned> serial{0};
-    return beside(path, std::string(temp_tag) + std::to_string(::getpid()) + "-" +
-                            std::to_string(serial++));
+    return beside(
+        path, std::string(temp_tag) + std::to_string(::getpid()) + "-" + std::to_string(serial++));
 }
 
 void remove_leftovers(const std::string& path) {
@@ -90,7 +94,8 @@ void remove_leftovers(const std::string& path) {
         if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
         // What follows is PID-N, perhaps with -journal: nothing a person would name a file.
         std::string rest = name.substr(prefix.size());
-        if (rest.size() > 8 && rest.compare(rest.size() - 8, 8, "-journal") == 0) rest.resize(rest.size() - 8);
+        if (rest.size() > 8 && rest.compare(rest.size() - 8, 8, "-journal") == 0)
+            rest.resize(rest.size() - 8);
         const std::size_t dash = rest.find('-');
         bool ours = dash != std::string::npos && dash > 0 && dash + 1 < rest.size();
         for (std::size_t i = 0; ours && i < rest.size(); ++i) {
@@ -103,7 +108,9 @@ void remove_leftovers(const std::string& path) {
 }
 
 OpenMark::OpenMark(OpenMark&& other) noexcept
-    : fd_(std::exchange(other.fd_, -1)), exclusive_(other.exclusive_), side_(std::move(other.side_)) {}
+    : fd_(std::exchange(other.fd_, -1)),
+      exclusive_(other.exclusive_),
+      side_(std::move(other.side_)) {}
 
 OpenMark& OpenMark::operator=(OpenMark&& other) noexcept {
     if (this != &other) {

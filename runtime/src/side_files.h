@@ -18,7 +18,7 @@
 namespace varnel {
 
 class OpenMark {
-public:
+  public:
     OpenMark() = default;
     OpenMark(OpenMark&& other) noexcept;
     OpenMark& operator=(OpenMark&& other) noexcept;
@@ -40,7 +40,7 @@ public:
     void release();
     bool held() const { return fd_ >= 0; }
 
-private:
+  private:
     int fd_ = -1;
     bool exclusive_ = false;
     std::string side_;

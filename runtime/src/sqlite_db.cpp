@@ -72,7 +72,9 @@ Database& Database::operator=(Database&& other) noexcept {
     return *this;
 }
 
-Database::~Database() { close(); }
+Database::~Database() {
+    close();
+}
 
 void Database::close() {
     if (db_) {
@@ -117,21 +119,32 @@ std::int64_t Database::query_int(const char* sql) {
     return st.column_int(0);
 }
 
-void Database::busy_timeout(int milliseconds) { sqlite3_busy_timeout(db_, milliseconds); }
+void Database::busy_timeout(int milliseconds) {
+    sqlite3_busy_timeout(db_, milliseconds);
+}
 
 void Database::config(int option, bool on) {
     int now = -1;
     int rc = sqlite3_db_config(db_, option, on ? 1 : 0, &now);
-    if (rc != SQLITE_OK || now != (on ? 1 : 0)) fail(rc == SQLITE_OK ? SQLITE_ERROR : rc, "setting up the connection");
+    if (rc != SQLITE_OK || now != (on ? 1 : 0))
+        fail(rc == SQLITE_OK ? SQLITE_ERROR : rc, "setting up the connection");
 }
 
-int Database::limit(int id, int value) { return sqlite3_limit(db_, id, value); }
+int Database::limit(int id, int value) {
+    return sqlite3_limit(db_, id, value);
+}
 
-bool Database::readonly() const { return sqlite3_db_readonly(db_, "main") == 1; }
+bool Database::readonly() const {
+    return sqlite3_db_readonly(db_, "main") == 1;
+}
 
-std::int64_t Database::last_insert_id() const { return sqlite3_last_insert_rowid(db_); }
+std::int64_t Database::last_insert_id() const {
+    return sqlite3_last_insert_rowid(db_);
+}
 
-int Database::changes() const { return sqlite3_changes(db_); }
+int Database::changes() const {
+    return sqlite3_changes(db_);
+}
 
 void Database::backup_into(Database& dest) {
     sqlite3_backup* b = sqlite3_backup_init(dest.db_, "main", db_, "main");
@@ -168,7 +181,9 @@ Statement& Statement::operator=(Statement&& other) noexcept {
     return *this;
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() {
+    sqlite3_finalize(stmt_);
+}
 
 Statement& Statement::bind(int index, std::int64_t value) {
     int rc = sqlite3_bind_int64(stmt_, index, value);
@@ -183,8 +198,8 @@ Statement& Statement::bind(int index, double value) {
 }
 
 Statement& Statement::bind(int index, std::string_view text) {
-    int rc = sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT,
-                                 SQLITE_UTF8);
+    int rc =
+        sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
     if (rc != SQLITE_OK) db_->fail(rc, "binding a value");
     return *this;
 }
@@ -234,7 +249,9 @@ std::string Statement::column_text(int column) const {
     return std::string(reinterpret_cast<const char*>(text), static_cast<std::size_t>(bytes));
 }
 
-int Statement::column_count() const { return sqlite3_column_count(stmt_); }
+int Statement::column_count() const {
+    return sqlite3_column_count(stmt_);
+}
 
 // ---------------------------------------------------------------------------------------
 // Transaction

@@ -34,12 +34,11 @@ inline constexpr int notadb = 26;
 }  // namespace code
 
 class SqliteError : public StoreError {
-public:
-    SqliteError(int result, const std::string& sentence)
-        : StoreError(sentence), result_(result) {}
+  public:
+    SqliteError(int result, const std::string& sentence) : StoreError(sentence), result_(result) {}
     int result() const { return result_; }          // extended result code
     int primary() const { return result_ & 0xff; }  // primary result code
-private:
+  private:
     int result_;
 };
 
@@ -54,7 +53,7 @@ inline constexpr int exrescode = 0x02000000;
 
 // One connection. Movable, not copyable; closed in its destructor.
 class Database {
-public:
+  public:
     Database() = default;
     // Opens path with the given open_flag values. Throws SqliteError.
     Database(const std::string& path, int flags);
@@ -91,14 +90,14 @@ public:
     // A sentence for the connection's current error, used by Statement as well.
     [[noreturn]] void fail(int result, std::string_view doing) const;
 
-private:
+  private:
     sqlite3* db_ = nullptr;
     std::string path_;
 };
 
 // A prepared statement. Bind indices count from 1 and columns from 0, as in SQLite.
 class Statement {
-public:
+  public:
     Statement() = default;
     Statement(Database& db, std::string_view sql);
     Statement(Statement&& other) noexcept;
@@ -127,7 +126,7 @@ public:
     bool column_null(int column) const { return column_type(column) == Type::null; }
     int column_count() const;
 
-private:
+  private:
     Database* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
 };
@@ -135,14 +134,14 @@ private:
 // A write transaction (BEGIN IMMEDIATE, so that a busy file is noticed before any work).
 // Rolled back in the destructor unless committed.
 class Transaction {
-public:
+  public:
     explicit Transaction(Database& db);
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
     ~Transaction();
     void commit();
 
-private:
+  private:
     Database& db_;
     bool open_ = false;
 };

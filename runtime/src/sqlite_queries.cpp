@@ -92,8 +92,8 @@ struct Gather {
     std::vector<double> numbers;  // fields per record
     std::size_t text_fields = 0;
     std::vector<std::string> texts;  // text_fields per record, as read() gives them
-    std::vector<long> counts;     // per test, the records that pass it
-    bool filtered = false;  // the query passes only the records of the one test
+    std::vector<long> counts;        // per test, the records that pass it
+    bool filtered = false;           // the query passes only the records of the one test
     bool failed = false;
 };
 
@@ -124,7 +124,9 @@ void gather_step(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     g->ids.push_back(sqlite3_value_int64(argv[1]));
     g->passed.push_back(passed);
     for (std::size_t f = 0; f < g->fields; ++f) {
-        const double d = at + static_cast<int>(f) < argc ? sqlite3_value_double(argv[at + static_cast<int>(f)]) : 0;
+        const double d = at + static_cast<int>(f) < argc
+                             ? sqlite3_value_double(argv[at + static_cast<int>(f)])
+                             : 0;
         g->numbers.push_back(std::isfinite(d) ? d : 0.0);
     }
     at += static_cast<int>(g->fields);
@@ -137,19 +139,25 @@ void gather_step(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         }
         const int n = sqlite3_value_bytes(argv[a]);
         std::string raw(reinterpret_cast<const char*>(t), static_cast<std::size_t>(n));
-        g->texts.push_back(plain(t, n) || kept_as_stored(raw) ? std::move(raw) : stored_text(std::move(raw)));
+        g->texts.push_back(plain(t, n) || kept_as_stored(raw) ? std::move(raw)
+                                                              : stored_text(std::move(raw)));
     }
 }
 
-void gather_final(sqlite3_context* ctx) { sqlite3_result_null(ctx); }
+void gather_final(sqlite3_context* ctx) {
+    sqlite3_result_null(ctx);
+}
 
-std::string column(int field) { return "f" + std::to_string(field + 1); }
+std::string column(int field) {
+    return "f" + std::to_string(field + 1);
+}
 
 // The column of each condition, in order: after other arguments (", f1, f5"), or as the
 // first ("f1, f5").
 std::string test_columns(const RecordTest& test, bool after = true) {
     std::string s;
-    for (const auto& c : test.conditions()) s += (after || !s.empty() ? ", " : "") + column(c.field);
+    for (const auto& c : test.conditions())
+        s += (after || !s.empty() ? ", " : "") + column(c.field);
     return s;
 }
 
@@ -168,7 +176,8 @@ struct SqliteStore::Queries {
         // than files' own SQL gets while they are prepared.
         const int kept = sqlite3_limit(db, SQLITE_LIMIT_FUNCTION_ARG, 127);
         sqlite3_stmt* st = nullptr;
-        const int rc = sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
+        const int rc =
+            sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr);
         sqlite3_limit(db, SQLITE_LIMIT_FUNCTION_ARG, kept);
         if (rc != SQLITE_OK) {
             sqlite3_finalize(st);
@@ -181,7 +190,9 @@ struct SqliteStore::Queries {
     Slot slot;
 };
 
-void SqliteStore::DropQueries::operator()(Queries* q) const { delete q; }
+void SqliteStore::DropQueries::operator()(Queries* q) const {
+    delete q;
+}
 
 SqliteStore::Queries& SqliteStore::queries() {
     if (!queries_) {
@@ -222,7 +233,9 @@ struct Reset {
 
 }  // namespace
 
-std::string SqliteStore::say_unreadable() const { return path_ + " could not be read."; }
+std::string SqliteStore::say_unreadable() const {
+    return path_ + " could not be read.";
+}
 
 CardfileStore::Id SqliteStore::find(Id from, const RecordTest& test) {
     check_open();
@@ -234,16 +247,23 @@ CardfileStore::Id SqliteStore::find(Id from, const RecordTest& test) {
         const std::string cols = test_columns(test);
         // The walk: the next records in file order, each tested.
         sqlite3_stmt* walk = q.get(
-            "SELECT id FROM (SELECT r.id AS id, r.pos AS pos" + [&] {
+            "SELECT id FROM (SELECT r.id AS id, r.pos AS pos" +
+            [&] {
                 std::string s;
-                for (const auto& c : test.conditions()) s += ", r." + column(c.field) + " AS c" + std::to_string(&c - test.conditions().data());
+                for (const auto& c : test.conditions())
+                    s += ", r." + column(c.field) + " AS c" +
+                         std::to_string(&c - test.conditions().data());
                 return s;
-            }() + " FROM records r, records f WHERE f.id = ?2 AND (r.pos, r.id) >= (f.pos, f.id)"
-                  " ORDER BY r.pos, r.id LIMIT ?3) WHERE varnel_test(" + [&] {
+            }() +
+            " FROM records r, records f WHERE f.id = ?2 AND (r.pos, r.id) >= (f.pos, f.id)"
+            " ORDER BY r.pos, r.id LIMIT ?3) WHERE varnel_test(" +
+            [&] {
                 std::string s;
-                for (std::size_t i = 0; i < test.conditions().size(); ++i) s += (i ? ", c" : "c") + std::to_string(i);
+                for (std::size_t i = 0; i < test.conditions().size(); ++i)
+                    s += (i ? ", c" : "c") + std::to_string(i);
                 return s;
-            }() + ") ORDER BY pos, id LIMIT 1");
+            }() +
+            ") ORDER BY pos, id LIMIT 1");
         const InSlot in(q.slot, &test, nullptr);
         {
             Reset r{walk};
@@ -262,10 +282,10 @@ CardfileStore::Id SqliteStore::find(Id from, const RecordTest& test) {
             from_pos = sqlite3_column_int64(place, 0);
         }
         const bool from_first = from == nth(0);
-        sqlite3_stmt* scan = q.get("SELECT id FROM records NOT INDEXED WHERE varnel_test(" +
-                                   test_columns(test, false) + ")" +
-                                   (from_first ? "" : " AND (pos > ?1 OR (pos = ?1 AND id >= ?2))") +
-                                   " ORDER BY pos, id LIMIT 1");
+        sqlite3_stmt* scan = q.get(
+            "SELECT id FROM records NOT INDEXED WHERE varnel_test(" + test_columns(test, false) +
+            ")" + (from_first ? "" : " AND (pos > ?1 OR (pos = ?1 AND id >= ?2))") +
+            " ORDER BY pos, id LIMIT 1");
         Reset r{scan};
         if (!from_first) {
             sqlite3_bind_int64(scan, 1, from_pos);
@@ -284,11 +304,14 @@ long SqliteStore::count_between(Id from, Id to) {
     try {
         Queries& q = queries();
         sqlite3_stmt* st =
-            to == end ? q.get("SELECT count(*) FROM records r, records f WHERE f.id = ?1 AND r.pos >= f.pos"
-                              " AND (r.pos, r.id) >= (f.pos, f.id)")
-                      : q.get("SELECT count(*) FROM records r, records f, records t WHERE f.id = ?1"
-                              " AND t.id = ?2 AND r.pos BETWEEN f.pos AND t.pos"
-                              " AND (r.pos, r.id) >= (f.pos, f.id) AND (r.pos, r.id) < (t.pos, t.id)");
+            to == end
+                ? q.get(
+                      "SELECT count(*) FROM records r, records f WHERE f.id = ?1 AND r.pos >= f.pos"
+                      " AND (r.pos, r.id) >= (f.pos, f.id)")
+                : q.get(
+                      "SELECT count(*) FROM records r, records f, records t WHERE f.id = ?1"
+                      " AND t.id = ?2 AND r.pos BETWEEN f.pos AND t.pos"
+                      " AND (r.pos, r.id) >= (f.pos, f.id) AND (r.pos, r.id) < (t.pos, t.id)");
         Reset r{st};
         sqlite3_bind_int64(st, 1, from);
         sqlite3_bind_int64(st, 2, to);
@@ -318,7 +341,8 @@ CardfileStore::Id SqliteStore::nth(long k) {
     begin_reading();
     if (k < 0) return end;
     try {
-        sqlite3_stmt* st = queries().get("SELECT id FROM records ORDER BY pos, id LIMIT 1 OFFSET ?1");
+        sqlite3_stmt* st =
+            queries().get("SELECT id FROM records ORDER BY pos, id LIMIT 1 OFFSET ?1");
         Reset r{st};
         sqlite3_bind_int64(st, 1, k);
         return first_row(db_.handle(), st) ? sqlite3_column_int64(st, 0) : end;
@@ -330,14 +354,16 @@ CardfileStore::Id SqliteStore::nth(long k) {
 // One pass over the table in storage order; the records that pass are then taken in file
 // order (by order column, then id), which for a file filled in date order is the order
 // they came in.
-void SqliteStore::each_passing_with_texts(const std::vector<RecordTest>& tests, const std::vector<int>& fields,
-                                          const std::vector<int>& text_fields, const VisitTexts& visit,
-                                          std::vector<long>* counts) {
+void SqliteStore::each_passing_with_texts(const std::vector<RecordTest>& tests,
+                                          const std::vector<int>& fields,
+                                          const std::vector<int>& text_fields,
+                                          const VisitTexts& visit, std::vector<long>* counts) {
     check_open();
     begin_reading();
     if (counts) counts->assign(std::min<std::size_t>(tests.size(), 32), 0);
     if (tests.empty()) return;
-    std::vector<RecordTest> used(tests.begin(), tests.begin() + static_cast<long>(std::min<std::size_t>(tests.size(), 32)));
+    std::vector<RecordTest> used(
+        tests.begin(), tests.begin() + static_cast<long>(std::min<std::size_t>(tests.size(), 32)));
     Gather g;
     g.tests = &used;
     g.fields = fields.size();
@@ -387,7 +413,8 @@ void SqliteStore::each_passing_with_texts(const std::vector<RecordTest>& tests, 
     for (std::size_t i = 1; in_order && i < n; ++i) in_order = before(i - 1, i);
     if (!in_order) std::sort(order.begin(), order.end(), before);
     for (const std::size_t i : order)
-        visit(g.ids[i], g.passed[i], g.numbers.data() + i * g.fields, g.texts.data() + i * g.text_fields);
+        visit(g.ids[i], g.passed[i], g.numbers.data() + i * g.fields,
+              g.texts.data() + i * g.text_fields);
 }
 
 }  // namespace varnel

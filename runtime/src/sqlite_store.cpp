@@ -67,20 +67,29 @@ std::int64_t next_version(std::int64_t v) {
 
 const char* kind_word(Kind k) {
     switch (k) {
-    case Kind::text: return "text";
-    case Kind::real: return "real";
-    case Kind::long_int: return "long";
-    case Kind::short_int: return "short";
-    case Kind::choice: return "choice";
-    default: return "";
+        case Kind::text:
+            return "text";
+        case Kind::real:
+            return "real";
+        case Kind::long_int:
+            return "long";
+        case Kind::short_int:
+            return "short";
+        case Kind::choice:
+            return "choice";
+        default:
+            return "";
     }
 }
 
 const char* column_type(Kind k) {
     switch (k) {
-    case Kind::text: return "TEXT";
-    case Kind::real: return "REAL";
-    default: return "INTEGER";
+        case Kind::text:
+            return "TEXT";
+        case Kind::real:
+            return "REAL";
+        default:
+            return "INTEGER";
     }
 }
 
@@ -93,7 +102,9 @@ std::string records_sql(const std::vector<StoredField>& fields) {
     return sql;
 }
 
-std::string column(std::size_t field) { return "f" + std::to_string(field + 1); }
+std::string column(std::size_t field) {
+    return "f" + std::to_string(field + 1);
+}
 
 // "f1, f2, ..., fN" (prefix before each name), or "" for no fields.
 std::string columns(std::size_t n, const char* prefix = "") {
@@ -140,7 +151,11 @@ std::string clean_utf8(std::string s) {
     while (i < s.size() && static_cast<unsigned char>(s[i]) - 1u < 0x7Fu) ++i;
     while (i < s.size()) {
         auto c = static_cast<unsigned char>(s[i]);
-        int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+        int len = c < 0x80           ? 1
+                  : (c >> 5) == 0x6  ? 2
+                  : (c >> 4) == 0xE  ? 3
+                  : (c >> 3) == 0x1E ? 4
+                                     : 0;
         bool ok = len > 0 && i + static_cast<std::size_t>(len) <= s.size();
         for (int k = 1; ok && k < len; ++k) {
             ok = (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0xC0) == 0x80;
@@ -167,7 +182,9 @@ std::string clean_utf8(std::string s) {
 
 }  // namespace
 
-std::string stored_text(std::string s) { return clean_utf8(std::move(s)); }
+std::string stored_text(std::string s) {
+    return clean_utf8(std::move(s));
+}
 
 namespace {
 
@@ -200,21 +217,30 @@ void harden(Database& db) {
 StoreError reason_for(const SqliteError& e, const std::string& path, const char* doing) {
     using P = FileProblem;
     switch (e.primary()) {
-    case code::busy:
-    case code::locked:
-        return StoreError(say(path, "is in use by another program; try again in a moment."), P::busy);
-    case code::readonly:
-    case code::perm:
-        return StoreError(say(path, "is read-only and cannot be changed."), P::read_only);
-    case code::full: return StoreError("The disk holding " + path + " is full.");
-    case code::ioerr:
-        return StoreError(say(path, std::string("could not be read or written while ") + doing + "."));
-    case code::corrupt: return StoreError(say(path, "is damaged and cannot be opened."), P::damaged);
-    case code::notadb: return StoreError(say(path, "is not a Varnel cardfile."), P::not_cardfile);
-    case code::cantopen: return StoreError(say(path, "cannot be opened."));
-    case code::toobig: return StoreError(say(path, "cannot hold a value that large."));
-    case code::nomem: return StoreError("There is not enough memory to use " + path + ".");
-    default: return StoreError(e.what());
+        case code::busy:
+        case code::locked:
+            return StoreError(say(path, "is in use by another program; try again in a moment."),
+                              P::busy);
+        case code::readonly:
+        case code::perm:
+            return StoreError(say(path, "is read-only and cannot be changed."), P::read_only);
+        case code::full:
+            return StoreError("The disk holding " + path + " is full.");
+        case code::ioerr:
+            return StoreError(
+                say(path, std::string("could not be read or written while ") + doing + "."));
+        case code::corrupt:
+            return StoreError(say(path, "is damaged and cannot be opened."), P::damaged);
+        case code::notadb:
+            return StoreError(say(path, "is not a Varnel cardfile."), P::not_cardfile);
+        case code::cantopen:
+            return StoreError(say(path, "cannot be opened."));
+        case code::toobig:
+            return StoreError(say(path, "cannot hold a value that large."));
+        case code::nomem:
+            return StoreError("There is not enough memory to use " + path + ".");
+        default:
+            return StoreError(e.what());
     }
 }
 
@@ -254,8 +280,8 @@ std::string records_of(const CardDef& def) {
 // ---------------------------------------------------------------------------------------
 
 struct SqliteStore::Statements {
-    Statement first, last, walk, previous, exists, count, read, max_pos, insert, update,
-        remove, meta_get, meta_set, at_or_after;
+    Statement first, last, walk, previous, exists, count, read, max_pos, insert, update, remove,
+        meta_get, meta_set, at_or_after;
     // Moving one record into place.
     Statement first_other, last_other, before_pos, own_pos, set_pos;
     std::string probe_keys;  // the key list probe was prepared for
@@ -268,7 +294,9 @@ SqliteStore::SqliteStore(std::string path, CardName card, std::vector<StoredFiel
       records_(std::move(card.records)),
       fields_(std::move(fields)) {}
 
-SqliteStore::~SqliteStore() { close(); }
+SqliteStore::~SqliteStore() {
+    close();
+}
 
 void SqliteStore::close() {
     release();
@@ -333,7 +361,8 @@ void SqliteStore::open_existing(OpenMark mark) {
         if (errno == ENOENT || errno == ENOTDIR) {
             throw StoreError(say(path_, "does not exist."), FileProblem::missing);
         }
-        throw StoreError(say(path_, std::string("cannot be opened: ") + std::strerror(errno) + "."));
+        throw StoreError(
+            say(path_, std::string("cannot be opened: ") + std::strerror(errno) + "."));
     }
     if (S_ISDIR(info.st_mode)) {
         throw StoreError(say(path_, "is a folder, not a cardfile."), FileProblem::not_cardfile);
@@ -400,9 +429,12 @@ void SqliteStore::check_file(int version) {
         std::string sql = schema.column_text(3);
         bool ok = false;
         if (type == "table" && name == table) {
-            if (name == "meta") ok = sql == meta_sql;
-            else if (name == "fields") ok = sql == fields_sql;
-            else if (name == "sqlite_sequence") ok = version >= 2 && sql == sequence_sql;
+            if (name == "meta")
+                ok = sql == meta_sql;
+            else if (name == "fields")
+                ok = sql == fields_sql;
+            else if (name == "sqlite_sequence")
+                ok = version >= 2 && sql == sequence_sql;
             else if (name == "records") {
                 ok = true;
                 records_def = sql;
@@ -451,15 +483,17 @@ void SqliteStore::check_file(int version) {
     if (file_card != card_) {
         // What the file's records are called, as the file keeps it.
         std::string file_records = meta_value("records");
-        if (file_records == "\x01" || file_records.empty()) file_records = "records of " + file_card;
+        if (file_records == "\x01" || file_records.empty())
+            file_records = "records of " + file_card;
         throw StoreError(say(path_, "holds " + file_records + " (" + file_card + "), not " +
                                         records_ + " (" + card_ + ")."),
                          FileProblem::other_card, file_card);
     }
     Statement fields(db_, "SELECT idx, name, kind, size FROM fields ORDER BY idx");
     std::size_t n = 0;
-    const StoreError other_card(say(path_, "was made with a different " + card_ + " and cannot be read."),
-                                FileProblem::other_card);
+    const StoreError other_card(
+        say(path_, "was made with a different " + card_ + " and cannot be read."),
+        FileProblem::other_card);
     while (fields.step()) {
         if (n >= fields_.size()) throw other_card;
         const StoredField& f = fields_[n];
@@ -479,8 +513,9 @@ void SqliteStore::check_file(int version) {
 // Brings a file of an older format up to date, all steps in one transaction: a crash or
 // a failure leaves it as it was. Two programs opening it at once: the second finds it done.
 void SqliteStore::upgrade(int version) {
-    const StoreError cannot(say(path_, "was written by an older version of Varnel and, being read-only, "
-                                       "cannot be brought up to date."),
+    const StoreError cannot(say(path_,
+                                "was written by an older version of Varnel and, being read-only, "
+                                "cannot be brought up to date."),
                             FileProblem::outdated_read_only);
     if (db_.readonly()) throw cannot;
     try {
@@ -519,7 +554,8 @@ std::unique_ptr<SqliteStore> SqliteStore::create(const std::string& path, const 
     }
     if (fs::is_directory(path, ec)) throw StoreError(say(path, "is a folder, not a cardfile."));
     for (const StoredField& f : fields) {
-        if (*kind_word(f.kind) == '\0') throw StoreError(cannot + ": the card has a field of no storable kind.");
+        if (*kind_word(f.kind) == '\0')
+            throw StoreError(cannot + ": the card has a field of no storable kind.");
     }
 
     // No other program may have the file open while it is replaced; the mark is held until
@@ -554,7 +590,8 @@ std::unique_ptr<SqliteStore> SqliteStore::create(const std::string& path, const 
             .run();
         meta.bind(1, std::string_view("sort_keys")).bind(2, std::string_view("")).run();
         meta.bind(1, std::string_view("sort_misplaced")).bind(2, std::string_view("")).run();
-        Statement field(db, "INSERT INTO fields(idx, name, kind, size, mask) VALUES (?1, ?2, ?3, ?4, ?5)");
+        Statement field(
+            db, "INSERT INTO fields(idx, name, kind, size, mask) VALUES (?1, ?2, ?3, ?4, ?5)");
         for (std::size_t i = 0; i < fields.size(); ++i) {
             field.bind(1, static_cast<std::int64_t>(i + 1))
                 .bind(2, fields[i].name)
@@ -608,18 +645,20 @@ void SqliteStore::prepare() {
     // Moves fetch the record they land on with its id, version and place (see prefetched_).
     const std::string r_cols = "r.id, r.ver, r.pos" + std::string(n ? ", " : "") + columns(n, "r.");
     s.first = Statement(db_, "SELECT " + r_cols + " FROM records r ORDER BY r.pos, r.id LIMIT 1");
-    s.last = Statement(db_, "SELECT " + r_cols + " FROM records r ORDER BY r.pos DESC, r.id DESC LIMIT 1");
+    s.last = Statement(
+        db_, "SELECT " + r_cols + " FROM records r ORDER BY r.pos DESC, r.id DESC LIMIT 1");
     // The records after one, in file order: stepped again for each next of a walk.
     s.walk = Statement(db_, "SELECT " + r_cols +
                                 " FROM records r, records c WHERE c.id = ?1 "
                                 "AND (r.pos, r.id) > (c.pos, c.id) ORDER BY r.pos, r.id");
-    s.previous = Statement(db_, "SELECT " + r_cols +
-                                    " FROM records r, records c WHERE c.id = ?1 AND (r.pos, r.id) < "
-                                    "(c.pos, c.id) ORDER BY r.pos DESC, r.id DESC LIMIT 1");
+    s.previous =
+        Statement(db_, "SELECT " + r_cols +
+                           " FROM records r, records c WHERE c.id = ?1 AND (r.pos, r.id) < "
+                           "(c.pos, c.id) ORDER BY r.pos DESC, r.id DESC LIMIT 1");
     s.exists = Statement(db_, "SELECT 1 FROM records WHERE id = ?1");
     s.count = Statement(db_, "SELECT count(*) FROM records");
-    s.read = Statement(db_, "SELECT ver, pos" + std::string(n ? ", " : "") + cols +
-                                " FROM records WHERE id = ?1");
+    s.read = Statement(
+        db_, "SELECT ver, pos" + std::string(n ? ", " : "") + cols + " FROM records WHERE id = ?1");
     s.max_pos = Statement(db_, "SELECT max(pos) FROM records");
     s.insert = Statement(db_, "INSERT INTO records(pos, ver" + std::string(n ? ", " : "") + cols +
                                   ") VALUES (?1, 1" + params + ")");
@@ -627,13 +666,17 @@ void SqliteStore::prepare() {
     s.update = Statement(db_, "UPDATE records SET ver = ?2" + sets + " WHERE id = ?1 AND ver = ?" +
                                   std::to_string(n + 3));
     s.remove = Statement(db_, "DELETE FROM records WHERE id = ?1 AND ver = ?2");
-    s.at_or_after = Statement(db_, "SELECT id FROM records WHERE pos >= ?1 ORDER BY pos, id LIMIT 1");
+    s.at_or_after =
+        Statement(db_, "SELECT id FROM records WHERE pos >= ?1 ORDER BY pos, id LIMIT 1");
     s.meta_get = Statement(db_, "SELECT value FROM meta WHERE key = ?1");
     s.meta_set = Statement(db_, "UPDATE meta SET value = ?2 WHERE key = ?1");
-    s.first_other = Statement(db_, "SELECT pos FROM records WHERE id <> ?1 ORDER BY pos, id LIMIT 1");
-    s.last_other = Statement(db_, "SELECT pos FROM records WHERE id <> ?1 ORDER BY pos DESC, id DESC LIMIT 1");
-    s.before_pos = Statement(db_, "SELECT pos FROM records WHERE pos < ?1 AND id <> ?2 "
-                                  "ORDER BY pos DESC, id DESC LIMIT 1");
+    s.first_other =
+        Statement(db_, "SELECT pos FROM records WHERE id <> ?1 ORDER BY pos, id LIMIT 1");
+    s.last_other =
+        Statement(db_, "SELECT pos FROM records WHERE id <> ?1 ORDER BY pos DESC, id DESC LIMIT 1");
+    s.before_pos = Statement(db_,
+                             "SELECT pos FROM records WHERE pos < ?1 AND id <> ?2 "
+                             "ORDER BY pos DESC, id DESC LIMIT 1");
     s.own_pos = Statement(db_, "SELECT pos FROM records WHERE id = ?1");
     s.set_pos = Statement(db_, "UPDATE records SET pos = ?2 WHERE id = ?1");
 }
@@ -787,21 +830,25 @@ std::vector<Value> SqliteStore::read(Id id, Seen* seen) {
 
 void SqliteStore::bind_fields(Statement& st, const std::vector<Value>& values, int first) {
     if (values.size() != fields_.size()) {
-        throw StoreError(say(path_, "expects " + std::to_string(fields_.size()) +
-                                        " fields in a record."));
+        throw StoreError(
+            say(path_, "expects " + std::to_string(fields_.size()) + " fields in a record."));
     }
     for (std::size_t i = 0; i < fields_.size(); ++i) {
         int p = first + static_cast<int>(i);
         const Value& v = values[i];
         switch (fields_[i].kind) {
-        case Kind::text: st.bind(p, std::string_view(v.text)); break;
-        case Kind::real: st.bind(p, std::isfinite(v.number) ? v.number : 0.0); break;
-        default: {
-            double n = std::isfinite(v.number) ? std::trunc(v.number) : 0.0;
-            constexpr double top = 9.2e18;
-            n = n > top ? top : n < -top ? -top : n;
-            st.bind(p, static_cast<std::int64_t>(n));
-        }
+            case Kind::text:
+                st.bind(p, std::string_view(v.text));
+                break;
+            case Kind::real:
+                st.bind(p, std::isfinite(v.number) ? v.number : 0.0);
+                break;
+            default: {
+                double n = std::isfinite(v.number) ? std::trunc(v.number) : 0.0;
+                constexpr double top = 9.2e18;
+                n = n > top ? top : n < -top ? -top : n;
+                st.bind(p, static_cast<std::int64_t>(n));
+            }
         }
     }
 }
@@ -838,8 +885,10 @@ void SqliteStore::save_sort_state(const SortState& state) {
 void SqliteStore::note_written(Id id) {
     SortState state = load_sort_state();
     if (state.keys.empty()) return;
-    if (state.misplaced == end) state.misplaced = id;
-    else if (state.misplaced != id) state = SortState{};
+    if (state.misplaced == end)
+        state.misplaced = id;
+    else if (state.misplaced != id)
+        state = SortState{};
     save_sort_state(state);
 }
 
@@ -912,8 +961,9 @@ CardfileStore::Id SqliteStore::add_batch(const std::vector<std::vector<Value>>& 
 void SqliteStore::refuse(Id id, const Seen& seen) {
     st_->exists.bind(1, id);
     if (single_id(st_->exists) != end) {
-        throw RecordChanged(say(path_, "holds a newer version of that record: another program changed it."),
-                            false, id);
+        throw RecordChanged(
+            say(path_, "holds a newer version of that record: another program changed it."), false,
+            id);
     }
     st_->at_or_after.bind(1, seen.place);
     Id now = single_id(st_->at_or_after);
@@ -922,7 +972,8 @@ void SqliteStore::refuse(Id id, const Seen& seen) {
         now = last.step() ? last.column_int(0) : end;
         last.reset();
     }
-    throw RecordChanged(say(path_, "no longer holds that record: another program removed it."), true, now);
+    throw RecordChanged(say(path_, "no longer holds that record: another program removed it."),
+                        true, now);
 }
 
 CardfileStore::Seen SqliteStore::change(Id id, const std::vector<Value>& values, const Seen& seen) {
@@ -976,9 +1027,15 @@ std::string SqliteStore::encode_keys(const std::vector<int>& keys) const {
     for (int k : keys) {
         if (!s.empty()) s += ',';
         switch (sort_rule(fields_[static_cast<std::size_t>(k)])) {
-        case SortRule::text: s += 't'; break;
-        case SortRule::date: s += 'd'; break;
-        case SortRule::number: s += 'n'; break;
+            case SortRule::text:
+                s += 't';
+                break;
+            case SortRule::date:
+                s += 'd';
+                break;
+            case SortRule::number:
+                s += 'n';
+                break;
         }
         s += std::to_string(k + 1);
     }
@@ -990,12 +1047,14 @@ std::string SqliteStore::key_expr(int field, const char* table) const {
     auto f = static_cast<std::size_t>(field);
     std::string c = std::string(table) + column(f);
     switch (sort_rule(fields_[f])) {
-    case SortRule::text: return c + " COLLATE NOCASE";
-    case SortRule::date:
-        // month-day-year: year, then month, then day, each as the number it spells
-        return "(CAST(substr(" + c + ", 7, 4) AS INTEGER) * 10000 + CAST(substr(" + c +
-               ", 1, 2) AS INTEGER) * 100 + CAST(substr(" + c + ", 4, 2) AS INTEGER))";
-    case SortRule::number: return c;
+        case SortRule::text:
+            return c + " COLLATE NOCASE";
+        case SortRule::date:
+            // month-day-year: year, then month, then day, each as the number it spells
+            return "(CAST(substr(" + c + ", 7, 4) AS INTEGER) * 10000 + CAST(substr(" + c +
+                   ", 1, 2) AS INTEGER) * 100 + CAST(substr(" + c + ", 4, 2) AS INTEGER))";
+        case SortRule::number:
+            return c;
     }
     return c;
 }
@@ -1034,16 +1093,18 @@ void SqliteStore::move_into_place(const std::vector<int>& keys, Id id) {
         for (std::size_t i = 0; i < keys.size(); ++i) {
             auto f = static_cast<std::size_t>(keys[i]);
             // The record's own key values, without a collation: the left side's applies.
-            std::string e = sort_rule(fields_[f]) == SortRule::text ? column(f) : key_expr(keys[i], "");
+            std::string e =
+                sort_rule(fields_[f]) == SortRule::text ? column(f) : key_expr(keys[i], "");
             x_cols += e + " AS k" + std::to_string(i) + ", ";
             right += "x.k" + std::to_string(i) + ", ";
         }
         // The first other record at or after a position, and whether it sorts before ours.
         s.probe_keys.clear();
-        s.probe = Statement(db_, "SELECT r.pos, (" + order_terms(keys, "r.") + ") < (" + right +
-                                     "x.pos, x.id) FROM records r, (SELECT " + x_cols +
-                                     "pos, id FROM records WHERE id = ?1) AS x "
-                                     "WHERE r.id <> ?1 AND r.pos >= ?2 ORDER BY r.pos, r.id LIMIT 1");
+        s.probe =
+            Statement(db_, "SELECT r.pos, (" + order_terms(keys, "r.") + ") < (" + right +
+                               "x.pos, x.id) FROM records r, (SELECT " + x_cols +
+                               "pos, id FROM records WHERE id = ?1) AS x "
+                               "WHERE r.id <> ?1 AND r.pos >= ?2 ORDER BY r.pos, r.id LIMIT 1");
         s.probe_keys = wanted;
     }
     Statement& probe = s.probe;
@@ -1083,8 +1144,10 @@ void SqliteStore::move_into_place(const std::vector<int>& keys, Id id) {
             std::int64_t at = found ? probe.column_int(0) : 0;
             bool before = found && probe.column_int(1) != 0;
             probe.reset();
-            if (before) low = at + 1;
-            else high = mid;
+            if (before)
+                low = at + 1;
+            else
+                high = mid;
         }
         probe.bind(1, id).bind(2, low);
         bool has_after = probe.step();
@@ -1132,7 +1195,8 @@ void SqliteStore::sort(const std::vector<std::string>& names) {
                 break;
             }
         }
-        if (found < 0) throw StoreError(say(path_, "has no field named \"" + name + "\" to sort by."));
+        if (found < 0)
+            throw StoreError(say(path_, "has no field named \"" + name + "\" to sort by."));
         keys.push_back(found);
     }
     if (keys.empty()) {
@@ -1207,7 +1271,8 @@ void copy_database(const std::string& from, const std::string& to) {
         }
         copy.close();
     } catch (const SqliteError& e) {
-        if (e.primary() == code::notadb) throw StoreError(say(from, "is not a database."), FileProblem::not_cardfile);
+        if (e.primary() == code::notadb)
+            throw StoreError(say(from, "is not a database."), FileProblem::not_cardfile);
         if (e.primary() == code::corrupt) {
             throw StoreError(say(from, "is damaged; no copy was made."), FileProblem::damaged);
         }
@@ -1215,8 +1280,12 @@ void copy_database(const std::string& from, const std::string& to) {
     }
 }
 
-int busy_wait_ms() { return busy_wait().load(); }
+int busy_wait_ms() {
+    return busy_wait().load();
+}
 
-void set_busy_wait_ms(int milliseconds) { busy_wait().store(milliseconds < 0 ? 0 : milliseconds); }
+void set_busy_wait_ms(int milliseconds) {
+    busy_wait().store(milliseconds < 0 ? 0 : milliseconds);
+}
 
 }  // namespace varnel

@@ -43,7 +43,7 @@ SortRule sort_rule(const StoredField& field);
 bool is_date_mask(const std::string& mask);
 
 class SqliteStore final : public CardfileStore {
-public:
+  public:
     static constexpr std::int64_t application_id = 0x56524E4C;  // "VRNL"
     static constexpr std::int64_t gap = 1024;                   // order step between records
 
@@ -92,7 +92,8 @@ public:
     long count_between(Id from, Id to) override;
     long count_passing(const RecordTest& test) override;
     Id nth(long k) override;
-    void each_passing_with_texts(const std::vector<RecordTest>& tests, const std::vector<int>& fields,
+    void each_passing_with_texts(const std::vector<RecordTest>& tests,
+                                 const std::vector<int>& fields,
                                  const std::vector<int>& text_fields, const VisitTexts& visit,
                                  std::vector<long>* counts) override;
 
@@ -102,7 +103,7 @@ public:
     SortPath last_sort_path() const { return last_sort_path_; }
     const std::string& path() const { return path_; }
 
-private:
+  private:
     SqliteStore(std::string path, CardName card, std::vector<StoredField> fields);
 
     struct Statements;
@@ -112,8 +113,8 @@ private:
     };
     Queries& queries();
     struct SortState {
-        std::string keys;        // encoded key list the file is sorted by; "" = unknown
-        Id misplaced = end;      // the one record out of place, or end
+        std::string keys;    // encoded key list the file is sorted by; "" = unknown
+        Id misplaced = end;  // the one record out of place, or end
     };
 
     // Opens the file at path_, holding mark (or, when it holds none, a new open mark).

@@ -20,6 +20,8 @@ void create_text_list(TextList& list, int count) {
     for (int i = 1; i <= count; ++i) list.set_item(i, "");
 }
 
-void set_list_item(TextList& list, int index, std::string_view text) { list.set_item(index, text); }
+void set_list_item(TextList& list, int index, std::string_view text) {
+    list.set_item(index, text);
+}
 
 }  // namespace varnel

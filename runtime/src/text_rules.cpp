@@ -9,7 +9,9 @@ namespace varnel::text {
 
 namespace {
 
-bool is_continuation(unsigned char c) { return (c & 0xC0) == 0x80; }
+bool is_continuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
 
 // Length in bytes of the well-formed UTF-8 sequence starting at s[i], or 0 if malformed.
 std::size_t sequence_length(std::string_view s, std::size_t i) {
@@ -42,7 +44,9 @@ std::size_t sequence_length(std::string_view s, std::size_t i) {
     return n;
 }
 
-char fold(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+char fold(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+}
 
 }  // namespace
 
@@ -63,7 +67,9 @@ std::size_t byte_offset(std::string_view s, std::size_t i) {
     return s.size();
 }
 
-std::string cut(std::string_view s, std::size_t n) { return std::string(s.substr(0, byte_offset(s, n))); }
+std::string cut(std::string_view s, std::size_t n) {
+    return std::string(s.substr(0, byte_offset(s, n)));
+}
 
 std::string substring(std::string_view s, std::size_t start, std::size_t count) {
     const std::size_t from = byte_offset(s, start);
@@ -118,7 +124,9 @@ bool well_formed(std::string_view s) {
     return true;
 }
 
-double divide(double a, double b) { return b == 0 ? 0.0 : a / b; }
+double divide(double a, double b) {
+    return b == 0 ? 0.0 : a / b;
+}
 
 std::int32_t to_long(double v) {
     if (std::isnan(v)) return 0;

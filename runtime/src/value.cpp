@@ -5,14 +5,22 @@ namespace varnel {
 
 const char* kind_name(Kind k) {
     switch (k) {
-    case Kind::text: return "text";
-    case Kind::real: return "real";
-    case Kind::long_int: return "long";
-    case Kind::short_int: return "short";
-    case Kind::choice: return "choice";
-    case Kind::list: return "list";
-    case Kind::button: return "button";
-    case Kind::label: return "label";
+        case Kind::text:
+            return "text";
+        case Kind::real:
+            return "real";
+        case Kind::long_int:
+            return "long";
+        case Kind::short_int:
+            return "short";
+        case Kind::choice:
+            return "choice";
+        case Kind::list:
+            return "list";
+        case Kind::button:
+            return "button";
+        case Kind::label:
+            return "label";
     }
     return "?";
 }
@@ -35,11 +43,16 @@ double as_number(const Value& v) {
 
 bool values_equal(const Value& left, const Value& right) {
     switch (left.type) {
-    case Value::Type::text: return text::equal(left.text, as_text(right));
-    case Value::Type::number: return left.number == as_number(right);
-    case Value::Type::list_texts: return right.type == left.type && left.texts == right.texts;
-    case Value::Type::list_numbers: return right.type == left.type && left.numbers == right.numbers;
-    case Value::Type::none: return right.type == Value::Type::none;
+        case Value::Type::text:
+            return text::equal(left.text, as_text(right));
+        case Value::Type::number:
+            return left.number == as_number(right);
+        case Value::Type::list_texts:
+            return right.type == left.type && left.texts == right.texts;
+        case Value::Type::list_numbers:
+            return right.type == left.type && left.numbers == right.numbers;
+        case Value::Type::none:
+            return right.type == Value::Type::none;
     }
     return false;
 }

@@ -24,9 +24,15 @@ void set_main_window(WindowId window) {
     stack().main = window;
     stack().current = window;
 }
-WindowId main_window() { return stack().main; }
-WindowId current_window() { return stack().current; }
-void set_current_window(WindowId window) { stack().current = window; }
+WindowId main_window() {
+    return stack().main;
+}
+WindowId current_window() {
+    return stack().current;
+}
+void set_current_window(WindowId window) {
+    stack().current = window;
+}
 
 WindowId open_card_window(const WindowSpec& spec) {
     WindowStack& s = stack();
@@ -55,7 +61,9 @@ void run_card(Card& card, Event& event) {
     card.take_chosen_object();
 }
 
-void draw_card(const Card& card) { host().draw_card(current_window(), card); }
+void draw_card(const Card& card) {
+    host().draw_card(current_window(), card);
+}
 
 void wait_event(WindowId main, Event& event) {
     release_cardfiles();
@@ -70,8 +78,12 @@ int set_chosen_object(Card& card, const std::string& object, Event& event) {
     return status::done;
 }
 
-void clear_card(Card& card) { card.clear(); }
+void clear_card(Card& card) {
+    card.clear();
+}
 
-void beep() { host().beep(); }
+void beep() {
+    host().beep();
+}
 
 }  // namespace varnel

@@ -54,7 +54,8 @@ Event ScriptedHost::run_card(WindowId window, Card& card) {
                              : card.chosen_object();
     log_.push_back({"run", card.name(), detail, {}, 0});
     if (runs_.empty())
-        throw std::runtime_error("the flow ran card " + card.name() + " but the test gave no answer");
+        throw std::runtime_error("the flow ran card " + card.name() +
+                                 " but the test gave no answer");
     CardAnswer answer = std::move(runs_.front());
     runs_.pop_front();
     return answer(card);
@@ -63,14 +64,16 @@ Event ScriptedHost::run_card(WindowId window, Card& card) {
 void ScriptedHost::draw_card(WindowId window, const Card& card) {
     (void)window;
     std::string detail;
-    if (card.def().find("PJ-%") >= 0) detail = std::to_string(static_cast<long>(card.number("PJ-%")));
+    if (card.def().find("PJ-%") >= 0)
+        detail = std::to_string(static_cast<long>(card.number("PJ-%")));
     log_.push_back({"draw", card.name(), detail, {}, 0});
 }
 
 Event ScriptedHost::wait_event(WindowId main_window) {
     (void)main_window;
     log_.push_back({"wait_event", {}, {}, {}, 0});
-    if (events_.empty()) throw std::runtime_error("the main window waited but the test gave no event");
+    if (events_.empty())
+        throw std::runtime_error("the main window waited but the test gave no event");
     Event e = events_.front();
     events_.pop_front();
     return e;
@@ -79,7 +82,9 @@ Event ScriptedHost::wait_event(WindowId main_window) {
 int ScriptedHost::filebox(int kind, const std::string& title, const std::string& mask,
                           std::string& name, WindowId owner) {
     (void)owner;
-    if (files_.empty()) throw std::runtime_error("a file dialog \"" + title + "\" opened but the test gave no answer");
+    if (files_.empty())
+        throw std::runtime_error("a file dialog \"" + title +
+                                 "\" opened but the test gave no answer");
     std::string answer = files_.front();
     files_.pop_front();
     log_.push_back({"filebox", title, std::to_string(kind) + " " + mask + " " + answer, {}, 0});
@@ -90,7 +95,8 @@ int ScriptedHost::filebox(int kind, const std::string& title, const std::string&
 
 int ScriptedHost::printbox(WindowId owner) {
     (void)owner;
-    if (printers_.empty()) throw std::runtime_error("a printer dialog opened but the test gave no answer");
+    if (printers_.empty())
+        throw std::runtime_error("a printer dialog opened but the test gave no answer");
     const bool ok = printers_.front();
     printers_.pop_front();
     log_.push_back({"printbox", {}, ok ? "ok" : "cancel", {}, 0});
@@ -115,23 +121,30 @@ void ScriptedHost::play_sound(int sound) {
     log_.push_back({"play", sounds_.count(sound) ? sounds_[sound] : std::string{}, {}, {}, 0});
 }
 
-void ScriptedHost::wait_sound() { log_.push_back({"wait_sound", {}, {}, {}, 0}); }
+void ScriptedHost::wait_sound() {
+    log_.push_back({"wait_sound", {}, {}, {}, 0});
+}
 
 void ScriptedHost::eject_sound(int sound) {
     log_.push_back({"eject", sounds_.count(sound) ? sounds_[sound] : std::string{}, {}, {}, 0});
     sounds_.erase(sound);
 }
 
-void ScriptedHost::beep() { log_.push_back({"beep", {}, {}, {}, 0}); }
+void ScriptedHost::beep() {
+    log_.push_back({"beep", {}, {}, {}, 0});
+}
 
 void ScriptedHost::open_help(const std::string& file, int context, WindowId owner) {
     (void)owner;
     log_.push_back({"help", file, std::to_string(context), {}, 0});
 }
 
-void ScriptedHost::close_help(const std::string& file) { log_.push_back({"close_help", file, {}, {}, 0}); }
+void ScriptedHost::close_help(const std::string& file) {
+    log_.push_back({"close_help", file, {}, {}, 0});
+}
 
-void ScriptedHost::message_box(const std::string& caption, const std::string& text, MessageIcon icon) {
+void ScriptedHost::message_box(const std::string& caption, const std::string& text,
+                               MessageIcon icon) {
     (void)icon;
     log_.push_back({"msgbox", caption, text, {}, 0});
 }
@@ -140,7 +153,11 @@ void ScriptedHost::focus_requested(const Card& card, const std::string& object) 
     log_.push_back({"focus", card.name(), object, {}, 0});
 }
 
-HostGuard::HostGuard(Host& h) { set_host(&h); }
-HostGuard::~HostGuard() { set_host(nullptr); }
+HostGuard::HostGuard(Host& h) {
+    set_host(&h);
+}
+HostGuard::~HostGuard() {
+    set_host(nullptr);
+}
 
 }  // namespace varnel::testing

@@ -15,26 +15,26 @@ namespace varnel::testing {
 // host is written to a log the test can check. A run with no answer left fails the test
 // by throwing, so a flow that waits for more than the test expected cannot hang.
 class ScriptedHost : public Host {
-public:
+  public:
     // One answer to a card run: may change the card's values (as a person typing would),
     // then returns the event that ends the run.
     using CardAnswer = std::function<Event(Card&)>;
 
     struct Logged {
-        std::string what;   // "open", "close", "run", "draw", "filebox", "printbox", "print",
-                            // "sound", "play", "wait_sound", "eject", "beep", "help",
-                            // "close_help", "msgbox", "focus", "wait_event"
-        std::string card;   // card name, window title, dialog title, sound file...
-        std::string detail; // chosen object, answer, message text...
+        std::string what;    // "open", "close", "run", "draw", "filebox", "printbox", "print",
+                             // "sound", "play", "wait_sound", "eject", "beep", "help",
+                             // "close_help", "msgbox", "focus", "wait_event"
+        std::string card;    // card name, window title, dialog title, sound file...
+        std::string detail;  // chosen object, answer, message text...
         Rect rect;
         unsigned style = 0;
     };
 
     // Queue answers.
     void answer_run(CardAnswer answer) { runs_.push_back(std::move(answer)); }
-    void click(const std::string& button);      // a run that ends with a click on button
-    void press_esc();                           // a run that ends with the empty event
-    void close_box();                           // a run that ends with the close box
+    void click(const std::string& button);  // a run that ends with a click on button
+    void press_esc();                       // a run that ends with the empty event
+    void close_box();                       // a run that ends with the close box
     void answer_menu(int menu, int item) { events_.push_back(Event::menu_command(menu, item)); }
     void answer_main_close() { events_.push_back(Event::close_box()); }
     void answer_file(std::string path) { files_.push_back(std::move(path)); }  // "" = cancel
@@ -70,7 +70,7 @@ public:
                      MessageIcon icon) override;
     void focus_requested(const Card& card, const std::string& object) override;
 
-private:
+  private:
     std::deque<CardAnswer> runs_;
     std::deque<Event> events_;
     std::deque<std::string> files_;
@@ -86,7 +86,7 @@ private:
 
 // Installs a host for the lifetime of the guard (tests).
 class HostGuard {
-public:
+  public:
     explicit HostGuard(Host& h);
     ~HostGuard();
 };

@@ -23,22 +23,24 @@ const char* const record_card = R"({
     {"kind": "label", "text": "Name:", "buddy": "Name", "rect": [0, 0, 10, 10]}
   ]})";
 
-Card make_card() { return Card(parse_card(record_card, "T-Card.json")); }
+Card make_card() {
+    return Card(parse_card(record_card, "T-Card.json"));
+}
 
 }  // namespace
 
 TEST(Card, ValuesFollowTheRulesOfTheirKind) {
     Card c = make_card();
     c.set_text("Name", "Abcdefg");
-    EXPECT_EQ(c.text("Name"), "Abcde");                 // cut to size
+    EXPECT_EQ(c.text("Name"), "Abcde");  // cut to size
     c.set_text("SSN", "123456789");
-    EXPECT_EQ(c.text("SSN"), "123-56-89  ");            // positional: fixed characters stay
+    EXPECT_EQ(c.text("SSN"), "123-56-89  ");  // positional: fixed characters stay
     c.set_text("SSN", "123-45-6789");
     EXPECT_EQ(c.text("SSN"), "123-45-6789");
     c.set_text("SSN", "");
-    EXPECT_EQ(c.text("SSN"), "   -  -    ");            // empty text gives the blank form
+    EXPECT_EQ(c.text("SSN"), "   -  -    ");  // empty text gives the blank form
     c.set_number("Year", 1995.9);
-    EXPECT_EQ(c.number("Year"), 1995);                  // truncates
+    EXPECT_EQ(c.number("Year"), 1995);  // truncates
     c.set_number("Key", -7.5);
     EXPECT_EQ(c.number("Key"), -7);
     c.set_number("Amount", -5.25);
@@ -46,7 +48,7 @@ TEST(Card, ValuesFollowTheRulesOfTheirKind) {
     c.set_choice("Freq", 3);
     EXPECT_EQ(c.choice("Freq"), 3);
     c.set_choice("Freq", 4);
-    EXPECT_EQ(c.choice("Freq"), 0);                     // out of range is none
+    EXPECT_EQ(c.choice("Freq"), 0);  // out of range is none
 }
 
 TEST(Card, ClearRestoresDesignValues) {
@@ -72,14 +74,14 @@ TEST(Card, ListItemsCountFromOneAndReadEmptyPastTheEnd) {
     EXPECT_EQ(c.list_item("Options", 3), "");
     EXPECT_EQ(c.list_item("Options", 0), "");
     EXPECT_EQ(c.set_list_item("Options", 3, "c"), 1);
-    EXPECT_NE(c.set_list_item("Options", 5, "e"), 1);   // past the capacity of 4
+    EXPECT_NE(c.set_list_item("Options", 5, "e"), 1);  // past the capacity of 4
     EXPECT_EQ(c.remove_list_item("Options", 1), 1);
     EXPECT_EQ(c.list_texts("Options"), (std::vector<std::string>{"b", "c"}));
     EXPECT_NE(c.remove_list_item("Options", 3), 1);
     c.select("Options", 2);
     EXPECT_EQ(c.selection("Options"), 2);
     c.remove_list_item("Options", 2);
-    EXPECT_EQ(c.selection("Options"), 1);               // highlight stays within the list
+    EXPECT_EQ(c.selection("Options"), 1);  // highlight stays within the list
 }
 
 // A text list with a text capacity gives each line its share: 20 characters over 4 lines
@@ -138,7 +140,8 @@ TEST(CardLoader, FaultsNameTheFileAndTheObject) {
          "object \"A\": the name is used twice"},
         {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "label", "colour": 1, "rect": [0,0,1,1]}]})",
          "unknown key \"colour\""},
-        {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "label"}]})", "\"rect\" is missing"},
+        {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "label"}]})",
+         "\"rect\" is missing"},
         {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "label", "align": "middle", "rect": [0,0,1,1]}]})",
          "object \"A\": \"align\" must be \"left\", \"right\" or \"center\""},
         {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "real", "align": "right", "rect": [0,0,1,1]}]})",
@@ -152,12 +155,15 @@ TEST(CardLoader, FaultsNameTheFileAndTheObject) {
         {R"({"card": "X", "objects": []})", "\"extent\" must be [width, height]"},
         {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "list", "size": 40, "rect": [0,0,1,1]}]})",
          "a list with a \"size\" needs a \"capacity\""},
-        {R"({"card": "X", "extent": [1, 1], "objects": [], "tab_order": ["Z"]})", "\"tab_order\" names no object: Z"},
+        {R"({"card": "X", "extent": [1, 1], "objects": [], "tab_order": ["Z"]})",
+         "\"tab_order\" names no object: Z"},
         {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "label", "rect": [0,0,1,1]}], "default": "A"})",
          "\"default\" names no button of the card: A"},
-        {R"({"card": "X", "extent": [1, 1], "objects": [], "default": "OkBtn"})", "\"default\" names no button"},
+        {R"({"card": "X", "extent": [1, 1], "objects": [], "default": "OkBtn"})",
+         "\"default\" names no button"},
         // Numbers out of range and values of the wrong type.
-        {R"({"card": "X", "extent": [1e400, 1], "objects": []})", "card: \"extent\": the number 1e400 is out of range"},
+        {R"({"card": "X", "extent": [1e400, 1], "objects": []})",
+         "card: \"extent\": the number 1e400 is out of range"},
         {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "label", "rect": [0, -1e999, 1, 1]}]})",
          "object \"A\": the number -1e999 is out of range"},
         {R"({"card": "X", "extent": [1, 1], "objects": [{"kind": "label", "rect": [0, 0, 1e309, 1]}]})",
@@ -168,12 +174,15 @@ TEST(CardLoader, FaultsNameTheFileAndTheObject) {
          "object \"A\": \"size\" must lie between 1 and 32000"},
         {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "label", "rect": [0, 0, 4294967297, 1]}]})",
          "object \"A\": \"rect\" must hold numbers from -32767 to 32767"},
-        {R"({"card": "X", "extent": [99999999999, 1], "objects": []})", "card X: \"extent\" must hold sizes from 0 to 32767"},
-        {R"({"card": "X", "extent": [-1, 1], "objects": []})", "card X: \"extent\" must hold sizes from 0 to 32767"},
+        {R"({"card": "X", "extent": [99999999999, 1], "objects": []})",
+         "card X: \"extent\" must hold sizes from 0 to 32767"},
+        {R"({"card": "X", "extent": [-1, 1], "objects": []})",
+         "card X: \"extent\" must hold sizes from 0 to 32767"},
         {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "list", "rows": 2, "items": [1, 2], "rect": [0,0,1,1]}]})",
          "object \"A\": \"items\" must be a list of texts"},
         {R"({"card": 7, "extent": [1, 1], "objects": []})", "card: \"card\" must be a text"},
-        {R"({"card": "X", "extent": [1, 1], "objects": {"name": "A"}})", "\"objects\" must be a list"},
+        {R"({"card": "X", "extent": [1, 1], "objects": {"name": "A"}})",
+         "\"objects\" must be a list"},
         {R"({"card": "X", "extent": [1, 1], "objects": [[1]]})", "object 1: must be an object"},
         {R"({"card": "X", "extent": [1, 1], "objects": [{"name": "A", "kind": "label", "rect": [0,0,1,1]}, {"name": "B", "kind": "label", "rect": [0,0,1,1)]}]})",
          "object \"B\": not valid JSON"},
@@ -243,14 +252,18 @@ TEST(CardLoader, MnemonicsAreUniqueWithinACardAndEveryRecordCardLabelHasOne) {
         const CardDef& def = set.card(name).def();
         std::map<char, std::string> taken;
         for (const ObjectDef& o : def.objects) {
-            const std::string& text = o.kind == Kind::button ? o.caption : o.kind == Kind::label ? o.label : std::string();
+            const std::string& text = o.kind == Kind::button  ? o.caption
+                                      : o.kind == Kind::label ? o.label
+                                                              : std::string();
             const char m = mnemonic(text);
-            if (o.kind == Kind::label && !o.buddy.empty() && (name == "CPR-Card" || name == "PMT-Card")) {
+            if (o.kind == Kind::label && !o.buddy.empty() &&
+                (name == "CPR-Card" || name == "PMT-Card")) {
                 EXPECT_NE(m, 0) << name << ": " << text;
             }
             if (m == 0) continue;
             const auto [at, fresh] = taken.emplace(m, text);
-            EXPECT_TRUE(fresh) << name << ": \"" << text << "\" and \"" << at->second << "\" share " << m;
+            EXPECT_TRUE(fresh) << name << ": \"" << text << "\" and \"" << at->second << "\" share "
+                               << m;
         }
     }
 }
@@ -281,8 +294,18 @@ TEST(CardValues, ATextTakenOverIsHeldAsACopiedOne) {
     CardSet set = CardSet::from_folder(VARNEL_CARDS_DIR);
     Card& taken = set.card("PMT-Card");
     Card copied(taken.shared_def());
-    const std::vector<std::string> pieces = {"a", "Z", "1", "-", " ", "\n", "\t", "\xc3\xab", "\xff", "\xe2\x82\xac",
-                                             std::string(1, '\0'), "0123456789"};
+    const std::vector<std::string> pieces = {"a",
+                                             "Z",
+                                             "1",
+                                             "-",
+                                             " ",
+                                             "\n",
+                                             "\t",
+                                             "\xc3\xab",
+                                             "\xff",
+                                             "\xe2\x82\xac",
+                                             std::string(1, '\0'),
+                                             "0123456789"};
     unsigned seed = 5;
     const auto next = [&] { return seed = seed * 1103515245u + 12345u; };
     for (const char* object : {"PMT-Date", "PMT-PayeeName", "PMT-Doc"}) {

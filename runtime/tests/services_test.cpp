@@ -20,11 +20,10 @@ TEST(TextServices, CopyTextBuildsTheDateKeyOfADate) {
         const char* date;
         std::int32_t key;
     } cases[] = {
-        {"06-15-1995", 19950615},
-        {"12-31-1995", 19951231},
-        {"  -  -    ", 0},      // nothing typed: no digits at position 1
-        {"06-15-    ", 0},      // no year: the text starts with spaces
-        {"06-1 -1995", 1995061}, // the digits up to the first non-digit
+        {"06-15-1995", 19950615}, {"12-31-1995", 19951231},
+        {"  -  -    ", 0},        // nothing typed: no digits at position 1
+        {"06-15-    ", 0},        // no year: the text starts with spaces
+        {"06-1 -1995", 1995061},  // the digits up to the first non-digit
     };
     for (const Case& c : cases) {
         std::string work;
@@ -82,7 +81,7 @@ TEST(DateServices, BothFormatsAreTenCharacters) {
 }
 
 class FileServices : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("varnel-services-" + std::to_string(::getpid()));
         fs::remove_all(dir);
@@ -102,29 +101,34 @@ TEST_F(FileServices, CopyAFileCopiesAndNeverOntoItself) {
     EXPECT_EQ(Copy_a_File((dir / "a.CPR").string(), (dir / "b.CPR").string(), 0), status::done);
     EXPECT_EQ(read(dir / "b.CPR"), "records");
     // Onto itself, also through another spelling of the same path: refused, file intact.
-    EXPECT_NE(Copy_a_File((dir / "a.CPR").string(), (dir / "." / "a.CPR").string(), 0), status::done);
+    EXPECT_NE(Copy_a_File((dir / "a.CPR").string(), (dir / "." / "a.CPR").string(), 0),
+              status::done);
     EXPECT_EQ(read(dir / "a.CPR"), "records");
     // A missing source or an unwritable target fails and leaves no temporary file behind.
     EXPECT_NE(Copy_a_File((dir / "none").string(), (dir / "c.CPR").string(), 0), status::done);
-    EXPECT_NE(Copy_a_File((dir / "a.CPR").string(), (dir / "no" / "c.CPR").string(), 0), status::done);
+    EXPECT_NE(Copy_a_File((dir / "a.CPR").string(), (dir / "no" / "c.CPR").string(), 0),
+              status::done);
     std::size_t files = 0;
     for (auto& e : fs::directory_iterator(dir)) files += e.is_regular_file();
     EXPECT_EQ(files, 2u);
     // An empty file copies as an empty file; a database that is damaged is not copied.
     write(dir / "empty.CPR", "");
-    EXPECT_EQ(Copy_a_File((dir / "empty.CPR").string(), (dir / "empty copy.CPR").string(), 0), status::done);
+    EXPECT_EQ(Copy_a_File((dir / "empty.CPR").string(), (dir / "empty copy.CPR").string(), 0),
+              status::done);
     EXPECT_EQ(read(dir / "empty copy.CPR"), "");
     {
         Card card(load_card_file(std::string(VARNEL_CARDS_DIR) + "/CPR-Card.json"));
         Cardfile file;
-        ASSERT_EQ(open_cardfile(open_mode::create, file, (dir / "damaged.CPR").string(), card), status::done);
+        ASSERT_EQ(open_cardfile(open_mode::create, file, (dir / "damaged.CPR").string(), card),
+                  status::done);
         card.set_text("CPR Notes", std::string(180, 'n'));
         for (int i = 0; i < 300; ++i) ASSERT_EQ(add_record(file), status::done);
     }
     fs::resize_file(dir / "damaged.CPR", fs::file_size(dir / "damaged.CPR") / 2);
     std::string why;
-    EXPECT_EQ(varnel::services::copy_file((dir / "damaged.CPR").string(), (dir / "d.CPR").string(), &why),
-              status::failed);
+    EXPECT_EQ(
+        varnel::services::copy_file((dir / "damaged.CPR").string(), (dir / "d.CPR").string(), &why),
+        status::failed);
     EXPECT_EQ(why, (dir / "damaged.CPR").string() + " is damaged; no copy was made.");
     EXPECT_FALSE(fs::exists(dir / "d.CPR"));
 }
@@ -167,7 +171,8 @@ TEST(ListServices, ListOperationsThroughTheExportedProcedures) {
 
 TEST(PrintModel, PageModeOneEndsThePageAndEndEndsAnOpenPage) {
     auto def = parse_card(R"({"card": "P", "extent": [300, 120], "objects": [
-        {"name": "N", "kind": "text", "size": 10, "rect": [0,0,1,1]}]})", "P.json");
+        {"name": "N", "kind": "text", "size": 10, "rect": [0,0,1,1]}]})",
+                          "P.json");
     Card c(def);
     varnel::testing::ScriptedHost h;
     varnel::testing::HostGuard guard(h);
@@ -185,13 +190,14 @@ TEST(PrintModel, PageModeOneEndsThePageAndEndEndsAnOpenPage) {
     ASSERT_EQ(job.pages.size(), 3u);
     EXPECT_EQ(job.pages[0].cards.size(), 2u);
     EXPECT_EQ(job.pages[2].cards.size(), 1u);
-    EXPECT_EQ(job.pages[0].cards[1].y, 120);      // second card below the first
+    EXPECT_EQ(job.pages[0].cards[1].y, 120);                   // second card below the first
     EXPECT_EQ(job.pages[1].cards[0].values[0].text, "rec 3");  // values at the moment of printing
 }
 
 TEST(PrintModel, TheFontInForceGoesWithEachCardAndAJobWithoutCardsHasNoPage) {
     auto def = parse_card(R"({"card": "P", "extent": [300, 120], "objects": [
-        {"name": "N", "kind": "text", "size": 10, "rect": [0,0,1,1]}]})", "P.json");
+        {"name": "N", "kind": "text", "size": 10, "rect": [0,0,1,1]}]})",
+                          "P.json");
     Card c(def);
     varnel::testing::ScriptedHost h;
     varnel::testing::HostGuard guard(h);

@@ -14,10 +14,10 @@ TEST(TextRules, LengthAndCutCountCharactersNotBytes) {
     } cases[] = {
         {"", 0, 3, ""},
         {"Smith", 5, 3, "Smi"},
-        {"Müller", 6, 2, "Mü"},           // two-byte character kept whole
+        {"Müller", 6, 2, "Mü"},  // two-byte character kept whole
         {"Ñandú Pérez", 11, 5, "Ñandú"},
-        {"€€€", 3, 1, "€"},               // three-byte characters
-        {"abc", 3, 10, "abc"},            // cutting past the end keeps all
+        {"€€€", 3, 1, "€"},     // three-byte characters
+        {"abc", 3, 10, "abc"},  // cutting past the end keeps all
     };
     for (const Case& c : cases) {
         EXPECT_EQ(text::length(c.text), c.length) << c.text;
@@ -32,11 +32,11 @@ TEST(TextRules, EqualityIsWholeTextAndBlindToTheCaseOfAToZOnly) {
         bool equal;
     } cases[] = {
         {"SMITH", "smith", true},
-        {"Smith", "Smith ", false},   // trailing spaces count
+        {"Smith", "Smith ", false},  // trailing spaces count
         {"Smith ", "SMITH ", true},
-        {"Smi", "Smith", false},      // whole text, not a prefix
+        {"Smi", "Smith", false},  // whole text, not a prefix
         {"", "", true},
-        {"é", "É", false},            // only A-Z fold
+        {"é", "É", false},  // only A-Z fold
         {"   -  -    ", "   -  -    ", true},
     };
     for (const Case& c : cases) EXPECT_EQ(text::equal(c.a, c.b), c.equal) << c.a << " / " << c.b;
@@ -52,7 +52,7 @@ TEST(TextRules, CompareOrdersCaseBlind) {
 TEST(TextRules, NumbersAndDivision) {
     EXPECT_EQ(text::divide(5, 0), 0);
     EXPECT_DOUBLE_EQ(text::divide(1, 3) * 100, 100.0 / 3);
-    EXPECT_EQ(text::to_long(2.99), 2);      // truncates, never rounds
+    EXPECT_EQ(text::to_long(2.99), 2);  // truncates, never rounds
     EXPECT_EQ(text::to_long(-2.99), -2);
     EXPECT_EQ(text::to_short(40000), 32767);
     EXPECT_EQ(text::to_short(-40000), -32768);
@@ -65,7 +65,9 @@ TEST(TextRules, NumbersAndDivision) {
 
 TEST(TextRules, MalformedUtf8IsReplacedNotKept) {
     const std::string bad = std::string("ab") + char(0xC3) + "c" + char(0xFF);
-    EXPECT_EQ(text::sanitize(bad), "ab\xEF\xBF\xBD" "c\xEF\xBF\xBD");
+    EXPECT_EQ(text::sanitize(bad),
+              "ab\xEF\xBF\xBD"
+              "c\xEF\xBF\xBD");
     EXPECT_EQ(text::sanitize("Müller"), "Müller");
 }
 
@@ -75,11 +77,11 @@ TEST(ValueRules, RightOperandTakesTheLeftOperandsKind) {
         Value right;
         bool equal;
     } cases[] = {
-        {Value::of_text("5"), Value::of_number(5), true},         // number read as text "5"
-        {Value::of_text("5.0"), Value::of_number(5), false},      // ... so "5.0" differs
-        {Value::of_number(5), Value::of_text("5.0"), true},       // text read as number
+        {Value::of_text("5"), Value::of_number(5), true},     // number read as text "5"
+        {Value::of_text("5.0"), Value::of_number(5), false},  // ... so "5.0" differs
+        {Value::of_number(5), Value::of_text("5.0"), true},   // text read as number
         {Value::of_number(-5), Value::of_number(-5.0), true},
-        {Value::of_number(0), Value::of_text(""), true},          // choice none = 0
+        {Value::of_number(0), Value::of_text(""), true},  // choice none = 0
         {Value::of_text("abc"), Value::of_text("ABC"), true},
         {Value::of_text("abc"), Value::of_text("ABC "), false},
     };

@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include <varnel/host.h>
 #include <varnel/flow/binding.h>
+#include <varnel/host.h>
 
 // The main program's binding: its own table, compiled in, bound at start-up with the
 // flow library's binder (varnel/flow/binding.h).

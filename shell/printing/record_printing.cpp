@@ -3,11 +3,11 @@
 // with the progress card drawn while the records go out.
 #include <shell/printing/record_printing.h>
 
-#include <varnel/status.h>
-#include <varnel/windows.h>
 #include <varnel/flow/print_job.h>
 #include <varnel/flow/printed_report.h>
 #include <varnel/flow/progress.h>
+#include <varnel/status.h>
+#include <varnel/windows.h>
 
 #include <shell/messages.h>
 

@@ -23,10 +23,9 @@ std::vector<std::string>& calls() {
 
 template <int N>
 void entry(WindowId parent) {
-    static const char* names[] = {"payment",      "arrears",          "child",
-                                  "payee",        "insurance",        "recipient",
-                                  "payee labels", "recipient labels", "statement",
-                                  "about"};
+    static const char* names[] = {"payment",   "arrears",   "child",        "payee",
+                                  "insurance", "recipient", "payee labels", "recipient labels",
+                                  "statement", "about"};
     calls().push_back(std::string(names[N]) + " " + std::to_string(parent));
 }
 
@@ -127,9 +126,9 @@ TEST_F(CommandLoopTest, EveryModuleIsEnteredInsideItsScope) {
     host_.answer_main_close();
     run_command_loop(program_, files_, modules_, scope);
     const std::vector<std::string> expected = {
-        "VRN21-06 (", ")", "VRN21-07 (", ")", "VRN21-02 (", ")",
-        "VRN21-03 (", ")", "VRN21-04 (", ")", "VRN21-05 (", ")",
-        "VRN21-08 (", ")", "VRN21-09 (", ")", "VRN21-10 (", ")", "VRN21-01 (", ")"};
+        "VRN21-06 (", ")", "VRN21-07 (", ")", "VRN21-02 (", ")", "VRN21-03 (", ")",
+        "VRN21-04 (", ")", "VRN21-05 (", ")", "VRN21-08 (", ")", "VRN21-09 (", ")",
+        "VRN21-10 (", ")", "VRN21-01 (", ")"};
     EXPECT_EQ(scopes, expected);
     EXPECT_EQ(calls().size(), 11u);
     EXPECT_EQ(calls()[0], "payment 7");

@@ -30,9 +30,9 @@ TEST(MessageLine, FortyCharactersAreShownWhole) {
     view->move(card_left, 13);
 
     // Texts of the kind the flows give: words, digits, capitals, leading spaces.
-    for (const std::string& text : std::vector<std::string>{"Please enter a payment date before 2027.",
-                                    "Record 12 of 40 changed: PAYMENT AMOUNT.",
-                                    "     Please enter the case number again."}) {
+    for (const std::string& text : std::vector<std::string>{
+             "Please enter a payment date before 2027.", "Record 12 of 40 changed: PAYMENT AMOUNT.",
+             "     Please enter the case number again."}) {
         ASSERT_EQ(text.size(), 40u);
         card.set_text("UserMsg", text);
         view->load(card);
@@ -45,7 +45,8 @@ TEST(MessageLine, FortyCharactersAreShownWhole) {
         QStyleOptionFrame option;
         option.initFrom(line);
         option.lineWidth = line->hasFrame() ? 1 : 0;
-        const QRect area = line->style()->subElementRect(QStyle::SE_LineEditContents, &option, line)
+        const QRect area = line->style()
+                               ->subElementRect(QStyle::SE_LineEditContents, &option, line)
                                .marginsRemoved(line->textMargins());
         EXPECT_LE(QFontMetrics(line->font()).horizontalAdvance(line->text()), area.width() - 4)
             << text;

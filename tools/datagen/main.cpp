@@ -82,7 +82,8 @@ int main(int argc, char** argv) {
     const bool cases = std::string(argv[1]) == "cases";
     const long n = std::strtol(argv[2], nullptr, 10);
     const std::string path = argv[3];
-    const auto seed = static_cast<std::uint32_t>(argc > 4 ? std::strtoul(argv[4], nullptr, 10) : 1995);
+    const auto seed =
+        static_cast<std::uint32_t>(argc > 4 ? std::strtoul(argv[4], nullptr, 10) : 1995);
 
     CardSet cards = CardSet::from_embedded(embedded_cards());
     Card& card = cards.card(cases ? "CPR-Card" : "PMT-Card");
@@ -113,8 +114,9 @@ int main(int argc, char** argv) {
         if (rows.size() == 1000) flush();
     }
     flush();
-    const std::vector<std::string> order = cases ? std::vector<std::string>{"CPR Child Name"}
-                                                 : std::vector<std::string>{"PMT-SortDate", "PMT-PayeeName"};
+    const std::vector<std::string> order =
+        cases ? std::vector<std::string>{"CPR Child Name"}
+              : std::vector<std::string>{"PMT-SortDate", "PMT-PayeeName"};
     if (sort_cardfile(file, order) != status::done) {
         std::cerr << file.reason() << "\n";
         return 1;

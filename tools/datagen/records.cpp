@@ -7,44 +7,57 @@ namespace varnel::datagen {
 
 namespace {
 const char* const first_names[] = {
-    "James", "Mary", "Robert", "Patricia", "John", "Jennifer", "Michael", "Linda", "David",
-    "Elizabeth", "William", "Barbara", "Richard", "Susan", "Joseph", "Jessica", "Thomas",
-    "Sarah", "Carlos", "Karen", "Daniel", "Lisa", "Matthew", "Nancy", "Anthony", "Betty",
-    "Mark", "Margaret", "Donald", "Sandra", "Steven", "Ashley", "José", "Kimberly", "Andrew",
-    "Emily", "Joshua", "Donna", "Kenneth", "Michelle", "Kevin", "Carol", "Brian", "Amanda",
-    "George", "Dorothy", "Timothy", "Melissa", "Ronald", "Deborah", "Zoë", "Renée"};
+    "James",   "Mary",      "Robert",  "Patricia", "John",    "Jennifer", "Michael", "Linda",
+    "David",   "Elizabeth", "William", "Barbara",  "Richard", "Susan",    "Joseph",  "Jessica",
+    "Thomas",  "Sarah",     "Carlos",  "Karen",    "Daniel",  "Lisa",     "Matthew", "Nancy",
+    "Anthony", "Betty",     "Mark",    "Margaret", "Donald",  "Sandra",   "Steven",  "Ashley",
+    "José",    "Kimberly",  "Andrew",  "Emily",    "Joshua",  "Donna",    "Kenneth", "Michelle",
+    "Kevin",   "Carol",     "Brian",   "Amanda",   "George",  "Dorothy",  "Timothy", "Melissa",
+    "Ronald",  "Deborah",   "Zoë",     "Renée"};
 const char* const surnames[] = {
-    "Smith", "Johnson", "Williams", "Brown", "Jones", "Garcia", "Miller", "Davis", "Rodriguez",
-    "Martinez", "Hernandez", "Lopez", "Gonzalez", "Wilson", "Anderson", "Thomas", "Taylor",
-    "Moore", "Jackson", "Martin", "Lee", "Perez", "Thompson", "White", "Harris", "Sanchez",
-    "Clark", "Ramirez", "Lewis", "Robinson", "Walker", "Young", "Allen", "King", "Wright",
-    "Scott", "Torres", "Nguyen", "Hill", "Flores", "Green", "Adams", "Nelson", "Baker",
-    "Hall", "Rivera", "Campbell", "Mitchell", "Carter", "Roberts", "Smithers", "O'Neil",
-    "Müller", "Peña"};
+    "Smith",     "Johnson",  "Williams",  "Brown",   "Jones",    "Garcia",   "Miller",   "Davis",
+    "Rodriguez", "Martinez", "Hernandez", "Lopez",   "Gonzalez", "Wilson",   "Anderson", "Thomas",
+    "Taylor",    "Moore",    "Jackson",   "Martin",  "Lee",      "Perez",    "Thompson", "White",
+    "Harris",    "Sanchez",  "Clark",     "Ramirez", "Lewis",    "Robinson", "Walker",   "Young",
+    "Allen",     "King",     "Wright",    "Scott",   "Torres",   "Nguyen",   "Hill",     "Flores",
+    "Green",     "Adams",    "Nelson",    "Baker",   "Hall",     "Rivera",   "Campbell", "Mitchell",
+    "Carter",    "Roberts",  "Smithers",  "O'Neil",  "Müller",   "Peña"};
 const char* const streets[] = {
-    "Main St", "Oak Ave", "Maple Dr", "Cedar Ln", "Elm St", "Pine Rd", "Washington Blvd",
-    "Lake View Dr", "Hillcrest Rd", "Park Ave", "Sunset Blvd", "River Rd", "Church St",
-    "Mill Creek Rd", "Highland Ave", "Forest Ct", "Meadow Ln", "Spring St"};
+    "Main St",         "Oak Ave",       "Maple Dr",     "Cedar Ln",  "Elm St",      "Pine Rd",
+    "Washington Blvd", "Lake View Dr",  "Hillcrest Rd", "Park Ave",  "Sunset Blvd", "River Rd",
+    "Church St",       "Mill Creek Rd", "Highland Ave", "Forest Ct", "Meadow Ln",   "Spring St"};
 const char* const cities[] = {
-    "Springfield, IL 62704", "Columbus, OH 43215", "Austin, TX 78701", "Madison, WI 53703",
-    "Salem, OR 97301", "Dover, DE 19901", "Albany, NY 12207", "Raleigh, NC 27601",
-    "Boise, ID 83702", "Lansing, MI 48933", "Topeka, KS 66603", "Helena, MT 59601",
-    "Frankfort, KY 40601", "Richmond, VA 23219", "Trenton, NJ 08608", "Santa Fe, NM 87501"};
-const char* const notes[] = {
-    "", "", "", "Order modified at review hearing.", "Payee changed employer; wage withholding pending.",
-    "Recipient moved; new address confirmed by letter.", "Arrears schedule agreed in court.",
-    "Medical support ordered separately.", "Payments by money order only.",
-    "Contempt hearing set; see file for details."};
-const char* const payment_notes[] = {
-    "", "", "Money order", "Check", "Wage withholding", "Partial payment", "Tax refund intercept",
-    "Cash at clerk's window"};
+    "Springfield, IL 62704", "Columbus, OH 43215", "Austin, TX 78701",  "Madison, WI 53703",
+    "Salem, OR 97301",       "Dover, DE 19901",    "Albany, NY 12207",  "Raleigh, NC 27601",
+    "Boise, ID 83702",       "Lansing, MI 48933",  "Topeka, KS 66603",  "Helena, MT 59601",
+    "Frankfort, KY 40601",   "Richmond, VA 23219", "Trenton, NJ 08608", "Santa Fe, NM 87501"};
+const char* const notes[] = {"",
+                             "",
+                             "",
+                             "Order modified at review hearing.",
+                             "Payee changed employer; wage withholding pending.",
+                             "Recipient moved; new address confirmed by letter.",
+                             "Arrears schedule agreed in court.",
+                             "Medical support ordered separately.",
+                             "Payments by money order only.",
+                             "Contempt hearing set; see file for details."};
+const char* const payment_notes[] = {"",
+                                     "",
+                                     "Money order",
+                                     "Check",
+                                     "Wage withholding",
+                                     "Partial payment",
+                                     "Tax refund intercept",
+                                     "Cash at clerk's window"};
 }  // namespace
 
 std::string RecordMaker::pick(const char* const* list, std::size_t n) {
     return list[std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_)];
 }
 
-int RecordMaker::between(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng_); }
+int RecordMaker::between(int low, int high) {
+    return std::uniform_int_distribution<int>(low, high)(rng_);
+}
 
 std::string RecordMaker::person(const std::string& surname) {
     return pick(first_names, std::size(first_names)) + " " + surname;
@@ -52,7 +65,8 @@ std::string RecordMaker::person(const std::string& surname) {
 
 std::string RecordMaker::ssn() {
     char buf[16];
-    std::snprintf(buf, sizeof buf, "9%02d-%02d-%04d", between(0, 99), between(70, 99), between(1, 9999));
+    std::snprintf(buf, sizeof buf, "9%02d-%02d-%04d", between(0, 99), between(70, 99),
+                  between(1, 9999));
     return buf;
 }
 
@@ -60,7 +74,9 @@ std::string RecordMaker::address() {
     return std::to_string(between(10, 9999)) + " " + pick(streets, std::size(streets));
 }
 
-std::string RecordMaker::city() { return pick(cities, std::size(cities)); }
+std::string RecordMaker::city() {
+    return pick(cities, std::size(cities));
+}
 
 void RecordMaker::make_case(Card& c) {
     c.clear();
@@ -79,7 +95,8 @@ void RecordMaker::make_case(Card& c) {
     c.set_text("CPR Recipient SSN", ssn());
     c.set_number("CPR Payment Amount", between(50, 1500) + between(0, 3) * 0.25);
     const int order_year = between(1988, 2026);
-    c.set_text("CPR Case Number", "DR-" + std::to_string(order_year) + "-" + std::to_string(between(100, 99999)));
+    c.set_text("CPR Case Number",
+               "DR-" + std::to_string(order_year) + "-" + std::to_string(between(100, 99999)));
     c.set_text("CPR File Number", "F" + std::to_string(between(10000, 999999)));
     c.set_text("CPR Civil Number", "CV " + std::to_string(between(1000, 99999)));
     char date[16];
@@ -107,7 +124,8 @@ int days_in(int year, int month) {
 }  // namespace
 
 PaymentLedger::PaymentLedger(std::uint32_t seed, long records) : maker_(seed) {
-    const long open = static_cast<long>(static_cast<double>(records) / (months_to_span * per_month)) + 1;
+    const long open =
+        static_cast<long>(static_cast<double>(records) / (months_to_span * per_month)) + 1;
     for (long i = 0; i < open; ++i) {
         Account a = open_account();
         a.months_left = maker_.between(1, a.months_left);  // cases already under way
@@ -115,13 +133,16 @@ PaymentLedger::PaymentLedger(std::uint32_t seed, long records) : maker_(seed) {
     }
 }
 
-double PaymentLedger::cents(double v) const { return static_cast<double>(static_cast<long long>(v * 100 + 0.5)) / 100; }
+double PaymentLedger::cents(double v) const {
+    return static_cast<double>(static_cast<long long>(v * 100 + 0.5)) / 100;
+}
 
 PaymentLedger::Account PaymentLedger::open_account() {
     Account a;
     const std::string surname = maker_.pick(surnames, std::size(surnames));
     a.payee = maker_.person(surname);
-    a.child = maker_.person(maker_.between(0, 2) ? surname : maker_.pick(surnames, std::size(surnames)));
+    a.child =
+        maker_.person(maker_.between(0, 2) ? surname : maker_.pick(surnames, std::size(surnames)));
     const int schedule = maker_.between(0, 9);
     a.every_days = schedule < 7 ? 0 : schedule < 9 ? 14 : 7;
     const double monthly = maker_.between(5000, 150000) / 100.0;
@@ -147,12 +168,19 @@ void PaymentLedger::fill_month() {
         if (a.every_days == 0) {
             days.push_back(std::min(a.day, last_day));
         } else {
-            for (int d = (a.day - 1) % a.every_days + 1; d <= last_day; d += a.every_days) days.push_back(d);
+            for (int d = (a.day - 1) % a.every_days + 1; d <= last_day; d += a.every_days)
+                days.push_back(d);
             a.day = days.back() + a.every_days - last_day;  // carries into the next month
         }
         for (const int day : days) {
             const int roll = maker_.between(0, 99);
-            Entry e{day, a.payee, a.child, a.amount, a.amount, 1, maker_.pick(payment_notes, std::size(payment_notes))};
+            Entry e{day,
+                    a.payee,
+                    a.child,
+                    a.amount,
+                    a.amount,
+                    1,
+                    maker_.pick(payment_notes, std::size(payment_notes))};
             if (roll < 12) {  // missed: the amount due goes into arrears
                 a.owed += a.amount;
                 e.kind = 2;
@@ -170,7 +198,8 @@ void PaymentLedger::fill_month() {
             month_.push_back(std::move(e));
         }
     }
-    std::stable_sort(month_.begin(), month_.end(), [](const Entry& x, const Entry& y) { return x.day < y.day; });
+    std::stable_sort(month_.begin(), month_.end(),
+                     [](const Entry& x, const Entry& y) { return x.day < y.day; });
 }
 
 void PaymentLedger::next(Card& p) {

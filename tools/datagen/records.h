@@ -13,13 +13,13 @@
 namespace varnel::datagen {
 
 class RecordMaker {
-public:
+  public:
     explicit RecordMaker(std::uint32_t seed) : rng_(seed) {}
 
     // Fills a CPR-Card with one case.
     void make_case(Card& cpr);
 
-private:
+  private:
     friend class PaymentLedger;
     std::string pick(const char* const* list, std::size_t n);
     int between(int low, int high);
@@ -40,12 +40,12 @@ private:
 // file of any size spans a few years at most three decades. Amounts carry cents. The
 // derived date fields are set as the payment card's add sets them.
 class PaymentLedger {
-public:
+  public:
     PaymentLedger(std::uint32_t seed, long records);
     // Fills a PMT-Card with the next transaction.
     void next(Card& pmt);
 
-private:
+  private:
     struct Account {
         std::string payee;
         std::string child;
@@ -53,7 +53,7 @@ private:
         int every_days = 0;  // 7, 14, or 0 for monthly
         int day = 1;         // of the month (monthly) or of the first payment
         int months_left = 0;
-        double owed = 0;     // arrears not yet paid
+        double owed = 0;  // arrears not yet paid
     };
     struct Entry {
         int day;

@@ -12,8 +12,8 @@
 
 #include <varnel/cardfile.h>
 #include <varnel/clock.h>
-#include <varnel/windows.h>
 #include <varnel/flow/linked_services.h>
+#include <varnel/windows.h>
 
 #include <test_host.h>
 
@@ -99,8 +99,8 @@ class PeriodTest : public ::testing::Test {
         std::vector<Payment> out;
         for (int k = 1; k <= n; ++k) {
             char date[16];
-            std::snprintf(date, sizeof date, "%02d-%02d-%04d", (k - 1) / 28 % 12 + 1, (k - 1) % 28 + 1,
-                          year + (k - 1) / 336);
+            std::snprintf(date, sizeof date, "%02d-%02d-%04d", (k - 1) / 28 % 12 + 1,
+                          (k - 1) % 28 + 1, year + (k - 1) / 336);
             out.push_back({date, name(k), static_cast<double>(k),
                            kinds[static_cast<std::size_t>(k - 1) % kinds.size()], 10.0 * k});
         }
@@ -136,8 +136,8 @@ class PeriodTest : public ::testing::Test {
     // Queues a click on a view's button; what the view showed at that run is noted.
     void view_click(const std::string& button) {
         host.answer_run([this, button](Card& c) {
-            const ViewNames& v = c.name() == table->complete_view.card ? table->complete_view
-                                                                       : table->range_view;
+            const ViewNames& v =
+                c.name() == table->complete_view.card ? table->complete_view : table->range_view;
             shown.push_back({static_cast<long>(c.number(v.page)), c.list_texts(v.names),
                              c.list_numbers(v.amounts1), c.list_numbers(v.amounts2)});
             return Event::button(c.name(), button);
@@ -153,7 +153,9 @@ class PeriodTest : public ::testing::Test {
     // The view's buttons by role.
     const ViewNames& view(Range r) const { return table->view(r); }
 
-    int count_of(const std::string& what) const { return static_cast<int>(host.entries(what).size()); }
+    int count_of(const std::string& what) const {
+        return static_cast<int>(host.entries(what).size());
+    }
 
     std::vector<std::string> printed_cards(const PrintJob& job, std::size_t page) const {
         std::vector<std::string> out;

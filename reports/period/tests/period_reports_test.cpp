@@ -49,13 +49,14 @@ TEST_P(OptionsCheck, TheFirstFailingCheckIsToldAndTheFocusGoesToTheFieldToMend) 
 
 INSTANTIATE_TEST_SUITE_P(
     InOrder, OptionsCheck,
-    ::testing::Values(
-        CheckCase{"NoKind", 0, "01-01-1995", "01-01-1994", message::no_option, "R-Opt-DRCF"},
-        CheckCase{"NoFromDateEvenWithATo", 1, "", "12-31-1995", message::no_from_date, "R-Opt-FromDt"},
-        CheckCase{"NoDates", 1, "", "", message::no_from_date, "R-Opt-FromDt"},
-        CheckCase{"NoToDate", 1, "01-01-1995", "", message::no_to_date, "R-Opt-ToDt"},
-        CheckCase{"ToBeforeFromAcrossYears", 1, "01-01-1996", "12-31-1995", message::inverted_range,
-                  "R-Opt-FromDt"}),
+    ::testing::Values(CheckCase{"NoKind", 0, "01-01-1995", "01-01-1994", message::no_option,
+                                "R-Opt-DRCF"},
+                      CheckCase{"NoFromDateEvenWithATo", 1, "", "12-31-1995", message::no_from_date,
+                                "R-Opt-FromDt"},
+                      CheckCase{"NoDates", 1, "", "", message::no_from_date, "R-Opt-FromDt"},
+                      CheckCase{"NoToDate", 1, "01-01-1995", "", message::no_to_date, "R-Opt-ToDt"},
+                      CheckCase{"ToBeforeFromAcrossYears", 1, "01-01-1996", "12-31-1995",
+                                message::inverted_range, "R-Opt-FromDt"}),
     [](const auto& i) { return std::string(i.param.about); });
 
 TEST_F(PeriodTest, AnInvertedRangeEmptiesBothDatesAfterItsMessage) {
@@ -99,7 +100,8 @@ class DateRanges : public PeriodTest, public ::testing::WithParamInterface<Range
 // Dates compare by their keys, year first: a range may span the turn of a year, may be one
 // day, and a date typed in part gives the key its characters give.
 TEST_P(DateRanges, RowsAreTheRecordsWhoseDateKeyLiesInTheRange) {
-    write_file({{"12-30-1995", "A"}, {"12-31-1995", "B"}, {"01-01-1996", "C"}, {"01-02-1996", "D"}});
+    write_file(
+        {{"12-30-1995", "A"}, {"12-31-1995", "B"}, {"01-01-1996", "C"}, {"01-02-1996", "D"}});
     options(1, GetParam().from, GetParam().to);
     view_click(view(Range::date_range).exit);
     enter();
@@ -133,7 +135,8 @@ TEST_F(PeriodTest, TheOptionsCardKeepsItsChoiceWithinACallAndStartsClearedOnTheN
     view_click(view(Range::date_range).exit);
     std::vector<std::string> again;
     host.answer_run([&](Card& c) {
-        again = {std::to_string(c.choice("R-Opt-DRCF")), c.text("R-Opt-FromDt"), c.text("R-Opt-ToDt")};
+        again = {std::to_string(c.choice("R-Opt-DRCF")), c.text("R-Opt-FromDt"),
+                 c.text("R-Opt-ToDt")};
         return Event::button(c.name(), "R-Opt-ExitBtn");
     });
     host.answer_file(path);
@@ -248,14 +251,16 @@ TEST_F(PeriodTest, NextOnAShortLastPageEmptiesItsRowsAndPrevGoesBack) {
 }
 
 TEST_F(PeriodTest, AmountsStandInTheColumnOfTheirKindAndARecordOfNeitherKindShowsZero) {
-    write_file({{"01-01-1995", "Pay", 100.25, 1}, {"01-02-1995", "Owe", 40.5, 2},
-                {"01-03-1995", "None", 999, 0}, {"01-04-1995", "Pay2", 10, 1}});
+    write_file({{"01-01-1995", "Pay", 100.25, 1},
+                {"01-02-1995", "Owe", 40.5, 2},
+                {"01-03-1995", "None", 999, 0},
+                {"01-04-1995", "Pay2", 10, 1}});
     options(2);
     view_click(view(Range::complete_file).exit);
     enter();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_THAT(shown[0].names, ElementsAre("Pay", "Owe", "None", "Pay2"));
-    EXPECT_THAT(shown[0].amounts1, ElementsAre(0, 40.5, 0, 0));   // arrears
+    EXPECT_THAT(shown[0].amounts1, ElementsAre(0, 40.5, 0, 0));     // arrears
     EXPECT_THAT(shown[0].amounts2, ElementsAre(100.25, 0, 0, 10));  // payments
     const Card& c = card(view(Range::complete_file).card);
     EXPECT_EQ(c.number("R-PMTV-ArrGT"), 40.5);
@@ -353,8 +358,8 @@ TEST_F(ArrearsTest, AlternatingRecordsShowOnlyArrearsAndPrevReadsItsWayBack) {
     write_file(numbered(50, 1995, {1, 2}));
     options(2);
     const ViewNames& v = view(Range::complete_file);
-    for (const char* b : {v.paging.next, v.paging.next, v.paging.previous, v.paging.last,
-                          v.paging.first, v.exit})
+    for (const char* b :
+         {v.paging.next, v.paging.next, v.paging.previous, v.paging.last, v.paging.first, v.exit})
         view_click(b);
     enter();
     ASSERT_EQ(shown.size(), 6u);
@@ -410,17 +415,21 @@ TEST_P(PageBreaks, AHeaderAndAtMostFiftySevenDetailsToAPageThenTheGrandTotals) {
     ASSERT_EQ(job.pages.size(), GetParam().per_page.size());
     for (std::size_t p = 0; p < job.pages.size(); ++p) {
         std::vector<std::string> want = {"R-CFGT-PmtRptPH"};
-        want.insert(want.end(), static_cast<std::size_t>(GetParam().per_page[p]), "R-CFGT-PmtRptPD");
+        want.insert(want.end(), static_cast<std::size_t>(GetParam().per_page[p]),
+                    "R-CFGT-PmtRptPD");
         if (p + 1 == job.pages.size()) want.push_back("R-CFGT-PmtRptPT");
         EXPECT_EQ(printed_cards(job, p), want) << "page " << p + 1;
-        EXPECT_EQ(printed_value(job.pages[p].cards[0], "R-PMTPH-Pg#").number, static_cast<double>(p + 1));
+        EXPECT_EQ(printed_value(job.pages[p].cards[0], "R-PMTPH-Pg#").number,
+                  static_cast<double>(p + 1));
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Details, PageBreaks,
                          ::testing::Values(BreakCase{56, {56}}, BreakCase{57, {57, 0}},
                                            BreakCase{58, {57, 1}}, BreakCase{60, {57, 3}}),
-                         [](const auto& i) { return std::to_string(i.param.details) + "_details"; });
+                         [](const auto& i) {
+                             return std::to_string(i.param.details) + "_details";
+                         });
 
 // A printed line: the card and its year and amounts.
 struct Line {
@@ -430,7 +439,9 @@ struct Line {
     double a2 = 0;
     bool operator==(const Line&) const = default;
 };
-void PrintTo(const Line& l, std::ostream* os) { *os << l.card << " " << l.year << " " << l.a1 << " " << l.a2; }
+void PrintTo(const Line& l, std::ostream* os) {
+    *os << l.card << " " << l.year << " " << l.a1 << " " << l.a2;
+}
 
 std::vector<Line> subtotal_lines(const PrintJob& job, const PrintNames& p) {
     std::vector<Line> out;
@@ -448,8 +459,12 @@ std::vector<Line> subtotal_lines(const PrintJob& job, const PrintNames& p) {
 }
 
 TEST_F(PeriodTest, SubtotalsFollowTheLastDetailOfEachYearAndASecondReportGivesTheSame) {
-    write_file({{"03-01-1994", "A", 10, 1}, {"04-01-1994", "B", 5, 2}, {"01-01-1995", "C", 20, 1},
-                {"02-01-1995", "D", 0.5, 0}, {"06-01-1996", "E", 7.25, 2}, {"07-01-1996", "F", 1, 1}});
+    write_file({{"03-01-1994", "A", 10, 1},
+                {"04-01-1994", "B", 5, 2},
+                {"01-01-1995", "C", 20, 1},
+                {"02-01-1995", "D", 0.5, 0},
+                {"06-01-1996", "E", 7.25, 2},
+                {"07-01-1996", "F", 1, 1}});
     options(2);
     const ViewNames& v = view(Range::complete_file);
     view_click(v.print_subtotals);
@@ -467,8 +482,8 @@ TEST_F(PeriodTest, SubtotalsFollowTheLastDetailOfEachYearAndASecondReportGivesTh
     EXPECT_EQ(subtotal_lines(host.jobs()[0], p), want);
     EXPECT_EQ(subtotal_lines(host.jobs()[1], p), want);
     EXPECT_THAT(printed_cards(host.jobs()[0], 0),
-                ElementsAre(p.header, p.detail, p.detail, p.subtotal, p.detail, p.detail, p.subtotal,
-                            p.detail, p.detail, p.subtotal, p.total));
+                ElementsAre(p.header, p.detail, p.detail, p.subtotal, p.detail, p.detail,
+                            p.subtotal, p.detail, p.detail, p.subtotal, p.total));
     // A record of neither kind prints 0 in both amount columns.
     const PrintedCard& neither = host.jobs()[0].pages[0].cards[5];
     EXPECT_EQ(printed_value(neither, p.detail_name).text, "D");
@@ -507,7 +522,9 @@ TEST_F(PeriodTest, ASubtotalCountsOneLineOverTheFileAndTwoOverARange) {
 }
 
 TEST_F(ArrearsTest, ArrearsSubtotalsSumOnlyArrearsAndCountTwoLines) {
-    write_file({{"03-01-1994", "A", 10, 2}, {"04-01-1994", "B", 5, 1}, {"05-01-1994", "C", 2.5, 2},
+    write_file({{"03-01-1994", "A", 10, 2},
+                {"04-01-1994", "B", 5, 1},
+                {"05-01-1994", "C", 2.5, 2},
                 {"01-01-1995", "D", 20, 2}});
     options(2);
     view_click(view(Range::complete_file).print_subtotals);
@@ -516,11 +533,12 @@ TEST_F(ArrearsTest, ArrearsSubtotalsSumOnlyArrearsAndCountTwoLines) {
     enter();
     ASSERT_EQ(host.jobs().size(), 1u);
     const PrintNames& p = table->print(Range::complete_file);
-    EXPECT_EQ(subtotal_lines(host.jobs()[0], p),
-              (std::vector<Line>{{p.subtotal, "1994", 0, 12.5}, {p.subtotal, "1995", 0, 20},
-                                 {p.total, "", 0, 32.5}}));
-    EXPECT_THAT(printed_cards(host.jobs()[0], 0),
-                ElementsAre(p.header, p.detail, p.detail, p.subtotal, p.detail, p.subtotal, p.total));
+    EXPECT_EQ(subtotal_lines(host.jobs()[0], p), (std::vector<Line>{{p.subtotal, "1994", 0, 12.5},
+                                                                    {p.subtotal, "1995", 0, 20},
+                                                                    {p.total, "", 0, 32.5}}));
+    EXPECT_THAT(
+        printed_cards(host.jobs()[0], 0),
+        ElementsAre(p.header, p.detail, p.detail, p.subtotal, p.detail, p.subtotal, p.total));
 }
 
 TEST_F(PeriodTest, TheClosingSubtotalOfARangeWithoutRecordsShowsNoYear) {
@@ -576,16 +594,17 @@ TEST_P(PrintCurrentList, PrintsTheViewAsShownWithItsOption) {
     EXPECT_EQ(printed_value(c, v.names).texts, names(21, 30));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Views, PrintCurrentList,
-    ::testing::Values(ListCase{&payment_reports, Range::complete_file, 66},
-                      ListCase{&payment_reports, Range::date_range, 82},
-                      ListCase{&arrears_reports, Range::complete_file, 82},
-                      ListCase{&arrears_reports, Range::date_range, 66}),
-    [](const auto& i) {
-        return std::string(i.param.table == &payment_reports ? "Payments" : "Arrears") +
-               (i.param.range == Range::complete_file ? "CompleteFile" : "DateRange");
-    });
+INSTANTIATE_TEST_SUITE_P(Views, PrintCurrentList,
+                         ::testing::Values(ListCase{&payment_reports, Range::complete_file, 66},
+                                           ListCase{&payment_reports, Range::date_range, 82},
+                                           ListCase{&arrears_reports, Range::complete_file, 82},
+                                           ListCase{&arrears_reports, Range::date_range, 66}),
+                         [](const auto& i) {
+                             return std::string(i.param.table == &payment_reports ? "Payments"
+                                                                                  : "Arrears") +
+                                    (i.param.range == Range::complete_file ? "CompleteFile"
+                                                                           : "DateRange");
+                         });
 
 TEST_F(PeriodTest, AfterAPrintedReportTheViewGoesOnFromThePageItShows) {
     write_file(numbered(45));

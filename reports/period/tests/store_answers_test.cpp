@@ -18,15 +18,20 @@ std::string text_of(const Value& v) {
     std::ostringstream s;
     s.precision(17);
     switch (v.type) {
-    case Value::Type::text: s << '"' << v.text << '"'; break;
-    case Value::Type::number: s << v.number; break;
-    case Value::Type::list_texts:
-        for (const auto& t : v.texts) s << '"' << t << "\",";
-        break;
-    case Value::Type::list_numbers:
-        for (double d : v.numbers) s << d << ',';
-        break;
-    case Value::Type::none: break;
+        case Value::Type::text:
+            s << '"' << v.text << '"';
+            break;
+        case Value::Type::number:
+            s << v.number;
+            break;
+        case Value::Type::list_texts:
+            for (const auto& t : v.texts) s << '"' << t << "\",";
+            break;
+        case Value::Type::list_numbers:
+            for (double d : v.numbers) s << d << ',';
+            break;
+        case Value::Type::none:
+            break;
     }
     return s.str();
 }
@@ -42,12 +47,14 @@ struct Scenario {
     const char* about;
     const ModuleTable* table;
     int size;
-    bool shuffled;         // file order unlike the dates
+    bool shuffled;           // file order unlike the dates
     std::vector<int> kinds;  // kind of record k: kinds[(k - 1) % size]
-    const char* from;      // "" for the complete file
+    const char* from;        // "" for the complete file
     const char* to;
 };
-void PrintTo(const Scenario& s, std::ostream* os) { *os << s.about; }
+void PrintTo(const Scenario& s, std::ostream* os) {
+    *os << s.about;
+}
 
 class StoreAnswers : public PeriodTest, public ::testing::WithParamInterface<Scenario> {
   protected:
@@ -68,11 +75,13 @@ class StoreAnswers : public PeriodTest, public ::testing::WithParamInterface<Sce
                                std::to_string(at.record) + (at.shown ? " shown" : "") + " count " +
                                std::to_string(st.at.record_count) + " counter " +
                                std::to_string(st.at.record_counter) + " before " +
-                               std::to_string(st.at.pages_before) + " skipped " + std::to_string(st.skipped) +
-                               " key " + std::to_string(st.record_key));
+                               std::to_string(st.at.pages_before) + " skipped " +
+                               std::to_string(st.skipped) + " key " +
+                               std::to_string(st.record_key));
                 return Event::button(c.name(), b);
             });
-            if (b == view(range ? Range::date_range : Range::complete_file).print_totals) host.answer_printer(true);
+            if (b == view(range ? Range::date_range : Range::complete_file).print_totals)
+                host.answer_printer(true);
         }
         host.answer_file(path);
         host.click("R-Opt-ExitBtn");
@@ -90,10 +99,12 @@ TEST_P(StoreAnswers, PageForPageAsReadingEveryRecord) {
     write_file(records);
 
     const ViewNames& v = view(*sc.from ? Range::date_range : Range::complete_file);
-    const std::vector<std::string> paging = {v.paging.first, v.paging.previous, v.paging.next, v.paging.last};
+    const std::vector<std::string> paging = {v.paging.first, v.paging.previous, v.paging.next,
+                                             v.paging.last};
     std::mt19937 rng(static_cast<unsigned>(sc.size) * 31u + static_cast<unsigned>(sc.kinds.size()));
-    std::vector<std::string> buttons = {v.paging.next, v.paging.next, v.paging.last, v.paging.previous,
-                                        v.paging.previous, v.print_totals, v.paging.next};
+    std::vector<std::string> buttons = {v.paging.next,     v.paging.next,     v.paging.last,
+                                        v.paging.previous, v.paging.previous, v.print_totals,
+                                        v.paging.next};
     for (int i = 0; i < 40; ++i) {
         // Mostly forward and back, now and then to an end.
         const int r = std::uniform_int_distribution<int>(0, 9)(rng);
@@ -115,19 +126,68 @@ INSTANTIATE_TEST_SUITE_P(
     Files, StoreAnswers,
     ::testing::Values(
         Scenario{"PaymentsCompleteFile", &payment_reports, 333, false, {1, 1, 2, 0}, "", ""},
-        Scenario{"PaymentsRangeInTheMiddle", &payment_reports, 700, false, {1, 2}, "03-01-1995", "04-15-1995"},
-        Scenario{"PaymentsRangeAtTheStart", &payment_reports, 500, false, {1}, "01-01-1990", "02-10-1994"},
-        Scenario{"PaymentsRangeAtTheEnd", &payment_reports, 500, false, {1}, "06-10-1995", "12-31-1999"},
-        Scenario{"PaymentsRangeOfWholePages", &payment_reports, 600, false, {1}, "02-01-1994", "03-12-1994"},
-        Scenario{"PaymentsTwoPagesEndingTheFile", &payment_reports, 500, false, {1}, "05-13-1995", "12-31-1999"},
-        Scenario{"PaymentsRangeWithoutRecords", &payment_reports, 400, false, {1}, "01-01-2001", "12-31-2001"},
-        Scenario{"PaymentsRangeOutOfOrder", &payment_reports, 600, true, {1, 2, 0}, "03-01-1994", "06-28-1994"},
+        Scenario{"PaymentsRangeInTheMiddle",
+                 &payment_reports,
+                 700,
+                 false,
+                 {1, 2},
+                 "03-01-1995",
+                 "04-15-1995"},
+        Scenario{"PaymentsRangeAtTheStart",
+                 &payment_reports,
+                 500,
+                 false,
+                 {1},
+                 "01-01-1990",
+                 "02-10-1994"},
+        Scenario{
+            "PaymentsRangeAtTheEnd", &payment_reports, 500, false, {1}, "06-10-1995", "12-31-1999"},
+        Scenario{"PaymentsRangeOfWholePages",
+                 &payment_reports,
+                 600,
+                 false,
+                 {1},
+                 "02-01-1994",
+                 "03-12-1994"},
+        Scenario{"PaymentsTwoPagesEndingTheFile",
+                 &payment_reports,
+                 500,
+                 false,
+                 {1},
+                 "05-13-1995",
+                 "12-31-1999"},
+        Scenario{"PaymentsRangeWithoutRecords",
+                 &payment_reports,
+                 400,
+                 false,
+                 {1},
+                 "01-01-2001",
+                 "12-31-2001"},
+        Scenario{"PaymentsRangeOutOfOrder",
+                 &payment_reports,
+                 600,
+                 true,
+                 {1, 2, 0},
+                 "03-01-1994",
+                 "06-28-1994"},
         Scenario{"ArrearsCompleteFile", &arrears_reports, 400, false, {1, 2}, "", ""},
-        Scenario{"ArrearsSparse", &arrears_reports, 700, false, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
-                                                                   1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2},
-                 "", ""},
-        Scenario{"ArrearsRange", &arrears_reports, 700, false, {1, 1, 2}, "02-01-1994", "11-30-1994"},
-        Scenario{"ArrearsRangeOutOfOrder", &arrears_reports, 700, true, {1, 2, 0}, "02-01-1994", "11-30-1994"},
+        Scenario{"ArrearsSparse",
+                 &arrears_reports,
+                 700,
+                 false,
+                 {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+                  1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2},
+                 "",
+                 ""},
+        Scenario{
+            "ArrearsRange", &arrears_reports, 700, false, {1, 1, 2}, "02-01-1994", "11-30-1994"},
+        Scenario{"ArrearsRangeOutOfOrder",
+                 &arrears_reports,
+                 700,
+                 true,
+                 {1, 2, 0},
+                 "02-01-1994",
+                 "11-30-1994"},
         Scenario{"ArrearsNone", &arrears_reports, 300, false, {1}, "", ""}),
     [](const auto& i) { return std::string(i.param.about); });
 

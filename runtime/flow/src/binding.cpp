@@ -175,8 +175,8 @@ std::string this_module_folder() {
 }
 
 ModuleServices::ModuleServices(const BindingTable& table) {
-    bound_ = binding_.bind(table, this_module_folder()) &&
-             take_services(binding_, table, services_);
+    bound_ =
+        binding_.bind(table, this_module_folder()) && take_services(binding_, table, services_);
     if (!bound_) {
         services_ = Services{};
         note_binding_failure();

@@ -18,13 +18,14 @@ Value record_value(Module& module, const SearchOption& option, const Card& recor
     if (option.compare == Compare::number) return Value::of_number(record.number(option.field));
     if (option.compare == Compare::whole_text) return Value::of_text(record.text(option.field));
     std::string buffer;
-    module.bbx.copy_text_from_text(record.text(option.field), 1, compare_buffer_capacity, buffer,
-                                   1, option.prefix_length, current_window());
+    module.bbx.copy_text_from_text(record.text(option.field), 1, compare_buffer_capacity, buffer, 1,
+                                   option.prefix_length, current_window());
     return Value::of_text(buffer);
 }
 
 Value entry_value(const SearchOption& option, const Card& option_card) {
-    if (option.compare == Compare::number) return Value::of_number(option_card.number(option.entry));
+    if (option.compare == Compare::number)
+        return Value::of_number(option_card.number(option.entry));
     return Value::of_text(option_card.text(option.entry));
 }
 
@@ -56,14 +57,20 @@ void run_option(Module& module, const SearchOption& option, const SearchMessages
 bool scan_for_match(Module& module, const SearchOption& option, const Card& option_card,
                     Cardfile& file, Card& record) {
     // An empty file is compared with whatever the card holds: that is the scan's own work.
-    if (count_records(file) == 0) return scan_record_by_record(module, option, option_card, file, record);
+    if (count_records(file) == 0)
+        return scan_record_by_record(module, option, option_card, file, record);
     RecordTest test;
     switch (option.compare) {
-    case Compare::whole_text: test.text_equals(record.def(), option.field, option_card.text(option.entry)); break;
-    case Compare::prefix:
-        test.prefix_equals(record.def(), option.field, option_card.text(option.entry), option.prefix_length);
-        break;
-    case Compare::number: test.number_equals(record.def(), option.field, option_card.number(option.entry)); break;
+        case Compare::whole_text:
+            test.text_equals(record.def(), option.field, option_card.text(option.entry));
+            break;
+        case Compare::prefix:
+            test.prefix_equals(record.def(), option.field, option_card.text(option.entry),
+                               option.prefix_length);
+            break;
+        case Compare::number:
+            test.number_equals(record.def(), option.field, option_card.number(option.entry));
+            break;
     }
     move_record(move_mode::first, file);
     const CardfileStore::Id found = find_record(file, file_position(file).record, test);

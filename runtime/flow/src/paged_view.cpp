@@ -1,14 +1,14 @@
 #include <varnel/flow/paged_view.h>
 
 #include <varnel/cardfile.h>
-#include <varnel/windows.h>
 #include <varnel/flow/messages.h>
+#include <varnel/windows.h>
 
 namespace varnel::flow {
 
 PagedView::PagedView(Module& module, Cardfile& file, Card& card, std::string page_number_object,
-                     std::vector<std::string> lists, PagingButtons buttons,
-                     PagePosition& position, PagingSteps steps)
+                     std::vector<std::string> lists, PagingButtons buttons, PagePosition& position,
+                     PagingSteps steps)
     : module_(module),
       file_(file),
       card_(card),

@@ -2,9 +2,9 @@
 
 #include <string>
 
+#include <varnel/flow/messages.h>
 #include <varnel/status.h>
 #include <varnel/windows.h>
-#include <varnel/flow/messages.h>
 
 namespace varnel::flow {
 namespace {

@@ -19,7 +19,8 @@ PrintedReport::PrintedReport(Module& module, Cardfile& file, ReportHeader header
                              ProgressPlace progress)
     : module_(module), file_(file), header_(header), progress_(progress) {}
 
-void PrintedReport::print(const std::function<void()>& record, const std::function<void()>& closing) {
+void PrintedReport::print(const std::function<void()>& record,
+                          const std::function<void()>& closing) {
     count_ = count_records(file_);
     printed_ = 0;
     lines_ = 0;

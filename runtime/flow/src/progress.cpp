@@ -6,14 +6,17 @@
 namespace varnel::flow {
 
 int percent_done(long done, long count) {
-    return text::to_long(
-        text::divide(static_cast<double>(done), static_cast<double>(count)) * 100.0);
+    return text::to_long(text::divide(static_cast<double>(done), static_cast<double>(count)) *
+                         100.0);
 }
 
 ProgressWindow::ProgressWindow(Card& progress, const Rect& rect, Point card_origin)
-    : progress_(progress), window_(open_card_window({"", window_style::progress, rect, card_origin})) {}
+    : progress_(progress),
+      window_(open_card_window({"", window_style::progress, rect, card_origin})) {}
 
-ProgressWindow::~ProgressWindow() { close(); }
+ProgressWindow::~ProgressWindow() {
+    close();
+}
 
 void ProgressWindow::show(long done, long count) {
     progress_.set_number("PJ-%", percent_done(done, count));

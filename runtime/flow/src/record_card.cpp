@@ -1,9 +1,9 @@
 #include <varnel/flow/record_card.h>
 
+#include <varnel/flow/file_messages.h>
 #include <varnel/host.h>
 #include <varnel/status.h>
 #include <varnel/windows.h>
-#include <varnel/flow/file_messages.h>
 
 namespace varnel::flow {
 

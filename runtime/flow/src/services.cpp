@@ -4,10 +4,10 @@ namespace varnel::flow {
 
 bool set_service(Services& services, std::string_view name, void* address) {
     // A bound address is converted back to the procedure type it was exported with.
-#define VARNEL_SET_SLOT(slot)                                           \
-    if (name == #slot) {                                                \
+#define VARNEL_SET_SLOT(slot)                                               \
+    if (name == #slot) {                                                    \
         services.slot = reinterpret_cast<decltype(services.slot)>(address); \
-        return true;                                                    \
+        return true;                                                        \
     }
     VARNEL_SERVICES(VARNEL_SET_SLOT)
 #undef VARNEL_SET_SLOT

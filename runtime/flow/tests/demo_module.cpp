@@ -6,14 +6,14 @@
 
 #include <varnel/cardfile.h>
 #include <varnel/embedded_cards.h>
-#include <varnel/status.h>
-#include <varnel/windows.h>
 #include <varnel/flow/binding.h>
 #include <varnel/flow/messages.h>
 #include <varnel/flow/module_entry.h>
 #include <varnel/flow/paged_view.h>
 #include <varnel/flow/print_job.h>
 #include <varnel/flow/printed_report.h>
+#include <varnel/status.h>
+#include <varnel/windows.h>
 
 namespace {
 
@@ -21,11 +21,21 @@ using namespace varnel;
 
 const flow::BindingTable services_table = {
     {"BBXLIB.DLL",
-     {"Filebox", "Load_Sound", "Play_Loaded_sound", "Wait_For_Completed_Sound",
-      "Eject_Loaded_Sound", "get_the_date", "assemble_date", "PrintBox", "Start_Print_Document",
-      "Initialize_Printer", "Print_a_Card", "End_Print_Document",
+     {
+         "Filebox",
+         "Load_Sound",
+         "Play_Loaded_sound",
+         "Wait_For_Completed_Sound",
+         "Eject_Loaded_Sound",
+         "get_the_date",
+         "assemble_date",
+         "PrintBox",
+         "Start_Print_Document",
+         "Initialize_Printer",
+         "Print_a_Card",
+         "End_Print_Document",
 #ifdef FLOW_DEMO_BAD_TABLE
-      "No_Such_Service",
+         "No_Such_Service",
 #endif
      }},
     {"bbxpwr.dll", {"Clear_a_List"}},

@@ -1,8 +1,8 @@
 // A file put into the order of one field, and a sort that cannot be done.
 #include <gmock/gmock.h>
 
-#include <varnel/status.h>
 #include <varnel/flow/file_order.h>
+#include <varnel/status.h>
 
 #include "flow_fixture.h"
 

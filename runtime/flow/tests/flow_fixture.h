@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <varnel/cardfile.h>
-#include <varnel/windows.h>
 #include <varnel/flow/linked_services.h>
 #include <varnel/flow/module.h>
+#include <varnel/windows.h>
 
 #include <test_host.h>
 

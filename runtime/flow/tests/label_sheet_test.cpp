@@ -71,11 +71,8 @@ TEST(LabelSheetMeasures, TheLabelsTileTheLetterSheet) {
         int slot;
         PaperRect at;
     } corners[] = {
-        {1, {11.25, 36, 288, 72}},
-        {2, {312.75, 36, 288, 72}},
-        {3, {11.25, 108, 288, 72}},
-        {19, {11.25, 684, 288, 72}},
-        {20, {312.75, 684, 288, 72}},
+        {1, {11.25, 36, 288, 72}},   {2, {312.75, 36, 288, 72}},   {3, {11.25, 108, 288, 72}},
+        {19, {11.25, 684, 288, 72}}, {20, {312.75, 684, 288, 72}},
     };
     for (const auto& c : corners) {
         const PaperRect r = label_rect(c.slot);

@@ -12,11 +12,24 @@ namespace {
 using ::testing::ElementsAre;
 
 constexpr SearchOption options[] = {
-    {"FlowSearchName", "FSN-Name", "FSN-ContBtn", "FSN-CancelBtn", "Name", Compare::prefix, 3,
-     {21, 79, 195, 173}, {14, 4}},
+    {"FlowSearchName",
+     "FSN-Name",
+     "FSN-ContBtn",
+     "FSN-CancelBtn",
+     "Name",
+     Compare::prefix,
+     3,
+     {21, 79, 195, 173},
+     {14, 4}},
 };
-constexpr SearchTable table{"FlowSearch", "FS-Options", "FS-ContBtn", "FS-CancelBtn",
-                            {10, 10, 210, 130}, {0, 0}, NoOptionRule::on_continue, options};
+constexpr SearchTable table{"FlowSearch",
+                            "FS-Options",
+                            "FS-ContBtn",
+                            "FS-CancelBtn",
+                            {10, 10, 210, 130},
+                            {0, 0},
+                            NoOptionRule::on_continue,
+                            options};
 const SearchMessages messages{"  A search option was not selected.",
                               "                Record not found.",
                               {{-29, 18, 270, 91}, {46, 13}, window_style::icon_stop}};
@@ -82,8 +95,8 @@ TEST_F(OptionSearchTest, NoMatchLeavesTheLastRecordAndSaysSo) {
 // the file stood before, for whole texts, prefixes shorter and longer than the entry, and
 // a file without records.
 TEST_F(OptionSearchTest, TheStoresSearchEndsAsTheRecordByRecordScan) {
-    const std::vector<std::string> names = {"Smithers", "SMITH", "smi", "Smith ", "Zoë Baker", "Jones",
-                                            "", "Smi", "smithfield", "ZOË B"};
+    const std::vector<std::string> names = {"Smithers", "SMITH", "smi", "Smith ",     "Zoë Baker",
+                                            "Jones",    "",      "Smi", "smithfield", "ZOË B"};
     ASSERT_EQ(open_cardfile(open_mode::create, file, (folder / "names").string(), record()), 1);
     std::vector<std::vector<Value>> rows;
     for (int round = 0; round < 40; ++round)
@@ -97,15 +110,17 @@ TEST_F(OptionSearchTest, TheStoresSearchEndsAsTheRecordByRecordScan) {
         int length;
         std::string entry;
     };
-    const std::vector<Case> cases = {{Compare::whole_text, 0, "smith"}, {Compare::whole_text, 0, "Smith "},
-                                     {Compare::whole_text, 0, "nobody"}, {Compare::prefix, 5, "SMITH"},
-                                     {Compare::prefix, 5, "smi"},        {Compare::prefix, 3, "smi"},
-                                     {Compare::prefix, 5, "zoë b"},      {Compare::prefix, 5, ""},
-                                     {Compare::prefix, 5, "Qqqqq"},      {Compare::whole_text, 0, "Last One"}};
+    const std::vector<Case> cases = {
+        {Compare::whole_text, 0, "smith"},  {Compare::whole_text, 0, "Smith "},
+        {Compare::whole_text, 0, "nobody"}, {Compare::prefix, 5, "SMITH"},
+        {Compare::prefix, 5, "smi"},        {Compare::prefix, 3, "smi"},
+        {Compare::prefix, 5, "zoë b"},      {Compare::prefix, 5, ""},
+        {Compare::prefix, 5, "Qqqqq"},      {Compare::whole_text, 0, "Last One"}};
     Card& entry = card("FlowSearchName");
     for (const Case& c : cases) {
-        const SearchOption option{"FlowSearchName", "FSN-Name", "FSN-ContBtn", "FSN-CancelBtn", "Name",
-                                  c.compare, c.length, {}, {}};
+        const SearchOption option{"FlowSearchName", "FSN-Name", "FSN-ContBtn",
+                                  "FSN-CancelBtn",  "Name",     c.compare,
+                                  c.length,         {},         {}};
         entry.set_text("FSN-Name", c.entry);
         for (const int start : {0, 7}) {
             SCOPED_TRACE(c.entry + " from " + std::to_string(start));
@@ -113,8 +128,9 @@ TEST_F(OptionSearchTest, TheStoresSearchEndsAsTheRecordByRecordScan) {
                 move_record(move_mode::first, file);
                 for (int i = 0; i < start; ++i) move_record(move_mode::next, file);
                 record().set_text("Name", "left from before");
-                const bool matched = fast ? scan_for_match(module, option, entry, file, record())
-                                        : scan_record_by_record(module, option, entry, file, record());
+                const bool matched =
+                    fast ? scan_for_match(module, option, entry, file, record())
+                         : scan_record_by_record(module, option, entry, file, record());
                 const FilePosition at = file_position(file);
                 return std::make_tuple(matched, record().text("Name"), at.record, at.shown);
             };
@@ -125,8 +141,15 @@ TEST_F(OptionSearchTest, TheStoresSearchEndsAsTheRecordByRecordScan) {
     // No records: the entry is compared with what the card holds.
     close_cardfile(file);
     open_records(0);
-    const SearchOption option{"FlowSearchName", "FSN-Name", "FSN-ContBtn", "FSN-CancelBtn", "Name",
-                              Compare::whole_text, 0, {}, {}};
+    const SearchOption option{"FlowSearchName",
+                              "FSN-Name",
+                              "FSN-ContBtn",
+                              "FSN-CancelBtn",
+                              "Name",
+                              Compare::whole_text,
+                              0,
+                              {},
+                              {}};
     entry.set_text("FSN-Name", "kept");
     record().set_text("Name", "KEPT");
     EXPECT_TRUE(scan_for_match(module, option, entry, file, record()));

@@ -58,10 +58,10 @@ class PagedViewTest : public FlowTest {
     }
 
     PagedView make_view() {
-        return PagedView(module, file, view_card(), "V-Pg#", {"V-Names"}, buttons, at,
-                         {[this] { fill_from_first(); }, [this] { step_back(); },
-                          [this] { fill_on(); },
-                          [this] { view->fill_pages_to_the_end([this] { fill_on(); }); }});
+        return PagedView(
+            module, file, view_card(), "V-Pg#", {"V-Names"}, buttons, at,
+            {[this] { fill_from_first(); }, [this] { step_back(); }, [this] { fill_on(); },
+             [this] { view->fill_pages_to_the_end([this] { fill_on(); }); }});
     }
 
     // Queues a click; after the run that follows, the page shown is noted.
@@ -81,8 +81,8 @@ class PagedViewTest : public FlowTest {
 
     PagePosition at;
     PagedView* view = nullptr;
-    std::vector<long> pages;           // page number shown at each run
-    std::vector<std::string> firsts;   // first row shown at each run
+    std::vector<long> pages;          // page number shown at each run
+    std::vector<std::string> firsts;  // first row shown at each run
 };
 
 TEST_F(PagedViewTest, FortyFivePagesTwentyTwentyFiveWithTheRefusals) {
@@ -92,9 +92,9 @@ TEST_F(PagedViewTest, FortyFivePagesTwentyTwentyFiveWithTheRefusals) {
     fill_from_first();
     paged.set_page_number(1);
 
-    const char* script[] = {"V-FirstBtn", "V-PrevBtn",  "V-NextBtn", "V-NextBtn", "V-NextBtn",
-                            "V-LastBtn",  "V-PrevBtn",  "V-LastBtn", "V-FirstBtn", "V-NextBtn",
-                            "V-LastBtn",  "V-ExitBtn"};
+    const char* script[] = {"V-FirstBtn", "V-PrevBtn", "V-NextBtn", "V-NextBtn",
+                            "V-NextBtn",  "V-LastBtn", "V-PrevBtn", "V-LastBtn",
+                            "V-FirstBtn", "V-NextBtn", "V-LastBtn", "V-ExitBtn"};
     for (const char* b : script) click(b);
     run_view(paged, {"", 0, {0, 0, 300, 400}, {0, 0}}, {}, "V-ExitBtn");
 

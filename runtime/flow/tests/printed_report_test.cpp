@@ -71,13 +71,14 @@ TEST_P(PageBreaks, FiftySevenDetailsToAPageUnderTheHeader) {
     EXPECT_EQ(records_seen, GetParam().records);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    DetailCounts, PageBreaks,
-    ::testing::Values(PageCase{56, {page_of(56, true)}},
-                      PageCase{57, {page_of(57, false), page_of(0, true)}},
-                      PageCase{58, {page_of(57, false), page_of(1, true)}},
-                      PageCase{60, {page_of(57, false), page_of(3, true)}}),
-    [](const auto& page_case) { return std::to_string(page_case.param.records) + "_details"; });
+INSTANTIATE_TEST_SUITE_P(DetailCounts, PageBreaks,
+                         ::testing::Values(PageCase{56, {page_of(56, true)}},
+                                           PageCase{57, {page_of(57, false), page_of(0, true)}},
+                                           PageCase{58, {page_of(57, false), page_of(1, true)}},
+                                           PageCase{60, {page_of(57, false), page_of(3, true)}}),
+                         [](const auto& page_case) {
+                             return std::to_string(page_case.param.records) + "_details";
+                         });
 
 TEST_F(PrintedReportTest, HeadersAreNumberedAndDatedAndTheProgressReachesAHundred) {
     open_records(3);
@@ -124,8 +125,8 @@ TEST_F(PrintedReportTest, AClosingLineBreaksThePageOnlyWhenItIsFull) {
         if (extra_lines == 0) {
             EXPECT_EQ(layout(job), (std::vector<std::vector<std::string>>{page_of(58, false)}));
         } else {
-            EXPECT_EQ(layout(job),
-                      (std::vector<std::vector<std::string>>{page_of(57, false), page_of(1, false)}));
+            EXPECT_EQ(layout(job), (std::vector<std::vector<std::string>>{page_of(57, false),
+                                                                          page_of(1, false)}));
             EXPECT_EQ(job.pages[1].cards[0].values[1].number, 2) << "the new header is page 2";
         }
     }

@@ -19,8 +19,7 @@ int set_chosen_object(varnel::Card& card, const std::string& object, varnel::Eve
                       varnel::WindowId window);
 int Sort_a_Cardfile(varnel::Cardfile& file, const varnel::TextList& keys, int option,
                     varnel::WindowId window);
-int Compact_a_Cardfile(varnel::Cardfile& file, const std::string& name,
-                       varnel::WindowId window);
+int Compact_a_Cardfile(varnel::Cardfile& file, const std::string& name, varnel::WindowId window);
 int PrintBox(std::string& first, std::string& second, varnel::WindowId window);
 int Initialize_Printer(varnel::WindowId window);
 int Start_Print_Document(const std::string& name, varnel::WindowId window);
@@ -35,9 +34,8 @@ int Load_Sound(const std::string& file, int& sound, varnel::WindowId window);
 int Play_Loaded_sound(int sound, varnel::WindowId window);
 int Wait_For_Completed_Sound(varnel::WindowId window);
 int Eject_Loaded_Sound(int sound, varnel::WindowId window);
-int copy_text_from_text(const std::string& source, int start, int capacity,
-                        std::string& target, int target_start, int count,
-                        varnel::WindowId window);
+int copy_text_from_text(const std::string& source, int start, int capacity, std::string& target,
+                        int target_start, int count, varnel::WindowId window);
 int compare_text_to_text(const std::string& a, int start_a, const std::string& b, int start_b,
                          int count, int one, int& result, varnel::WindowId window);
 int Text_to____2_Billion(const std::string& text, int start, std::int32_t& number,
@@ -52,10 +50,10 @@ int GET_TEXT_OBJECT_LENGTH(const std::string& text, int& length, varnel::WindowI
 int GET_CHARACTER_S_VALUE(int capacity, const std::string& text, int position, int& code,
                           varnel::WindowId window);
 int create_text_list(varnel::TextList& list, int count, varnel::WindowId window);
-int set_list_item(varnel::Card& card, const std::string& list, int index,
-                  const std::string& text, varnel::WindowId window);
-int get_list_selection(const varnel::Card& card, const std::string& list, int& index,
-                       int& count, varnel::WindowId window);
+int set_list_item(varnel::Card& card, const std::string& list, int index, const std::string& text,
+                  varnel::WindowId window);
+int get_list_selection(const varnel::Card& card, const std::string& list, int& index, int& count,
+                       varnel::WindowId window);
 int remove_list_item(varnel::Card& card, const std::string& list, int index,
                      varnel::WindowId window);
 

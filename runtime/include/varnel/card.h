@@ -34,38 +34,38 @@ struct ObjectDef {
     bool frame = false;         // a thin frame around its box; a box of no height is a rule
 
     // text
-    int size = 0;            // maximum length in characters (text lists: of the whole list)
-    std::string mask;        // "" or the mask: ' ' is an entry position, anything else fixed
+    int size = 0;      // maximum length in characters (text lists: of the whole list)
+    std::string mask;  // "" or the mask: ' ' is an entry position, anything else fixed
     bool multiline = false;
-    int lines = 1;           // lines shown for a multi-line text
+    int lines = 1;  // lines shown for a multi-line text
 
     // real / long / short
-    std::string format;      // "" or "money"
+    std::string format;  // "" or "money"
 
     // choice
     std::vector<std::string> choices;  // choice n is choices[n-1]
     ChoiceStyle style = ChoiceStyle::option_buttons;
 
     // list
-    int rows = 0;            // rows shown
-    int capacity = 0;        // most items it can hold
+    int rows = 0;      // rows shown
+    int capacity = 0;  // most items it can hold
     bool selectable = true;
-    bool numeric = false;    // a number list (money format) instead of a text list
+    bool numeric = false;            // a number list (money format) instead of a text list
     std::vector<std::string> items;  // design value of a text list
 
     // button
-    std::string caption;     // " &OK"
-    std::string picture;     // name of a picture of our own, e.g. "next"
+    std::string caption;  // " &OK"
+    std::string picture;  // name of a picture of our own, e.g. "next"
 
-    bool is_data() const;    // holds a value that a cardfile stores (text, numbers, choice)
+    bool is_data() const;  // holds a value that a cardfile stores (text, numbers, choice)
 };
 
 // A card definition: loaded once from its card file, shared by every copy of the card.
 struct CardDef {
     std::string name;
-    std::string file;        // card file it was loaded from, for messages
-    std::string title;       // title text shown on the card, may be empty
-    std::string records;     // what a cardfile's records of this card are called ("case records")
+    std::string file;     // card file it was loaded from, for messages
+    std::string title;    // title text shown on the card, may be empty
+    std::string records;  // what a cardfile's records of this card are called ("case records")
     // A card laid out for paper: objects in points from the paper's top-left corner, its
     // own margins included; printed as placed, neither moved into a margin nor scaled.
     bool paper = false;
@@ -84,7 +84,7 @@ struct CardDef {
     // Indices of the data objects in card order: the record fields of a cardfile.
     const std::vector<int>& fields() const;
 
-private:
+  private:
     // Looked up on every field access and every record read, so built once. A definition
     // is not changed once a card uses it; the caches are rebuilt when objects are added.
     struct Index {
@@ -97,7 +97,7 @@ private:
 };
 
 class CardError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -109,7 +109,7 @@ std::shared_ptr<const CardDef> load_card_file(const std::string& path);
 // Values keep the rules of the run time: texts are cut to their size, masked texts keep
 // their fixed characters, integers truncate, a choice is 0 (none) or 1..n.
 class Card {
-public:
+  public:
     explicit Card(std::shared_ptr<const CardDef> def);
 
     const CardDef& def() const { return *def_; }
@@ -121,9 +121,9 @@ public:
     const std::string& text(std::string_view object) const;
     void set_text(std::string_view object, std::string_view value);
     double number(std::string_view object) const;            // real, long, short
-    void set_number(std::string_view object, double value);   // truncates into integers
+    void set_number(std::string_view object, double value);  // truncates into integers
     int choice(std::string_view object) const;
-    void set_choice(std::string_view object, int n);           // out of range -> none
+    void set_choice(std::string_view object, int n);  // out of range -> none
 
     // List objects: items from 1; an item past the end reads empty (or 0).
     const std::vector<std::string>& list_texts(std::string_view object) const;
@@ -135,7 +135,7 @@ public:
     int remove_list_item(std::string_view object, int index);
     void clear_list(std::string_view object);
     int list_count(std::string_view object) const;
-    int selection(std::string_view object) const;               // 0 = nothing highlighted
+    int selection(std::string_view object) const;  // 0 = nothing highlighted
     void select(std::string_view object, int index);
 
     // Generic access, used by cardfiles, printing and the automation dump.
@@ -161,7 +161,7 @@ public:
     // Change counter, raised by every write; lets a window see that it must redraw.
     std::uint64_t revision() const { return revision_; }
 
-private:
+  private:
     struct Slot {
         std::string text;
         double number = 0;
@@ -195,7 +195,7 @@ std::string apply_mask(std::string_view mask, std::string_view value);
 
 // A module's own copies of the cards it carries, loaded once and kept for the run.
 class CardSet {
-public:
+  public:
     // Loads the cards a module carries: CardSet::from_embedded(varnel::embedded_cards()).
     static CardSet from_embedded(std::span<const struct EmbeddedCard> cards);
     // Loads every *.json file of a folder (tests, tools).
@@ -206,7 +206,7 @@ public:
     bool has(std::string_view name) const;
     std::vector<std::string> names() const;
 
-private:
+  private:
     std::map<std::string, std::unique_ptr<Card>, std::less<>> cards_;
 };
 

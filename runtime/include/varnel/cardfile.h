@@ -14,23 +14,23 @@ namespace varnel {
 
 // Why a file was refused or an operation failed, for a line that tells the person.
 enum class FileProblem {
-    none,            // the operation was done
-    missing,         // no file of that name
-    not_cardfile,    // not a Varnel cardfile at all
-    other_card,      // a cardfile of another card (a payment file opened as a case file),
-                     // or one made with another layout of the same card
-    newer_format,    // written by a newer version of Varnel
-    damaged,         // a cardfile that is damaged
-    busy,            // another program holds the file for the moment
-    read_only,       // the file or its folder cannot be written
+    none,                // the operation was done
+    missing,             // no file of that name
+    not_cardfile,        // not a Varnel cardfile at all
+    other_card,          // a cardfile of another card (a payment file opened as a case file),
+                         // or one made with another layout of the same card
+    newer_format,        // written by a newer version of Varnel
+    damaged,             // a cardfile that is damaged
+    busy,                // another program holds the file for the moment
+    read_only,           // the file or its folder cannot be written
     outdated_read_only,  // an older format that cannot be brought up to date: read-only
-    open_elsewhere,  // another program has the file open, so it is not replaced
-    other,           // anything else: the reason sentence tells
+    open_elsewhere,      // another program has the file open, so it is not replaced
+    other,               // anything else: the reason sentence tells
 };
 
 // Thrown by a store when an operation fails; what() is a sentence a person can read.
 class StoreError : public std::runtime_error {
-public:
+  public:
     explicit StoreError(const std::string& sentence, FileProblem problem = FileProblem::other,
                         std::string card = {})
         : std::runtime_error(sentence), problem_(problem), card_(std::move(card)) {}
@@ -39,7 +39,7 @@ public:
     // with another layout).
     const std::string& card() const { return card_; }
 
-private:
+  private:
     FileProblem problem_;
     std::string card_;
 };
@@ -50,7 +50,7 @@ class RecordTest;  // record_test.h
 // Positions are the user-visible file order; ids are stable record identities, never
 // used twice within a file.
 class CardfileStore {
-public:
+  public:
     virtual ~CardfileStore() = default;
 
     using Id = std::int64_t;
@@ -63,10 +63,10 @@ public:
         std::int64_t place = 0;
     };
 
-    virtual Id first() = 0;                 // end when empty
-    virtual Id last() = 0;                  // end when empty
-    virtual Id next(Id id) = 0;             // end after the last record
-    virtual Id previous(Id id) = 0;         // end before the first record
+    virtual Id first() = 0;          // end when empty
+    virtual Id last() = 0;           // end when empty
+    virtual Id next(Id id) = 0;      // end after the last record
+    virtual Id previous(Id id) = 0;  // end before the first record
     virtual bool exists(Id id) = 0;
     virtual long count() = 0;
     // Field values in card order; seen, when given, receives the record's version and place.
@@ -102,27 +102,29 @@ public:
     // (indices in storage order), as read() would give them. counts, when given, receives
     // for each test the number of records that pass it.
     using Visit = std::function<void(Id id, unsigned passed, const double* numbers)>;
-    void each_passing(const std::vector<RecordTest>& tests, const std::vector<int>& fields, const Visit& visit,
-                      std::vector<long>* counts);
+    void each_passing(const std::vector<RecordTest>& tests, const std::vector<int>& fields,
+                      const Visit& visit, std::vector<long>* counts);
     // As each_passing, with the stored texts of text_fields too (indices in storage order),
     // as read() would give them, for a flow that needs a few texts of a few records.
-    using VisitTexts = std::function<void(Id id, unsigned passed, const double* numbers, const std::string* texts)>;
-    virtual void each_passing_with_texts(const std::vector<RecordTest>& tests, const std::vector<int>& fields,
-                                         const std::vector<int>& text_fields, const VisitTexts& visit,
-                                         std::vector<long>* counts);
+    using VisitTexts = std::function<void(Id id, unsigned passed, const double* numbers,
+                                          const std::string* texts)>;
+    virtual void each_passing_with_texts(const std::vector<RecordTest>& tests,
+                                         const std::vector<int>& fields,
+                                         const std::vector<int>& text_fields,
+                                         const VisitTexts& visit, std::vector<long>* counts);
 };
 
 // A change or delete refused because another program changed or removed the record
 // since it was read. now() is the record to show instead: the record itself as it now
 // is, or, when it was removed, the one that took its place (end when none is left).
 class RecordChanged : public StoreError {
-public:
+  public:
     RecordChanged(const std::string& sentence, bool removed, CardfileStore::Id now)
         : StoreError(sentence), removed_(removed), now_(now) {}
     bool removed() const { return removed_; }
     CardfileStore::Id now() const { return now_; }
 
-private:
+  private:
     bool removed_;
     CardfileStore::Id now_;
 };
@@ -142,7 +144,7 @@ private:
 // changed or removed it meanwhile they give changed_elsewhere or removed_elsewhere, store
 // nothing, and make current the record to show now (itself, or the one in its place).
 class Cardfile {
-public:
+  public:
     Cardfile() = default;
     Cardfile(const Cardfile&) = delete;
     Cardfile& operator=(const Cardfile&) = delete;
@@ -166,7 +168,7 @@ public:
     // Internal to the run time's operations below.
     struct Access;
 
-private:
+  private:
     friend struct Access;
     std::unique_ptr<CardfileStore> store_;
     Card* card_ = nullptr;
@@ -204,8 +206,8 @@ int add_record(Cardfile& file);      // the card's values become a new last reco
 // Appends many records (field values in card order) in one transaction, for tools that
 // fill a file; the last becomes current.
 int add_records(Cardfile& file, const std::vector<std::vector<Value>>& records);
-int change_record(Cardfile& file);   // the card's values replace the record the card shows
-int delete_record(Cardfile& file);   // the record the card shows
+int change_record(Cardfile& file);  // the card's values replace the record the card shows
+int delete_record(Cardfile& file);  // the record the card shows
 // 1 next, 2 previous, 3 first, 4 end. Next from the last record reaches the end; next at
 // the end stays there. Previous from the end gives the last record; previous at the first
 // record stays there (status no_record).
@@ -252,11 +254,12 @@ int each_record_passing(Cardfile& file, const std::vector<RecordTest>& tests,
                         std::vector<long>* counts = nullptr);
 // The same with texts: the numbers of `fields` and the texts of `text_fields` as the card's
 // objects would hold them after a read (well-formed, masked, cut to size).
-int each_record_passing(Cardfile& file, const std::vector<RecordTest>& tests,
-                        const std::vector<std::string>& fields, const std::vector<std::string>& text_fields,
-                        const std::function<void(CardfileStore::Id, unsigned passed, const std::vector<double>& numbers,
-                                                 const std::vector<std::string>& texts)>& visit,
-                        std::vector<long>* counts = nullptr);
+int each_record_passing(
+    Cardfile& file, const std::vector<RecordTest>& tests, const std::vector<std::string>& fields,
+    const std::vector<std::string>& text_fields,
+    const std::function<void(CardfileStore::Id, unsigned passed, const std::vector<double>& numbers,
+                             const std::vector<std::string>& texts)>& visit,
+    std::vector<long>* counts = nullptr);
 
 // Ends the read snapshot of every open cardfile. The run time calls it before the program
 // waits for a person: the reads in between (a scan, printing every record) share one read

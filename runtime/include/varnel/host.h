@@ -12,8 +12,8 @@ namespace varnel {
 using WindowId = int;  // 0 = no window
 
 namespace window_style {
-inline constexpr unsigned caption = 1;     // a title bar with the title
-inline constexpr unsigned close_box = 2;   // a close box (system menu)
+inline constexpr unsigned caption = 1;    // a title bar with the title
+inline constexpr unsigned close_box = 2;  // a close box (system menu)
 inline constexpr unsigned icon_information = 4;
 inline constexpr unsigned icon_stop = 8;
 // A progress card, drawn while a print job is made: when the flow closes it before the job
@@ -25,8 +25,8 @@ inline constexpr unsigned progress = 16;
 struct WindowSpec {
     std::string title;
     unsigned style = 0;
-    Rect rect;            // in the parent window's client coordinates
-    Point card_origin;    // where the card's (0,0) lies in the window's client area
+    Rect rect;          // in the parent window's client coordinates
+    Point card_origin;  // where the card's (0,0) lies in the window's client area
 };
 
 namespace filebox_kind {
@@ -40,7 +40,7 @@ enum class MessageIcon { information, stop, error };
 // Everything that needs a person or a device. The Qt host (runtime/qt) does it with real
 // windows; the scripted host (test_host.h) answers from a script for unit tests of flows.
 class Host {
-public:
+  public:
     virtual ~Host() = default;
 
     // Card windows. rect is in the parent's client coordinates.

@@ -9,7 +9,7 @@ namespace varnel {
 // A free-standing list of texts (the default sort lists). Items count from 1; an item
 // past the end reads as the empty text.
 class TextList {
-public:
+  public:
     TextList() = default;
     explicit TextList(std::vector<std::string> items) : items_(std::move(items)) {}
 
@@ -19,7 +19,7 @@ public:
     void clear() { items_.clear(); }
     const std::vector<std::string>& items() const { return items_; }
 
-private:
+  private:
     std::vector<std::string> items_;
 };
 

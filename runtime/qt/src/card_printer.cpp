@@ -18,7 +18,9 @@ namespace varnel::qt {
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 // A caption as printed: "&" marks a mnemonic on screen and is not printed ("&&" is "&").
 QString without_mnemonic(const std::string& s) {
@@ -63,7 +65,9 @@ const QColor rule(150, 150, 150);
 
 // Fields of a form stand on a thin rule, as on screen; a card laid out for paper (a report
 // line, a label sheet) prints its values as text only.
-bool ruled(const CardDef& def) { return !def.paper; }
+bool ruled(const CardDef& def) {
+    return !def.paper;
+}
 
 // How a value too wide for its box is printed: a text is set smaller down to about three
 // quarters of its size (never below 6 points), so it stays readable beside its
@@ -71,11 +75,15 @@ bool ruled(const CardDef& def) { return !def.paper; }
 // (a cut amount would read as another amount), only set as small as it needs.
 enum class Overflow { cut_text, whole_number };
 
-double font_size(const QFont& f) { return f.pixelSize() > 0 ? f.pixelSize() : f.pointSizeF(); }
+double font_size(const QFont& f) {
+    return f.pixelSize() > 0 ? f.pixelSize() : f.pointSizeF();
+}
 
 // The smallest whole size a text of this font is set in: three quarters of it, rounded
 // (7 for the cards' 9 points, 8 for a label's 11).
-int readable_size(const QFont& f) { return static_cast<int>(std::lround(std::max(6.0, font_size(f) * 0.75))); }
+int readable_size(const QFont& f) {
+    return static_cast<int>(std::lround(std::max(6.0, font_size(f) * 0.75)));
+}
 
 // A value printed on its line, inside its box.
 void draw_fitted(QPainter& p, const QRectF& box, int flags, const QString& text,
@@ -134,8 +142,8 @@ void draw_wrapped(QPainter& p, const QRectF& box, const QString& written) {
     const QFont kept = p.font();
     QFont f = kept;
     Wrapped w = wrap(text, f, box.width());
-    for (int size = static_cast<int>(font_size(kept)) - 1; w.height > box.height() && size >= readable_size(kept);
-         --size) {
+    for (int size = static_cast<int>(font_size(kept)) - 1;
+         w.height > box.height() && size >= readable_size(kept); --size) {
         f.setPixelSize(size);
         w = wrap(text, f, box.width());
     }
@@ -179,7 +187,9 @@ void draw_entry_line(QPainter& p, const CardDef& def, const ObjectDef& o, const 
 }
 
 Qt::Alignment label_alignment(Align a) {
-    return a == Align::right ? Qt::AlignRight : a == Align::center ? Qt::AlignHCenter : Qt::AlignLeft;
+    return a == Align::right    ? Qt::AlignRight
+           : a == Align::center ? Qt::AlignHCenter
+                                : Qt::AlignLeft;
 }
 
 // A list line stays on its line, never wrapped into the line below.
@@ -194,8 +204,9 @@ void draw_choice(QPainter& p, const ObjectDef& o, const QRectF& box, int chosen)
     const bool stacked = o.box.h >= n * 16;
     const bool boxes = o.style == ChoiceStyle::check_boxes;
     for (int i = 0; i < n; ++i) {
-        QRectF cell = stacked ? QRectF(box.x(), box.y() + i * box.height() / n, box.width(), box.height() / n)
-                              : QRectF(box.x() + i * box.width() / n, box.y(), box.width() / n, box.height());
+        QRectF cell =
+            stacked ? QRectF(box.x(), box.y() + i * box.height() / n, box.width(), box.height() / n)
+                    : QRectF(box.x() + i * box.width() / n, box.y(), box.width() / n, box.height());
         const double m = 7;
         const QRectF mark(cell.x() + 1, cell.center().y() - m / 2, m, m);
         p.setPen(QPen(Qt::black, 0.7));
@@ -203,8 +214,10 @@ void draw_choice(QPainter& p, const ObjectDef& o, const QRectF& box, int chosen)
         if (boxes) {
             p.drawRect(mark);
             if (chosen == i + 1) {
-                p.drawLine(mark.topLeft() + QPointF(1.5, 1.5), mark.bottomRight() - QPointF(1.5, 1.5));
-                p.drawLine(mark.topRight() + QPointF(-1.5, 1.5), mark.bottomLeft() + QPointF(1.5, -1.5));
+                p.drawLine(mark.topLeft() + QPointF(1.5, 1.5),
+                           mark.bottomRight() - QPointF(1.5, 1.5));
+                p.drawLine(mark.topRight() + QPointF(-1.5, 1.5),
+                           mark.bottomLeft() + QPointF(1.5, -1.5));
             }
         } else {
             p.drawEllipse(mark);
@@ -241,7 +254,8 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
             left = 0;
             right = def.width;
         }
-        p.drawText(QRectF(left, 4, right - left, 16), Qt::AlignHCenter | Qt::AlignVCenter, qs(def.title));
+        p.drawText(QRectF(left, 4, right - left, 16), Qt::AlignHCenter | Qt::AlignVCenter,
+                   qs(def.title));
     }
     for (std::size_t i = 0; i < def.objects.size(); ++i) {
         const ObjectDef& o = def.objects[i];
@@ -251,62 +265,65 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
         p.setFont(object_font(base, o.font));
         p.setPen(Qt::black);
         switch (o.kind) {
-        case Kind::label:
-            if (o.frame) {
-                p.setPen(QPen(Qt::black, 0.7));
-                p.setBrush(Qt::NoBrush);
-                if (o.box.h == 0)
-                    p.drawLine(box.topLeft(), box.topRight());
-                else
+            case Kind::label:
+                if (o.frame) {
+                    p.setPen(QPen(Qt::black, 0.7));
+                    p.setBrush(Qt::NoBrush);
+                    if (o.box.h == 0)
+                        p.drawLine(box.topLeft(), box.topRight());
+                    else
+                        p.drawRect(box);
+                    p.setPen(Qt::black);
+                }
+                p.drawText(o.frame ? box.adjusted(3, 0, -3, 0) : box,
+                           label_alignment(o.align) | Qt::AlignVCenter | Qt::TextWordWrap,
+                           without_mnemonic(o.label));
+                break;
+            case Kind::text:
+                if (o.multiline) {
+                    p.setPen(QPen(rule, 0.5));
                     p.drawRect(box);
-                p.setPen(Qt::black);
-            }
-            p.drawText(o.frame ? box.adjusted(3, 0, -3, 0) : box,
-                       label_alignment(o.align) | Qt::AlignVCenter | Qt::TextWordWrap, without_mnemonic(o.label));
-            break;
-        case Kind::text:
-            if (o.multiline) {
-                p.setPen(QPen(rule, 0.5));
-                p.drawRect(box);
-                p.setPen(Qt::black);
-                draw_wrapped(p, box.adjusted(3, 2, -3, -2), qs(v.text));
-            } else {
-                draw_fitted(p, box.adjusted(2, 0, -2, 0), label_alignment(o.align) | Qt::AlignVCenter,
-                            printed_text(o, v));
+                    p.setPen(Qt::black);
+                    draw_wrapped(p, box.adjusted(3, 2, -3, -2), qs(v.text));
+                } else {
+                    draw_fitted(p, box.adjusted(2, 0, -2, 0),
+                                label_alignment(o.align) | Qt::AlignVCenter, printed_text(o, v));
+                    draw_entry_line(p, def, o, box);
+                }
+                break;
+            case Kind::real:
+            case Kind::long_int:
+            case Kind::short_int: {
+                const QString t = o.kind != Kind::real  ? NumberFormat::whole(v.number)
+                                  : o.format == "money" ? format.money(v.number)
+                                                        : format.real(v.number);
+                draw_fitted(p, box.adjusted(2, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter, t,
+                            Overflow::whole_number);
                 draw_entry_line(p, def, o, box);
+                break;
             }
-            break;
-        case Kind::real:
-        case Kind::long_int:
-        case Kind::short_int: {
-            const QString t = o.kind != Kind::real ? NumberFormat::whole(v.number)
-                              : o.format == "money"  ? format.money(v.number)
-                                                     : format.real(v.number);
-            draw_fitted(p, box.adjusted(2, 0, -2, 0), Qt::AlignRight | Qt::AlignVCenter, t,
-                        Overflow::whole_number);
-            draw_entry_line(p, def, o, box);
-            break;
-        }
-        case Kind::choice:
-            draw_choice(p, o, box, static_cast<int>(v.number));
-            break;
-        case Kind::list: {
-            const int rows = std::max(o.rows, 1);
-            const double h = box.height() / rows;
-            QStringList lines;
-            if (v.type == Value::Type::list_numbers) {
-                for (const double d : v.numbers) lines << (o.format == "money" ? format.money(d) : format.real(d));
-            } else {
-                for (const std::string& t : v.texts) lines << qs(t);
+            case Kind::choice:
+                draw_choice(p, o, box, static_cast<int>(v.number));
+                break;
+            case Kind::list: {
+                const int rows = std::max(o.rows, 1);
+                const double h = box.height() / rows;
+                QStringList lines;
+                if (v.type == Value::Type::list_numbers) {
+                    for (const double d : v.numbers)
+                        lines << (o.format == "money" ? format.money(d) : format.real(d));
+                } else {
+                    for (const std::string& t : v.texts) lines << qs(t);
+                }
+                // Each line stays inside the list's box: set smaller when too wide, cut at its
+                // edge when even that is not enough (a mailing label's lines never cross it).
+                for (int r = 0; r < rows && r < lines.size(); ++r)
+                    draw_list_line(p, o, QRectF(box.x() + 2, box.y() + r * h, box.width() - 4, h),
+                                   lines[r]);
+                break;
             }
-            // Each line stays inside the list's box: set smaller when too wide, cut at its
-            // edge when even that is not enough (a mailing label's lines never cross it).
-            for (int r = 0; r < rows && r < lines.size(); ++r)
-                draw_list_line(p, o, QRectF(box.x() + 2, box.y() + r * h, box.width() - 4, h), lines[r]);
-            break;
-        }
-        case Kind::button:
-            break;
+            case Kind::button:
+                break;
         }
     }
     p.restore();
@@ -353,14 +370,16 @@ void draw_footer(QPainter& p, const QRectF& paper, const PrintedPage& page, int 
     QFont f(QStringLiteral("DejaVu Sans"));
     f.setPixelSize(7);
     const QFontMetricsF fm(f);
-    const QRectF band(print_margin, paper.height() - print_margin + 5, paper.width() - 2 * print_margin, fm.height());
+    const QRectF band(print_margin, paper.height() - print_margin + 5,
+                      paper.width() - 2 * print_margin, fm.height());
     const double third = band.width() / 3;
     p.save();
     p.setFont(f);
     p.setPen(QColor(60, 60, 60));
-    p.drawText(QRectF(band.x(), band.y(), third - 4, band.height()), Qt::AlignLeft | Qt::AlignVCenter,
-               fm.elidedText(file, Qt::ElideMiddle, third - 4));
-    p.drawText(band, Qt::AlignHCenter | Qt::AlignVCenter, QStringLiteral("Page %1 of %2").arg(number).arg(pages));
+    p.drawText(QRectF(band.x(), band.y(), third - 4, band.height()),
+               Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(file, Qt::ElideMiddle, third - 4));
+    p.drawText(band, Qt::AlignHCenter | Qt::AlignVCenter,
+               QStringLiteral("Page %1 of %2").arg(number).arg(pages));
     p.drawText(band, Qt::AlignRight | Qt::AlignVCenter, printed);
     p.restore();
 }
@@ -421,8 +440,9 @@ int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberF
                 return -1;
             }
         }
-        const bool on_paper = std::all_of(page->cards.begin(), page->cards.end(),
-                                          [](const PrintedCard& c) { return c.def && c.def->paper; });
+        const bool on_paper =
+            std::all_of(page->cards.begin(), page->cards.end(),
+                        [](const PrintedCard& c) { return c.def && c.def->paper; });
         if (on_paper) {
             // Cards laid out for paper carry their own margins: drawn where they say, with
             // no footer (a report's pages carry their own page numbers and date, a label

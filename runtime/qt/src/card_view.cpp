@@ -17,7 +17,9 @@ using namespace detail;
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 void apply_font(QWidget* w, const std::string& font) {
     if (font.empty()) return;
@@ -35,7 +37,9 @@ void apply_font(QWidget* w, const std::string& font) {
 // are set narrower (down to 85 % of their width) rather than wrapped or cut.
 void keep_lines(QLabel* l, const std::string& text) {
     QString shown = QString::fromStdString(text);
-    shown.replace(QLatin1String("&&"), QLatin1String("\x01")).remove(QLatin1Char('&')).replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    shown.replace(QLatin1String("&&"), QLatin1String("\x01"))
+        .remove(QLatin1Char('&'))
+        .replace(QLatin1Char('\x01'), QLatin1Char('&'));
     const QStringList lines = shown.split(QLatin1Char('\n'));
     const auto widest = [&lines](const QFont& f) {
         const QFontMetrics fm(f);
@@ -91,72 +95,78 @@ void CardView::build(const NumberFormat& format) {
         if (o.hidden) continue;
         QWidget* w = nullptr;
         switch (o.kind) {
-        case Kind::text:
-            if (o.multiline) {
-                w = new NotesEdit(o.size, this);
-            } else if (!o.mask.empty()) {
-                w = new MaskedEdit(qs(o.mask), this);
-            } else {
-                auto* e = new QLineEdit(this);
-                e->setMaxLength(o.size);
-                if (o.align == Align::right) e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-                if (o.align == Align::center) e->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
-                w = e;
+            case Kind::text:
+                if (o.multiline) {
+                    w = new NotesEdit(o.size, this);
+                } else if (!o.mask.empty()) {
+                    w = new MaskedEdit(qs(o.mask), this);
+                } else {
+                    auto* e = new QLineEdit(this);
+                    e->setMaxLength(o.size);
+                    if (o.align == Align::right) e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                    if (o.align == Align::center)
+                        e->setAlignment(Qt::AlignHCenter | Qt::AlignVCenter);
+                    w = e;
+                }
+                break;
+            case Kind::real:
+            case Kind::long_int:
+            case Kind::short_int:
+                w = new NumberEdit(o.kind, o.format == "money", format, this);
+                break;
+            case Kind::choice:
+                w = new ChoiceBox(o, this);
+                break;
+            case Kind::list:
+                w = new ListBox(o, format, this);
+                break;
+            case Kind::button: {
+                auto* b = new QPushButton(this);
+                b->setAutoDefault(false);
+                b->setDefault(false);
+                if (!o.picture.empty()) {
+                    const QSize inner(std::max(8, o.box.w - 6), std::max(8, o.box.h - 6));
+                    b->setIcon(picture_icon(qs(o.picture), inner));
+                    b->setIconSize(inner);
+                    b->setAccessibleName(qs(o.tip));  // a picture has no words of its own
+                } else {
+                    b->setText(qs(o.caption));
+                }
+                if (o.name == def_->default_button) {
+                    b->setDefault(true);  // drawn as the button Enter presses
+                    default_ = b;
+                }
+                const QString name = qs(o.name);
+                connect(b, &QPushButton::clicked, this,
+                        [this, name] { emit button_clicked(name); });
+                w = b;
+                break;
             }
-            break;
-        case Kind::real:
-        case Kind::long_int:
-        case Kind::short_int:
-            w = new NumberEdit(o.kind, o.format == "money", format, this);
-            break;
-        case Kind::choice:
-            w = new ChoiceBox(o, this);
-            break;
-        case Kind::list:
-            w = new ListBox(o, format, this);
-            break;
-        case Kind::button: {
-            auto* b = new QPushButton(this);
-            b->setAutoDefault(false);
-            b->setDefault(false);
-            if (!o.picture.empty()) {
-                const QSize inner(std::max(8, o.box.w - 6), std::max(8, o.box.h - 6));
-                b->setIcon(picture_icon(qs(o.picture), inner));
-                b->setIconSize(inner);
-                b->setAccessibleName(qs(o.tip));  // a picture has no words of its own
-            } else {
-                b->setText(qs(o.caption));
+            case Kind::label: {
+                auto* l = new QLabel(qs(o.label), this);
+                const Qt::Alignment across = o.align == Align::right    ? Qt::AlignRight
+                                             : o.align == Align::center ? Qt::AlignHCenter
+                                                                        : Qt::AlignLeft;
+                l->setAlignment(across | Qt::AlignVCenter);
+                if (o.box.h > QFontMetrics(l->font()).height() * 2)
+                    l->setAlignment(across | Qt::AlignTop);
+                if (o.frame) {
+                    // A frame of no height is a rule across the label's width.
+                    l->setFrameStyle(o.box.h <= 2 ? QFrame::HLine | QFrame::Plain
+                                                  : QFrame::Box | QFrame::Plain);
+                }
+                l->setWordWrap(o.label.find('\n') == std::string::npos &&
+                               o.box.h > QFontMetrics(l->font()).height() * 2);
+                w = l;
+                break;
             }
-            if (o.name == def_->default_button) {
-                b->setDefault(true);  // drawn as the button Enter presses
-                default_ = b;
-            }
-            const QString name = qs(o.name);
-            connect(b, &QPushButton::clicked, this, [this, name] { emit button_clicked(name); });
-            w = b;
-            break;
-        }
-        case Kind::label: {
-            auto* l = new QLabel(qs(o.label), this);
-            const Qt::Alignment across = o.align == Align::right    ? Qt::AlignRight
-                                         : o.align == Align::center ? Qt::AlignHCenter
-                                                                    : Qt::AlignLeft;
-            l->setAlignment(across | Qt::AlignVCenter);
-            if (o.box.h > QFontMetrics(l->font()).height() * 2) l->setAlignment(across | Qt::AlignTop);
-            if (o.frame) {
-                // A frame of no height is a rule across the label's width.
-                l->setFrameStyle(o.box.h <= 2 ? QFrame::HLine | QFrame::Plain : QFrame::Box | QFrame::Plain);
-            }
-            l->setWordWrap(o.label.find('\n') == std::string::npos && o.box.h > QFontMetrics(l->font()).height() * 2);
-            w = l;
-            break;
-        }
         }
         if (!o.tip.empty()) w->setToolTip(qs(o.tip));
         if (o.read_only) make_read_only(w);
         apply_font(w, o.font);
         w->setObjectName(qs(o.name));
-        w->setGeometry(o.box.x, o.box.y, o.box.w, o.kind == Kind::label && o.frame ? std::max(o.box.h, 1) : o.box.h);
+        w->setGeometry(o.box.x, o.box.y, o.box.w,
+                       o.kind == Kind::label && o.frame ? std::max(o.box.h, 1) : o.box.h);
         if (o.kind == Kind::label) keep_lines(static_cast<QLabel*>(w), o.label);
         widgets_[i] = w;
     }
@@ -267,31 +277,33 @@ void CardView::load(const Card& card) {
         if (!w) continue;
         const ObjectDef& o = def_->objects[i];
         switch (o.kind) {
-        case Kind::text: {
-            const QString v = qs(card.text(o.name));
-            if (auto* t = dynamic_cast<NotesEdit*>(w)) t->set_value(v);
-            else if (auto* m = dynamic_cast<MaskedEdit*>(w)) m->set_value(v);
-            else {
-                auto* e = static_cast<QLineEdit*>(w);
-                e->setText(v);
-                e->setCursorPosition(0);
+            case Kind::text: {
+                const QString v = qs(card.text(o.name));
+                if (auto* t = dynamic_cast<NotesEdit*>(w))
+                    t->set_value(v);
+                else if (auto* m = dynamic_cast<MaskedEdit*>(w))
+                    m->set_value(v);
+                else {
+                    auto* e = static_cast<QLineEdit*>(w);
+                    e->setText(v);
+                    e->setCursorPosition(0);
+                }
+                break;
             }
-            break;
-        }
-        case Kind::real:
-        case Kind::long_int:
-        case Kind::short_int:
-            static_cast<NumberEdit*>(w)->set_value(card.number(o.name));
-            break;
-        case Kind::choice:
-            static_cast<ChoiceBox*>(w)->set_value(card.choice(o.name));
-            break;
-        case Kind::list:
-            static_cast<ListBox*>(w)->set_items(card, o.name);
-            break;
-        case Kind::button:
-        case Kind::label:
-            break;
+            case Kind::real:
+            case Kind::long_int:
+            case Kind::short_int:
+                static_cast<NumberEdit*>(w)->set_value(card.number(o.name));
+                break;
+            case Kind::choice:
+                static_cast<ChoiceBox*>(w)->set_value(card.choice(o.name));
+                break;
+            case Kind::list:
+                static_cast<ListBox*>(w)->set_items(card, o.name);
+                break;
+            case Kind::button:
+            case Kind::label:
+                break;
         }
     }
 }
@@ -302,36 +314,39 @@ void CardView::store(Card& card) const {
         if (!w) continue;
         const ObjectDef& o = def_->objects[i];
         switch (o.kind) {
-        case Kind::text: {
-            QString v;
-            if (auto* t = dynamic_cast<NotesEdit*>(w)) v = t->value();
-            else if (auto* m = dynamic_cast<MaskedEdit*>(w)) v = m->value();
-            else v = static_cast<QLineEdit*>(w)->text();
-            const std::string s = v.toStdString();
-            if (s != card.text(o.name)) card.set_text(o.name, s);
-            break;
-        }
-        case Kind::real:
-        case Kind::long_int:
-        case Kind::short_int: {
-            auto* n = static_cast<NumberEdit*>(w);
-            // An amount shown unchanged keeps its full value (the field shows it rounded).
-            if (n->text() != n->shown(card.number(o.name))) card.set_number(o.name, n->value());
-            break;
-        }
-        case Kind::choice: {
-            const int v = static_cast<ChoiceBox*>(w)->value();
-            if (v != card.choice(o.name)) card.set_choice(o.name, v);
-            break;
-        }
-        case Kind::list: {
-            const int v = static_cast<ListBox*>(w)->selection();
-            if (v != card.selection(o.name)) card.select(o.name, v);
-            break;
-        }
-        case Kind::button:
-        case Kind::label:
-            break;
+            case Kind::text: {
+                QString v;
+                if (auto* t = dynamic_cast<NotesEdit*>(w))
+                    v = t->value();
+                else if (auto* m = dynamic_cast<MaskedEdit*>(w))
+                    v = m->value();
+                else
+                    v = static_cast<QLineEdit*>(w)->text();
+                const std::string s = v.toStdString();
+                if (s != card.text(o.name)) card.set_text(o.name, s);
+                break;
+            }
+            case Kind::real:
+            case Kind::long_int:
+            case Kind::short_int: {
+                auto* n = static_cast<NumberEdit*>(w);
+                // An amount shown unchanged keeps its full value (the field shows it rounded).
+                if (n->text() != n->shown(card.number(o.name))) card.set_number(o.name, n->value());
+                break;
+            }
+            case Kind::choice: {
+                const int v = static_cast<ChoiceBox*>(w)->value();
+                if (v != card.choice(o.name)) card.set_choice(o.name, v);
+                break;
+            }
+            case Kind::list: {
+                const int v = static_cast<ListBox*>(w)->selection();
+                if (v != card.selection(o.name)) card.select(o.name, v);
+                break;
+            }
+            case Kind::button:
+            case Kind::label:
+                break;
         }
     }
 }

@@ -12,18 +12,18 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QPixmap>
-#include <QScreen>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include <nlohmann/json.hpp>
@@ -40,7 +40,9 @@ using json = nlohmann::ordered_json;
 
 Driver* g_active = nullptr;
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 QString without_mnemonic(const QString& text) {
     QString out;
@@ -56,21 +58,26 @@ QString without_mnemonic(const QString& text) {
 
 json value_json(const ObjectDef& o, const Value& v) {
     switch (o.kind) {
-    case Kind::text: return v.text;
-    case Kind::real: return v.number;
-    case Kind::long_int:
-    case Kind::short_int: return static_cast<long long>(v.number);
-    case Kind::choice: return static_cast<int>(v.number);
-    case Kind::list: {
-        json a = json::array();
-        if (v.type == Value::Type::list_numbers)
-            for (const double d : v.numbers) a.push_back(d);
-        else
-            for (const std::string& t : v.texts) a.push_back(t);
-        return a;
-    }
-    case Kind::button:
-    case Kind::label: break;
+        case Kind::text:
+            return v.text;
+        case Kind::real:
+            return v.number;
+        case Kind::long_int:
+        case Kind::short_int:
+            return static_cast<long long>(v.number);
+        case Kind::choice:
+            return static_cast<int>(v.number);
+        case Kind::list: {
+            json a = json::array();
+            if (v.type == Value::Type::list_numbers)
+                for (const double d : v.numbers) a.push_back(d);
+            else
+                for (const std::string& t : v.texts) a.push_back(t);
+            return a;
+        }
+        case Kind::button:
+        case Kind::label:
+            break;
     }
     return nullptr;
 }
@@ -93,9 +100,12 @@ json card_values(const Card& card) {
 
 const char* icon_name(MessageIcon i) {
     switch (i) {
-    case MessageIcon::information: return "information";
-    case MessageIcon::stop: return "stop";
-    case MessageIcon::error: return "error";
+        case MessageIcon::information:
+            return "information";
+        case MessageIcon::stop:
+            return "stop";
+        case MessageIcon::error:
+            return "error";
     }
     return "error";
 }
@@ -152,12 +162,18 @@ struct Driver::Impl {
 
     std::string waiting_for() const {
         switch (wait.kind) {
-        case Wait::main_window: return "main window";
-        case Wait::card_run: return "card " + (wait.card ? wait.card->name() : std::string("?"));
-        case Wait::file_dialog: return "file dialog";
-        case Wait::print_dialog: return "printer dialog";
-        case Wait::message_box: return "message box";
-        case Wait::question: return "question";
+            case Wait::main_window:
+                return "main window";
+            case Wait::card_run:
+                return "card " + (wait.card ? wait.card->name() : std::string("?"));
+            case Wait::file_dialog:
+                return "file dialog";
+            case Wait::print_dialog:
+                return "printer dialog";
+            case Wait::message_box:
+                return "message box";
+            case Wait::question:
+                return "question";
         }
         return "input";
     }
@@ -200,7 +216,8 @@ struct Driver::Impl {
             // A click, a menu command, a dialog answer ends what the program waits for at
             // once; one that leaves it waiting as before was not carried out.
             if (ends_wait(a) && still(s))
-                return fail(a, "it had no effect: the program still waits for the " + waiting_for());
+                return fail(a,
+                            "it had no effect: the program still waits for the " + waiting_for());
             // An action that leaves the program waiting (typing, choosing) is followed by
             // the next one once the events it caused are handled.
             if (still(s)) schedule();
@@ -210,7 +227,8 @@ struct Driver::Impl {
 
     static bool ends_wait(const ScriptAction& a) {
         const std::string& v = a.verb;
-        return v == "menu" || v == "close" || v == "click" || v == "file" || v == "print" || v == "ok";
+        return v == "menu" || v == "close" || v == "click" || v == "file" || v == "print" ||
+               v == "ok";
     }
 
     // The screen as a person sees it, or the active window with its frame, as a PNG file.
@@ -228,11 +246,13 @@ struct Driver::Impl {
             if (!active) return "no window is active";
             area = active->frameGeometry();
         }
-        const QPixmap picture = screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
+        const QPixmap picture =
+            screen->grabWindow(0, area.x(), area.y(), area.width(), area.height());
         if (picture.isNull()) return "the screen cannot be read";
         const QString path = QFileInfo(qs(a.args[0])).absoluteFilePath();
         if (!picture.save(path, "PNG")) return "the picture cannot be written to " + a.args[0];
-        write({{"ev", "shot"}, {"file", path.toStdString()},
+        write({{"ev", "shot"},
+               {"file", path.toStdString()},
                {"size", json::array({picture.width(), picture.height()})}});
         return {};
     }
@@ -318,7 +338,8 @@ struct Driver::Impl {
         if (wait.kind != Wait::main_window) return not_waiting_for("the main window");
         for (int m = 1; QMenu* menu = host.menu(m); ++m) {
             for (int i = 1; QAction* action = host.menu_action(m, i); ++i) {
-                if (action->isSeparator() || without_mnemonic(action->text()).toStdString() != text) continue;
+                if (action->isSeparator() || without_mnemonic(action->text()).toStdString() != text)
+                    continue;
                 if (!action->isEnabled()) return "the menu command is disabled";
                 // Open the menu from the menu bar and click the item, as a person would.
                 QMenuBar* bar = host.main_window()->menuBar();
@@ -329,7 +350,8 @@ struct Driver::Impl {
                     input::click(menu, r.center());
                 }
                 if (menu->isVisible()) menu->hide();
-                if (is_waiting && wait.kind == Wait::main_window) action->trigger();  // the click missed
+                if (is_waiting && wait.kind == Wait::main_window)
+                    action->trigger();  // the click missed
                 return {};
             }
         }
@@ -353,16 +375,22 @@ struct Driver::Impl {
 
     std::string key(const std::string& name) {
         Qt::Key k;
-        if (name == "Esc" || name == "Escape") k = Qt::Key_Escape;
-        else if (name == "F1") k = Qt::Key_F1;
-        else if (name == "Enter" || name == "Return") k = Qt::Key_Return;
-        else if (name == "Tab") k = Qt::Key_Tab;
-        else return "unknown key " + name + " (Esc, F1, Enter, Tab)";
+        if (name == "Esc" || name == "Escape")
+            k = Qt::Key_Escape;
+        else if (name == "F1")
+            k = Qt::Key_F1;
+        else if (name == "Enter" || name == "Return")
+            k = Qt::Key_Return;
+        else if (name == "Tab")
+            k = Qt::Key_Tab;
+        else
+            return "unknown key " + name + " (Esc, F1, Enter, Tab)";
         // The key goes where the keyboard is in the waiting window (the help viewer, say,
         // may have it for the moment).
         QWidget* target = QApplication::focusWidget();
         if (!target || !wait.widget || target->window() != wait.widget->window())
-            target = wait.widget && wait.widget->focusWidget() ? wait.widget->focusWidget() : wait.widget;
+            target = wait.widget && wait.widget->focusWidget() ? wait.widget->focusWidget()
+                                                               : wait.widget;
         if (!target) return "no window has the keyboard";
         input::press_key(target, k);
         return {};
@@ -375,7 +403,11 @@ struct Driver::Impl {
         const QString typed = qs(text);
         for (const QChar c : typed)
             if (!input::typeable(c))
-                return "character U+" + QString::number(c.unicode(), 16).rightJustified(4, QLatin1Char('0')).toUpper().toStdString() +
+                return "character U+" +
+                       QString::number(c.unicode(), 16)
+                           .rightJustified(4, QLatin1Char('0'))
+                           .toUpper()
+                           .toStdString() +
                        " cannot be typed";
         // Into the entry by a click, emptied, then typed key by key.
         QWidget* click_at = w;
@@ -393,21 +425,25 @@ struct Driver::Impl {
         const int n = qs(n_text).toInt(&ok);
         const QList<QAbstractButton*> buttons = view->choice_buttons(o.name);
         if (!ok || n < 0 || n > buttons.size())
-            return "choice " + o.name + " has choices 1 to " + std::to_string(buttons.size()) + " (0 for none)";
+            return "choice " + o.name + " has choices 1 to " + std::to_string(buttons.size()) +
+                   " (0 for none)";
         const auto click = [](QAbstractButton* b) {
             input::click(b, QPoint(std::min(8, b->width() / 2), b->height() / 2));
         };
         if (n == 0) {
             for (QAbstractButton* b : buttons) {
                 if (!b->isChecked()) continue;
-                if (o.style == ChoiceStyle::check_boxes) click(b);  // unticking gives none
-                else view->clear_choice(o.name);  // option buttons cannot be unpicked by a click
+                if (o.style == ChoiceStyle::check_boxes)
+                    click(b);  // unticking gives none
+                else
+                    view->clear_choice(o.name);  // option buttons cannot be unpicked by a click
             }
             return {};
         }
         QAbstractButton* b = buttons[n - 1];
         if (!b->isChecked()) click(b);
-        if (!b->isChecked()) return "choice " + std::to_string(n) + " of " + o.name + " could not be picked";
+        if (!b->isChecked())
+            return "choice " + std::to_string(n) + " of " + o.name + " could not be picked";
         return {};
     }
 
@@ -423,7 +459,8 @@ struct Driver::Impl {
         QListWidgetItem* item = list->item(n - 1);
         list->scrollToItem(item);
         input::click(list->viewport(), list->visualItemRect(item).center());
-        if (!item->isSelected()) return "line " + std::to_string(n) + " of " + o.name + " could not be highlighted";
+        if (!item->isSelected())
+            return "line " + std::to_string(n) + " of " + o.name + " could not be highlighted";
         return {};
     }
 
@@ -479,7 +516,8 @@ struct Driver::Impl {
     // answer: it is reported and the run ends.
     std::string confirm(QDialog* dlg) {
         QAbstractButton* button = nullptr;
-        if (auto* box = dlg->findChild<QDialogButtonBox*>()) button = box->button(QDialogButtonBox::Ok);
+        if (auto* box = dlg->findChild<QDialogButtonBox*>())
+            button = box->button(QDialogButtonBox::Ok);
         std::string asked;
         QTimer watch;
         watch.setInterval(20);
@@ -495,8 +533,10 @@ struct Driver::Impl {
             question->reject();
         });
         watch.start();
-        if (button) input::click(button);
-        else dlg->accept();
+        if (button)
+            input::click(button);
+        else
+            dlg->accept();
         watch.stop();
         if (!asked.empty()) return "the printer dialog asks \"" + asked + "\"";
         return {};
@@ -538,16 +578,20 @@ Driver::Driver(QtHost& host, const Arguments& args) : d_(std::make_unique<Impl>(
     host.set_observer(this);
     if (!args.transcript.isEmpty()) {
         d_->file.open(args.transcript.toStdString(), std::ios::binary | std::ios::trunc);
-        if (!d_->file) problem_ = "the transcript " + args.transcript.toStdString() + " cannot be written";
-        else d_->out = &d_->file;
+        if (!d_->file)
+            problem_ = "the transcript " + args.transcript.toStdString() + " cannot be written";
+        else
+            d_->out = &d_->file;
     }
     QFile script(args.script);
     if (!script.open(QIODevice::ReadOnly)) {
-        if (problem_.empty()) problem_ = "the script " + args.script.toStdString() + " cannot be read";
+        if (problem_.empty())
+            problem_ = "the script " + args.script.toStdString() + " cannot be read";
         return;
     }
     const QByteArray text = script.readAll();
-    d_->actions = parse_script(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
+    d_->actions =
+        parse_script(std::string_view(text.constData(), static_cast<std::size_t>(text.size())));
 }
 
 Driver::~Driver() {
@@ -555,14 +599,18 @@ Driver::~Driver() {
     if (d_->host.observer() == this) d_->host.set_observer(nullptr);
 }
 
-Driver* Driver::active() { return g_active; }
+Driver* Driver::active() {
+    return g_active;
+}
 
 void Driver::register_cards(const std::string& module, CardSet& cards) {
     if (d_->cards.empty()) d_->main_module = module;
     d_->cards[module] = &cards;
 }
 
-void Driver::set_running_module(const std::string& module) { d_->running_module = module; }
+void Driver::set_running_module(const std::string& module) {
+    d_->running_module = module;
+}
 
 Driver::ModuleScope::ModuleScope(const std::string& module) {
     if (Driver* d = active()) {
@@ -607,19 +655,31 @@ void Driver::waiting(const WaitInfo& info) {
     d_->schedule();
 }
 
-void Driver::wait_over() { d_->is_waiting = false; }
+void Driver::wait_over() {
+    d_->is_waiting = false;
+}
 
-void Driver::main_window_shown(ShowState show) { d_->write({{"ev", "start"}, {"show", show_state_name(show)}}); }
+void Driver::main_window_shown(ShowState show) {
+    d_->write({{"ev", "start"}, {"show", show_state_name(show)}});
+}
 
-static json rect_json(const Rect& r) { return json::array({r.left, r.top, r.right, r.bottom}); }
+static json rect_json(const Rect& r) {
+    return json::array({r.left, r.top, r.right, r.bottom});
+}
 
 void Driver::window_opened(WindowId, const WindowSpec& spec) {
-    d_->write({{"ev", "window"}, {"op", "open"}, {"title", spec.title}, {"rect", rect_json(spec.rect)},
+    d_->write({{"ev", "window"},
+               {"op", "open"},
+               {"title", spec.title},
+               {"rect", rect_json(spec.rect)},
                {"caption", (spec.style & window_style::caption) != 0}});
 }
 
 void Driver::window_closed(WindowId, const WindowSpec& spec) {
-    d_->write({{"ev", "window"}, {"op", "close"}, {"title", spec.title}, {"rect", rect_json(spec.rect)},
+    d_->write({{"ev", "window"},
+               {"op", "close"},
+               {"title", spec.title},
+               {"rect", rect_json(spec.rect)},
                {"caption", (spec.style & window_style::caption) != 0}});
 }
 
@@ -644,9 +704,13 @@ static json event_json(const std::string* card, const Event& e) {
     return j;
 }
 
-void Driver::run_ended(const Card& card, const Event& event) { d_->write(event_json(&card.name(), event)); }
+void Driver::run_ended(const Card& card, const Event& event) {
+    d_->write(event_json(&card.name(), event));
+}
 
-void Driver::main_event(const Event& event) { d_->write(event_json(nullptr, event)); }
+void Driver::main_event(const Event& event) {
+    d_->write(event_json(nullptr, event));
+}
 
 void Driver::card_drawn(const Card& card) {
     d_->write({{"ev", "draw"}, {"card", card.name()}, {"values", card_values(card)}});
@@ -666,9 +730,13 @@ void Driver::sound_waited() {
     }
 }
 
-void Driver::sound_ejected() { d_->flush_sound(); }
+void Driver::sound_ejected() {
+    d_->flush_sound();
+}
 
-void Driver::beeped() { d_->write({{"ev", "beep"}}); }
+void Driver::beeped() {
+    d_->write({{"ev", "beep"}});
+}
 
 void Driver::focus_requested(const Card& card, const std::string& object) {
     d_->write({{"ev", "focus"}, {"card", card.name()}, {"object", object}});
@@ -676,7 +744,10 @@ void Driver::focus_requested(const Card& card, const std::string& object) {
 
 void Driver::filebox_answered(int kind, const std::string& title, const std::string& mask,
                               const std::string* answer) {
-    d_->write({{"ev", "filebox"}, {"kind", kind}, {"title", title}, {"mask", mask},
+    d_->write({{"ev", "filebox"},
+               {"kind", kind},
+               {"title", title},
+               {"mask", mask},
                {"answer", answer ? json(*answer) : json(nullptr)}});
 }
 
@@ -686,10 +757,11 @@ void Driver::printbox_answered(const std::string* answer) {
 
 static json printed_json(const PrintedCard& c, std::size_t page) {
     const json values = values_json(*c.def, [&](int i) {
-        return static_cast<std::size_t>(i) < c.values.size() ? c.values[static_cast<std::size_t>(i)] : Value{};
+        return static_cast<std::size_t>(i) < c.values.size() ? c.values[static_cast<std::size_t>(i)]
+                                                             : Value{};
     });
-    return {{"ev", "print"}, {"page", page}, {"card", c.def->name}, {"option", c.option},
-            {"mode", c.mode}, {"values", values}};
+    return {{"ev", "print"},      {"page", page},   {"card", c.def->name},
+            {"option", c.option}, {"mode", c.mode}, {"values", values}};
 }
 
 void Driver::job_started(const PrintJob& job) {
@@ -704,7 +776,8 @@ void Driver::card_placed(const PrintJob& job) {
     if (!open && job.pages.empty()) return;
     const PrintedPage& page = open ? job.open_page : job.pages.back();
     const std::size_t number = job.pages.size() + (open ? 1 : 0);
-    if (!page.cards.empty() && page.cards.back().def) d_->write(printed_json(page.cards.back(), number));
+    if (!page.cards.empty() && page.cards.back().def)
+        d_->write(printed_json(page.cards.back(), number));
 }
 
 void Driver::job_printed(const PrintJob& job, const std::string* problem) {
@@ -719,16 +792,22 @@ void Driver::job_printed(const PrintJob& job, const std::string* problem) {
             for (const PrintedCard& c : pages[n]->cards)
                 if (c.def) d_->write(printed_json(c, n + 1));
     }
-    json end = {{"ev", "job"}, {"op", "end"}, {"name", job.name}, {"pages", pages.size()}, {"printed", !problem}};
+    json end = {{"ev", "job"},
+                {"op", "end"},
+                {"name", job.name},
+                {"pages", pages.size()},
+                {"printed", !problem}};
     if (problem) end["problem"] = *problem;
     d_->write(end);
 }
 
 void Driver::help_called(bool open, const std::string& file, int context) {
-    d_->write({{"ev", "help"}, {"op", open ? "open" : "close"}, {"file", file}, {"context", context}});
+    d_->write(
+        {{"ev", "help"}, {"op", open ? "open" : "close"}, {"file", file}, {"context", context}});
 }
 
-void Driver::message_box_shown(const std::string& caption, const std::string& text, MessageIcon icon) {
+void Driver::message_box_shown(const std::string& caption, const std::string& text,
+                               MessageIcon icon) {
     d_->write({{"ev", "msgbox"}, {"caption", caption}, {"text", text}, {"icon", icon_name(icon)}});
 }
 

@@ -28,7 +28,9 @@ QString typed_text(const QKeyEvent* e) {
     return t;
 }
 
-int length_in_characters(const QString& s) { return static_cast<int>(s.toUcs4().size()); }
+int length_in_characters(const QString& s) {
+    return static_cast<int>(s.toUcs4().size());
+}
 
 }  // namespace
 
@@ -42,7 +44,10 @@ MaskedEdit::MaskedEdit(const QString& mask, QWidget* parent) : QLineEdit(parent)
     blank();
 }
 
-void MaskedEdit::blank() { setText(mask_); setCursorPosition(0); }
+void MaskedEdit::blank() {
+    setText(mask_);
+    setCursorPosition(0);
+}
 
 void MaskedEdit::set_value(const QString& value) {
     QString out = mask_;
@@ -95,7 +100,8 @@ void MaskedEdit::type_text(const QString& chars) {
 void MaskedEdit::keyPressEvent(QKeyEvent* e) {
     if (e->key() == Qt::Key_Backspace) {
         if (hasSelectedText()) {
-            blank_range(selectionStart(), selectionStart() + static_cast<int>(selectedText().size()));
+            blank_range(selectionStart(),
+                        selectionStart() + static_cast<int>(selectedText().size()));
         } else {
             const int at = previous_entry(cursorPosition());
             if (at >= 0) blank_range(at, at + 1);
@@ -104,7 +110,8 @@ void MaskedEdit::keyPressEvent(QKeyEvent* e) {
     }
     if (e->key() == Qt::Key_Delete) {
         if (hasSelectedText()) {
-            blank_range(selectionStart(), selectionStart() + static_cast<int>(selectedText().size()));
+            blank_range(selectionStart(),
+                        selectionStart() + static_cast<int>(selectedText().size()));
         } else {
             const int at = next_entry(cursorPosition());
             const int keep = cursorPosition();
@@ -120,7 +127,8 @@ void MaskedEdit::keyPressEvent(QKeyEvent* e) {
     if (e->matches(QKeySequence::Cut)) {
         copy();
         if (hasSelectedText())
-            blank_range(selectionStart(), selectionStart() + static_cast<int>(selectedText().size()));
+            blank_range(selectionStart(),
+                        selectionStart() + static_cast<int>(selectedText().size()));
         return;
     }
     if (e->matches(QKeySequence::Undo) || e->matches(QKeySequence::Redo)) return;
@@ -155,9 +163,13 @@ QString NumberEdit::shown(double v) const {
     return money_ ? format_.money(v) : format_.real(v);
 }
 
-void NumberEdit::set_value(double v) { setText(shown(v)); }
+void NumberEdit::set_value(double v) {
+    setText(shown(v));
+}
 
-double NumberEdit::value() const { return format_.parse(text()).value_or(0.0); }
+double NumberEdit::value() const {
+    return format_.parse(text()).value_or(0.0);
+}
 
 QString NumberEdit::with_typed(const QString& typed) const {
     QString t = text();
@@ -171,7 +183,8 @@ QString NumberEdit::with_typed(const QString& typed) const {
 }
 
 QString NumberEdit::refusal(const QString& t) const {
-    static const QString not_a_number = QStringLiteral("Only digits, a sign in front and one decimal sign.");
+    static const QString not_a_number =
+        QStringLiteral("Only digits, a sign in front and one decimal sign.");
     QString body = t;
     bool negative = false;
     if (body.startsWith(QLatin1Char('-')) || body.startsWith(QLatin1Char('+'))) {
@@ -202,14 +215,16 @@ QString NumberEdit::refusal(const QString& t) const {
     while (before.size() > 1 && before.startsWith(QLatin1Char('0'))) before.remove(0, 1);
     if (kind_ == Kind::real && money_) {
         if (before.size() > 13 || after.size() > 2)
-            return QStringLiteral("An amount has at most 13 digits before the decimal sign and 2 after it.");
+            return QStringLiteral(
+                "An amount has at most 13 digits before the decimal sign and 2 after it.");
         return {};
     }
     if (kind_ == Kind::real) {
         QString digits = before == QLatin1String("0") ? QString() : before;
         digits += after;
         while (digits.startsWith(QLatin1Char('0'))) digits.remove(0, 1);
-        if (before.size() > 15 || digits.size() > 15) return QStringLiteral("A number has at most 15 digits.");
+        if (before.size() > 15 || digits.size() > 15)
+            return QStringLiteral("A number has at most 15 digits.");
         return {};
     }
     const bool is_short = kind_ == Kind::short_int;
@@ -235,15 +250,19 @@ void NumberEdit::keyPressEvent(QKeyEvent* e) {
     if (e->matches(QKeySequence::Paste)) {
         const QString clip = QApplication::clipboard()->text().trimmed();
         const QString why = refusal(with_typed(clip));
-        if (why.isEmpty()) insert(clip);
-        else refuse(why);
+        if (why.isEmpty())
+            insert(clip);
+        else
+            refuse(why);
         return;
     }
     const QString t = typed_text(e);
     if (!t.isEmpty()) {
         const QString why = refusal(with_typed(t));
-        if (why.isEmpty()) QLineEdit::keyPressEvent(e);
-        else refuse(why);
+        if (why.isEmpty())
+            QLineEdit::keyPressEvent(e);
+        else
+            refuse(why);
         return;
     }
     QLineEdit::keyPressEvent(e);
@@ -253,8 +272,10 @@ void NumberEdit::inputMethodEvent(QInputMethodEvent* e) {
     const QString commit = e->commitString();
     if (!commit.isEmpty()) {
         const QString why = refusal(with_typed(commit));
-        if (why.isEmpty()) insert(commit);
-        else refuse(why);
+        if (why.isEmpty())
+            insert(commit);
+        else
+            refuse(why);
     }
     e->accept();
 }
@@ -369,9 +390,13 @@ int ChoiceBox::value() const {
 // ---- ListBox ----
 
 ListBox::ListBox(const ObjectDef& def, const NumberFormat& format, QWidget* parent)
-    : QListWidget(parent), numeric_(def.numeric), money_(def.format == "money"),
-      selectable_(def.selectable), format_(format) {
-    setSelectionMode(selectable_ ? QAbstractItemView::SingleSelection : QAbstractItemView::NoSelection);
+    : QListWidget(parent),
+      numeric_(def.numeric),
+      money_(def.format == "money"),
+      selectable_(def.selectable),
+      format_(format) {
+    setSelectionMode(selectable_ ? QAbstractItemView::SingleSelection
+                                 : QAbstractItemView::NoSelection);
     setFocusPolicy(selectable_ ? Qt::StrongFocus : Qt::NoFocus);
     setUniformItemSizes(true);
     // The rows the card gives are for lines: a long line is cut short, not scrolled.

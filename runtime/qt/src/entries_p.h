@@ -21,22 +21,24 @@ namespace varnel::qt::detail {
 // The text always holds the whole mask; typing fills the entry positions one by one and
 // steps over the fixed characters, so a person never types (or deletes) them.
 class MaskedEdit : public QLineEdit {
-public:
+  public:
     MaskedEdit(const QString& mask, QWidget* parent);
     void set_value(const QString& value);  // fitted to the mask
     QString value() const { return text(); }
     void blank();
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
 
-private:
-    bool is_entry(int pos) const { return pos >= 0 && pos < mask_.size() && mask_[pos] == QLatin1Char(' '); }
-    int next_entry(int from) const;       // first entry position >= from, or -1
-    int previous_entry(int before) const; // last entry position < before, or -1
+  private:
+    bool is_entry(int pos) const {
+        return pos >= 0 && pos < mask_.size() && mask_[pos] == QLatin1Char(' ');
+    }
+    int next_entry(int from) const;        // first entry position >= from, or -1
+    int previous_entry(int before) const;  // last entry position < before, or -1
     void type_text(const QString& chars);
-    void blank_range(int from, int to);   // entry positions in [from, to)
+    void blank_range(int from, int to);  // entry positions in [from, to)
     QString mask_;
 };
 
@@ -47,20 +49,21 @@ private:
 // most 15 digits, an integer within its range. A key that would make more is refused
 // with the beep and a line next to the entry that says why; nothing is ever cut.
 class NumberEdit : public QLineEdit {
-public:
+  public:
     NumberEdit(Kind kind, bool money, const NumberFormat& format, QWidget* parent);
     void set_value(double v);
     double value() const;
     QString shown(double v) const;
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
 
-private:
-    QString with_typed(const QString& typed) const;  // the text with typed in place of the selection
-    QString refusal(const QString& text) const;      // why text may not stand in the entry, or ""
+  private:
+    QString with_typed(
+        const QString& typed) const;             // the text with typed in place of the selection
+    QString refusal(const QString& text) const;  // why text may not stand in the entry, or ""
     void refuse(const QString& why);
     Kind kind_;
     bool money_;
@@ -69,17 +72,17 @@ private:
 
 // A multi-line text that holds at most limit characters (a line break counts as one).
 class NotesEdit : public QPlainTextEdit {
-public:
+  public:
     NotesEdit(int limit, QWidget* parent);
     void set_value(const QString& v);
     QString value() const { return toPlainText(); }
 
-protected:
+  protected:
     void keyPressEvent(QKeyEvent* event) override;
     void insertFromMimeData(const QMimeData* source) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
 
-private:
+  private:
     int room() const;  // characters that may still be added, the selection counted as free
     void enforce_limit();
     int limit_;
@@ -88,14 +91,14 @@ private:
 // One choice shown as option buttons (stacked) or as check boxes (ticking one clears the
 // others, unticking leaves none). value() is 0 for none, else 1..n.
 class ChoiceBox : public QWidget {
-public:
+  public:
     ChoiceBox(const ObjectDef& def, QWidget* parent);
     void set_value(int n);
     int value() const;
     const QList<QAbstractButton*>& buttons() const { return buttons_; }
     bool check_boxes() const { return check_boxes_; }
 
-private:
+  private:
     QButtonGroup group_;
     QList<QAbstractButton*> buttons_;
     bool check_boxes_;
@@ -103,13 +106,13 @@ private:
 
 // A list of text or number items; a highlighted line is the selection.
 class ListBox : public QListWidget {
-public:
+  public:
     ListBox(const ObjectDef& def, const NumberFormat& format, QWidget* parent);
     void set_items(const Card& card, const std::string& object);
     int selection() const;  // 0 = none
     bool selectable() const { return selectable_; }
 
-private:
+  private:
     bool numeric_;
     bool money_;
     bool selectable_;

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include <QFile>
-#include <QTextDocumentFragment>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QTextDocumentFragment>
 
 namespace varnel::qt {
 
@@ -18,7 +18,8 @@ HelpFile HelpFile::parse(const QString& text) {
     const auto flush = [&] {
         if (!in_topic) return;
         current.body = body.join(QLatin1Char('\n')).trimmed();
-        if (file.topics_.emplace(current.context, current).second) file.order_.push_back(current.context);
+        if (file.topics_.emplace(current.context, current).second)
+            file.order_.push_back(current.context);
     };
     for (QString line : text.split(QLatin1Char('\n'))) {
         if (line.endsWith(QLatin1Char('\r'))) line.chop(1);
@@ -47,7 +48,8 @@ QString HelpFile::plain_text(const HelpTopic& topic) {
 }
 
 std::vector<int> HelpFile::search(const QString& words) const {
-    const QStringList wanted = words.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+    const QStringList wanted =
+        words.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
     std::vector<int> found;
     if (wanted.isEmpty()) return found;
     for (const int context : order_) {

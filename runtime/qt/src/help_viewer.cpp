@@ -84,11 +84,19 @@ void HelpViewer::set_file(const QString& path, const QString& name) {
     file_ = HelpFile::load(path);
 }
 
-void HelpViewer::show_topic(int context) { go({Page::Kind::topic, context, {}}); }
-void HelpViewer::show_contents() { go({Page::Kind::contents, 0, {}}); }
-void HelpViewer::show_search(const QString& words) { go({Page::Kind::search, 0, words.simplified()}); }
+void HelpViewer::show_topic(int context) {
+    go({Page::Kind::topic, context, {}});
+}
+void HelpViewer::show_contents() {
+    go({Page::Kind::contents, 0, {}});
+}
+void HelpViewer::show_search(const QString& words) {
+    go({Page::Kind::search, 0, words.simplified()});
+}
 
-int HelpViewer::context() const { return last_topic_; }
+int HelpViewer::context() const {
+    return last_topic_;
+}
 
 void HelpViewer::go(const Page& page) {
     // A new page drops the pages one could go forward to, as in a browser.
@@ -164,7 +172,8 @@ void HelpViewer::render(const Page& page) {
                 url.setPath(QString::number(context));
                 url.setQuery(query);
                 html += QStringLiteral("<li><a href=\"%1\">%2</a><br/>%3</li>\n")
-                            .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(), topic->title.toHtmlEscaped(),
+                            .arg(url.toString(QUrl::FullyEncoded).toHtmlEscaped(),
+                                 topic->title.toHtmlEscaped(),
                                  snippet(HelpFile::plain_text(*topic), words).toHtmlEscaped());
             }
             html += QStringLiteral("</ul>");

@@ -18,7 +18,7 @@ namespace varnel::qt::detail {
 // the page. A page is a topic, the contents (every topic of the file, linked) or the
 // topics a search found. Back and Forward step through the pages shown, as in a browser.
 class HelpViewer : public QWidget {
-public:
+  public:
     explicit HelpViewer(QWidget* parent);
 
     // Reads the help file (again) from path; its name is what the page says when the file
@@ -38,7 +38,7 @@ public:
     QToolButton* forward_button() const { return forward_; }
     QToolButton* contents_button() const { return contents_; }
 
-private:
+  private:
     struct Page {
         enum class Kind { topic, contents, search } kind = Kind::topic;
         int context = 0;

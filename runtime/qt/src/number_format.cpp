@@ -14,7 +14,9 @@ NumberFormat NumberFormat::from_locale(const QLocale& locale) {
     return f;
 }
 
-NumberFormat NumberFormat::system() { return from_locale(QLocale::system()); }
+NumberFormat NumberFormat::system() {
+    return from_locale(QLocale::system());
+}
 
 namespace {
 // A value too large for two decimals (or not a number at all), in a form that stays short
@@ -29,7 +31,8 @@ QString unshowable(double value, const QString& decimal) {
 }  // namespace
 
 QString NumberFormat::money(double value) const {
-    if (!std::isfinite(value) || std::fabs(value) > largest_money) return unshowable(value, decimal);
+    if (!std::isfinite(value) || std::fabs(value) > largest_money)
+        return unshowable(value, decimal);
     // In cents, a whole number well within a double's exact range.
     const double rounded = std::round(std::fabs(value) * 100.0);
     const bool negative = value < 0 && rounded > 0;

@@ -21,7 +21,8 @@ QWidget* focus_by_click(QWidget* w) {
 
 Qt::Key key_of(QChar c) {
     const ushort u = c.toUpper().unicode();
-    if ((u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == ' ') return static_cast<Qt::Key>(u);
+    if ((u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == ' ')
+        return static_cast<Qt::Key>(u);
     if (u < 0x80 && u > ' ') return static_cast<Qt::Key>(u);  // punctuation keys share the code
     return Qt::Key_unknown;
 }
@@ -29,12 +30,18 @@ Qt::Key key_of(QChar c) {
 QString text_of(Qt::Key key, Qt::KeyboardModifiers modifiers) {
     if (modifiers & (Qt::ControlModifier | Qt::AltModifier)) return {};
     switch (key) {
-    case Qt::Key_Return: return QStringLiteral("\r");
-    case Qt::Key_Enter: return QStringLiteral("\r");
-    case Qt::Key_Tab: return QStringLiteral("\t");
-    case Qt::Key_Escape: return QString(QChar(0x1b));
-    case Qt::Key_Backspace: return QStringLiteral("\b");
-    default: return {};
+        case Qt::Key_Return:
+            return QStringLiteral("\r");
+        case Qt::Key_Enter:
+            return QStringLiteral("\r");
+        case Qt::Key_Tab:
+            return QStringLiteral("\t");
+        case Qt::Key_Escape:
+            return QString(QChar(0x1b));
+        case Qt::Key_Backspace:
+            return QStringLiteral("\b");
+        default:
+            return {};
     }
 }
 

@@ -65,8 +65,10 @@ void draw(QPainter& p, const QString& name, double s) {
         f.setBold(true);
         p.setFont(f);
         p.setPen(ink);
-        p.drawText(QRectF(s * 0.08, s * 0.06, s * 0.5, s * 0.44), Qt::AlignCenter, QStringLiteral("A"));
-        p.drawText(QRectF(s * 0.08, s * 0.5, s * 0.5, s * 0.44), Qt::AlignCenter, QStringLiteral("Z"));
+        p.drawText(QRectF(s * 0.08, s * 0.06, s * 0.5, s * 0.44), Qt::AlignCenter,
+                   QStringLiteral("A"));
+        p.drawText(QRectF(s * 0.08, s * 0.5, s * 0.5, s * 0.44), Qt::AlignCenter,
+                   QStringLiteral("Z"));
         p.setPen(QPen(nav, w * 1.2));
         p.drawLine(QPointF(s * 0.72, s * 0.18), QPointF(s * 0.72, s * 0.8));
         QPainterPath head;
@@ -117,10 +119,10 @@ void draw(QPainter& p, const QString& name, double s) {
 }  // namespace
 
 QStringList picture_names() {
-    return {QStringLiteral("first"), QStringLiteral("previous"), QStringLiteral("search"),
-            QStringLiteral("next"),  QStringLiteral("last"),     QStringLiteral("add"),
-            QStringLiteral("change"), QStringLiteral("delete"),  QStringLiteral("sort"),
-            QStringLiteral("save"),  QStringLiteral("print"),    QStringLiteral("help"),
+    return {QStringLiteral("first"),  QStringLiteral("previous"), QStringLiteral("search"),
+            QStringLiteral("next"),   QStringLiteral("last"),     QStringLiteral("add"),
+            QStringLiteral("change"), QStringLiteral("delete"),   QStringLiteral("sort"),
+            QStringLiteral("save"),   QStringLiteral("print"),    QStringLiteral("help"),
             QStringLiteral("exit")};
 }
 

@@ -14,12 +14,15 @@ std::string queue_problem(const QString& printer) {
                                          instance.isEmpty() ? nullptr : instance.constData());
     if (!dest) {
         const std::string why = cupsLastErrorString() ? cupsLastErrorString() : "";
-        return "the printer " + printer.toStdString() + " cannot be reached" + (why.empty() ? "" : ": " + why);
+        return "the printer " + printer.toStdString() + " cannot be reached" +
+               (why.empty() ? "" : ": " + why);
     }
-    const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+    const char* accepting =
+        cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
     std::string problem;
     if (accepting && std::string(accepting) == "false") {
-        const char* reason = cupsGetOption("printer-state-message", dest->num_options, dest->options);
+        const char* reason =
+            cupsGetOption("printer-state-message", dest->num_options, dest->options);
         problem = "the printer " + printer.toStdString() + " refuses jobs" +
                   (reason && *reason ? std::string(": ") + reason : std::string());
     }
@@ -31,7 +34,8 @@ std::string submission_problem() {
     // The engine's last request to the print system was the job itself.
     if (cupsLastError() <= IPP_STATUS_OK_EVENTS_COMPLETE) return {};
     const char* why = cupsLastErrorString();
-    return std::string("the print system did not take the job") + (why && *why ? std::string(": ") + why : std::string());
+    return std::string("the print system did not take the job") +
+           (why && *why ? std::string(": ") + why : std::string());
 }
 
 }  // namespace varnel::qt::detail

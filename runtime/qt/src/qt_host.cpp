@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QAudioDevice>
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QDir>
 #include <QElapsedTimer>
@@ -10,32 +12,30 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
+#include <QGuiApplication>
 #include <QHeaderView>
-#include <QTreeView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMainWindow>
-#include <QAudioDevice>
 #include <QMediaDevices>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QPrintDialog>
-#include <QGuiApplication>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QBoxLayout>
-#include <QWindow>
+#include <QPushButton>
 #include <QScreen>
 #include <QSoundEffect>
 #include <QStyle>
 #include <QTextBrowser>
 #include <QThread>
 #include <QTimer>
+#include <QTreeView>
 #include <QUrl>
+#include <QWindow>
 
 #include <varnel/qt/card_printer.h>
 #include <varnel/qt/card_view.h>
@@ -53,7 +53,9 @@ namespace varnel::qt {
 
 namespace {
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 constexpr WindowId main_id = 1;
 
@@ -61,10 +63,14 @@ constexpr WindowId main_id = 1;
 
 const char* show_state_name(ShowState s) {
     switch (s) {
-    case ShowState::hidden: return "hidden";
-    case ShowState::minimized: return "minimized";
-    case ShowState::normal: return "normal";
-    case ShowState::maximized: return "maximized";
+        case ShowState::hidden:
+            return "hidden";
+        case ShowState::minimized:
+            return "minimized";
+        case ShowState::normal:
+            return "normal";
+        case ShowState::maximized:
+            return "maximized";
     }
     return "maximized";
 }
@@ -72,29 +78,29 @@ const char* show_state_name(ShowState s) {
 // ---- the main window ----
 
 class PictureArea : public QWidget {
-public:
+  public:
     PictureArea(QImage picture, Rect rect, QWidget* parent)
         : QWidget(parent), picture_(std::move(picture)), rect_(rect) {
         setAutoFillBackground(true);
     }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent*) override {
         if (picture_.isNull()) return;
         QPainter p(this);
         p.drawImage(QRect(rect_.left, rect_.top, rect_.width(), rect_.height()), picture_);
     }
 
-private:
+  private:
     QImage picture_;
     Rect rect_;
 };
 
 class MainWindow : public QMainWindow {
-public:
+  public:
     explicit MainWindow(QtHost* host) : host_(host) {}
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* e) override {
         // Only the program closes its main window; the close box is an event for it.
         if (!closing_) {
@@ -105,28 +111,30 @@ protected:
         QMainWindow::closeEvent(e);
     }
 
-public:
+  public:
     bool closing_ = false;
 
-private:
+  private:
     QtHost* host_;
 };
 
 // ---- card windows ----
 
 class CardWindow : public QWidget {
-public:
+  public:
     CardWindow(QtHost* host, WindowId id, const WindowSpec& spec, QWidget* parent)
         : QWidget(parent, window_flags(spec.style)), host_(host), id_(id), spec_(spec) {
         setObjectName(QStringLiteral("card-window-%1").arg(id));
         setWindowTitle(qs(spec.title));
         setAttribute(Qt::WA_DeleteOnClose, false);
-        const unsigned icon = spec.style & (window_style::icon_information | window_style::icon_stop);
+        const unsigned icon =
+            spec.style & (window_style::icon_information | window_style::icon_stop);
         if (icon) {
             auto* l = new QLabel(this);
             l->setObjectName(QStringLiteral("window-icon"));
-            const auto which = (spec.style & window_style::icon_stop) ? QStyle::SP_MessageBoxCritical
-                                                                       : QStyle::SP_MessageBoxInformation;
+            const auto which = (spec.style & window_style::icon_stop)
+                                   ? QStyle::SP_MessageBoxCritical
+                                   : QStyle::SP_MessageBoxInformation;
             l->setPixmap(style()->standardIcon(which).pixmap(30, 30));
             l->setGeometry(8, 12, 30, 30);
             l->setAlignment(Qt::AlignCenter);
@@ -137,7 +145,8 @@ public:
         Qt::WindowFlags f = Qt::Dialog;
         if (style & window_style::caption) {
             f |= Qt::CustomizeWindowHint | Qt::WindowTitleHint;
-            if (style & window_style::close_box) f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+            if (style & window_style::close_box)
+                f |= Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
         } else {
             f |= Qt::FramelessWindowHint;
         }
@@ -156,7 +165,7 @@ public:
     bool closing = false;
     QPoint client_origin;  // screen position of the client area, as placed
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* e) override {
         if (closing) {
             QWidget::closeEvent(e);
@@ -176,7 +185,7 @@ protected:
         p.drawRect(rect().adjusted(1, 1, -2, -2));
     }
 
-private:
+  private:
     QtHost* host_;
     WindowId id_;
     WindowSpec spec_;
@@ -244,14 +253,20 @@ WindowId QtHost::create_main_window(const MainWindowSpec& spec) {
     }
     main_->resize(800, 600);
     switch (spec.show) {
-    case ShowState::hidden: break;
-    case ShowState::minimized: main_->showMinimized(); break;
-    case ShowState::normal: main_->show(); break;
-    case ShowState::maximized:
-        // Without a window manager nothing would resize the window: give it the screen.
-        if (QScreen* screen = QGuiApplication::primaryScreen()) main_->setGeometry(screen->availableGeometry());
-        main_->showMaximized();
-        break;
+        case ShowState::hidden:
+            break;
+        case ShowState::minimized:
+            main_->showMinimized();
+            break;
+        case ShowState::normal:
+            main_->show();
+            break;
+        case ShowState::maximized:
+            // Without a window manager nothing would resize the window: give it the screen.
+            if (QScreen* screen = QGuiApplication::primaryScreen())
+                main_->setGeometry(screen->availableGeometry());
+            main_->showMaximized();
+            break;
     }
     set_main_window(main_id);
     if (observer_) observer_->main_window_shown(spec.show);
@@ -265,7 +280,9 @@ void QtHost::close_main_window() {
     delete main_.data();
 }
 
-QMainWindow* QtHost::main_window() const { return main_.data(); }
+QMainWindow* QtHost::main_window() const {
+    return main_.data();
+}
 
 QMenu* QtHost::menu(int m) const {
     if (!main_ || m < 1 || m > static_cast<int>(menu_actions_.size())) return nullptr;
@@ -300,7 +317,9 @@ CardView* QtHost::card_view(WindowId id) const {
     return w ? w->shown : nullptr;
 }
 
-QWidget* QtHost::help_viewer() const { return help_.data(); }
+QWidget* QtHost::help_viewer() const {
+    return help_.data();
+}
 
 // ---- card windows ----
 
@@ -312,8 +331,10 @@ WindowId QtHost::open_window(WindowId parent, const WindowSpec& spec) {
     // screen. A card window's client area is placed where we put it (the window system
     // may report the move later), so its children are placed from our own record of it.
     QPoint at(spec.rect.left, spec.rect.top);
-    if (CardWindow* p = card_window(parent)) at += p->client_origin;
-    else if (QWidget* client = client_of(parent); client && client->isVisible()) at = client->mapToGlobal(at);
+    if (CardWindow* p = card_window(parent))
+        at += p->client_origin;
+    else if (QWidget* client = client_of(parent); client && client->isVisible())
+        at = client->mapToGlobal(at);
     w->client_origin = at;
     // A card's layout is fixed: its window keeps the size it opens with (the window
     // manager offers no resizing and no maximizing for it).
@@ -359,9 +380,11 @@ CardView* QtHost::view_for(CardWindow* w, const Card& card) {
         v->move(w->spec().card_origin.x, w->spec().card_origin.y);
         // The extent is the card as printed; on screen the card reaches to its window's
         // edges, so objects shown only on screen (the button bars) may stand below it.
-        v->resize(std::max(v->width(), w->width() - v->x()), std::max(v->height(), w->height() - v->y()));
+        v->resize(std::max(v->width(), w->width() - v->x()),
+                  std::max(v->height(), w->height() - v->y()));
         connect(v, &CardView::button_clicked, this, [this, v](const QString& object) {
-            if (run_ && run_->view == v) end_run(Event::button(run_->card->name(), object.toStdString()));
+            if (run_ && run_->view == v)
+                end_run(Event::button(run_->card->name(), object.toStdString()));
         });
     }
     if (w->shown != v) {
@@ -460,7 +483,8 @@ void QtHost::draw_card(WindowId id, const Card& card) {
 void QtHost::keep_screen_drawn(bool now) {
     if (!now && drawn_lately_.isValid() && drawn_lately_.elapsed() < 30) return;
     QGuiApplication::sync();
-    QCoreApplication::processEvents(job_open_ ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
+    QCoreApplication::processEvents(job_open_ ? QEventLoop::AllEvents
+                                              : QEventLoop::ExcludeUserInputEvents);
     drawn_lately_.start();
 }
 
@@ -560,12 +584,13 @@ bool QtHost::eventFilter(QObject* watched, QEvent* event) {
     }
 
     auto* key = static_cast<QKeyEvent*>(event);
-    if (job_open_ && !run_) return refuses_input(target);  // F1 and Esc too, until the job is printed
+    if (job_open_ && !run_)
+        return refuses_input(target);  // F1 and Esc too, until the job is printed
     if (key->key() == Qt::Key_F1) {
         QWidget* top = target->window();
         const bool ours = top == main_.data() || dynamic_cast<CardWindow*>(top) != nullptr ||
-                          qobject_cast<QFileDialog*>(top) ||
-                          qobject_cast<QPrintDialog*>(top) || qobject_cast<QMessageBox*>(top) ||
+                          qobject_cast<QFileDialog*>(top) || qobject_cast<QPrintDialog*>(top) ||
+                          qobject_cast<QMessageBox*>(top) ||
                           qobject_cast<QMenu*>(target) != nullptr;
         if (!ours) return false;
         if (t == QEvent::ShortcutOverride) {
@@ -580,12 +605,14 @@ bool QtHost::eventFilter(QObject* watched, QEvent* event) {
         end_run(Event::empty());
         return true;
     }
-    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && t == QEvent::KeyPress && run_ &&
-        target->window() == card_window(run_->window) && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && t == QEvent::KeyPress &&
+        run_ && target->window() == card_window(run_->window) &&
+        !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
         // Enter presses the card's default button, except in a box of several lines, where
         // it breaks the line.
         QPushButton* button = run_->view->default_button();
-        if (button && button->isEnabled() && button->isVisible() && !qobject_cast<QPlainTextEdit*>(target)) {
+        if (button && button->isEnabled() && button->isVisible() &&
+            !qobject_cast<QPlainTextEdit*>(target)) {
             button->click();
             return true;
         }
@@ -597,7 +624,11 @@ bool QtHost::eventFilter(QObject* watched, QEvent* event) {
 void QtHost::post_help_request() {
     // Handled once control is back in an event loop, like a message posted to the main window.
     QMetaObject::invokeMethod(
-        this, [this] { if (help_handler_) help_handler_(); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            if (help_handler_) help_handler_();
+        },
+        Qt::QueuedConnection);
 }
 
 // ---- dialogs ----
@@ -617,7 +648,8 @@ void QtHost::fit_file_columns(QFileDialog& dlg) {
         int needed = 0;
         for (int c = 0; c < header->count(); ++c) {
             if (header->isSectionHidden(c)) continue;
-            const int wide = std::max(static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(c), header->sectionSizeHint(c));
+            const int wide = std::max(static_cast<QAbstractItemView*>(tree)->sizeHintForColumn(c),
+                                      header->sectionSizeHint(c));
             header->resizeSection(c, wide);
             needed += wide;
         }
@@ -632,7 +664,8 @@ void QtHost::fit_file_columns(QFileDialog& dlg) {
         if (room.isValid()) width = std::min(width, room.width());
         guard->resize(width, guard->height());
         if (room.isValid() && guard->frameGeometry().right() > room.right())
-            guard->move(std::max(room.left(), room.right() - guard->frameGeometry().width()), guard->y());
+            guard->move(std::max(room.left(), room.right() - guard->frameGeometry().width()),
+                        guard->y());
     };
     connect(model, &QFileSystemModel::directoryLoaded, &dlg, [fit] { QTimer::singleShot(0, fit); });
     connect(model, &QFileSystemModel::layoutChanged, &dlg, [fit] { QTimer::singleShot(0, fit); });
@@ -649,7 +682,8 @@ int QtHost::filebox(int kind, const std::string& title, const std::string& mask,
     dlg.setFileMode(opening ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
     const QString m = qs(mask);
     if (!m.isEmpty()) {
-        // "*.CPR" also finds "x.cpr": file names differ in case here, not where the files came from.
+        // "*.CPR" also finds "x.cpr": file names differ in case here, not where the files came
+        // from.
         QStringList patterns = m.split(QLatin1Char(';'), Qt::SkipEmptyParts);
         QStringList both;
         for (const QString& p : patterns) {
@@ -662,7 +696,9 @@ int QtHost::filebox(int kind, const std::string& title, const std::string& mask,
             dlg.setDefaultSuffix(patterns[0].mid(2));
     }
     if (!name.empty()) dlg.selectFile(qs(name));
-    connect(&dlg, &QDialog::finished, this, [this] { if (observer_) observer_->wait_over(); });
+    connect(&dlg, &QDialog::finished, this, [this] {
+        if (observer_) observer_->wait_over();
+    });
     fit_file_columns(dlg);
 
     for (;;) {
@@ -685,7 +721,9 @@ int QtHost::filebox(int kind, const std::string& title, const std::string& mask,
                             QMessageBox::Yes | QMessageBox::No, &dlg);
             ask.setObjectName(QStringLiteral("replace-question"));
             ask.setDefaultButton(QMessageBox::No);
-            connect(&ask, &QDialog::finished, this, [this] { if (observer_) observer_->wait_over(); });
+            connect(&ask, &QDialog::finished, this, [this] {
+                if (observer_) observer_->wait_over();
+            });
             if (observer_) {
                 HostObserver::WaitInfo info;
                 info.kind = HostObserver::Wait::question;
@@ -716,8 +754,9 @@ int QtHost::printbox(WindowId owner) {
     if (printers.isEmpty()) {
         // No printer is set up: the dialog can only write a PDF file, in the home folder.
         printer->setOutputFormat(QPrinter::PdfFormat);
-        printer->setOutputFileName(!last_pdf_.isEmpty() ? last_pdf_
-                                                        : QDir::home().filePath(QStringLiteral("Varnel cards.pdf")));
+        printer->setOutputFileName(!last_pdf_.isEmpty()
+                                       ? last_pdf_
+                                       : QDir::home().filePath(QStringLiteral("Varnel cards.pdf")));
     }
     // The paper offered: the printer's own default, or the locale's for a PDF file.
     const QPageSize offered_paper = default_paper(*printer);
@@ -740,7 +779,8 @@ int QtHost::printbox(WindowId owner) {
     for (const char* broken : {"pagesRadioButton", "pagesLineEdit"})
         if (QWidget* w = dlg.findChild<QWidget*>(QLatin1String(broken))) w->setVisible(false);
     if (printers.isEmpty()) {
-        auto* note = new QLabel(QObject::tr("No printer is set up: the cards will go to a PDF file."), &dlg);
+        auto* note =
+            new QLabel(QObject::tr("No printer is set up: the cards will go to a PDF file."), &dlg);
         note->setObjectName(QStringLiteral("no-printer"));
         note->setWordWrap(true);
         QFont bold = note->font();
@@ -748,7 +788,9 @@ int QtHost::printbox(WindowId owner) {
         note->setFont(bold);
         if (auto* box = qobject_cast<QBoxLayout*>(dlg.layout())) box->insertWidget(0, note);
     }
-    connect(&dlg, &QDialog::finished, this, [this] { if (observer_) observer_->wait_over(); });
+    connect(&dlg, &QDialog::finished, this, [this] {
+        if (observer_) observer_->wait_over();
+    });
     if (observer_) {
         HostObserver::WaitInfo info;
         info.kind = HostObserver::Wait::print_dialog;
@@ -767,12 +809,14 @@ int QtHost::printbox(WindowId owner) {
     printer_chosen_ = true;
     // The dialog keeps the paper of the printer shown first when another printer, or a
     // PDF file, is chosen: unless the person chose a paper, the one chosen takes its own.
-    if (target(*printer_) != offered_target && printer_->pageLayout().pageSize().isEquivalentTo(offered_paper))
+    if (target(*printer_) != offered_target &&
+        printer_->pageLayout().pageSize().isEquivalentTo(offered_paper))
         printer_->setPageSize(default_paper(*printer_));
     const bool pdf = printer_->outputFormat() == QPrinter::PdfFormat;
     last_printer_ = pdf ? QString() : printer_->printerName();
     if (pdf) last_pdf_ = printer_->outputFileName();
-    const std::string answer = (pdf ? printer_->outputFileName() : printer_->printerName()).toStdString();
+    const std::string answer =
+        (pdf ? printer_->outputFileName() : printer_->printerName()).toStdString();
     if (observer_) observer_->printbox_answered(&answer);
     return status::done;
 }
@@ -789,10 +833,13 @@ int QtHost::print(const PrintJob& job) {
                 show_pages_printed(done, pages);
                 keep_screen_drawn();
             });
-            const bool any_pages = !job.pages.empty() || (job.page_open && !job.open_page.cards.empty());
+            const bool any_pages =
+                !job.pages.empty() || (job.page_open && !job.open_page.cards.empty());
             if (drawn < 0)
-                problem = queue ? "the printer " + printer_->printerName().toStdString() + " cannot be reached"
-                                : "the file " + printer_->outputFileName().toStdString() + " cannot be written";
+                problem = queue ? "the printer " + printer_->printerName().toStdString() +
+                                      " cannot be reached"
+                                : "the file " + printer_->outputFileName().toStdString() +
+                                      " cannot be written";
             else if (drawn == 0 && any_pages)
                 problem = "the pages chosen are not in the job";
             else if (drawn > 0 && printer_->printerState() == QPrinter::Error)
@@ -816,7 +863,9 @@ void QtHost::show_pages_printed(int done, int pages) {
         if (!w || !w->on_paper || !w->shown) continue;
         Card& card = *w->on_paper;
         for (const ObjectDef& o : card.def().objects) {
-            if (o.hidden || (o.kind != Kind::short_int && o.kind != Kind::long_int && o.kind != Kind::real)) continue;
+            if (o.hidden ||
+                (o.kind != Kind::short_int && o.kind != Kind::long_int && o.kind != Kind::real))
+                continue;
             if (static_cast<int>(card.number(o.name)) != percent) {
                 card.set_number(o.name, percent);
                 w->shown->load(card);
@@ -852,10 +901,13 @@ void QtHost::card_placed(const PrintJob& job) {
 void QtHost::message_box(const std::string& caption, const std::string& text, MessageIcon icon) {
     if (observer_) observer_->message_box_shown(caption, text, icon);
     // A stop and an error show the same critical icon.
-    const QMessageBox::Icon i = icon == MessageIcon::information ? QMessageBox::Information : QMessageBox::Critical;
+    const QMessageBox::Icon i =
+        icon == MessageIcon::information ? QMessageBox::Information : QMessageBox::Critical;
     QMessageBox box(i, qs(caption), qs(text), QMessageBox::Ok, main_.data());
     box.setObjectName(QStringLiteral("msgbox"));
-    connect(&box, &QDialog::finished, this, [this] { if (observer_) observer_->wait_over(); });
+    connect(&box, &QDialog::finished, this, [this] {
+        if (observer_) observer_->wait_over();
+    });
     if (observer_) {
         HostObserver::WaitInfo info;
         info.kind = HostObserver::Wait::message_box;
@@ -972,7 +1024,9 @@ void QtHost::place_help(QWidget* viewer) {
     QWidget* card = nullptr;
     for (auto it = windows_.rbegin(); it != windows_.rend() && !card; ++it)
         if (it->second && it->second->isVisible()) card = it->second.data();
-    QScreen* screen = card ? card->screen() : main_ ? main_->screen() : QGuiApplication::primaryScreen();
+    QScreen* screen = card    ? card->screen()
+                      : main_ ? main_->screen()
+                              : QGuiApplication::primaryScreen();
     const QRect room = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
     viewer->resize(560, std::min(480, room.height() - 40));
     // The frame the window manager adds, once known; a title bar's worth before.
@@ -1003,9 +1057,11 @@ void QtHost::place_help(QWidget* viewer) {
         x = room.right() - wanted;  // no room beside it: as far from it as the screen allows
     }
     viewer->resize(width, viewer->height());
-    x = std::clamp(x, room.left(), std::max(room.left(), room.right() + 1 - viewer->width() - frame.width()));
+    x = std::clamp(x, room.left(),
+                   std::max(room.left(), room.right() + 1 - viewer->width() - frame.width()));
     const int height = viewer->height() + frame.height();
-    const int y = std::clamp(beside.top(), room.top(), std::max(room.top(), room.bottom() - height));
+    const int y =
+        std::clamp(beside.top(), room.top(), std::max(room.top(), room.bottom() - height));
     viewer->move(x, y);
 }
 

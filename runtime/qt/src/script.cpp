@@ -41,9 +41,9 @@ bool split_tokens(std::string_view line, std::vector<std::string>& tokens, std::
 std::vector<ScriptAction> parse_script(std::string_view text) {
     // How many arguments each action takes: at least, at most.
     static const std::map<std::string, std::pair<std::size_t, std::size_t>, std::less<>> arity = {
-        {"menu", {1, 1}},   {"close", {0, 0}}, {"click", {1, 1}}, {"type", {2, 2}},
-        {"choose", {2, 2}}, {"select", {2, 2}}, {"key", {1, 1}},  {"file", {1, 1}},
-        {"print", {1, 1}},  {"ok", {0, 0}},     {"dump", {1, 1}}, {"sleep", {1, 1}},
+        {"menu", {1, 1}},   {"close", {0, 0}},  {"click", {1, 1}}, {"type", {2, 2}},
+        {"choose", {2, 2}}, {"select", {2, 2}}, {"key", {1, 1}},   {"file", {1, 1}},
+        {"print", {1, 1}},  {"ok", {0, 0}},     {"dump", {1, 1}},  {"sleep", {1, 1}},
         {"shot", {1, 2}}};
     // A byte order mark that an editor put at the start is not part of the first line.
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
@@ -75,8 +75,9 @@ std::vector<ScriptAction> parse_script(std::string_view text) {
             else if (a.args.size() < it->second.first || a.args.size() > it->second.second) {
                 const auto [low, high] = it->second;
                 a.problem = "\"" + a.verb + "\" takes " + std::to_string(low) +
-                            (high > low ? " or " + std::to_string(high) : std::string()) + " argument" +
-                            (high == 1 ? "" : "s") + ", not " + std::to_string(a.args.size());
+                            (high > low ? " or " + std::to_string(high) : std::string()) +
+                            " argument" + (high == 1 ? "" : "s") + ", not " +
+                            std::to_string(a.args.size());
             }
         }
         out.push_back(std::move(a));

@@ -335,7 +335,8 @@ TEST(CardLayout, APromptALittleTooWideIsSetNarrowerNotWrapped) {
     auto* roomy = qobject_cast<QLabel*>(view->widget_at(1));
     ASSERT_TRUE(tight && roomy);
     QFont plain = roomy->font();
-    EXPECT_GT(QFontMetrics(plain).horizontalAdvance(tight->text()), 195) << "the fixture must not fit as it is";
+    EXPECT_GT(QFontMetrics(plain).horizontalAdvance(tight->text()), 195)
+        << "the fixture must not fit as it is";
     EXPECT_LT(tight->font().stretch(), 100);
     EXPECT_GT(tight->font().stretch(), 0);
     EXPECT_LE(QFontMetrics(tight->font()).horizontalAdvance(tight->text()), tight->width());

@@ -24,7 +24,7 @@ using varnel::qt::NumberFormat;
 namespace {
 
 class CardViewTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         window = std::make_unique<QWidget>();
         window->resize(def->width + 20, def->height + 20);
@@ -111,7 +111,11 @@ TEST_F(CardViewTest, UntouchedMaskedEntriesReadAsTheirMask) {
 }
 
 TEST_F(CardViewTest, TypingIntoAMaskedEntryFillsOnlyItsEntryPositions) {
-    struct Case { const char* object; const char* typed; const char* value; };
+    struct Case {
+        const char* object;
+        const char* typed;
+        const char* value;
+    };
     const Case cases[] = {
         {"Date", "06151995", "06-15-1995"},
         {"Date", "0615", "06-15-    "},
@@ -272,7 +276,8 @@ TEST_F(CardViewTest, ListHighlightIsTheSelection) {
     auto* sums = qobject_cast<QListWidget*>(view->widget("Sums"));
     ASSERT_EQ(sums->count(), 1);
     EXPECT_EQ(sums->item(0)->text(), QStringLiteral("1,500.00"));
-    QTest::mouseClick(sums->viewport(), Qt::LeftButton, {}, sums->visualItemRect(sums->item(0)).center());
+    QTest::mouseClick(sums->viewport(), Qt::LeftButton, {},
+                      sums->visualItemRect(sums->item(0)).center());
     view->store(card);
     EXPECT_EQ(card.selection("Sums"), 0);
 }

@@ -17,7 +17,7 @@ using namespace varnel;
 namespace {
 
 class DriverEventsTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         QFile s(dir.filePath(QStringLiteral("script.txt")));
         ASSERT_TRUE(s.open(QIODevice::WriteOnly));
@@ -52,13 +52,14 @@ TEST_F(DriverEventsTest, ASoundSaysWhetherTheFlowWaitedForIt) {
     driver->beeped();  // the flow's beep instead of the sound comes after it
     driver->sound_loaded("sound002.wav", true);
     driver->finish(0);  // a sound still pending is written before the end
-    EXPECT_EQ(lines(), (std::vector<json>{
-                           {{"ev", "sound"}, {"file", "sound002.wav"}, {"loaded", true}, {"wait", true}},
-                           {{"ev", "sound"}, {"file", "sound003.wav"}, {"loaded", true}, {"wait", false}},
-                           {{"ev", "sound"}, {"file", "missing.wav"}, {"loaded", false}, {"wait", false}},
-                           {{"ev", "beep"}},
-                           {{"ev", "sound"}, {"file", "sound002.wav"}, {"loaded", true}, {"wait", false}},
-                           {{"ev", "exit"}, {"code", 0}}}));
+    EXPECT_EQ(lines(),
+              (std::vector<json>{
+                  {{"ev", "sound"}, {"file", "sound002.wav"}, {"loaded", true}, {"wait", true}},
+                  {{"ev", "sound"}, {"file", "sound003.wav"}, {"loaded", true}, {"wait", false}},
+                  {{"ev", "sound"}, {"file", "missing.wav"}, {"loaded", false}, {"wait", false}},
+                  {{"ev", "beep"}},
+                  {{"ev", "sound"}, {"file", "sound002.wav"}, {"loaded", true}, {"wait", false}},
+                  {{"ev", "exit"}, {"code", 0}}}));
 }
 
 TEST_F(DriverEventsTest, AJobIsWrittenPageByPageWithTheValuesOfEachCard) {
@@ -89,9 +90,16 @@ TEST_F(DriverEventsTest, AJobIsWrittenPageByPageWithTheValuesOfEachCard) {
     EXPECT_EQ(l[3]["page"], 2);
     EXPECT_EQ(l[3]["values"]["Count"], 7);
     EXPECT_TRUE(l[3]["values"]["Count"].is_number_integer());
-    EXPECT_EQ(l[4], (json{{"ev", "job"}, {"op", "end"}, {"name", "VRNW 2.0"}, {"pages", 2}, {"printed", true}}));
+    EXPECT_EQ(
+        l[4],
+        (json{
+            {"ev", "job"}, {"op", "end"}, {"name", "VRNW 2.0"}, {"pages", 2}, {"printed", true}}));
     // A job that could not be printed says so, and why.
-    EXPECT_EQ(l[6], (json{{"ev", "job"}, {"op", "end"}, {"name", ""}, {"pages", 0}, {"printed", false},
+    EXPECT_EQ(l[6], (json{{"ev", "job"},
+                          {"op", "end"},
+                          {"name", ""},
+                          {"pages", 0},
+                          {"printed", false},
                           {"problem", "the printer office refuses jobs"}}));
     EXPECT_EQ(l[7], (json{{"ev", "focus"}, {"card", "TestCard"}, {"object", "Amount"}}));
 }
@@ -112,7 +120,8 @@ TEST_F(DriverEventsTest, AJobOfThePrintServicesIsWrittenAsItGoes) {
     auto l = lines();  // not const: a missing field reads as null
     ASSERT_EQ(l.size(), 8u);
     EXPECT_EQ(l[0], (json{{"ev", "job"}, {"op", "start"}, {"name", "VRNW 2.0"}}));
-    const std::vector<std::pair<int, const char*>> printed = {{1, "first"}, {1, "second"}, {2, "third"}};
+    const std::vector<std::pair<int, const char*>> printed = {
+        {1, "first"}, {1, "second"}, {2, "third"}};
     for (std::size_t i = 0; i < printed.size(); ++i) {
         EXPECT_EQ(l[1 + 2 * i]["ev"], "draw") << i;
         EXPECT_EQ(l[2 + 2 * i]["ev"], "print") << i;
@@ -122,7 +131,11 @@ TEST_F(DriverEventsTest, AJobOfThePrintServicesIsWrittenAsItGoes) {
     EXPECT_EQ(l[2]["mode"], 2);
     EXPECT_EQ(l[4]["mode"], 1);
     // No printer dialog was answered for it: nothing could be printed.
-    EXPECT_EQ(l[7], (json{{"ev", "job"}, {"op", "end"}, {"name", "VRNW 2.0"}, {"pages", 2}, {"printed", false},
+    EXPECT_EQ(l[7], (json{{"ev", "job"},
+                          {"op", "end"},
+                          {"name", "VRNW 2.0"},
+                          {"pages", 2},
+                          {"printed", false},
                           {"problem", "no printer was chosen for the job"}}));
 }
 
@@ -132,7 +145,10 @@ TEST_F(DriverEventsTest, TextsAreWrittenExactlyAsHeld) {
     driver->run_started(card, "", window_style::icon_stop);
     const auto l = lines();
     ASSERT_EQ(l.size(), 2u);
-    EXPECT_EQ(l[0], (json{{"ev", "message"}, {"text", "   Spaces \"kept\" \\ ü"}, {"sound", ""}, {"icon", "stop"}}));
+    EXPECT_EQ(l[0], (json{{"ev", "message"},
+                          {"text", "   Spaces \"kept\" \\ ü"},
+                          {"sound", ""},
+                          {"icon", "stop"}}));
     EXPECT_EQ(l[1], (json{{"ev", "run"}, {"card", "UserMsgCard"}, {"focus", nullptr}}));
 }
 
@@ -143,11 +159,14 @@ TEST_F(DriverEventsTest, DrawnCardsAndTheMainWindowsEvents) {
     driver->main_event(Event::close_box());
     driver->main_event(Event::menu_command(2, 10));
     driver->run_ended(card, Event::empty());
-    EXPECT_EQ(lines(), (std::vector<json>{
-                           {{"ev", "draw"}, {"card", "UserMsgCard"}, {"values", {{"UserMsg", "Printing record 3 of 9"}}}},
-                           {{"ev", "event"}, {"card", nullptr}, {"kind", "close"}},
-                           {{"ev", "event"}, {"card", nullptr}, {"kind", "menu"}, {"menu", {2, 10}}},
-                           {{"ev", "event"}, {"card", "UserMsgCard"}, {"kind", "empty"}}}));
+    EXPECT_EQ(lines(),
+              (std::vector<json>{
+                  {{"ev", "draw"},
+                   {"card", "UserMsgCard"},
+                   {"values", {{"UserMsg", "Printing record 3 of 9"}}}},
+                  {{"ev", "event"}, {"card", nullptr}, {"kind", "close"}},
+                  {{"ev", "event"}, {"card", nullptr}, {"kind", "menu"}, {"menu", {2, 10}}},
+                  {{"ev", "event"}, {"card", "UserMsgCard"}, {"kind", "empty"}}}));
 }
 
 }  // namespace

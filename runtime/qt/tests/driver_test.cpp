@@ -31,7 +31,7 @@ struct Outcome {
 };
 
 class DriverTest : public ::testing::Test {
-protected:
+  protected:
     Outcome run(const std::string& script, const std::map<QString, QString>& extra = {}) {
         const QString script_path = dir.filePath(QStringLiteral("script.txt"));
         const QString transcript = dir.filePath(QStringLiteral("transcript.jsonl"));
@@ -44,8 +44,8 @@ protected:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         for (const auto& [k, v] : extra) env.insert(k, v);
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(QTHOST_FAKE_PROGRAM),
-                {QStringLiteral("--script"), script_path, QStringLiteral("--transcript"), transcript});
+        p.start(QStringLiteral(QTHOST_FAKE_PROGRAM), {QStringLiteral("--script"), script_path,
+                                                      QStringLiteral("--transcript"), transcript});
         Outcome o;
         if (!p.waitForFinished(60000)) {
             p.kill();
@@ -65,35 +65,39 @@ protected:
 };
 
 TEST_F(DriverTest, ASessionOnACardEndsWithExitZero) {
-    const Outcome o = run(
-        "# open the card, fill it in, look at it, save, leave\n"
-        "menu \"Open Card\"\n"
-        "type Name \"Ann  Lee \"\n"
-        "type Date 06151995\n"
-        "type Amount 1234.5\n"
-        "type Count 42\n"
-        "choose Kind 2\n"
-        "choose Freq 3\n"
-        "select Pick 3\n"
-        "key Enter\n"
-        "dump TestCard\n"
-        "click OkBtn\n"
-        "key Esc\n"
-        "click ExitBtn\n"
-        "menu Exit\n");
+    const Outcome o =
+        run("# open the card, fill it in, look at it, save, leave\n"
+            "menu \"Open Card\"\n"
+            "type Name \"Ann  Lee \"\n"
+            "type Date 06151995\n"
+            "type Amount 1234.5\n"
+            "type Count 42\n"
+            "choose Kind 2\n"
+            "choose Freq 3\n"
+            "select Pick 3\n"
+            "key Enter\n"
+            "dump TestCard\n"
+            "click OkBtn\n"
+            "key Esc\n"
+            "click ExitBtn\n"
+            "menu Exit\n");
     EXPECT_EQ(o.code, 0);
-    EXPECT_EQ(o.kinds(), (std::vector<std::string>{
-                             "start", "event",                           // the main window, Open Card
-                             "focus", "window", "run", "dump", "event",  // the card until OkBtn
-                             "sound", "beep", "window", "message", "run", "event", "window",  // the message
-                             "run", "event", "window",                   // the card until ExitBtn
-                             "event", "exit"}));
+    EXPECT_EQ(o.kinds(),
+              (std::vector<std::string>{
+                  "start", "event",                           // the main window, Open Card
+                  "focus", "window", "run", "dump", "event",  // the card until OkBtn
+                  "sound", "beep", "window", "message", "run", "event", "window",  // the message
+                  "run", "event", "window",  // the card until ExitBtn
+                  "event", "exit"}));
     EXPECT_EQ(o.first("start")["show"], "maximized");
     EXPECT_EQ(o.first("event")["menu"], json::array({1, 1}));
     EXPECT_EQ(o.first("event")["card"], nullptr);
     EXPECT_EQ(o.first("focus")["object"], "Amount");
-    EXPECT_EQ(o.first("window"), (json{{"ev", "window"}, {"op", "open"}, {"title", "Test window"},
-                                       {"rect", {20, 30, 460, 320}}, {"caption", true}}));
+    EXPECT_EQ(o.first("window"), (json{{"ev", "window"},
+                                       {"op", "open"},
+                                       {"title", "Test window"},
+                                       {"rect", {20, 30, 460, 320}},
+                                       {"caption", true}}));
     EXPECT_EQ(o.first("run")["focus"], "Amount");
 
     const json values = o.first("dump")["values"];
@@ -109,19 +113,29 @@ TEST_F(DriverTest, ASessionOnACardEndsWithExitZero) {
     EXPECT_EQ(values["Pick"], json::array({"alpha", "beta", "gamma", "delta"}));
     EXPECT_FALSE(values.contains("OkBtn"));
 
-    EXPECT_EQ(o.first("event", 1), (json{{"ev", "event"}, {"card", "TestCard"}, {"kind", "button"}, {"object", "OkBtn"}}));
-    EXPECT_EQ(o.first("sound"), (json{{"ev", "sound"}, {"file", "sound002.wav"}, {"loaded", false}, {"wait", false}}));
+    EXPECT_EQ(
+        o.first("event", 1),
+        (json{{"ev", "event"}, {"card", "TestCard"}, {"kind", "button"}, {"object", "OkBtn"}}));
+    EXPECT_EQ(
+        o.first("sound"),
+        (json{{"ev", "sound"}, {"file", "sound002.wav"}, {"loaded", false}, {"wait", false}}));
     EXPECT_EQ(o.first("window", 1)["caption"], false);
-    EXPECT_EQ(o.first("message"), (json{{"ev", "message"}, {"text", "Saved."}, {"sound", "sound002.wav"},
+    EXPECT_EQ(o.first("message"), (json{{"ev", "message"},
+                                        {"text", "Saved."},
+                                        {"sound", "sound002.wav"},
                                         {"icon", "information"}}));
     EXPECT_EQ(o.first("event", 2)["kind"], "empty");  // Esc on the message card
-    EXPECT_EQ(o.first("run", 2)["focus"], "OkBtn");  // the card below has its focus back
+    EXPECT_EQ(o.first("run", 2)["focus"], "OkBtn");   // the card below has its focus back
     EXPECT_EQ(o.first("event", 4)["menu"], json::array({1, 7}));
     EXPECT_EQ(o.events.back(), (json{{"ev", "exit"}, {"code", 0}}));
 }
 
 TEST_F(DriverTest, AnActionThatDoesNotFitEndsWithAnErrorAndExitCode3) {
-    struct Case { const char* script; int line; const char* mentions; };
+    struct Case {
+        const char* script;
+        int line;
+        const char* mentions;
+    };
     const Case cases[] = {
         {"menu \"Open Card\"\nclick NoSuchBtn\n", 2, "NoSuchBtn"},
         {"menu \"Open Card\"\nclick Name\n", 2, "not a button"},
@@ -133,7 +147,8 @@ TEST_F(DriverTest, AnActionThatDoesNotFitEndsWithAnErrorAndExitCode3) {
         {"wiggle\n", 1, "unknown action"},
         {"menu \"Open Card\"\ndump NoSuchCard\n", 2, "NoSuchCard"},
         // A folder chosen in a new-file dialog only opens the folder: the dialog still waits.
-        {"menu \"New File\"\nfile /tmp\n", 2, "no effect: the program still waits for the file dialog"},
+        {"menu \"New File\"\nfile /tmp\n", 2,
+         "no effect: the program still waits for the file dialog"},
         {"shot x.png frame\n", 1, "\"screen\" or the active \"window\""},
         {"menu \"Open Card\"\nshot /no-such-folder/x.png\n", 2, "cannot be written"},
         {"shot\n", 1, "takes 1 or 2 arguments"},
@@ -152,7 +167,10 @@ TEST_F(DriverTest, AnActionThatDoesNotFitEndsWithAnErrorAndExitCode3) {
 }
 
 TEST_F(DriverTest, AScriptThatRunsOutWhileTheProgramWaitsEndsWithExitCode4) {
-    struct Case { const char* script; const char* waiting; };
+    struct Case {
+        const char* script;
+        const char* waiting;
+    };
     const Case cases[] = {
         {"", "main window"},
         {"menu \"Open Card\"\ntype Name Bob\ndump TestCard\n", "card TestCard"},
@@ -163,7 +181,8 @@ TEST_F(DriverTest, AScriptThatRunsOutWhileTheProgramWaitsEndsWithExitCode4) {
         const Outcome o = run(c.script);
         EXPECT_EQ(o.code, 4) << c.script;
         ASSERT_GE(o.events.size(), 2u);
-        EXPECT_EQ(o.events[o.events.size() - 2], (json{{"ev", "end"}, {"waiting", c.waiting}})) << c.script;
+        EXPECT_EQ(o.events[o.events.size() - 2], (json{{"ev", "end"}, {"waiting", c.waiting}}))
+            << c.script;
         EXPECT_EQ(o.events.back(), (json{{"ev", "exit"}, {"code", 4}}));
     }
 }
@@ -174,15 +193,23 @@ TEST_F(DriverTest, DialogsAreAnsweredFromTheScript) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
     const QString pdf = dir.filePath(QStringLiteral("out.pdf"));
-    const Outcome o = run("menu \"Choose File\"\nfile cancel\n"
-                          "menu \"Choose File\"\nfile \"" + existing.toStdString() + "\"\n"
-                          "menu Print\nprint \"" + pdf.toStdString() + "\"\n"
-                          "menu Print\nprint cancel\n"
-                          "menu Message\nok\n"
-                          "close\n");
+    const Outcome o =
+        run("menu \"Choose File\"\nfile cancel\n"
+            "menu \"Choose File\"\nfile \"" +
+            existing.toStdString() +
+            "\"\n"
+            "menu Print\nprint \"" +
+            pdf.toStdString() +
+            "\"\n"
+            "menu Print\nprint cancel\n"
+            "menu Message\nok\n"
+            "close\n");
     EXPECT_EQ(o.code, 0);
-    EXPECT_EQ(o.first("filebox"), (json{{"ev", "filebox"}, {"kind", 23}, {"title", "Open CPR File"},
-                                        {"mask", "*.CPR"}, {"answer", nullptr}}));
+    EXPECT_EQ(o.first("filebox"), (json{{"ev", "filebox"},
+                                        {"kind", 23},
+                                        {"title", "Open CPR File"},
+                                        {"mask", "*.CPR"},
+                                        {"answer", nullptr}}));
     EXPECT_EQ(o.first("filebox", 1)["answer"], existing.toStdString());
     EXPECT_EQ(o.first("printbox")["answer"], pdf.toStdString());
     EXPECT_EQ(o.first("printbox", 1)["answer"], nullptr);
@@ -192,11 +219,15 @@ TEST_F(DriverTest, DialogsAreAnsweredFromTheScript) {
     EXPECT_EQ(o.first("print")["mode"], 2);
     EXPECT_EQ(o.first("print", 1)["mode"], 1);
     EXPECT_EQ(o.first("print")["values"]["Date"], "  -  -    ");
-    EXPECT_EQ(o.first("job", 1),
-              (json{{"ev", "job"}, {"op", "end"}, {"name", "VRNW 2.0"}, {"pages", 1}, {"printed", true}}));
+    EXPECT_EQ(
+        o.first("job", 1),
+        (json{
+            {"ev", "job"}, {"op", "end"}, {"name", "VRNW 2.0"}, {"pages", 1}, {"printed", true}}));
     EXPECT_TRUE(QFileInfo(pdf).size() > 0);
-    EXPECT_EQ(o.first("msgbox"), (json{{"ev", "msgbox"}, {"caption", "Can't Find"},
-                                       {"text", "Reports___Payment\n in \nVRN21-06.DLL"}, {"icon", "error"}}));
+    EXPECT_EQ(o.first("msgbox"), (json{{"ev", "msgbox"},
+                                       {"caption", "Can't Find"},
+                                       {"text", "Reports___Payment\n in \nVRN21-06.DLL"},
+                                       {"icon", "error"}}));
     const json& last_event = o.events[o.events.size() - 2];
     EXPECT_EQ(last_event["kind"], "close");  // the main window's close box
 }
@@ -206,9 +237,10 @@ TEST_F(DriverTest, DialogsAreAnsweredFromTheScript) {
 TEST_F(DriverTest, PrintSystemConfirmsThePrinterTheDialogShows) {
     const QString home = dir.filePath(QStringLiteral("home"));
     ASSERT_TRUE(QDir().mkpath(home));
-    const Outcome o = run("menu Print\nprint system\nmenu Exit\n",
-                          {{QStringLiteral("HOME"), home},
-                           {QStringLiteral("CUPS_SERVER"), dir.filePath(QStringLiteral("no-server.sock"))}});
+    const Outcome o =
+        run("menu Print\nprint system\nmenu Exit\n",
+            {{QStringLiteral("HOME"), home},
+             {QStringLiteral("CUPS_SERVER"), dir.filePath(QStringLiteral("no-server.sock"))}});
     EXPECT_EQ(o.code, 0);
     const QString pdf = QDir(home).filePath(QStringLiteral("Varnel cards.pdf"));
     EXPECT_EQ(o.first("printbox")["answer"], pdf.toStdString());
@@ -217,9 +249,10 @@ TEST_F(DriverTest, PrintSystemConfirmsThePrinterTheDialogShows) {
     // Again: the file is there now; the dialog's question whether to overwrite it is
     // answered Yes, as choosing an existing file with `file` replaces it.
     QFile::resize(pdf, 0);
-    const Outcome again = run("menu Print\nprint system\nmenu Exit\n",
-                              {{QStringLiteral("HOME"), home},
-                               {QStringLiteral("CUPS_SERVER"), dir.filePath(QStringLiteral("no-server.sock"))}});
+    const Outcome again =
+        run("menu Print\nprint system\nmenu Exit\n",
+            {{QStringLiteral("HOME"), home},
+             {QStringLiteral("CUPS_SERVER"), dir.filePath(QStringLiteral("no-server.sock"))}});
     EXPECT_EQ(again.code, 0) << again.first("error");
     EXPECT_EQ(again.first("job", 1)["printed"], true);
     EXPECT_GT(QFileInfo(pdf).size(), 0);
@@ -233,8 +266,8 @@ TEST_F(DriverTest, AFileIsChosenAfterASleepOrADump) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.close();
     for (const char* pause : {"sleep 300", "dump TestCard", "sleep 0\ndump TestCard\nsleep 200"}) {
-        const Outcome o = run(std::string("menu \"Choose File\"\n") + pause + "\nfile \"" + existing.toStdString() +
-                              "\"\nmenu Exit\n");
+        const Outcome o = run(std::string("menu \"Choose File\"\n") + pause + "\nfile \"" +
+                              existing.toStdString() + "\"\nmenu Exit\n");
         EXPECT_EQ(o.code, 0) << pause;
         EXPECT_EQ(o.first("filebox")["answer"], existing.toStdString()) << pause;
     }

@@ -19,10 +19,13 @@ namespace {
 
 void show_message(qt::QtHost& host, Card& msg, const std::string& text) {
     int sound = 0;
-    if (host.load_sound("sound002.wav", sound) == status::sound_not_loaded) varnel::beep();
-    else host.play_sound(sound);
+    if (host.load_sound("sound002.wav", sound) == status::sound_not_loaded)
+        varnel::beep();
+    else
+        host.play_sound(sound);
     msg.set_text("UserMsg", text);
-    const WindowId w = open_card_window({"", window_style::icon_information, {137, 139, 436, 212}, {46, 13}});
+    const WindowId w =
+        open_card_window({"", window_style::icon_information, {137, 139, 436, 212}, {46, 13}});
     Event e;
     run_card(msg, e);
     close_card_window(w);
@@ -33,8 +36,10 @@ void card_loop(qt::QtHost& host, CardSet& cards) {
     Card& card = cards.card("TestCard");
     Event e;
     set_chosen_object(card, "Amount", e);
-    const WindowId w =
-        open_card_window({"Test window", window_style::caption | window_style::close_box, {20, 30, 460, 320}, {4, 4}});
+    const WindowId w = open_card_window({"Test window",
+                                         window_style::caption | window_style::close_box,
+                                         {20, 30, 460, 320},
+                                         {4, 4}});
     for (;;) {
         run_card(card, e);
         if (e.clicked("ExitBtn") || e.is_close()) break;
@@ -63,10 +68,11 @@ int main(int argc, char** argv) {
 
     qt::MainWindowSpec spec;
     spec.title = QStringLiteral("Fake program");
-    spec.menus = {{QStringLiteral("&File"),
-                   {QStringLiteral("&Open Card"), QStringLiteral("-"), QStringLiteral("&Choose File"),
-                    QStringLiteral("&Print"), QStringLiteral("&Message"), QStringLiteral("-"),
-                    QStringLiteral("E&xit"), QStringLiteral("-"), QStringLiteral("&New File")}}};
+    spec.menus = {
+        {QStringLiteral("&File"),
+         {QStringLiteral("&Open Card"), QStringLiteral("-"), QStringLiteral("&Choose File"),
+          QStringLiteral("&Print"), QStringLiteral("&Message"), QStringLiteral("-"),
+          QStringLiteral("E&xit"), QStringLiteral("-"), QStringLiteral("&New File")}}};
     spec.show = qt::ShowState::maximized;
     const WindowId main_window = host.create_main_window(spec);
     Event e;
@@ -89,7 +95,9 @@ int main(int argc, char** argv) {
             std::string name;
             host.filebox(filebox_kind::create, "New CPR File", "*.CPR", name, main_window);
         }
-        if (e.is_menu(1, 5)) host.message_box("Can't Find", "Reports___Payment\n in \nVRN21-06.DLL", MessageIcon::error);
+        if (e.is_menu(1, 5))
+            host.message_box("Can't Find", "Reports___Payment\n in \nVRN21-06.DLL",
+                             MessageIcon::error);
     }
     host.close_main_window();
     return driver ? driver->finish(0) : 0;

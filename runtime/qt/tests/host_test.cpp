@@ -4,28 +4,28 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QAudioDevice>
 #include <QDialogButtonBox>
 #include <QFile>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
-#include <QTreeView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMediaDevices>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPushButton>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QAudioDevice>
-#include <QMediaDevices>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QThread>
 #include <QTimer>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -64,11 +64,14 @@ struct Observer : HostObserver {
         log.push_back("sound " + file + (loaded ? " loaded" : " missing"));
     }
     void help_called(bool open, const std::string& file, int context) override {
-        log.push_back(std::string(open ? "help open " : "help close ") + file + " " + std::to_string(context));
+        log.push_back(std::string(open ? "help open " : "help close ") + file + " " +
+                      std::to_string(context));
     }
 };
 
-void click(QWidget* w) { QTest::mouseClick(w, Qt::LeftButton); }
+void click(QWidget* w) {
+    QTest::mouseClick(w, Qt::LeftButton);
+}
 
 // Puts a path into the file dialog's name box (the dialog goes to its folder) and presses
 // Enter there, as the automation driver does.
@@ -82,7 +85,7 @@ void enter_path(QWidget* dialog, const QString& path) {
 }
 
 class HostTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         host.set_observer(&observer);
         host.set_number_format(qt::NumberFormat{});
@@ -95,7 +98,8 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(host.main_window()));
     }
 
-    WindowId open(unsigned style, Rect rect = {20, 30, 460, 320}, Point origin = {4, 4}, WindowId parent = 1) {
+    WindowId open(unsigned style, Rect rect = {20, 30, 460, 320}, Point origin = {4, 4},
+                  WindowId parent = 1) {
         return host.open_window(parent, WindowSpec{"Test window", style, rect, origin});
     }
     QWidget* object(WindowId w, const char* name) { return host.card_view(w)->widget(name); }
@@ -113,7 +117,8 @@ TEST_F(HostTest, RunEndsOnAClickAndHandsTheTypedValuesBack) {
     const WindowId w = open(window_style::caption | window_style::close_box);
     observer.on_wait = [&](const HostObserver::WaitInfo& info) {
         ASSERT_EQ(info.kind, HostObserver::Wait::card_run);
-        EXPECT_EQ(qobject_cast<QLineEdit*>(object(w, "Name"))->text(), QStringLiteral("Old"));  // shown first
+        EXPECT_EQ(qobject_cast<QLineEdit*>(object(w, "Name"))->text(),
+                  QStringLiteral("Old"));  // shown first
         info.view->empty_entry("Name");
         QTest::keyClicks(object(w, "Name"), QStringLiteral("Zed"));
         QTest::keyClicks(object(w, "Date"), QStringLiteral("12311999"));
@@ -245,9 +250,11 @@ TEST_F(HostTest, ChosenObjectHasTheFocusWhenTheRunStarts) {
 TEST_F(HostTest, ClicksOnOtherWindowsBeepAndAreIgnoredWhileACardRuns) {
     const WindowId below = open(window_style::caption);
     host.draw_card(below, card);
-    const WindowId top = open(window_style::icon_information, {137, 139, 436, 212}, {46, 13}, below);
+    const WindowId top =
+        open(window_style::icon_information, {137, 139, 436, 212}, {46, 13}, below);
     bool below_clicked = false;
-    QObject::connect(host.card_view(below), &CardView::button_clicked, [&] { below_clicked = true; });
+    QObject::connect(host.card_view(below), &CardView::button_clicked,
+                     [&] { below_clicked = true; });
     observer.on_wait = [&](const HostObserver::WaitInfo&) {
         click(object(below, "OkBtn"));
         click(host.main_window()->centralWidget());
@@ -270,7 +277,8 @@ TEST_F(HostTest, ClicksOnOtherWindowsBeepAndAreIgnoredWhileACardRuns) {
 }
 
 TEST_F(HostTest, WindowsOpenAtTheirRectangleAndGiveTheFocusBackWhenClosed) {
-    const WindowId below = open(window_style::caption | window_style::close_box, {20, 30, 460, 320}, {4, 4});
+    const WindowId below =
+        open(window_style::caption | window_style::close_box, {20, 30, 460, 320}, {4, 4});
     QWidget* bw = host.window_widget(below);
     const QPoint client = host.main_window()->centralWidget()->mapToGlobal(QPoint(20, 30));
     EXPECT_EQ(bw->geometry(), QRect(client, QSize(440, 290)));
@@ -284,7 +292,8 @@ TEST_F(HostTest, WindowsOpenAtTheirRectangleAndGiveTheFocusBackWhenClosed) {
     EXPECT_TRUE(mw->windowFlags() & Qt::FramelessWindowHint);
     // In the card window's client coordinates.
     EXPECT_EQ(mw->geometry(), QRect(client + QPoint(-29, 18), QSize(299, 73)));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return mw->geometry().topLeft() == bw->mapToGlobal(QPoint(-29, 18)); }));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return mw->geometry().topLeft() == bw->mapToGlobal(QPoint(-29, 18)); }));
     auto* icon = mw->findChild<QLabel*>(QStringLiteral("window-icon"));
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(icon->geometry(), QRect(8, 12, 30, 30));
@@ -292,14 +301,15 @@ TEST_F(HostTest, WindowsOpenAtTheirRectangleAndGiveTheFocusBackWhenClosed) {
     host.run_card(msgw, msg);
     EXPECT_EQ(host.card_view(msgw)->pos(), QPoint(46, 13));
     host.close_window(msgw);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == object(below, "SSN"); }));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return QApplication::focusWidget() == object(below, "SSN"); }));
 }
 
 // The window manager reads a window's smallest and largest size: the same size offers no
 // resizing and no maximizing.
 TEST_F(HostTest, CardWindowsKeepTheirSize) {
-    for (const unsigned style : {window_style::caption | window_style::close_box, window_style::caption,
-                                 window_style::icon_information, 0u}) {
+    for (const unsigned style : {window_style::caption | window_style::close_box,
+                                 window_style::caption, window_style::icon_information, 0u}) {
         const WindowId w = open(style, {20, 30, 460, 320});
         QWidget* window = host.window_widget(w);
         EXPECT_EQ(window->minimumSize(), QSize(440, 290)) << style;
@@ -314,7 +324,8 @@ TEST_F(HostTest, CardWindowsKeepTheirSize) {
 // The extent is the card as printed: on screen the card reaches to its window's edges, so
 // what stands beyond the extent (a record card's button bar) is shown, not cut.
 TEST_F(HostTest, ACardReachesToItsWindowsEdgesBeyondItsExtent) {
-    const WindowId w = open(window_style::caption, {20, 30, 20 + def->width + 60, 30 + def->height + 50}, {4, 4});
+    const WindowId w =
+        open(window_style::caption, {20, 30, 20 + def->width + 60, 30 + def->height + 50}, {4, 4});
     host.draw_card(w, card);
     QWidget* window = host.window_widget(w);
     CardView* view = host.card_view(w);
@@ -398,7 +409,8 @@ TEST_F(HostTest, TheProgressCardIsDrawnWhileAPrintOfManyRecordsRuns) {
     std::vector<int> shown_at_tick;  // 1 while the card is up
     std::vector<int> percents;
     bool below_clicked = false;
-    QObject::connect(host.card_view(options), &CardView::button_clicked, [&] { below_clicked = true; });
+    QObject::connect(host.card_view(options), &CardView::button_clicked,
+                     [&] { below_clicked = true; });
     ASSERT_NE(progress_window, nullptr);
     QWidget* progress_view = progress_window->findChild<CardView*>();
     ASSERT_NE(progress_view, nullptr);
@@ -406,9 +418,10 @@ TEST_F(HostTest, TheProgressCardIsDrawnWhileAPrintOfManyRecordsRuns) {
         ++ticks;
         shown_at_tick.push_back(progress_window->isVisible());
         progress_view->update();
-        percents.push_back(qobject_cast<QLineEdit*>(progress_view->findChild<QWidget*>(QStringLiteral("PJ-%")))
-                               ->text()
-                               .toInt());
+        percents.push_back(
+            qobject_cast<QLineEdit*>(progress_view->findChild<QWidget*>(QStringLiteral("PJ-%")))
+                ->text()
+                .toInt());
         if (ticks == 2) click(object(options, "OkBtn"));
     });
     during.start(1);
@@ -538,7 +551,8 @@ TEST_F(HostTest, FileboxCancelGivesStatusCancelled) {
         EXPECT_TRUE(dlg->nameFilters().first().contains(QStringLiteral("*.CPR")));
         QTest::keyClick(dlg, Qt::Key_Escape);
     };
-    EXPECT_EQ(host.filebox(filebox_kind::open, "Open CPR File", "*.CPR", name, 1), status::cancelled);
+    EXPECT_EQ(host.filebox(filebox_kind::open, "Open CPR File", "*.CPR", name, 1),
+              status::cancelled);
 }
 
 TEST_F(HostTest, ReplacingAnExistingFileIsAskedAndDecliningReturnsToTheDialog) {
@@ -563,7 +577,8 @@ TEST_F(HostTest, ReplacingAnExistingFileIsAskedAndDecliningReturnsToTheDialog) {
         }
     };
     std::string name;
-    EXPECT_EQ(host.filebox(filebox_kind::create, "New CPR File", "*.CPR", name, 1), status::cancelled);
+    EXPECT_EQ(host.filebox(filebox_kind::create, "New CPR File", "*.CPR", name, 1),
+              status::cancelled);
     using W = HostObserver::Wait;
     EXPECT_EQ(waits, (std::vector<W>{W::file_dialog, W::question, W::file_dialog}));
     waits.clear();
@@ -603,11 +618,26 @@ TEST_F(HostTest, MessageBoxShowsItsCaptionTextAndIcon) {
 void write_wave(const QString& path, int samples) {
     QByteArray data(samples, char(128));
     QByteArray h;
-    const auto u32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) h.append(char((v >> (8 * i)) & 0xff)); };
-    const auto u16 = [&](quint16 v) { h.append(char(v & 0xff)); h.append(char(v >> 8)); };
-    h.append("RIFF"); u32(36 + samples); h.append("WAVE");
-    h.append("fmt "); u32(16); u16(1); u16(1); u32(8000); u32(8000); u16(1); u16(8);
-    h.append("data"); u32(samples);
+    const auto u32 = [&](quint32 v) {
+        for (int i = 0; i < 4; ++i) h.append(char((v >> (8 * i)) & 0xff));
+    };
+    const auto u16 = [&](quint16 v) {
+        h.append(char(v & 0xff));
+        h.append(char(v >> 8));
+    };
+    h.append("RIFF");
+    u32(36 + samples);
+    h.append("WAVE");
+    h.append("fmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(8000);
+    u32(8000);
+    u16(1);
+    u16(8);
+    h.append("data");
+    u32(samples);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(h + data);
@@ -632,8 +662,9 @@ TEST_F(HostTest, SoundsAreFoundInTheDataFolderAndUnreadableOnesAreNotLoaded) {
     host.wait_sound();  // returns, device or not: bounded by the sound's length
     host.eject_sound(sound);
     host.eject_sound(sound);  // releasing twice is harmless
-    EXPECT_EQ(observer.log, (std::vector<std::string>{"sound missing.wav missing", "sound junk.wav missing",
-                                                      "sound sound002.wav loaded"}));
+    EXPECT_EQ(observer.log,
+              (std::vector<std::string>{"sound missing.wav missing", "sound junk.wav missing",
+                                        "sound sound002.wav loaded"}));
     qunsetenv("VARNEL_SOUND");
 }
 
@@ -648,20 +679,26 @@ TEST_F(HostTest, WithoutASoundDeviceASoundIsNotLoaded) {
 }
 
 class HelpTest : public HostTest {
-protected:
+  protected:
     void SetUp() override {
         HostTest::SetUp();
         ASSERT_TRUE(dir.isValid());
         host.set_data_folder(dir.path());
         QFile f(dir.filePath(QStringLiteral("vrn21-h.hlp")));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("@topic 32767 Varnel\n<p>Main window help. See <a href=\"topic:20\">the case card</a>.</p>\n"
-                "@topic 20 Case Card\n<p>How to add a case.</p>\n"
-                "@topic 27 Payment Card\n<p>How to add a payment to a case.</p>\n");
+        f.write(
+            "@topic 32767 Varnel\n<p>Main window help. See <a href=\"topic:20\">the case "
+            "card</a>.</p>\n"
+            "@topic 20 Case Card\n<p>How to add a case.</p>\n"
+            "@topic 27 Payment Card\n<p>How to add a payment to a case.</p>\n");
     }
-    QTextBrowser* page() { return host.help_viewer()->findChild<QTextBrowser*>(QStringLiteral("help-page")); }
+    QTextBrowser* page() {
+        return host.help_viewer()->findChild<QTextBrowser*>(QStringLiteral("help-page"));
+    }
     QString shown() { return page()->toPlainText(); }
-    QAbstractButton* button(const char* name) { return host.help_viewer()->findChild<QAbstractButton*>(QString::fromUtf8(name)); }
+    QAbstractButton* button(const char* name) {
+        return host.help_viewer()->findChild<QAbstractButton*>(QString::fromUtf8(name));
+    }
 
     QTemporaryDir dir;
 };
@@ -714,10 +751,13 @@ TEST_F(HelpTest, ContentsListsEveryTopicAndOpensIt) {
     click(button("help-contents"));
     const QString contents = shown();
     // In the order of the file, each a link to its topic.
-    EXPECT_LT(contents.indexOf(QStringLiteral("Varnel")), contents.indexOf(QStringLiteral("Case Card")));
-    EXPECT_LT(contents.indexOf(QStringLiteral("Case Card")), contents.indexOf(QStringLiteral("Payment Card")));
+    EXPECT_LT(contents.indexOf(QStringLiteral("Varnel")),
+              contents.indexOf(QStringLiteral("Case Card")));
+    EXPECT_LT(contents.indexOf(QStringLiteral("Case Card")),
+              contents.indexOf(QStringLiteral("Payment Card")));
     const QString html = page()->toHtml();
-    for (const char* link : {"topic:32767", "topic:20", "topic:27"}) EXPECT_TRUE(html.contains(QString::fromUtf8(link))) << link;
+    for (const char* link : {"topic:32767", "topic:20", "topic:27"})
+        EXPECT_TRUE(html.contains(QString::fromUtf8(link))) << link;
     emit page()->anchorClicked(QUrl(QStringLiteral("topic:32767")));
     EXPECT_TRUE(shown().contains(QStringLiteral("Main window help.")));
 }
@@ -733,7 +773,8 @@ TEST_F(HelpTest, TheSearchBoxListsTheTopicsHoldingTheWords) {
     EXPECT_FALSE(shown().contains(QStringLiteral("Main window help")));
     emit page()->anchorClicked(QUrl(QStringLiteral("topic:27?find=add%20CASE")));
     EXPECT_TRUE(shown().contains(QStringLiteral("How to add a payment")));
-    EXPECT_EQ(page()->textCursor().selectedText().toLower(), QStringLiteral("add"));  // the word found
+    EXPECT_EQ(page()->textCursor().selectedText().toLower(),
+              QStringLiteral("add"));  // the word found
     box->clear();
     QTest::keyClicks(box, QStringLiteral("arrears"));
     QTest::keyClick(box, Qt::Key_Return);
@@ -753,10 +794,11 @@ TEST_F(HelpTest, OpensBesideTheCardNotOverIt) {
     EXPECT_FALSE(viewer->frameGeometry().intersects(card_window->frameGeometry()))
         << "viewer " << viewer->frameGeometry().x() << "," << viewer->frameGeometry().width();
     EXPECT_TRUE(viewer->screen()->availableGeometry().contains(viewer->frameGeometry()))
-        << viewer->frameGeometry().x() << " " << viewer->frameGeometry().y() << " " << viewer->frameGeometry().width()
-        << " " << viewer->frameGeometry().height() << " screen " << viewer->screen()->availableGeometry().width() << "x"
-        << viewer->screen()->availableGeometry().height() << " card " << card_window->frameGeometry().x() << " "
-        << card_window->frameGeometry().width();
+        << viewer->frameGeometry().x() << " " << viewer->frameGeometry().y() << " "
+        << viewer->frameGeometry().width() << " " << viewer->frameGeometry().height() << " screen "
+        << viewer->screen()->availableGeometry().width() << "x"
+        << viewer->screen()->availableGeometry().height() << " card "
+        << card_window->frameGeometry().x() << " " << card_window->frameGeometry().width();
     viewer->move(viewer->x(), viewer->y() + 10);
     const QPoint moved = viewer->pos();
     host.open_help("vrn21-h.hlp", 27, 1);

@@ -10,14 +10,18 @@ using varnel::qt::NumberFormat;
 TEST(NumberFormat, MoneyHasTwoDecimalsAndGroupsThousands) {
     const NumberFormat us;  // "," and "."
     const NumberFormat de{QStringLiteral("."), QStringLiteral(",")};
-    struct Case { double v; const char* us; const char* de; };
+    struct Case {
+        double v;
+        const char* us;
+        const char* de;
+    };
     const Case cases[] = {
         {0, "0.00", "0,00"},
         {5, "5.00", "5,00"},
-        {999.995, "1,000.00", "1.000,00"},   // rounding carries into a new group
+        {999.995, "1,000.00", "1.000,00"},  // rounding carries into a new group
         {1234.5, "1,234.50", "1.234,50"},
         {-1000, "-1,000.00", "-1.000,00"},
-        {-0.004, "0.00", "0,00"},            // no "-0.00"
+        {-0.004, "0.00", "0,00"},  // no "-0.00"
         {1234567.891, "1,234,567.89", "1.234.567,89"},
         {100000, "100,000.00", "100.000,00"},
     };
@@ -34,10 +38,17 @@ TEST(NumberFormat, MoneyAndRealsAreDefinedForEveryDouble) {
     const NumberFormat de{QStringLiteral("."), QStringLiteral(",")};
     constexpr double big = std::numeric_limits<double>::max();
     constexpr double inf = std::numeric_limits<double>::infinity();
-    struct Case { double v; const char* money; const char* de_money; const char* real; };
+    struct Case {
+        double v;
+        const char* money;
+        const char* de_money;
+        const char* real;
+    };
     const Case cases[] = {
-        {NumberFormat::largest_money, "9,999,999,999,999.99", "9.999.999.999.999,99", "9999999999999.99"},
-        {-NumberFormat::largest_money, "-9,999,999,999,999.99", "-9.999.999.999.999,99", "-9999999999999.99"},
+        {NumberFormat::largest_money, "9,999,999,999,999.99", "9.999.999.999.999,99",
+         "9999999999999.99"},
+        {-NumberFormat::largest_money, "-9,999,999,999,999.99", "-9.999.999.999.999,99",
+         "-9999999999999.99"},
         {1e13, "1.000000e+13", "1,000000e+13", "10000000000000"},
         {big, "1.797693e+308", "1,797693e+308", "1.797693e+308"},
         {-big, "-1.797693e+308", "-1,797693e+308", "-1.797693e+308"},

@@ -6,22 +6,22 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
-#include <QPrinterInfo>
-#include <QRadioButton>
-#include <QSpinBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QProcess>
+#include <QRadioButton>
 #include <QRegularExpression>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <locale.h>
 #include <cstdlib>
 #include <limits>
 #include <optional>
-#include <locale.h>
 
 #include <varnel/clock.h>
 #include <varnel/qt/paper.h>
@@ -47,8 +47,9 @@ int pdf_pages(const QString& path) {
 }
 
 QString page_text(const QString& pdf, int page) {
-    return run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
-                                                  QString::number(page), pdf, QStringLiteral("-")});
+    return run_tool(QStringLiteral("pdftotext"),
+                    {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                     QString::number(page), pdf, QStringLiteral("-")});
 }
 
 // A word as pdftotext -bbox finds it: its box in points from the paper's top-left corner.
@@ -65,7 +66,8 @@ struct PdfPages {
 
 PdfPages read_words(const QString& pdf) {
     PdfPages out;
-    const QString boxes = run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const QString boxes =
+        run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
     static const QRegularExpression item(QStringLiteral(
         R"re(<page width="([\d.]+)" height="([\d.]+)">|<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
     for (auto it = item.globalMatch(boxes); it.hasNext();) {
@@ -75,20 +77,23 @@ PdfPages read_words(const QString& pdf) {
             continue;
         }
         const double x0 = m.captured(3).toDouble(), y0 = m.captured(4).toDouble();
-        out.words.push_back({static_cast<int>(out.sizes.size()), m.captured(7),
-                             QRectF(QPointF(x0, y0), QPointF(m.captured(5).toDouble(), m.captured(6).toDouble()))});
+        out.words.push_back(
+            {static_cast<int>(out.sizes.size()), m.captured(7),
+             QRectF(QPointF(x0, y0), QPointF(m.captured(5).toDouble(), m.captured(6).toDouble()))});
     }
     return out;
 }
 
 // The run time's clock set to one day for a test, and back to the system clock after.
 struct PinnedClock {
-    explicit PinnedClock(Date d) { set_clock([d] { return d; }); }
+    explicit PinnedClock(Date d) {
+        set_clock([d] { return d; });
+    }
     ~PinnedClock() { set_clock({}); }
 };
 
 class PrintTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(dir.isValid());
         card.set_text("Name", "Ann Lee");
@@ -120,12 +125,13 @@ TEST_F(PrintTest, OnePdfPagePerPageOfTheJobWithTheValuesPrinted) {
     EXPECT_EQ(qt::draw_print_job(printer, job, qt::NumberFormat{}), 3);
     ASSERT_EQ(pdf_pages(pdf), 3);
 
-    const QString first = run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-f"), QStringLiteral("1"),
-                                                                 QStringLiteral("-l"), QStringLiteral("1"), pdf,
-                                                                 QStringLiteral("-")});
-    for (const char* shown : {"Test Record", "Name:", "Ann Lee", "Bob Roe", "06-15-1995", "1,234.50", "Weekly",
-                              "Monthly", "notes go here"})
-        EXPECT_TRUE(first.contains(QString::fromUtf8(shown))) << shown << "\n" << first.toStdString();
+    const QString first = run_tool(QStringLiteral("pdftotext"),
+                                   {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                                    QStringLiteral("1"), pdf, QStringLiteral("-")});
+    for (const char* shown : {"Test Record", "Name:", "Ann Lee", "Bob Roe", "06-15-1995",
+                              "1,234.50", "Weekly", "Monthly", "notes go here"})
+        EXPECT_TRUE(first.contains(QString::fromUtf8(shown))) << shown << "\n"
+                                                              << first.toStdString();
     EXPECT_FALSE(first.contains(QStringLiteral("OK")));  // buttons are not printed
     EXPECT_LT(first.indexOf(QStringLiteral("Ann Lee")), first.indexOf(QStringLiteral("Bob Roe")));
 }
@@ -147,7 +153,8 @@ TEST_F(PrintTest, AValueWiderThanItsFieldStaysInsideIt) {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
     ASSERT_EQ(qt::draw_print_job(printer, one, qt::NumberFormat{}), 1);
-    const QString boxes = run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const QString boxes =
+        run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
     const auto word = QRegularExpression(QStringLiteral(
         R"re(xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">(W+)…<)re"));
     const auto m = word.match(boxes);
@@ -162,7 +169,8 @@ TEST_F(PrintTest, AValueWiderThanItsFieldStaysInsideIt) {
 // Amounts at the ends of what a double holds print as readable numbers.
 TEST_F(PrintTest, AmountsFarOutOfRangePrintReadably) {
     PrintJob far;
-    for (const double v : {std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()}) {
+    for (const double v :
+         {std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()}) {
         card.set_number("Amount", v);
         far.place(card, 0, 2);
     }
@@ -199,8 +207,10 @@ TEST_F(PrintTest, ACardWiderThanThePaperIsScaledToFit) {
     printer.setPageSize(QPageSize(QPageSize::A4));  // 595 points wide
     ASSERT_EQ(qt::draw_print_job(printer, wide_job, qt::NumberFormat{}), 1);
     // Where pdftotext finds the right-most word: inside the paper.
-    const QString boxes = run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    const auto m = QRegularExpression(QStringLiteral(R"re(xMax="([\d.]+)"[^>]*>RIGHTEDGE<)re")).match(boxes);
+    const QString boxes =
+        run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const auto m =
+        QRegularExpression(QStringLiteral(R"re(xMax="([\d.]+)"[^>]*>RIGHTEDGE<)re")).match(boxes);
     ASSERT_TRUE(m.hasMatch()) << boxes.toStdString();
     EXPECT_LT(m.captured(1).toDouble(), 595.0);
     EXPECT_GT(m.captured(1).toDouble(), 400.0);
@@ -224,15 +234,18 @@ TEST_F(PrintTest, LabelsStandWhereTheirAlignmentSays) {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
     ASSERT_EQ(qt::draw_print_job(printer, one, qt::NumberFormat{}), 1);
-    const QString boxes = run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const QString boxes =
+        run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
     const auto at = [&](const char* word) {
-        const auto m = QRegularExpression(QStringLiteral(R"re(xMin="([\d.]+)"[^>]*xMax="([\d.]+)"[^>]*>%1<)re")
-                                              .arg(QString::fromUtf8(word)))
-                           .match(boxes);
+        const auto m =
+            QRegularExpression(QStringLiteral(R"re(xMin="([\d.]+)"[^>]*xMax="([\d.]+)"[^>]*>%1<)re")
+                                   .arg(QString::fromUtf8(word)))
+                .match(boxes);
         EXPECT_TRUE(m.hasMatch()) << word << "\n" << boxes.toStdString();
         return std::make_pair(m.captured(1).toDouble(), m.captured(2).toDouble());
     };
-    const auto left = at("LEFTHEAD"), right = at("RIGHTHEAD"), middle = at("MIDHEAD"), amount = at("123,456.78");
+    const auto left = at("LEFTHEAD"), right = at("RIGHTHEAD"), middle = at("MIDHEAD"),
+               amount = at("123,456.78");
     // On paper a card unit is a point; the page's margin comes first.
     EXPECT_NEAR(right.second, amount.second, 1.5);
     EXPECT_GT(right.first, left.first + 60);
@@ -240,7 +253,7 @@ TEST_F(PrintTest, LabelsStandWhereTheirAlignmentSays) {
 }
 
 struct PrintDialogAnswer : qt::HostObserver {
-    QString pdf;  // "" = cancel
+    QString pdf;                                // "" = cancel
     std::function<void(QPrintDialog*)> before;  // what the person does first in the dialog
     std::vector<std::string> problems;          // of each job: "" when it was printed
     void waiting(const WaitInfo& info) override {
@@ -285,8 +298,10 @@ TEST_F(PrintTest, AJobThatCannotBePrintedIsReportedWithItsReason) {
         const char* reason;
     };
     const Case cases[] = {
-        {"a folder that does not exist", QStringLiteral("/no-such-folder/job.pdf"), 0, 0, "cannot be written"},
-        {"pages past the job's end", dir.filePath(QStringLiteral("late.pdf")), 4, 6, "pages chosen are not in the job"},
+        {"a folder that does not exist", QStringLiteral("/no-such-folder/job.pdf"), 0, 0,
+         "cannot be written"},
+        {"pages past the job's end", dir.filePath(QStringLiteral("late.pdf")), 4, 6,
+         "pages chosen are not in the job"},
     };
     for (const Case& c : cases) {
         qt::QtHost host;
@@ -301,7 +316,8 @@ TEST_F(PrintTest, AJobThatCannotBePrintedIsReportedWithItsReason) {
         ASSERT_EQ(host.printbox(0), status::done) << c.what;
         EXPECT_EQ(host.print(job), status::failed) << c.what;
         ASSERT_EQ(answer.problems.size(), 1u) << c.what;
-        EXPECT_NE(answer.problems[0].find(c.reason), std::string::npos) << c.what << ": " << answer.problems[0];
+        EXPECT_NE(answer.problems[0].find(c.reason), std::string::npos)
+            << c.what << ": " << answer.problems[0];
         EXPECT_FALSE(QFile::exists(c.pdf)) << c.what;
     }
 }
@@ -380,14 +396,16 @@ TEST_F(PrintTest, EachJobStartsFromThePrintersDefaults) {
 // Without any printer the dialog can only write a PDF file: it says so at its top, and
 // offers a file in the home folder.
 TEST_F(PrintTest, WithoutAPrinterTheDialogSaysTheCardsGoToAPdfFile) {
-    if (!QPrinterInfo::availablePrinterNames().isEmpty()) GTEST_SKIP() << "this machine has a printer";
+    if (!QPrinterInfo::availablePrinterNames().isEmpty())
+        GTEST_SKIP() << "this machine has a printer";
     qt::QtHost host;
     PrintDialogAnswer answer;
     host.set_observer(&answer);
     QString note;
     QString file;
     answer.before = [&](QPrintDialog* dlg) {
-        if (auto* label = dlg->findChild<QLabel*>(QStringLiteral("no-printer")); label && label->isVisible())
+        if (auto* label = dlg->findChild<QLabel*>(QStringLiteral("no-printer"));
+            label && label->isVisible())
             note = label->text();
         file = dlg->printer()->outputFileName();
     };
@@ -408,7 +426,7 @@ TEST_F(PrintTest, EveryPageOfCardsCarriesTheFileItsNumberOfAllAndTheDatePrinted)
     }
     struct Case {
         const char* what;
-        int from, to;          // the pages chosen (0: all)
+        int from, to;            // the pages chosen (0: all)
         std::vector<int> pages;  // the job's pages printed, in order
     };
     const Case cases[] = {
@@ -424,13 +442,17 @@ TEST_F(PrintTest, EveryPageOfCardsCarriesTheFileItsNumberOfAllAndTheDatePrinted)
             printer.setPrintRange(QPrinter::PageRange);
             printer.setFromTo(c.from, c.to);
         }
-        ASSERT_EQ(qt::draw_print_job(printer, four, qt::NumberFormat{}), static_cast<int>(c.pages.size())) << c.what;
+        ASSERT_EQ(qt::draw_print_job(printer, four, qt::NumberFormat{}),
+                  static_cast<int>(c.pages.size()))
+            << c.what;
         for (std::size_t i = 0; i < c.pages.size(); ++i) {
             const QString text = page_text(pdf, static_cast<int>(i) + 1).simplified();
-            for (const QString& part : {QStringLiteral("county.CPR"), QStringLiteral("Page %1 of 4").arg(c.pages[i]),
-                                        QStringLiteral("Printed 03/07/2026")})
-                EXPECT_TRUE(text.contains(part)) << c.what << ", page " << c.pages[i] << ": " << part.toStdString()
-                                                 << "\n" << text.toStdString();
+            for (const QString& part :
+                 {QStringLiteral("county.CPR"), QStringLiteral("Page %1 of 4").arg(c.pages[i]),
+                  QStringLiteral("Printed 03/07/2026")})
+                EXPECT_TRUE(text.contains(part))
+                    << c.what << ", page " << c.pages[i] << ": " << part.toStdString() << "\n"
+                    << text.toStdString();
             EXPECT_FALSE(text.contains(QStringLiteral("/home/clerk"))) << "the bare name only";
         }
     }
@@ -442,7 +464,8 @@ TEST_F(PrintTest, TheFooterStandsInsideThePaperBelowTheCards) {
     const PinnedClock clock(Date{2026, 3, 7, 6});
     PrintJob full;
     card.set_text("Notes", "the lowest words of the page");
-    for (int i = 0; i < 3; ++i) full.place(card, 50, i == 2 ? 1 : 2, "county.CPR");  // 3 x 260 points
+    for (int i = 0; i < 3; ++i)
+        full.place(card, 50, i == 2 ? 1 : 2, "county.CPR");  // 3 x 260 points
     full.place(card, 50, 1, "county.CPR");
     for (const QPageSize::PageSizeId paper : {QPageSize::Letter, QPageSize::A4}) {
         const QString pdf = dir.filePath(QStringLiteral("margin.pdf"));
@@ -498,7 +521,9 @@ TEST_F(PrintTest, AnEmptyMaskedFieldPrintsBlank) {
         {"", "", {}},
         {"   -  -    ", "  -  -    ", {}},
         {"123-45-    ", "06-  -    ", {QStringLiteral("123-45-"), QStringLiteral("06-")}},
-        {"123-45-6789", "06-15-1995", {QStringLiteral("123-45-6789"), QStringLiteral("06-15-1995")}},
+        {"123-45-6789",
+         "06-15-1995",
+         {QStringLiteral("123-45-6789"), QStringLiteral("06-15-1995")}},
     };
     for (const Case& c : cases) {
         card.set_text("SSN", c.ssn);
@@ -511,11 +536,14 @@ TEST_F(PrintTest, AnEmptyMaskedFieldPrintsBlank) {
         printer.setOutputFileName(pdf);
         ASSERT_EQ(qt::draw_print_job(printer, one, qt::NumberFormat{}), 1);
         // As laid out: plain pdftotext joins a word ending in "-" to the next line's.
-        const QString text = run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        const QString text = run_tool(QStringLiteral("pdftotext"),
+                                      {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
         ASSERT_TRUE(text.contains(QStringLiteral("Date:"))) << text.toStdString();
         // Nothing else on the card prints a dash.
-        EXPECT_EQ(text.count(QLatin1Char('-')), c.shown.empty() ? 0 : 4) << c.ssn << "\n" << text.toStdString();
-        for (const QString& shown : c.shown) EXPECT_TRUE(text.contains(shown)) << shown.toStdString();
+        EXPECT_EQ(text.count(QLatin1Char('-')), c.shown.empty() ? 0 : 4) << c.ssn << "\n"
+                                                                         << text.toStdString();
+        for (const QString& shown : c.shown)
+            EXPECT_TRUE(text.contains(shown)) << shown.toStdString();
     }
 }
 
@@ -540,7 +568,8 @@ TEST(PrintedValues, TooLongForTheirBoxesStayReadableAndNumbersWhole) {
     QString words;
     for (int i = 1; i <= 40; ++i) words += QStringLiteral("word%1 ").arg(i);
     c.set_text("Note", words.trimmed().toStdString());
-    c.set_text("Short", "one two three four five six seven eight nine ten eleven twelve thirteen fourteen");
+    c.set_text("Short",
+               "one two three four five six seven eight nine ten eleven twelve thirteen fourteen");
     c.set_number("Count", 123456789);
     c.set_number("Sum", 1234567.89);
     PrintJob job;
@@ -552,7 +581,8 @@ TEST(PrintedValues, TooLongForTheirBoxesStayReadableAndNumbersWhole) {
     printer.setPageSize(QPageSize(QPageSize::Letter));
     ASSERT_EQ(qt::draw_print_job(printer, job, qt::NumberFormat{}), 1);
     const PdfPages read = read_words(pdf);
-    const QString text = run_tool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).simplified();
+    const QString text =
+        run_tool(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")}).simplified();
 
     // The card stands in the 28.8-point margin, not scaled: an object's box on paper.
     const auto on_paper = [&](const char* name) {
@@ -570,7 +600,8 @@ TEST(PrintedValues, TooLongForTheirBoxesStayReadableAndNumbersWhole) {
         const QRectF box = on_paper(name);
         for (const Word& w : read.words) {
             if (!box.intersects(w.box)) continue;
-            EXPECT_TRUE(box.contains(w.box)) << name << ": " << w.text.toStdString() << " crosses its box";
+            EXPECT_TRUE(box.contains(w.box))
+                << name << ": " << w.text.toStdString() << " crosses its box";
             s.smallest = std::min(s.smallest, w.box.height());
             s.cut = s.cut || w.text.endsWith(QChar(0x2026));
             ++s.words;
@@ -583,14 +614,16 @@ TEST(PrintedValues, TooLongForTheirBoxesStayReadableAndNumbersWhole) {
         const char* name;
         bool cut;
     };
-    for (const Case& k : {Case{"Line", true}, Case{"Pick", true}, Case{"Note", true}, Case{"Short", false}}) {
+    for (const Case& k :
+         {Case{"Line", true}, Case{"Pick", true}, Case{"Note", true}, Case{"Short", false}}) {
         const Seen s = seen_in(k.name);
         ASSERT_GT(s.words, 0) << k.name;
         EXPECT_GE(s.smallest, readable) << k.name;
         EXPECT_EQ(s.cut, k.cut) << k.name;
     }
     EXPECT_FALSE(text.contains(QStringLiteral("word40"))) << "the note's end is cut";
-    EXPECT_TRUE(text.contains(QStringLiteral("eleven twelve thirteen fourteen"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("eleven twelve thirteen fourteen")))
+        << text.toStdString();
     for (const char* whole : {"123456789", "1,234,567.89"}) {
         EXPECT_TRUE(text.contains(QLatin1String(whole))) << whole << "\n" << text.toStdString();
     }
@@ -613,10 +646,12 @@ TEST(PrintedPages, OnlyPagesThatDoNotNumberThemselvesCarryTheFooter) {
         {"a record card", R"({"card": "Rec", "extent": [300, 100], "objects": [
             {"kind": "label", "text": "Pa&yee:", "rect": [10, 10, 80, 20]}]})",
          true},
-        {"a sheet laid out for paper", R"({"card": "Sheet", "paper": true, "extent": [612, 792], "objects": [
+        {"a sheet laid out for paper",
+         R"({"card": "Sheet", "paper": true, "extent": [612, 792], "objects": [
             {"kind": "label", "text": "Payee:", "rect": [72, 72, 80, 20]}]})",
          false},
-        {"a report's view, numbered", R"({"card": "View", "numbered": true, "extent": [300, 100], "objects": [
+        {"a report's view, numbered",
+         R"({"card": "View", "numbered": true, "extent": [300, 100], "objects": [
             {"kind": "label", "text": "&Page:", "rect": [200, 10, 40, 20]},
             {"name": "Pg", "kind": "long", "readonly": true, "rect": [240, 10, 40, 20]}]})",
          false},
@@ -631,8 +666,11 @@ TEST(PrintedPages, OnlyPagesThatDoNotNumberThemselvesCarryTheFooter) {
         printer.setOutputFileName(pdf);
         ASSERT_EQ(qt::draw_print_job(printer, job, qt::NumberFormat{}), 1) << c.what;
         const QString text = page_text(pdf, 1);
-        ASSERT_TRUE(text.contains(QStringLiteral("Payee:")) || text.contains(QStringLiteral("Page:"))) << c.what;
-        EXPECT_EQ(text.contains(QStringLiteral("Page 1 of 1")), c.footer) << c.what << "\n" << text.toStdString();
+        ASSERT_TRUE(text.contains(QStringLiteral("Payee:")) ||
+                    text.contains(QStringLiteral("Page:")))
+            << c.what;
+        EXPECT_EQ(text.contains(QStringLiteral("Page 1 of 1")), c.footer) << c.what << "\n"
+                                                                          << text.toStdString();
         EXPECT_EQ(text.contains(QStringLiteral("county.CPR")), c.footer) << c.what;
         EXPECT_LE(text.count(QStringLiteral("Page")), 1) << c.what << ": numbered once";
     }
@@ -641,7 +679,7 @@ TEST(PrintedPages, OnlyPagesThatDoNotNumberThemselvesCarryTheFooter) {
 // The paper a PDF file is printed on is the locale's (LC_PAPER), and US letter where the
 // locale says nothing of paper.
 class LocalePaper : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         ASSERT_TRUE(locales.isValid());
         for (const char* name : {"LC_ALL", "LC_PAPER", "LANG", "LOCPATH"}) {
@@ -652,21 +690,25 @@ protected:
     }
     void TearDown() override {
         for (const auto& [name, value] : kept) {
-            if (value) ::setenv(name.c_str(), value->c_str(), 1);
-            else ::unsetenv(name.c_str());
+            if (value)
+                ::setenv(name.c_str(), value->c_str(), 1);
+            else
+                ::unsetenv(name.c_str());
         }
     }
 
     // The named locale, from the system or compiled here from the locale sources (the
     // locales package); false when neither can give it.
     bool have_locale(const QString& input, const QString& name) {
-        if (locale_t l = newlocale(LC_PAPER_MASK, name.toLocal8Bit().constData(), static_cast<locale_t>(nullptr))) {
+        if (locale_t l = newlocale(LC_PAPER_MASK, name.toLocal8Bit().constData(),
+                                   static_cast<locale_t>(nullptr))) {
             freelocale(l);
             return true;
         }
         QProcess localedef;
-        localedef.start(QStringLiteral("localedef"), {QStringLiteral("-i"), input, QStringLiteral("-f"),
-                                                      QStringLiteral("UTF-8"), locales.filePath(name)});
+        localedef.start(QStringLiteral("localedef"),
+                        {QStringLiteral("-i"), input, QStringLiteral("-f"), QStringLiteral("UTF-8"),
+                         locales.filePath(name)});
         if (!localedef.waitForFinished(60000) || localedef.exitCode() != 0) return false;
         ::setenv("LOCPATH", locales.path().toLocal8Bit().constData(), 1);
         return true;
@@ -690,8 +732,9 @@ TEST_F(LocalePaper, APdfFileIsPrintedOnTheLocalesPaper) {
     };
     for (const Case& c : cases) {
         if (*c.source && !have_locale(QString::fromLatin1(c.source), QString::fromLatin1(c.locale)))
-            GTEST_SKIP() << "the locale " << c.locale
-                         << " is not on this machine and cannot be made (localedef and the locales package)";
+            GTEST_SKIP()
+                << "the locale " << c.locale
+                << " is not on this machine and cannot be made (localedef and the locales package)";
         ::setenv("LC_PAPER", c.locale, 1);
         qt::QtHost host;
         PrintDialogAnswer answer;
@@ -703,7 +746,8 @@ TEST_F(LocalePaper, APdfFileIsPrintedOnTheLocalesPaper) {
         ASSERT_EQ(host.printbox(0), status::done) << c.locale;
         ASSERT_EQ(host.print(job), status::done) << c.locale;
         const QString info = run_tool(QStringLiteral("pdfinfo"), {answer.pdf});
-        EXPECT_TRUE(info.contains(QLatin1String(c.pdfinfo_size))) << c.locale << "\n" << info.toStdString();
+        EXPECT_TRUE(info.contains(QLatin1String(c.pdfinfo_size))) << c.locale << "\n"
+                                                                  << info.toStdString();
     }
     // LC_ALL stands over LC_PAPER, as it does for the C library.
     ::setenv("LC_PAPER", "en_GB.UTF-8", 1);
@@ -736,9 +780,12 @@ TEST(PaperCards, ArePrintedWhereTheyStandWithoutAMarginOrScaling) {
     printer.setOutputFileName(pdf);
     ASSERT_EQ(qt::draw_print_job(printer, job, qt::NumberFormat{}), 1);
     // pdftotext -bbox gives each word's box in points from the top-left corner.
-    const QString boxes = run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    const auto m = QRegularExpression(QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>One</word>)re"))
-                       .match(boxes);
+    const QString boxes =
+        run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const auto m =
+        QRegularExpression(
+            QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)"[^>]*>One</word>)re"))
+            .match(boxes);
     ASSERT_TRUE(m.hasMatch()) << boxes.toStdString();
     EXPECT_NEAR(m.captured(1).toDouble(), 74, 2.5) << "x = 72 plus the field's inner padding";
     EXPECT_NEAR(m.captured(2).toDouble(), 72, 3);
@@ -766,14 +813,19 @@ TEST(PaperCards, AListLineTooWideIsCutOnItsLineNotWrapped) {
     printer.setPageSize(QPageSize(QPageSize::Letter));
     printer.setOutputFileName(pdf);
     ASSERT_EQ(qt::draw_print_job(printer, job, qt::NumberFormat{}), 1);
-    const QString boxes = run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    const QString text = run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    const QString boxes =
+        run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    const QString text = run_tool(QStringLiteral("pdftotext"),
+                                  {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("\u2026"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Wurmbrand"))) << "cut, not wrapped below";
     EXPECT_TRUE(text.contains(QStringLiteral("1,234,567.89"))) << text.toStdString();
     const auto word_top = [&](const QString& word) {
-        const auto m = QRegularExpression(QStringLiteral(R"re(<word xMin="[\d.]+" yMin="([\d.]+)"[^>]*>%1</word>)re").arg(word))
-                           .match(boxes);
+        const auto m =
+            QRegularExpression(
+                QStringLiteral(R"re(<word xMin="[\d.]+" yMin="([\d.]+)"[^>]*>%1</word>)re")
+                    .arg(word))
+                .match(boxes);
         return m.hasMatch() ? m.captured(1).toDouble() : -1.0;
     };
     EXPECT_NEAR(word_top(QStringLiteral("Amy")), 84, 3) << "the second line stays on line 2";

@@ -8,9 +8,9 @@
 
 #include <csignal>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <algorithm>
 #include <functional>
 #include <limits>
 #include <random>
@@ -59,11 +59,13 @@ std::string random_bytes(std::size_t n, unsigned seed) {
 struct BadFile {
     const char* what;
     std::function<void(const std::string& path)> make;
-    std::vector<const char*> reason;  // the reason holds one of these
+    std::vector<const char*> reason;   // the reason holds one of these
     std::vector<FileProblem> problem;  // and its kind is one of these
-    bool payment_card = false;        // opened with the payment card instead of the case card
+    bool payment_card = false;         // opened with the payment card instead of the case card
 };
-void PrintTo(const BadFile& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const BadFile& c, std::ostream* os) {
+    *os << c.what;
+}
 
 const char* const not_ours = "is not a Varnel cardfile.";
 const char* const damaged = "is damaged and cannot be opened.";
@@ -101,26 +103,38 @@ TEST_P(BadFiles, AreRefusedWithAReasonAndLeftAsTheyWere) {
     // The refused file does not disturb a later good open.
     make_cardfile(dir.file("good.CPR"));
     Card good(testing::case_card_def());
-    EXPECT_EQ(open_cardfile(open_mode::existing, file, dir.file("good.CPR"), good), status::done) << file.reason();
+    EXPECT_EQ(open_cardfile(open_mode::existing, file, dir.file("good.CPR"), good), status::done)
+        << file.reason();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cardfile, BadFiles,
     ::testing::Values(
-        BadFile{"random_bytes", [](const std::string& p) { testing::spit(p, random_bytes(8192, 1)); }, {not_ours}, {P::not_cardfile}},
+        BadFile{"random_bytes",
+                [](const std::string& p) { testing::spit(p, random_bytes(8192, 1)); },
+                {not_ours},
+                {P::not_cardfile}},
         BadFile{"sqlite_header_then_random_bytes",
                 [](const std::string& p) {
                     testing::spit(p, std::string("SQLite format 3", 16) + random_bytes(8176, 2));
                 },
-                {not_ours, damaged}, {P::not_cardfile, P::damaged}},
-        BadFile{"empty_file", [](const std::string& p) { testing::spit(p, ""); }, {not_ours}, {P::not_cardfile}},
-        BadFile{"text_file", [](const std::string& p) { testing::spit(p, "Child Name,SSN\nAnn,123\n"); }, {not_ours}, {P::not_cardfile}},
+                {not_ours, damaged},
+                {P::not_cardfile, P::damaged}},
+        BadFile{"empty_file",
+                [](const std::string& p) { testing::spit(p, ""); },
+                {not_ours},
+                {P::not_cardfile}},
+        BadFile{"text_file",
+                [](const std::string& p) { testing::spit(p, "Child Name,SSN\nAnn,123\n"); },
+                {not_ours},
+                {P::not_cardfile}},
         BadFile{"truncated_cardfile",
                 [](const std::string& p) {
                     make_cardfile(p, false, 300);
                     fs::resize_file(p, fs::file_size(p) / 2);
                 },
-                {damaged}, {P::damaged}},
+                {damaged},
+                {P::damaged}},
         BadFile{"overwritten_page",
                 [](const std::string& p) {
                     make_cardfile(p, false, 300);
@@ -128,75 +142,101 @@ INSTANTIATE_TEST_SUITE_P(
                     for (std::size_t i = 8 * 4096; i < 8 * 4096 + 64; ++i) b[i] = '\x7f';
                     testing::spit(p, b);
                 },
-                {damaged}, {P::damaged}},
-        BadFile{"payment_file_opened_as_case_file", [](const std::string& p) { make_cardfile(p, true); },
-                {"holds payment records (PMT-Card), not case records (CPR-Card)."}, {P::other_card}},
-        BadFile{"case_file_opened_as_payment_file", [](const std::string& p) { make_cardfile(p); },
-                {"holds case records (CPR-Card), not payment records (PMT-Card)."}, {P::other_card}, true},
+                {damaged},
+                {P::damaged}},
+        BadFile{"payment_file_opened_as_case_file",
+                [](const std::string& p) { make_cardfile(p, true); },
+                {"holds payment records (PMT-Card), not case records (CPR-Card)."},
+                {P::other_card}},
+        BadFile{"case_file_opened_as_payment_file",
+                [](const std::string& p) { make_cardfile(p); },
+                {"holds case records (CPR-Card), not payment records (PMT-Card)."},
+                {P::other_card},
+                true},
         BadFile{"newer_format_version",
                 [](const std::string& p) {
                     make_cardfile(p);
-                    tamper(p, ("PRAGMA user_version=" + std::to_string(cardfile_format_version + 1) +
-                           "; UPDATE meta SET value='" + std::to_string(cardfile_format_version + 1) +
-                           "' WHERE key='format_version'").c_str());
+                    tamper(
+                        p,
+                        ("PRAGMA user_version=" + std::to_string(cardfile_format_version + 1) +
+                         "; UPDATE meta SET value='" + std::to_string(cardfile_format_version + 1) +
+                         "' WHERE key='format_version'")
+                            .c_str());
                 },
-                {"was written by a newer version of Varnel."}, {P::newer_format}},
+                {"was written by a newer version of Varnel."},
+                {P::newer_format}},
         BadFile{"version_in_table_disagrees_with_header",
                 [](const std::string& p) {
                     make_cardfile(p);
                     tamper(p, "UPDATE meta SET value='0' WHERE key='format_version'");
                 },
-                {damaged}, {P::damaged}},
-        BadFile{"extra_trigger",
-                [](const std::string& p) {
-                    make_cardfile(p);
-                    tamper(p, "CREATE TRIGGER wipe AFTER INSERT ON records BEGIN DELETE FROM records; END");
-                },
-                {not_ours}, {P::not_cardfile}},
+                {damaged},
+                {P::damaged}},
+        BadFile{
+            "extra_trigger",
+            [](const std::string& p) {
+                make_cardfile(p);
+                tamper(
+                    p,
+                    "CREATE TRIGGER wipe AFTER INSERT ON records BEGIN DELETE FROM records; END");
+            },
+            {not_ours},
+            {P::not_cardfile}},
         BadFile{"extra_view",
                 [](const std::string& p) {
                     make_cardfile(p);
                     tamper(p, "CREATE VIEW everything AS SELECT * FROM records");
                 },
-                {not_ours}, {P::not_cardfile}},
+                {not_ours},
+                {P::not_cardfile}},
         BadFile{"extra_table",
                 [](const std::string& p) {
                     make_cardfile(p);
                     tamper(p, "CREATE TABLE notes(x)");
                 },
-                {not_ours}, {P::not_cardfile}},
+                {not_ours},
+                {P::not_cardfile}},
         BadFile{"extra_index",
                 [](const std::string& p) {
                     make_cardfile(p);
                     tamper(p, "CREATE INDEX by_name ON records(f1)");
                 },
-                {not_ours}, {P::not_cardfile}},
+                {not_ours},
+                {P::not_cardfile}},
         BadFile{"extra_column",
                 [](const std::string& p) {
                     make_cardfile(p);
                     tamper(p, "ALTER TABLE records ADD COLUMN f21 TEXT NOT NULL DEFAULT ''");
                 },
-                {not_ours}, {P::not_cardfile}},
+                {not_ours},
+                {P::not_cardfile}},
         BadFile{"field_of_another_size",
                 [](const std::string& p) {
                     make_cardfile(p);
                     tamper(p, "UPDATE fields SET size = 25 WHERE idx = 1");
                 },
-                {"was made with a different CPR-Card and cannot be read."}, {P::other_card}},
+                {"was made with a different CPR-Card and cannot be read."},
+                {P::other_card}},
         BadFile{"plain_sqlite_database",
                 [](const std::string& p) {
-                    sqlite::Database db(p, sqlite::open_flag::readwrite | sqlite::open_flag::create);
+                    sqlite::Database db(p,
+                                        sqlite::open_flag::readwrite | sqlite::open_flag::create);
                     db.exec("CREATE TABLE records(name TEXT); INSERT INTO records VALUES ('Ann')");
                 },
-                {not_ours}, {P::not_cardfile}},
+                {not_ours},
+                {P::not_cardfile}},
         BadFile{"missing_file", [](const std::string&) {}, {"does not exist."}, {P::missing}},
-        BadFile{"folder", [](const std::string& p) { fs::create_directory(p); }, {"is a folder, not a cardfile."}, {P::not_cardfile}},
+        BadFile{"folder",
+                [](const std::string& p) { fs::create_directory(p); },
+                {"is a folder, not a cardfile."},
+                {P::not_cardfile}},
         BadFile{"symbolic_link",
                 [](const std::string& p) {
                     make_cardfile(p + ".real");
                     fs::create_symlink(p + ".real", p);
                 },
-                {"cannot be opened."}, {P::other}}),
+                {"cannot be opened."},
+                {P::other}}),
     [](const auto& p) { return std::string(p.param.what); });
 
 // Values put into a file by hand are read back cut to the card's rules: texts to their
@@ -215,10 +255,11 @@ TEST(CardfileRead, HandEditedValuesAreCutToTheCardsRules) {
         }
         return std::string("unknown");
     };
-    std::string sql = "UPDATE records SET " + column("CPR Child Name") + " = '" + std::string(50, 'w') +
-                      "', " + column("CPR Child SSN") + " = 'abcdefghijklmnop', " +
-                      column("CPR Payee Name") + " = CAST(X'C32861626364' AS TEXT), " +
-                      column("CPR Health Insurance") + " = 7, " + column("CPR Pmt Freq") + " = -2";
+    std::string sql = "UPDATE records SET " + column("CPR Child Name") + " = '" +
+                      std::string(50, 'w') + "', " + column("CPR Child SSN") +
+                      " = 'abcdefghijklmnop', " + column("CPR Payee Name") +
+                      " = CAST(X'C32861626364' AS TEXT), " + column("CPR Health Insurance") +
+                      " = 7, " + column("CPR Pmt Freq") + " = -2";
     tamper(path, sql.c_str());
     Cardfile file;
     ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card), status::done) << file.reason();
@@ -240,7 +281,9 @@ struct BadPlace {
     std::function<std::string(const ScratchDir&)> path;
     const char* reason;
 };
-void PrintTo(const BadPlace& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const BadPlace& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class BadPlaces : public ::testing::TestWithParam<BadPlace> {};
 
@@ -262,9 +305,14 @@ TEST_P(BadPlaces, CannotBeCreatedIn) {
 INSTANTIATE_TEST_SUITE_P(
     Cardfile, BadPlaces,
     ::testing::Values(
-        BadPlace{"folder_missing", [](const ScratchDir& d) { return d.file("no/such/folder/a.CPR"); }, "does not exist."},
-        BadPlace{"folder_is_a_file", [](const ScratchDir& d) { return d.file("plain.txt") + "/a.CPR"; }, "plain.txt is not a folder."},
-        BadPlace{"name_is_a_folder", [](const ScratchDir& d) { return d.file("taken.CPR"); }, "is a folder"},
+        BadPlace{"folder_missing",
+                 [](const ScratchDir& d) { return d.file("no/such/folder/a.CPR"); },
+                 "does not exist."},
+        BadPlace{"folder_is_a_file",
+                 [](const ScratchDir& d) { return d.file("plain.txt") + "/a.CPR"; },
+                 "plain.txt is not a folder."},
+        BadPlace{"name_is_a_folder", [](const ScratchDir& d) { return d.file("taken.CPR"); },
+                 "is a folder"},
         BadPlace{"no_name", [](const ScratchDir&) { return std::string(); }, "No file name"}),
     [](const auto& p) { return std::string(p.param.what); });
 
@@ -434,19 +482,22 @@ TEST(CardfileHostile, ExtremePositionsAndVersionsAreHandledWithoutOverflow) {
         ScratchDir dir;
         const std::string path = dir.file("hostile.CPR");
         make_cardfile(path, false, 3);
-        const std::string sql = "UPDATE records SET ver = " + std::to_string(top) + ", pos = CASE f1 WHEN 'Child 0' THEN " +
-                                std::to_string(c.first) + " WHEN 'Child 1' THEN " + std::to_string(c.second) +
-                                " ELSE " + std::to_string(c.third) + " END";
+        const std::string sql = "UPDATE records SET ver = " + std::to_string(top) +
+                                ", pos = CASE f1 WHEN 'Child 0' THEN " + std::to_string(c.first) +
+                                " WHEN 'Child 1' THEN " + std::to_string(c.second) + " ELSE " +
+                                std::to_string(c.third) + " END";
         tamper(path, sql.c_str());
         Card card(testing::case_card_def());
         Cardfile file;
-        ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card), status::done) << file.reason();
+        ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card), status::done)
+            << file.reason();
         for (const char* n : {"Added 1", "Added 2"}) {
             card.set_text("CPR Child Name", n);
             ASSERT_EQ(add_record(file), status::done) << file.reason();
         }
-        EXPECT_EQ(testing::column_in_order(file, "CPR Child Name"),
-                  (std::vector<std::string>{"Child 0", "Child 1", "Child 2", "Added 1", "Added 2"}));
+        EXPECT_EQ(
+            testing::column_in_order(file, "CPR Child Name"),
+            (std::vector<std::string>{"Child 0", "Child 1", "Child 2", "Added 1", "Added 2"}));
         ASSERT_EQ(move_record(move_mode::first, file), status::done);
         ASSERT_EQ(read_record(file), status::done);
         card.set_text("CPR Child Name", "Zed");

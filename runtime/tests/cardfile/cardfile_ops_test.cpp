@@ -1,9 +1,9 @@
 // The run-time operations on a case file: the end position, the current record through
 // add, change, delete and sort, closed files, reopening, replacing and compacting.
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -20,9 +20,10 @@ const char* const kName = "CPR Child Name";
 const char* const kDate = "CPR Order Date";
 
 class CaseFile : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
-        ASSERT_EQ(open_cardfile(open_mode::create, file, path, card), status::done) << file.reason();
+        ASSERT_EQ(open_cardfile(open_mode::create, file, path, card), status::done)
+            << file.reason();
     }
     // Adds records with these child names, in this order.
     void add_names(std::initializer_list<const char*> names) {
@@ -77,7 +78,9 @@ struct MoveCase {
     const char* lands_on;    // child name, or END
     int last_status;
 };
-void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const MoveCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class Moves : public CaseFile, public ::testing::WithParamInterface<MoveCase> {};
 
@@ -102,16 +105,16 @@ TEST_P(Moves, LandOnTheRecordOfTheFileOrder) {
 using namespace move_mode;
 INSTANTIATE_TEST_SUITE_P(
     Cardfile, Moves,
-    ::testing::Values(MoveCase{"first", {}, "Ann", status::done},
-                      MoveCase{"next", {next}, "Ben", status::done},
-                      MoveCase{"next_from_last_reaches_end", {next, next, next}, "END", status::done},
-                      MoveCase{"next_at_end_stays", {next, next, next, next}, "END", status::no_record},
-                      MoveCase{"previous_from_end_gives_last", {end, previous}, "Cal", status::done},
-                      MoveCase{"previous_steps_back", {end, previous, previous}, "Ben", status::done},
-                      MoveCase{"previous_at_first_stays", {previous}, "Ann", status::no_record},
-                      MoveCase{"end", {end}, "END", status::done},
-                      MoveCase{"first_from_end", {end, first}, "Ann", status::done},
-                      MoveCase{"unknown_mode_keeps_place", {next, 9}, "Ben", status::bad_argument}),
+    ::testing::Values(
+        MoveCase{"first", {}, "Ann", status::done}, MoveCase{"next", {next}, "Ben", status::done},
+        MoveCase{"next_from_last_reaches_end", {next, next, next}, "END", status::done},
+        MoveCase{"next_at_end_stays", {next, next, next, next}, "END", status::no_record},
+        MoveCase{"previous_from_end_gives_last", {end, previous}, "Cal", status::done},
+        MoveCase{"previous_steps_back", {end, previous, previous}, "Ben", status::done},
+        MoveCase{"previous_at_first_stays", {previous}, "Ann", status::no_record},
+        MoveCase{"end", {end}, "END", status::done},
+        MoveCase{"first_from_end", {end, first}, "Ann", status::done},
+        MoveCase{"unknown_mode_keeps_place", {next, 9}, "Ben", status::bad_argument}),
     [](const auto& p) { return std::string(p.param.what); });
 
 // A file opened makes its first record current; the file closed last, opened again, goes
@@ -119,7 +122,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CaseFile, OpeningStartsAtTheFirstRecordAndReopeningWhereTheFileWas) {
     add_names({"Ann", "Ben", "Cal"});
     Cardfile other;
-    ASSERT_EQ(open_cardfile(open_mode::existing, other, path, card), status::done) << other.reason();
+    ASSERT_EQ(open_cardfile(open_mode::existing, other, path, card), status::done)
+        << other.reason();
     EXPECT_FALSE(other.at_end());
     ASSERT_EQ(read_record(other), status::done);
     EXPECT_EQ(card.text(kName), "Ann");
@@ -132,7 +136,8 @@ TEST_F(CaseFile, OpeningStartsAtTheFirstRecordAndReopeningWhereTheFileWas) {
     EXPECT_EQ(current(), "Ben");
     card.set_text(kName, "Bea");
     ASSERT_EQ(change_record(file), status::done) << file.reason();
-    EXPECT_EQ(testing::column_in_order(file, kName), (std::vector<std::string>{"Ann", "Bea", "Cal"}));
+    EXPECT_EQ(testing::column_in_order(file, kName),
+              (std::vector<std::string>{"Ann", "Bea", "Cal"}));
 }
 
 // Change and delete store over the record the card shows, never over a record the card
@@ -160,7 +165,8 @@ TEST_F(CaseFile, AddAppendsAndMakesTheNewRecordCurrent) {
     ASSERT_EQ(move_record(move_mode::first, file), status::done);
     add_names({"Abe"});
     EXPECT_EQ(current(), "Abe");
-    EXPECT_EQ(testing::column_in_order(file, kName), (std::vector<std::string>{"Ann", "Ben", "Abe"}));
+    EXPECT_EQ(testing::column_in_order(file, kName),
+              (std::vector<std::string>{"Ann", "Ben", "Abe"}));
     EXPECT_EQ(count_records(file), 3);
 }
 
@@ -201,20 +207,24 @@ TEST_F(CaseFile, ChangeReplacesOnlyTheCurrentRecordAndKeepsItCurrent) {
     card.set_text(kName, "Bea");
     ASSERT_EQ(change_record(file), status::done) << file.reason();
     EXPECT_EQ(current(), "Bea");
-    EXPECT_EQ(testing::column_in_order(file, kName), (std::vector<std::string>{"Ann", "Bea", "Cal"}));
+    EXPECT_EQ(testing::column_in_order(file, kName),
+              (std::vector<std::string>{"Ann", "Bea", "Cal"}));
     ASSERT_EQ(move_record(move_mode::end, file), status::done);
     EXPECT_EQ(change_record(file), status::no_record);
-    EXPECT_EQ(testing::column_in_order(file, kName), (std::vector<std::string>{"Ann", "Bea", "Cal"}));
+    EXPECT_EQ(testing::column_in_order(file, kName),
+              (std::vector<std::string>{"Ann", "Bea", "Cal"}));
 }
 
 struct DeleteCase {
     const char* what;
     std::vector<const char*> names;
-    int steps_from_first;     // which record is deleted
+    int steps_from_first;      // which record is deleted
     const char* then_current;  // or END
     std::vector<std::string> left;
 };
-void PrintTo(const DeleteCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const DeleteCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class Deletes : public CaseFile, public ::testing::WithParamInterface<DeleteCase> {};
 
@@ -222,7 +232,8 @@ TEST_P(Deletes, TheNextRecordBecomesCurrent) {
     const DeleteCase& c = GetParam();
     for (const char* n : c.names) add_names({n});
     ASSERT_EQ(move_record(move_mode::first, file), status::done);
-    for (int i = 0; i < c.steps_from_first; ++i) ASSERT_EQ(move_record(move_mode::next, file), status::done);
+    for (int i = 0; i < c.steps_from_first; ++i)
+        ASSERT_EQ(move_record(move_mode::next, file), status::done);
     ASSERT_EQ(read_record(file), status::done);
     ASSERT_EQ(delete_record(file), status::done) << file.reason();
     EXPECT_EQ(current(), c.then_current);
@@ -234,7 +245,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cardfile, Deletes,
     ::testing::Values(DeleteCase{"first", {"Ann", "Ben", "Cal"}, 0, "Ben", {"Ben", "Cal"}},
                       DeleteCase{"middle", {"Ann", "Ben", "Cal"}, 1, "Cal", {"Ann", "Cal"}},
-                      DeleteCase{"last_gives_new_last", {"Ann", "Ben", "Cal"}, 2, "Ben", {"Ann", "Ben"}},
+                      DeleteCase{
+                          "last_gives_new_last", {"Ann", "Ben", "Cal"}, 2, "Ben", {"Ann", "Ben"}},
                       DeleteCase{"only_record_gives_end", {"Ann"}, 0, "END", {}}),
     [](const auto& p) { return std::string(p.param.what); });
 
@@ -272,7 +284,8 @@ TEST_F(CaseFile, AReadAfterTheProgramWaitedSeesAnotherProgramsChange) {
     {
         // While a scan holds its snapshot, another program's write waits for it.
         sqlite::Database other(path, sqlite::open_flag::readwrite);
-        EXPECT_THROW(other.exec("UPDATE records SET f1 = 'Too early' WHERE f1 = 'Ann'"), StoreError);
+        EXPECT_THROW(other.exec("UPDATE records SET f1 = 'Too early' WHERE f1 = 'Ann'"),
+                     StoreError);
     }
     release_cardfiles();
     {
@@ -321,7 +334,8 @@ TEST_F(CaseFile, RecordsAndOrderSurviveClosingAndReopening) {
     ASSERT_EQ(close_cardfile(file), status::done);
     Card other(testing::case_card_def());
     ASSERT_EQ(open_cardfile(open_mode::existing, file, path, other), status::done) << file.reason();
-    EXPECT_EQ(testing::column_in_order(file, kName), (std::vector<std::string>{"Ann", "Ben", "Cal"}));
+    EXPECT_EQ(testing::column_in_order(file, kName),
+              (std::vector<std::string>{"Ann", "Ben", "Cal"}));
     EXPECT_EQ(file.card(), &other);
 }
 
@@ -369,9 +383,10 @@ TEST_F(CaseFile, TheSqliteToolReadsTheFile) {
     add_names({"Cal", "Ann", "Ben"});
     ASSERT_EQ(sort_cardfile(file, {kName}), status::done);
     ASSERT_EQ(close_cardfile(file), status::done);
-    std::string cmd = "sqlite3 -readonly '" + path +
-                      "' \"SELECT count(*) FROM records; SELECT group_concat(f1, ',') FROM "
-                      "(SELECT f1 FROM records ORDER BY pos); SELECT value FROM meta WHERE key = 'card'\"";
+    std::string cmd =
+        "sqlite3 -readonly '" + path +
+        "' \"SELECT count(*) FROM records; SELECT group_concat(f1, ',') FROM "
+        "(SELECT f1 FROM records ORDER BY pos); SELECT value FROM meta WHERE key = 'card'\"";
     FILE* pipe = ::popen(cmd.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::string out;

@@ -57,7 +57,8 @@ TEST(CardfileCrash, AKilledWriterLeavesAWholeFileWithEveryReturnedAdd) {
         }
         Card card(testing::case_card_def());
         Cardfile file;
-        ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card), status::done) << file.reason();
+        ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card), status::done)
+            << file.reason();
         std::vector<std::string> tags = testing::column_in_order(file, "CPR Case Number");
         std::set<std::string> present(tags.begin(), tags.end());
         EXPECT_EQ(present.size(), tags.size()) << "a record appears twice in the file order";

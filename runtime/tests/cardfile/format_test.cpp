@@ -48,7 +48,7 @@ int in_child(const std::function<int()>& body) {
 }
 
 class FormatOne : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         fs::copy_file(fixture, path);
         ASSERT_EQ(version_of(path), 1);
@@ -109,7 +109,8 @@ TEST_F(FormatOne, AnUpgradeThatCannotFinishLeavesTheFileAsItWas) {
         Cardfile file;
         const int st = open_cardfile(open_mode::existing, file, path, card);
         return st == status::failed &&
-                       file.reason() == path + " could not be read or written while bringing it up to date."
+                       file.reason() ==
+                           path + " could not be read or written while bringing it up to date."
                    ? 0
                    : 1;
     });
@@ -136,8 +137,10 @@ TEST_F(FormatOne, AReadOnlyFileIsRefusedWithItsReason) {
         Cardfile file;
         if (open_cardfile(open_mode::existing, file, path, card) == status::done) return 3;
         if (file.problem() != FileProblem::outdated_read_only) return 4;
-        return file.reason() == path + " was written by an older version of Varnel and, being read-only, "
-                                       "cannot be brought up to date."
+        return file.reason() ==
+                       path +
+                           " was written by an older version of Varnel and, being read-only, "
+                           "cannot be brought up to date."
                    ? 0
                    : 5;
     });

@@ -29,11 +29,11 @@ const char* const kAddress = "CPR Payee Address";
 // A short busy wait, so that a test that leaves a read snapshot open by mistake fails
 // quickly instead of after the full wait.
 class ShortBusyWait : public ::testing::Test {
-protected:
+  protected:
     ShortBusyWait() : kept_(busy_wait_ms()) { set_busy_wait_ms(600); }
     ~ShortBusyWait() override { set_busy_wait_ms(kept_); }
 
-private:
+  private:
     int kept_;
 };
 
@@ -73,7 +73,8 @@ std::int64_t id_of(const std::string& path, const std::string& name) {
 // program's steps do, by ending its read snapshot before it waits for the person.
 struct Program {
     explicit Program(const std::string& path) {
-        EXPECT_EQ(open_cardfile(open_mode::existing, file, path, card), status::done) << file.reason();
+        EXPECT_EQ(open_cardfile(open_mode::existing, file, path, card), status::done)
+            << file.reason();
     }
     void show(std::initializer_list<int> moves) {
         for (int m : moves) EXPECT_EQ(move_record(m, file), status::done) << file.reason();
@@ -106,7 +107,7 @@ struct Program {
 using namespace move_mode;
 
 class TwoPrograms : public ShortBusyWait {
-protected:
+  protected:
     ScratchDir dir;
     std::string path = dir.file("shared.CPR");
 };
@@ -123,7 +124,8 @@ TEST_F(TwoPrograms, AnAddIsNotLostToAChangeOfARecordDeletedMeanwhile) {
     ASSERT_EQ(a.add("Young, New"), status::done) << a.file.reason();
 
     EXPECT_EQ(b.change(kNotes, "written by B"), status::removed_elsewhere);
-    EXPECT_NE(b.file.reason().find("another program removed it"), std::string::npos) << b.file.reason();
+    EXPECT_NE(b.file.reason().find("another program removed it"), std::string::npos)
+        << b.file.reason();
     EXPECT_EQ(in_file(a.file, kName), (std::vector<std::string>{"Ann", "Ben", "Young, New"}));
     EXPECT_EQ(in_file(a.file, kNotes), (std::vector<std::string>{"", "", ""}));
     // B is left on the record in the deleted one's place.
@@ -139,9 +141,19 @@ TEST_F(TwoPrograms, IdsAreNeverGivenTwiceAlsoAfterCompactAndInACopy) {
         std::function<std::string(Cardfile&)> then;  // gives the file the next add goes to
     };
     const Case cases[] = {
-        {"reopened", [&](Cardfile& f) { close_cardfile(f); return path; }},
-        {"compacted", [&](Cardfile& f) { EXPECT_EQ(compact_cardfile(f), status::done); close_cardfile(f); return path; }},
-        {"copied", [&](Cardfile& f) {
+        {"reopened",
+         [&](Cardfile& f) {
+             close_cardfile(f);
+             return path;
+         }},
+        {"compacted",
+         [&](Cardfile& f) {
+             EXPECT_EQ(compact_cardfile(f), status::done);
+             close_cardfile(f);
+             return path;
+         }},
+        {"copied",
+         [&](Cardfile& f) {
              close_cardfile(f);
              const std::string copy = dir.file("copy.CPR");
              EXPECT_EQ(services::copy_file(path, copy), status::done);
@@ -174,7 +186,9 @@ struct Race {
     const char* b_then_shows;
     std::vector<std::string> names_left;
 };
-void PrintTo(const Race& r, std::ostream* os) { *os << r.what; }
+void PrintTo(const Race& r, std::ostream* os) {
+    *os << r.what;
+}
 
 class Races : public TwoPrograms, public ::testing::WithParamInterface<Race> {};
 
@@ -187,15 +201,15 @@ TEST_P(Races, TheSecondWriteFromAStaleCardIsRefused) {
     a.show({first, next});
     b.show({first, next});
     ASSERT_EQ(b.card.text(kName), "Ben");
-    ASSERT_EQ(r.a_deletes ? a.remove() : a.change(kAddress, "12 Elm Street"), status::done) << a.file.reason();
+    ASSERT_EQ(r.a_deletes ? a.remove() : a.change(kAddress, "12 Elm Street"), status::done)
+        << a.file.reason();
 
     EXPECT_EQ(r.b_deletes ? b.remove() : b.change(kNotes, "written by B"), r.b_status);
     EXPECT_EQ(in_file(a.file, kName), r.names_left);
     const auto notes = in_file(a.file, kNotes);
     EXPECT_EQ(std::count(notes.begin(), notes.end(), "written by B"), 0);
     if (!r.a_deletes) {
-        EXPECT_EQ(in_file(a.file, kAddress),
-                  (std::vector<std::string>{"", "12 Elm Street", ""}));
+        EXPECT_EQ(in_file(a.file, kAddress), (std::vector<std::string>{"", "12 Elm Street", ""}));
     }
     b.card.clear();
     ASSERT_EQ(read_record(b.file), status::done) << b.file.reason();
@@ -208,8 +222,18 @@ TEST_P(Races, TheSecondWriteFromAStaleCardIsRefused) {
 INSTANTIATE_TEST_SUITE_P(
     Cardfile, Races,
     ::testing::Values(
-        Race{"change_after_change", false, false, status::changed_elsewhere, "Ben", {"Ann", "Ben", "Cal"}},
-        Race{"delete_after_change", false, true, status::changed_elsewhere, "Ben", {"Ann", "Ben", "Cal"}},
+        Race{"change_after_change",
+             false,
+             false,
+             status::changed_elsewhere,
+             "Ben",
+             {"Ann", "Ben", "Cal"}},
+        Race{"delete_after_change",
+             false,
+             true,
+             status::changed_elsewhere,
+             "Ben",
+             {"Ann", "Ben", "Cal"}},
         Race{"change_after_delete", true, false, status::removed_elsewhere, "Cal", {"Ann", "Cal"}},
         Race{"delete_after_delete", true, true, status::removed_elsewhere, "Cal", {"Ann", "Cal"}}),
     [](const auto& p) { return std::string(p.param.what); });
@@ -237,7 +261,7 @@ TEST_F(TwoPrograms, ARefusedChangeOfTheLastRecordLeavesTheNewLastOrTheEnd) {
 // cache, so some of the new pages are already in the file (the old ones are in its
 // journal) when it stops here, holding the file, until asked to commit.
 class MidWrite {
-public:
+  public:
     explicit MidWrite(const std::string& path) {
         int to_child[2], from_child[2];
         if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) return;
@@ -246,7 +270,9 @@ public:
             ::close(to_child[1]);
             ::close(from_child[0]);
             sqlite::Database db(path, sqlite::open_flag::readwrite);
-            db.exec("PRAGMA cache_size=5; BEGIN IMMEDIATE; UPDATE records SET pos = pos + 1, f17 = 'moved'");
+            db.exec(
+                "PRAGMA cache_size=5; BEGIN IMMEDIATE; UPDATE records SET pos = pos + 1, f17 = "
+                "'moved'");
             if (::write(from_child[1], "w", 1) != 1) ::_exit(2);
             char c = 0;
             if (::read(to_child[0], &c, 1) == 1) db.exec("COMMIT");
@@ -276,7 +302,7 @@ public:
         ask_ = -1;
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     int ask_ = -1;
     bool writing_ = false;
@@ -292,7 +318,7 @@ std::vector<std::string> notes_of_copy(const std::string& copy) {
 }
 
 class Copies : public TwoPrograms {
-protected:
+  protected:
     void SetUp() override {
         Card card(testing::case_card_def());
         Cardfile file;
@@ -320,7 +346,8 @@ TEST_F(Copies, ACopyWaitsForAWriteInProgressAndHoldsItsOutcome) {
     ASSERT_TRUE(writer.writing());
     std::string why;
     set_busy_wait_ms(100);
-    EXPECT_EQ(services::copy_file(path, copy, &why), status::failed) << "copied while another program wrote";
+    EXPECT_EQ(services::copy_file(path, copy, &why), status::failed)
+        << "copied while another program wrote";
     EXPECT_EQ(why, path + " is in use by another program; try again in a moment.");
     EXPECT_FALSE(fs::exists(copy));
     EXPECT_EQ(dir.entries().size(), 2u) << "the file and the writer's journal, no temporary file";
@@ -336,7 +363,8 @@ TEST_F(Copies, ACopyOfAFileLeftByACrashedWriterHoldsTheFileAsItWas) {
     MidWrite writer(path);
     ASSERT_TRUE(writer.writing());
     writer.crash();
-    ASSERT_TRUE(fs::exists(path + "-journal")) << "the writer left no journal; the test proves nothing";
+    ASSERT_TRUE(fs::exists(path + "-journal"))
+        << "the writer left no journal; the test proves nothing";
     std::string why;
     ASSERT_EQ(services::copy_file(path, copy, &why), status::done) << why;
     EXPECT_EQ(notes_of_copy(copy), before);
@@ -349,7 +377,7 @@ TEST_F(Copies, ACopyOfAFileLeftByACrashedWriterHoldsTheFileAsItWas) {
 // A second program, forked: opens the file, says so on a pipe, then adds a record each
 // time it is asked, answering with the status.
 class Holder {
-public:
+  public:
     explicit Holder(const std::string& path) {
         int to_child[2], from_child[2];
         if (::pipe(to_child) != 0 || ::pipe(from_child) != 0) return;
@@ -396,7 +424,7 @@ public:
         pid_ = -1;
     }
 
-private:
+  private:
     pid_t pid_ = -1;
     int ask_ = -1, answer_ = -1;
     bool opened_ = false;
@@ -451,7 +479,8 @@ TEST_F(TwoPrograms, TheMarkHoldsInOneProgramAndGoesWithTheLastOneToClose) {
     EXPECT_EQ(open_cardfile(open_mode::create, file, path, card), status::open_elsewhere);
     EXPECT_TRUE(fs::exists(dir.file(".shared.CPR.varnel-lock")));
     close_cardfile(b.file);
-    EXPECT_FALSE(fs::exists(dir.file(".shared.CPR.varnel-lock"))) << "the last to close removes the mark";
+    EXPECT_FALSE(fs::exists(dir.file(".shared.CPR.varnel-lock")))
+        << "the last to close removes the mark";
     ASSERT_EQ(open_cardfile(open_mode::create, file, path, card), status::done) << file.reason();
     ASSERT_EQ(open_cardfile(open_mode::create, file, path, card), status::done) << file.reason();
     close_cardfile(file);
@@ -462,10 +491,11 @@ TEST_F(TwoPrograms, TheMarkHoldsInOneProgramAndGoesWithTheLastOneToClose) {
 // name is next replaced or opened; files that only look alike are left alone.
 TEST_F(TwoPrograms, LeftoverTemporaryFilesGoAtTheNextCopyOrOpenOfThatName) {
     make_file(path, {"Ann"});
-    const std::vector<std::string> leftovers = {".copy.CPR.varnel-tmp-4242-0", ".copy.CPR.varnel-tmp-4242-0-journal",
+    const std::vector<std::string> leftovers = {".copy.CPR.varnel-tmp-4242-0",
+                                                ".copy.CPR.varnel-tmp-4242-0-journal",
                                                 ".copy.CPR.varnel-tmp-17-3"};
-    const std::vector<std::string> kept = {".copy.CPR.varnel-tmp-notes", ".copy.CPR.backup", ".other.CPR.varnel-tmp-1-1",
-                                           "copy.CPR.varnel-tmp-1-1"};
+    const std::vector<std::string> kept = {".copy.CPR.varnel-tmp-notes", ".copy.CPR.backup",
+                                           ".other.CPR.varnel-tmp-1-1", "copy.CPR.varnel-tmp-1-1"};
     auto plant = [&](const std::vector<std::string>& names) {
         for (const std::string& n : names) testing::spit(dir.file(n), "left");
     };

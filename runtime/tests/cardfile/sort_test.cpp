@@ -23,9 +23,9 @@ struct Row {
 // Chosen so that a text order, a case-sensitive order or a folding of letters to upper
 // case would each put some record elsewhere: "[" lies between "Z" and "a".
 const Row rows[] = {
-    {"L1", "bob", "12-31-1999", 100, 2},   {"L2", "Alice", "01-01-2000", 25.5, 1},
-    {"L3", "alice", "02-15-1999", 9, 2},   {"L4", "Bob", "  -  -    ", 1000, 1},
-    {"L5", "carl", "01-01-2000", 100, 3},  {"L6", "Alice", "02-15-1999", 9, 1},
+    {"L1", "bob", "12-31-1999", 100, 2},  {"L2", "Alice", "01-01-2000", 25.5, 1},
+    {"L3", "alice", "02-15-1999", 9, 2},  {"L4", "Bob", "  -  -    ", 1000, 1},
+    {"L5", "carl", "01-01-2000", 100, 3}, {"L6", "Alice", "02-15-1999", 9, 1},
     {"L7", "[x]", "03-01-1999", 2.5, 0},
 };
 
@@ -35,10 +35,12 @@ struct SortCase {
     std::vector<std::string> keys;
     std::vector<std::string> order;
 };
-void PrintTo(const SortCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const SortCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class Sorts : public ::testing::TestWithParam<SortCase> {
-protected:
+  protected:
     ScratchDir dir;
     Card card{testing::case_card_def()};
     Cardfile file;
@@ -73,24 +75,36 @@ TEST_P(Sorts, PutTheRecordsInOrder) {
 }
 
 using V = std::vector<std::string>;
-INSTANTIATE_TEST_SUITE_P(
-    Cardfile, Sorts,
-    ::testing::Values(
-        SortCase{"text_case_blind_ties_keep_order", {}, {"CPR Child Name"},
-                 {"L7", "L2", "L3", "L6", "L1", "L4", "L5"}},
-        SortCase{"masked_date_by_calendar_blank_first", {}, {"CPR Order Date"},
-                 {"L4", "L3", "L6", "L7", "L1", "L2", "L5"}},
-        SortCase{"money_as_numbers", {}, {"CPR Payment Amount"},
-                 {"L7", "L3", "L6", "L2", "L1", "L5", "L4"}},
-        SortCase{"name_then_date", {}, {"CPR Child Name", "CPR Order Date"},
-                 {"L7", "L3", "L6", "L2", "L4", "L1", "L5"}},
-        SortCase{"choice_then_amount", {}, {"CPR Pmt Freq", "CPR Payment Amount"},
-                 {"L7", "L6", "L2", "L4", "L3", "L1", "L5"}},
-        SortCase{"ties_keep_the_previous_sort", {"CPR Payment Amount"}, {"CPR Child Name"},
-                 {"L7", "L3", "L6", "L2", "L1", "L4", "L5"}},
-        SortCase{"empty_list_keeps_order", {"CPR Order Date"}, {},
-                 {"L4", "L3", "L6", "L7", "L1", "L2", "L5"}}),
-    [](const auto& p) { return std::string(p.param.what); });
+INSTANTIATE_TEST_SUITE_P(Cardfile, Sorts,
+                         ::testing::Values(SortCase{"text_case_blind_ties_keep_order",
+                                                    {},
+                                                    {"CPR Child Name"},
+                                                    {"L7", "L2", "L3", "L6", "L1", "L4", "L5"}},
+                                           SortCase{"masked_date_by_calendar_blank_first",
+                                                    {},
+                                                    {"CPR Order Date"},
+                                                    {"L4", "L3", "L6", "L7", "L1", "L2", "L5"}},
+                                           SortCase{"money_as_numbers",
+                                                    {},
+                                                    {"CPR Payment Amount"},
+                                                    {"L7", "L3", "L6", "L2", "L1", "L5", "L4"}},
+                                           SortCase{"name_then_date",
+                                                    {},
+                                                    {"CPR Child Name", "CPR Order Date"},
+                                                    {"L7", "L3", "L6", "L2", "L4", "L1", "L5"}},
+                                           SortCase{"choice_then_amount",
+                                                    {},
+                                                    {"CPR Pmt Freq", "CPR Payment Amount"},
+                                                    {"L7", "L6", "L2", "L4", "L3", "L1", "L5"}},
+                                           SortCase{"ties_keep_the_previous_sort",
+                                                    {"CPR Payment Amount"},
+                                                    {"CPR Child Name"},
+                                                    {"L7", "L3", "L6", "L2", "L1", "L4", "L5"}},
+                                           SortCase{"empty_list_keeps_order",
+                                                    {"CPR Order Date"},
+                                                    {},
+                                                    {"L4", "L3", "L6", "L7", "L1", "L2", "L5"}}),
+                         [](const auto& p) { return std::string(p.param.what); });
 
 TEST(CardfileSort, AnUnknownKeyIsRefusedAndTheOrderKept) {
     ScratchDir dir;
@@ -119,15 +133,17 @@ TEST(CardfileSort, PaymentsByDateKeyThenPayee) {
         const char* payee;
         int key;
     };
-    for (P p : {P{"Young", 20010301}, P{"adams", 19991231}, P{"Baker", 20010301}, P{"Adams", 20010301},
-                P{"cole", 9990101}}) {
+    for (P p : {P{"Young", 20010301}, P{"adams", 19991231}, P{"Baker", 20010301},
+                P{"Adams", 20010301}, P{"cole", 9990101}}) {
         card.clear();
         card.set_text("PMT-PayeeName", p.payee);
         card.set_number("PMT-SortDate", p.key);
         ASSERT_EQ(add_record(file), status::done);
     }
-    ASSERT_EQ(sort_cardfile(file, {"PMT-SortDate", "PMT-PayeeName"}), status::done) << file.reason();
-    EXPECT_EQ(testing::column_in_order(file, "PMT-PayeeName"), (V{"cole", "adams", "Adams", "Baker", "Young"}));
+    ASSERT_EQ(sort_cardfile(file, {"PMT-SortDate", "PMT-PayeeName"}), status::done)
+        << file.reason();
+    EXPECT_EQ(testing::column_in_order(file, "PMT-PayeeName"),
+              (V{"cole", "adams", "Adams", "Baker", "Young"}));
 }
 
 // The report modules' copy of the case card writes the order date with "/" instead of
@@ -148,7 +164,8 @@ TEST(CardfileSort, TheSlashDateCopyOfTheCaseCardReadsAndSortsTheSameFile) {
         if (o.name == "CPR Order Date") o.mask = "  /  /    ";
     }
     Card slash(def);
-    ASSERT_EQ(open_cardfile(open_mode::existing, file, dir.file("c.CPR"), slash), status::done) << file.reason();
+    ASSERT_EQ(open_cardfile(open_mode::existing, file, dir.file("c.CPR"), slash), status::done)
+        << file.reason();
     ASSERT_EQ(sort_cardfile(file, {"CPR Order Date"}), status::done);
     ASSERT_EQ(move_record(move_mode::first, file), status::done);
     V seen;
@@ -189,7 +206,9 @@ struct ShortcutCase {
     const char* what;
     std::vector<std::string> keys;
 };
-void PrintTo(const ShortcutCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const ShortcutCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class SortShortcut : public ::testing::TestWithParam<ShortcutCase> {};
 
@@ -213,7 +232,8 @@ TEST_P(SortShortcut, GivesTheOrderOfAFullSort) {
     auto random_date = [&]() -> std::string {
         if (pick(8) == 0) return "  -  -    ";
         char buf[40];  // room for any three ints, as the compiler checks it
-        std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", 1 + pick(12), 1 + pick(28), 1995 + pick(4));
+        std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", 1 + pick(12), 1 + pick(28),
+                      1995 + pick(4));
         return buf;
     };
 
@@ -250,7 +270,8 @@ TEST_P(SortShortcut, GivesTheOrderOfAFullSort) {
     // Makes the record at index i of the file order current.
     auto go_to = [&](std::size_t i) {
         ASSERT_EQ(move_record(move_mode::first, file), status::done);
-        for (std::size_t k = 0; k < i; ++k) ASSERT_EQ(move_record(move_mode::next, file), status::done);
+        for (std::size_t k = 0; k < i; ++k)
+            ASSERT_EQ(move_record(move_mode::next, file), status::done);
         ASSERT_EQ(read_record(file), status::done);  // change and delete act on a record shown
     };
 
@@ -298,11 +319,11 @@ TEST_P(SortShortcut, GivesTheOrderOfAFullSort) {
     EXPECT_GT(moved, 60);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cardfile, SortShortcut,
-    ::testing::Values(ShortcutCase{"by_name", {"CPR Child Name"}},
-                      ShortcutCase{"by_date_then_name", {"CPR Order Date", "CPR Child Name"}}),
-    [](const auto& p) { return std::string(p.param.what); });
+INSTANTIATE_TEST_SUITE_P(Cardfile, SortShortcut,
+                         ::testing::Values(ShortcutCase{"by_name", {"CPR Child Name"}},
+                                           ShortcutCase{"by_date_then_name",
+                                                        {"CPR Order Date", "CPR Child Name"}}),
+                         [](const auto& p) { return std::string(p.param.what); });
 
 // Many records landing in the same gap use it up; the file is renumbered and the order
 // stays right.

@@ -28,10 +28,18 @@ std::int32_t reference_key(const std::string& date) {
 
 TEST(DateKey, IsWhatTheConversionsGiveForEveryShapeOfDate) {
     const std::vector<std::pair<std::string, std::int32_t>> known = {
-        {"12-31-1995", 19951231}, {"01-01-1996", 19960101}, {"12-  -1995", 199512},
-        {"  -  -1995", 1995},     {"  -  -    ", 0},        {"12-31-19 5", 19},
-        {"ab-cd-efgh", 0},        {"1995-12-31", 2},        {"12-31", 0},
-        {"", 0},                  {"12-31-1995x", 19951231}, {"1é-31-1995", 19951},
+        {"12-31-1995", 19951231},
+        {"01-01-1996", 19960101},
+        {"12-  -1995", 199512},
+        {"  -  -1995", 1995},
+        {"  -  -    ", 0},
+        {"12-31-19 5", 19},
+        {"ab-cd-efgh", 0},
+        {"1995-12-31", 2},
+        {"12-31", 0},
+        {"", 0},
+        {"12-31-1995x", 19951231},
+        {"1é-31-1995", 19951},
     };
     for (const auto& [date, key] : known) {
         EXPECT_EQ(date_key(date), key) << date;
@@ -42,7 +50,9 @@ TEST(DateKey, IsWhatTheConversionsGiveForEveryShapeOfDate) {
     for (int i = 0; i < 5000; ++i) {
         std::string date;
         const int n = std::uniform_int_distribution<int>(0, 12)(rng);
-        for (int k = 0; k < n; ++k) date += alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(rng)];
+        for (int k = 0; k < n; ++k)
+            date +=
+                alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(rng)];
         ASSERT_EQ(date_key(date), reference_key(date)) << '"' << date << '"';
     }
 }
@@ -51,14 +61,28 @@ TEST(DateKey, IsWhatTheConversionsGiveForEveryShapeOfDate) {
 // leave it as it is, over random bytes and every kind of UTF-8 sequence.
 TEST(KeptAsStored, OnlyTextsThatNoStepChanges) {
     std::mt19937 rng(11);
-    const std::vector<std::string> pieces = {"a", "Z", " ", "\t", std::string(1, '\0'), "\x7f", "\xc3\xab",
-                                             "\xe2\x82\xac", "\xf0\x9f\x98\x80", "\xc0\xaf", "\xed\xa0\x80",
-                                             "\xf4\x90\x80\x80", "\xe0\x80\xaf", "\xff", "\x80", "\xc3"};
+    const std::vector<std::string> pieces = {"a",
+                                             "Z",
+                                             " ",
+                                             "\t",
+                                             std::string(1, '\0'),
+                                             "\x7f",
+                                             "\xc3\xab",
+                                             "\xe2\x82\xac",
+                                             "\xf0\x9f\x98\x80",
+                                             "\xc0\xaf",
+                                             "\xed\xa0\x80",
+                                             "\xf4\x90\x80\x80",
+                                             "\xe0\x80\xaf",
+                                             "\xff",
+                                             "\x80",
+                                             "\xc3"};
     int kept = 0;
     for (int i = 0; i < 20000; ++i) {
         std::string s;
         const int n = std::uniform_int_distribution<int>(0, 6)(rng);
-        for (int k = 0; k < n; ++k) s += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(rng)];
+        for (int k = 0; k < n; ++k)
+            s += pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(rng)];
         if (!kept_as_stored(s)) continue;
         ++kept;
         ASSERT_EQ(stored_text(s), s);
@@ -77,16 +101,20 @@ class StoreQueries : public ::testing::Test {
         Card card(payment_card_def());
         ASSERT_EQ(open_cardfile(open_mode::create, file, path, card), status::done);
         std::mt19937 rng(1995);
-        const std::vector<std::string> names = {"Smith", "SMITH", "smithers", "Smith ", "Smi", "Zoë Baker",
-                                                "Jones", "", "Smithfield", "Zoë B"};
+        const std::vector<std::string> names = {"Smith",      "SMITH",     "smithers", "Smith ",
+                                                "Smi",        "Zoë Baker", "Jones",    "",
+                                                "Smithfield", "Zoë B"};
         const auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
         std::vector<std::vector<Value>> rows;
         for (int i = 0; i < 600; ++i) {
             card.clear();
             char date[40];
-            std::snprintf(date, sizeof date, "%02d-%02d-%04d", pick(12) + 1, pick(28) + 1, 1994 + pick(3));
-            card.set_text("PMT-Date", pick(20) == 0 ? std::string("12-  -1995") : std::string(date));
-            card.set_text("PMT-PayeeName", names[static_cast<std::size_t>(pick(static_cast<int>(names.size())))]);
+            std::snprintf(date, sizeof date, "%02d-%02d-%04d", pick(12) + 1, pick(28) + 1,
+                          1994 + pick(3));
+            card.set_text("PMT-Date",
+                          pick(20) == 0 ? std::string("12-  -1995") : std::string(date));
+            card.set_text("PMT-PayeeName",
+                          names[static_cast<std::size_t>(pick(static_cast<int>(names.size())))]);
             card.set_number("PMT-TransAmt", pick(4) * 50.0);
             card.set_choice("PMT-PmtArrChkBox", pick(3));
             card.set_text("PMT-Doc", std::to_string(pick(100000)));
@@ -100,16 +128,20 @@ class StoreQueries : public ::testing::Test {
         close_cardfile(file);
         {
             sqlite::Database db(path, sqlite::open_flag::readwrite);
-            db.exec("UPDATE records SET f6 = 'Smith' || char(0) || 'x' WHERE id = 3;"
-                    "UPDATE records SET f6 = CAST(x'536D69FF7468' AS TEXT) WHERE id = 5;"
-                    "UPDATE records SET f6 = 'Smith' || substr('                                        ', 1, 40) WHERE id = 7;"
-                    "UPDATE records SET f1 = '1995-12-31' WHERE id = 9;"
-                    "UPDATE records SET f1 = '12-31-1995 and more' WHERE id = 11;"
-                    "UPDATE records SET f5 = 7 WHERE id = 13;"
-                    "UPDATE records SET f3 = 1e999 WHERE id = 15;"
-                    "UPDATE records SET f3 = 1e999 WHERE id = 17; UPDATE records SET f5 = 1 WHERE id = 17;");
+            db.exec(
+                "UPDATE records SET f6 = 'Smith' || char(0) || 'x' WHERE id = 3;"
+                "UPDATE records SET f6 = CAST(x'536D69FF7468' AS TEXT) WHERE id = 5;"
+                "UPDATE records SET f6 = 'Smith' || substr('                                       "
+                " ', 1, 40) WHERE id = 7;"
+                "UPDATE records SET f1 = '1995-12-31' WHERE id = 9;"
+                "UPDATE records SET f1 = '12-31-1995 and more' WHERE id = 11;"
+                "UPDATE records SET f5 = 7 WHERE id = 13;"
+                "UPDATE records SET f3 = 1e999 WHERE id = 15;"
+                "UPDATE records SET f3 = 1e999 WHERE id = 17; UPDATE records SET f5 = 1 WHERE id = "
+                "17;");
         }
-        ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card_), status::done) << file.reason();
+        ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card_), status::done)
+            << file.reason();
         store = dynamic_cast<SqliteStore*>(file.store());
         ASSERT_NE(store, nullptr);
     }
@@ -130,7 +162,9 @@ class StoreQueries : public ::testing::Test {
         t[10].choice_is(d, "PMT-PmtArrChkBox", 0);
         t[11].date_key_between(d, "PMT-Date", 19950101, 19951231);
         t[12].date_key_above(d, "PMT-Date", 19951231);
-        t[13].choice_is(d, "PMT-PmtArrChkBox", 2).date_key_between(d, "PMT-Date", 19950101, 19960630);
+        t[13]
+            .choice_is(d, "PMT-PmtArrChkBox", 2)
+            .date_key_between(d, "PMT-Date", 19950101, 19960630);
         t[14].text_equals(d, "PMT-Date", "12-31-1995");
         t[15].date_key_between(d, "PMT-Date", 199512, 199512);
         t[16].text_equals(d, "PMT-PayeeName", "Smi?th");
@@ -148,7 +182,8 @@ class StoreQueries : public ::testing::Test {
 TEST_F(StoreQueries, EveryAnswerIsWhatAPassReadingEveryRecordFinds) {
     const std::vector<RecordTest> all = tests();
     std::vector<CardfileStore::Id> order;
-    for (CardfileStore::Id id = store->CardfileStore::nth(0); id != CardfileStore::end; id = store->next(id))
+    for (CardfileStore::Id id = store->CardfileStore::nth(0); id != CardfileStore::end;
+         id = store->next(id))
         order.push_back(id);
     ASSERT_EQ(order.size(), 600u);
     const std::vector<std::size_t> starts = {0, 1, 250, 251, 599};
@@ -161,15 +196,18 @@ TEST_F(StoreQueries, EveryAnswerIsWhatAPassReadingEveryRecordFinds) {
             EXPECT_LT(passing, 600);
         }
         for (const std::size_t s : starts)
-            EXPECT_EQ(store->find(order[s], all[t]), store->CardfileStore::find(order[s], all[t])) << "from " << s;
+            EXPECT_EQ(store->find(order[s], all[t]), store->CardfileStore::find(order[s], all[t]))
+                << "from " << s;
     }
     // Tests that find what the hand edits put in the file: a name made of a NUL and of a
     // malformed byte, a date of another shape, a choice out of range as none.
     EXPECT_GT(store->count_passing(all[16]), 0);
     EXPECT_GT(store->count_passing(all[10]), 0);
 
-    for (const auto& [from, to] : std::vector<std::pair<std::size_t, std::size_t>>{{0, 599}, {3, 4}, {10, 10}, {250, 599}})
-        EXPECT_EQ(store->count_between(order[from], order[to]), store->CardfileStore::count_between(order[from], order[to]));
+    for (const auto& [from, to] :
+         std::vector<std::pair<std::size_t, std::size_t>>{{0, 599}, {3, 4}, {10, 10}, {250, 599}})
+        EXPECT_EQ(store->count_between(order[from], order[to]),
+                  store->CardfileStore::count_between(order[from], order[to]));
     EXPECT_EQ(store->count_between(order[42], CardfileStore::end), 600 - 42);
     EXPECT_EQ(store->count_between(order[42], CardfileStore::end),
               store->CardfileStore::count_between(order[42], CardfileStore::end));
@@ -184,30 +222,33 @@ TEST_F(StoreQueries, EveryAnswerIsWhatAPassReadingEveryRecordFinds) {
         double amount, kind;
         bool operator==(const Seen&) const = default;
     };
-    for (const std::vector<RecordTest>& some : {std::vector<RecordTest>{all[11], all[9], all[13]},
-                                                std::vector<RecordTest>{all[13]}, std::vector<RecordTest>{all[17]}}) {
-    const auto collect = [&](bool fast) {
-        std::vector<Seen> seen;
-        std::vector<long> counts;
-        const auto visit = [&](CardfileStore::Id id, unsigned passed, const double* n) {
-            seen.push_back({id, passed, n[0], n[1]});
+    for (const std::vector<RecordTest>& some :
+         {std::vector<RecordTest>{all[11], all[9], all[13]}, std::vector<RecordTest>{all[13]},
+          std::vector<RecordTest>{all[17]}}) {
+        const auto collect = [&](bool fast) {
+            std::vector<Seen> seen;
+            std::vector<long> counts;
+            const auto visit = [&](CardfileStore::Id id, unsigned passed, const double* n) {
+                seen.push_back({id, passed, n[0], n[1]});
+            };
+            if (fast) {
+                store->each_passing(some, {2, 4}, visit, &counts);
+            } else {
+                // The base pass reads every record; each_passing itself goes through the store's
+                // own.
+                store->CardfileStore::each_passing_with_texts(
+                    some, {2, 4}, {},
+                    [&](CardfileStore::Id id, unsigned passed, const double* n,
+                        const std::string*) { visit(id, passed, n); },
+                    &counts);
+            }
+            return std::make_pair(seen, counts);
         };
-        if (fast) {
-            store->each_passing(some, {2, 4}, visit, &counts);
-        } else {
-            // The base pass reads every record; each_passing itself goes through the store's own.
-            store->CardfileStore::each_passing_with_texts(
-                some, {2, 4}, {},
-                [&](CardfileStore::Id id, unsigned passed, const double* n, const std::string*) { visit(id, passed, n); },
-                &counts);
-        }
-        return std::make_pair(seen, counts);
-    };
-    const auto fast = collect(true);
-    EXPECT_FALSE(fast.first.empty());
-    EXPECT_TRUE(fast.first == collect(false).first);
-    EXPECT_EQ(fast.second, collect(false).second);
-    EXPECT_EQ(fast.second[0], static_cast<long>(fast.first.size()));
+        const auto fast = collect(true);
+        EXPECT_FALSE(fast.first.empty());
+        EXPECT_TRUE(fast.first == collect(false).first);
+        EXPECT_EQ(fast.second, collect(false).second);
+        EXPECT_EQ(fast.second[0], static_cast<long>(fast.first.size()));
     }
 }
 
@@ -215,13 +256,15 @@ TEST_F(StoreQueries, EveryAnswerIsWhatAPassReadingEveryRecordFinds) {
 // malformed byte, trailing spaces past the field's size, dates of another shape.
 TEST_F(StoreQueries, TextsTakenOutAreWhatAReadGives) {
     const std::vector<RecordTest> all = tests();
-    for (const std::vector<RecordTest>& some : {std::vector<RecordTest>{all[17]}, std::vector<RecordTest>{all[0]},
-                                                std::vector<RecordTest>{all[16], all[9]}}) {
+    for (const std::vector<RecordTest>& some :
+         {std::vector<RecordTest>{all[17]}, std::vector<RecordTest>{all[0]},
+          std::vector<RecordTest>{all[16], all[9]}}) {
         const auto collect = [&](bool fast) {
             std::vector<std::string> seen;
-            const auto visit = [&](CardfileStore::Id id, unsigned passed, const double* n, const std::string* t) {
-                seen.push_back(std::to_string(id) + " " + std::to_string(passed) + " " + std::to_string(n[0]) + " [" +
-                               t[0] + "] [" + t[1] + "]");
+            const auto visit = [&](CardfileStore::Id id, unsigned passed, const double* n,
+                                   const std::string* t) {
+                seen.push_back(std::to_string(id) + " " + std::to_string(passed) + " " +
+                               std::to_string(n[0]) + " [" + t[0] + "] [" + t[1] + "]");
             };
             if (fast)
                 store->each_passing_with_texts(some, {2}, {0, 5}, visit, nullptr);
@@ -249,7 +292,8 @@ TEST_F(StoreQueries, TheRunTimeGivesTheTextsTheCardWouldHold) {
     ASSERT_EQ(seen.size(), 600u);
     std::vector<std::vector<std::string>> read;
     std::vector<double> read_amounts;
-    for (move_record(move_mode::first, file); read_record(file) == status::done; move_record(move_mode::next, file)) {
+    for (move_record(move_mode::first, file); read_record(file) == status::done;
+         move_record(move_mode::next, file)) {
         read.push_back({card_.text("PMT-Date"), card_.text("PMT-PayeeName")});
         read_amounts.push_back(card_.number("PMT-TransAmt"));
     }
@@ -258,7 +302,8 @@ TEST_F(StoreQueries, TheRunTimeGivesTheTextsTheCardWouldHold) {
     // The hand edits show as the card shows them: the over-long name cut to its size, the
     // date of another shape put into the mask.
     EXPECT_THAT(read, ::testing::Contains(::testing::Contains("Smith                         ")));
-    EXPECT_EQ(each_record_passing(file, {any}, {}, {"PMT-TransAmt"}, [](auto, auto, const auto&, const auto&) {}),
+    EXPECT_EQ(each_record_passing(file, {any}, {}, {"PMT-TransAmt"},
+                                  [](auto, auto, const auto&, const auto&) {}),
               status::bad_argument);
 }
 
@@ -266,15 +311,20 @@ TEST_F(StoreQueries, TheRunTimeGivesTheNumbersTheCardWouldHold) {
     RecordTest any;
     std::vector<std::vector<double>> seen;
     ASSERT_EQ(each_record_passing(file, {any}, {"PMT-TransAmt", "PMT-PmtArrChkBox"},
-                                  [&](CardfileStore::Id, unsigned, const std::vector<double>& n) { seen.push_back(n); }),
+                                  [&](CardfileStore::Id, unsigned, const std::vector<double>& n) {
+                                      seen.push_back(n);
+                                  }),
               status::done);
     ASSERT_EQ(seen.size(), 600u);
     // The same numbers reading every record into the card.
     std::vector<std::vector<double>> read;
-    for (move_record(move_mode::first, file); read_record(file) == status::done; move_record(move_mode::next, file))
-        read.push_back({card_.number("PMT-TransAmt"), static_cast<double>(card_.choice("PMT-PmtArrChkBox"))});
+    for (move_record(move_mode::first, file); read_record(file) == status::done;
+         move_record(move_mode::next, file))
+        read.push_back(
+            {card_.number("PMT-TransAmt"), static_cast<double>(card_.choice("PMT-PmtArrChkBox"))});
     EXPECT_EQ(seen, read);
-    EXPECT_EQ(each_record_passing(file, {any}, {"No such field"}, [](auto, auto, const auto&) {}), status::bad_argument);
+    EXPECT_EQ(each_record_passing(file, {any}, {"No such field"}, [](auto, auto, const auto&) {}),
+              status::bad_argument);
 }
 
 }  // namespace

@@ -39,7 +39,7 @@ inline std::shared_ptr<const CardDef> payment_card_def() {
 
 // A folder of its own for each test, removed afterwards.
 class ScratchDir {
-public:
+  public:
     ScratchDir() {
         static std::atomic<int> serial{0};
         path_ = std::filesystem::temp_directory_path() /
@@ -55,11 +55,12 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::vector<std::string> entries() const {
         std::vector<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(path_)) names.push_back(e.path().filename().string());
+        for (const auto& e : std::filesystem::directory_iterator(path_))
+            names.push_back(e.path().filename().string());
         return names;
     }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
@@ -97,7 +98,8 @@ inline std::vector<std::string> column_in_order(Cardfile& file, const std::strin
     const CardDef& def = file.card()->def();
     std::vector<int> fields = def.fields();
     std::size_t k = 0;
-    while (k < fields.size() && def.objects[static_cast<std::size_t>(fields[k])].name != object) ++k;
+    while (k < fields.size() && def.objects[static_cast<std::size_t>(fields[k])].name != object)
+        ++k;
     std::vector<std::string> out;
     for (auto& r : records_in_order(file)) out.push_back(r.at(k).text);
     return out;
@@ -106,7 +108,7 @@ inline std::vector<std::string> column_in_order(Cardfile& file, const std::strin
 // The crash child (crash_child.cpp) as a second program on a file: started with its
 // arguments, read line by line, killed at the end.
 class Writer {
-public:
+  public:
     explicit Writer(std::vector<std::string> args) {
         int fds[2];
         if (::pipe(fds) != 0) return;
@@ -119,7 +121,8 @@ public:
         std::vector<char*> argv;
         for (std::string& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, VARNEL_CRASH_CHILD, &actions, nullptr, argv.data(), environ) != 0) pid_ = -1;
+        if (posix_spawn(&pid_, VARNEL_CRASH_CHILD, &actions, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
         out_ = fds[0];
@@ -143,7 +146,8 @@ public:
                 return true;
             }
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                until - std::chrono::steady_clock::now()).count();
+                                  until - std::chrono::steady_clock::now())
+                                  .count();
             if (left <= 0 || !fill(static_cast<int>(left))) return false;
         }
     }
@@ -165,7 +169,7 @@ public:
         return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
     }
 
-private:
+  private:
     // Reads what is there (waiting up to ms); false at the end of its output or on timeout.
     bool fill(int ms) {
         pollfd p{out_, POLLIN, 0};

@@ -221,7 +221,8 @@ TEST_F(RecordPrintingTest, WindowsOfTheOptionsAndProgressCards) {
     EXPECT_EQ(opened[0].rect, (Rect{211, 147, 380, 232}));
     EXPECT_EQ(opened[0].style, 0u);
     EXPECT_EQ(opened[1].rect, (Rect{-26, 23, 203, 83}));
-    EXPECT_EQ(opened[1].style, window_style::progress);  // captionless, kept up by the host for its job
+    EXPECT_EQ(opened[1].style,
+              window_style::progress);  // captionless, kept up by the host for its job
     // The progress window is gone before the job goes to the printer.
     std::vector<std::string> order;
     for (const auto& e : host.log())
@@ -255,7 +256,8 @@ TEST_F(RecordPrintingTest, AJobThatCouldNotBePrintedIsToldInOneLine) {
     // The message comes after the job.
     std::vector<std::string> order;
     for (const auto& e : host.log())
-        if (e.what == "print" || (e.what == "run" && e.card == "UserMsgCard")) order.push_back(e.what);
+        if (e.what == "print" || (e.what == "run" && e.card == "UserMsgCard"))
+            order.push_back(e.what);
     EXPECT_THAT(order, ElementsAre("print", "run", "print", "run"));
     EXPECT_TRUE(host.all_answers_used());
 

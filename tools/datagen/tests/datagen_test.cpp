@@ -28,16 +28,24 @@ TEST(DataGenerator, WritesFilesTheProgramWouldKeep) {
     CardSet cards = CardSet::from_folder(VARNEL_CARDS_DIR);
     const fs::path cases = scratch("gen.CPR");
     const fs::path payments = scratch("gen.PMT");
-    ASSERT_EQ(std::system((std::string(VARNEL_DATAGEN) + " cases 300 " + cases.string() + " 7 >/dev/null").c_str()), 0);
-    ASSERT_EQ(std::system((std::string(VARNEL_DATAGEN) + " payments 300 " + payments.string() + " 7 >/dev/null").c_str()), 0);
+    ASSERT_EQ(
+        std::system((std::string(VARNEL_DATAGEN) + " cases 300 " + cases.string() + " 7 >/dev/null")
+                        .c_str()),
+        0);
+    ASSERT_EQ(std::system((std::string(VARNEL_DATAGEN) + " payments 300 " + payments.string() +
+                           " 7 >/dev/null")
+                              .c_str()),
+              0);
 
     Card& cpr = cards.card("CPR-Card");
     Cardfile file;
-    ASSERT_EQ(open_cardfile(open_mode::existing, file, cases.string(), cpr), status::done) << file.reason();
+    ASSERT_EQ(open_cardfile(open_mode::existing, file, cases.string(), cpr), status::done)
+        << file.reason();
     EXPECT_EQ(count_records(file), 300);
     std::string previous;
     std::set<std::string> names;
-    for (move_record(move_mode::first, file); read_record(file) == status::done; move_record(move_mode::next, file)) {
+    for (move_record(move_mode::first, file); read_record(file) == status::done;
+         move_record(move_mode::next, file)) {
         const std::string name = cpr.text("CPR Child Name");
         EXPECT_LE(text::compare(previous, name), 0) << previous << " / " << name;
         previous = name;
@@ -53,15 +61,18 @@ TEST(DataGenerator, WritesFilesTheProgramWouldKeep) {
     close_cardfile(file);
 
     Card& pmt = cards.card("PMT-Card");
-    ASSERT_EQ(open_cardfile(open_mode::existing, file, payments.string(), pmt), status::done) << file.reason();
+    ASSERT_EQ(open_cardfile(open_mode::existing, file, payments.string(), pmt), status::done)
+        << file.reason();
     long previous_key = 0;
     int arrears = 0;
     int neither = 0;
     int with_cents = 0;
-    for (move_record(move_mode::first, file); read_record(file) == status::done; move_record(move_mode::next, file)) {
+    for (move_record(move_mode::first, file); read_record(file) == status::done;
+         move_record(move_mode::next, file)) {
         const std::string date = pmt.text("PMT-Date");
         const long key = static_cast<long>(pmt.number("PMT-SortDate"));
-        EXPECT_EQ(key, std::stol(date.substr(6, 4) + date.substr(0, 2) + date.substr(3, 2))) << date;
+        EXPECT_EQ(key, std::stol(date.substr(6, 4) + date.substr(0, 2) + date.substr(3, 2)))
+            << date;
         EXPECT_EQ(pmt.number("PMT-MM"), std::stoi(date.substr(0, 2)));
         EXPECT_GE(key, previous_key);
         EXPECT_GE(key, 19940101);
@@ -80,8 +91,12 @@ TEST(DataGenerator, WritesFilesTheProgramWouldKeep) {
 
     // A large file is many cases at once over three decades, not a few cases over centuries.
     const fs::path big = scratch("big.PMT");
-    ASSERT_EQ(std::system((std::string(VARNEL_DATAGEN) + " payments 50000 " + big.string() + " 3 >/dev/null").c_str()), 0);
-    ASSERT_EQ(open_cardfile(open_mode::existing, file, big.string(), pmt), status::done) << file.reason();
+    ASSERT_EQ(std::system((std::string(VARNEL_DATAGEN) + " payments 50000 " + big.string() +
+                           " 3 >/dev/null")
+                              .c_str()),
+              0);
+    ASSERT_EQ(open_cardfile(open_mode::existing, file, big.string(), pmt), status::done)
+        << file.reason();
     EXPECT_EQ(count_records(file), 50000);
     move_record(move_mode::first, file);
     read_record(file);

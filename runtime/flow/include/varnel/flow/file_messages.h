@@ -10,8 +10,10 @@
 namespace varnel::flow::file_message {
 
 // Why a file was not opened or created, when the reason is known.
-inline constexpr std::string_view payment_not_case_file = "This is a payment file, not a case file.";
-inline constexpr std::string_view case_not_payment_file = "This is a case file, not a payment file.";
+inline constexpr std::string_view payment_not_case_file =
+    "This is a payment file, not a case file.";
+inline constexpr std::string_view case_not_payment_file =
+    "This is a case file, not a payment file.";
 inline constexpr std::string_view not_varnel_file = "       This is not a Varnel file.";
 inline constexpr std::string_view newer_format = "     A newer Varnel made this file.";
 inline constexpr std::string_view damaged = " The file is damaged and cannot be used.";
@@ -28,10 +30,18 @@ inline constexpr std::string_view copy_target_open = " No copy: that file is ope
 inline constexpr std::string_view changed_elsewhere = "   Another user changed this record.";
 inline constexpr std::string_view removed_elsewhere = "   Another user removed this record.";
 
-inline constexpr std::string_view all[] = {
-    payment_not_case_file, case_not_payment_file, not_varnel_file, newer_format,
-    damaged,               missing,               in_use,          outdated_read_only,
-    open_elsewhere,        copy_target_open,      changed_elsewhere, removed_elsewhere};
+inline constexpr std::string_view all[] = {payment_not_case_file,
+                                           case_not_payment_file,
+                                           not_varnel_file,
+                                           newer_format,
+                                           damaged,
+                                           missing,
+                                           in_use,
+                                           outdated_read_only,
+                                           open_elsewhere,
+                                           copy_target_open,
+                                           changed_elsewhere,
+                                           removed_elsewhere};
 
 constexpr bool all_fit_the_line() {
     for (std::string_view line : all)
@@ -44,18 +54,26 @@ static_assert(all_fit_the_line(), "every file message fits the 40-character mess
 // line of its own, else otherwise. A file of the other card is named for what it holds.
 inline std::string_view refused_file(const Cardfile& file, std::string_view otherwise) {
     switch (file.problem()) {
-    case FileProblem::other_card:
-        if (file.problem_card() == "CPR-Card") return case_not_payment_file;
-        if (file.problem_card() == "PMT-Card") return payment_not_case_file;
-        return otherwise;
-    case FileProblem::not_cardfile: return not_varnel_file;
-    case FileProblem::newer_format: return newer_format;
-    case FileProblem::damaged: return damaged;
-    case FileProblem::missing: return missing;
-    case FileProblem::busy: return in_use;
-    case FileProblem::outdated_read_only: return outdated_read_only;
-    case FileProblem::open_elsewhere: return open_elsewhere;
-    default: return otherwise;
+        case FileProblem::other_card:
+            if (file.problem_card() == "CPR-Card") return case_not_payment_file;
+            if (file.problem_card() == "PMT-Card") return payment_not_case_file;
+            return otherwise;
+        case FileProblem::not_cardfile:
+            return not_varnel_file;
+        case FileProblem::newer_format:
+            return newer_format;
+        case FileProblem::damaged:
+            return damaged;
+        case FileProblem::missing:
+            return missing;
+        case FileProblem::busy:
+            return in_use;
+        case FileProblem::outdated_read_only:
+            return outdated_read_only;
+        case FileProblem::open_elsewhere:
+            return open_elsewhere;
+        default:
+            return otherwise;
     }
 }
 

@@ -21,13 +21,13 @@ std::string label_object(int slot);
 // down. Half an inch stays free above and below the labels, 5/32 inch at each side and
 // 3/16 inch between the two columns; the rows touch.
 struct LabelSheetMeasures {
-    double paper_width = 612;   // 8.5 in
-    double paper_height = 792;  // 11 in
-    double label_width = 288;   // 4 in
-    double label_height = 72;   // 1 in
-    double top_margin = 36;     // 1/2 in
-    double side_margin = 11.25; // 5/32 in
-    double column_gap = 13.5;   // 3/16 in
+    double paper_width = 612;    // 8.5 in
+    double paper_height = 792;   // 11 in
+    double label_width = 288;    // 4 in
+    double label_height = 72;    // 1 in
+    double top_margin = 36;      // 1/2 in
+    double side_margin = 11.25;  // 5/32 in
+    double column_gap = 13.5;    // 3/16 in
     int columns = 2;
     int rows = 10;
 };

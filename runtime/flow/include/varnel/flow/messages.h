@@ -3,9 +3,9 @@
 #include <string_view>
 
 #include <varnel/event.h>
+#include <varnel/flow/module.h>
 #include <varnel/geometry.h>
 #include <varnel/host.h>
-#include <varnel/flow/module.h>
 
 // The message card UserMsgCard and the delete card DeleteCard, shown in a captionless
 // window over the current window with an icon and a sound. Each flow names the window:

@@ -6,9 +6,9 @@
 
 #include <varnel/card.h>
 #include <varnel/cardfile.h>
-#include <varnel/geometry.h>
 #include <varnel/flow/messages.h>
 #include <varnel/flow/module.h>
+#include <varnel/geometry.h>
 
 // A search by one of several fields: the person picks the field on an option card, enters
 // a value on that field's own input card, and the file is scanned from its first record

@@ -7,8 +7,8 @@
 #include <varnel/card.h>
 #include <varnel/cardfile.h>
 #include <varnel/event.h>
-#include <varnel/host.h>
 #include <varnel/flow/module.h>
+#include <varnel/host.h>
 
 // A report view: a card that shows one page of at most 20 rows of a file, with the page
 // number on it and four paging buttons. What the buttons have in common lives here: when
@@ -65,8 +65,9 @@ class PagedView {
     // Empties every row list.
     void empty_lists();
     // The " >I" loop: the record count taken again, from the first record with page
-    // number 0, none passed and none before, then page after page (lists emptied, fill_page, page number + 1, one more page
-    // before while records remain) until every record is passed. The last page stays.
+    // number 0, none passed and none before, then page after page (lists emptied, fill_page, page
+    // number + 1, one more page before while records remain) until every record is passed. The last
+    // page stays.
     void fill_pages_to_the_end(const std::function<void()>& fill_page);
 
   private:

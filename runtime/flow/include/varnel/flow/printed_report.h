@@ -6,9 +6,9 @@
 
 #include <varnel/card.h>
 #include <varnel/cardfile.h>
-#include <varnel/geometry.h>
 #include <varnel/flow/module.h>
 #include <varnel/flow/progress.h>
+#include <varnel/geometry.h>
 
 // A printed report whose pages count lines: a page header counted as 3 lines, then
 // detail, subtotal and total lines. The detail that brings the line counter to 60 is the
@@ -20,8 +20,8 @@ inline constexpr int header_lines = 3;
 inline constexpr int page_line_limit = 60;
 
 namespace print_option {
-inline constexpr int detail = 0;      // a detail line
-inline constexpr int heading = 2;     // page headers, subtotal and total lines
+inline constexpr int detail = 0;   // a detail line
+inline constexpr int heading = 2;  // page headers, subtotal and total lines
 }  // namespace print_option
 
 namespace page_mode {

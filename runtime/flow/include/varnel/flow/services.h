@@ -37,7 +37,7 @@
     X(Copy_a_File)                \
     X(Clear_a_List)
 
-#define VARNEL_SERVICES(X)  \
+#define VARNEL_SERVICES(X)    \
     VARNEL_BBXLIB_SERVICES(X) \
     VARNEL_BBXPWR_SERVICES(X)
 

@@ -36,20 +36,23 @@ namespace varnel::qt {
 // the host's to give to the default button.
 class CardView : public QWidget {
     Q_OBJECT
-public:
-    CardView(std::shared_ptr<const CardDef> def, const NumberFormat& format, QWidget* parent = nullptr);
+  public:
+    CardView(std::shared_ptr<const CardDef> def, const NumberFormat& format,
+             QWidget* parent = nullptr);
 
     const CardDef& def() const { return *def_; }
     const std::shared_ptr<const CardDef>& def_ptr() const { return def_; }
 
-    void load(const Card& card);     // the widgets show the card's values
-    void store(Card& card) const;    // every widget's value into the card
+    void load(const Card& card);   // the widgets show the card's values
+    void store(Card& card) const;  // every widget's value into the card
 
     // The widget of an object; nullptr when the card has no such object or it is hidden.
     QWidget* widget(std::string_view object) const;
     // The widget of the definition's object at index (labels too, which have no name);
     // nullptr for hidden objects.
-    QWidget* widget_at(std::size_t index) const { return index < widgets_.size() ? widgets_[index] : nullptr; }
+    QWidget* widget_at(std::size_t index) const {
+        return index < widgets_.size() ? widgets_[index] : nullptr;
+    }
     // The card's title, drawn centred at its top (nullptr when the card has none).
     QLabel* title() const { return title_; }
     // The widget that takes the keyboard for an object (a choice: its picked button).
@@ -69,10 +72,10 @@ public:
     // The card's default button, which Enter presses (nullptr when the card has none).
     QPushButton* default_button() const { return default_; }
 
-signals:
+  signals:
     void button_clicked(const QString& object);
 
-private:
+  private:
     void build(const NumberFormat& format);
     void set_tab_order();
 

@@ -41,7 +41,7 @@ namespace varnel::qt {
 // not fit ends the program with exit code 3, a script that runs out while the program
 // waits with exit code 4.
 class Driver : public HostObserver {
-public:
+  public:
     struct Arguments {
         QString script;
         QString transcript;  // "" = standard output
@@ -63,12 +63,13 @@ public:
     void register_cards(const std::string& module, CardSet& cards);
     void set_running_module(const std::string& module);  // "" = the main program
     class ModuleScope {
-    public:
+      public:
         explicit ModuleScope(const std::string& module);
         ~ModuleScope();
         ModuleScope(const ModuleScope&) = delete;
         ModuleScope& operator=(const ModuleScope&) = delete;
-    private:
+
+      private:
         std::string outer_;
     };
 
@@ -102,9 +103,10 @@ public:
     void card_placed(const PrintJob& job) override;
     void job_printed(const PrintJob& job, const std::string* problem) override;
     void help_called(bool open, const std::string& file, int context) override;
-    void message_box_shown(const std::string& caption, const std::string& text, MessageIcon icon) override;
+    void message_box_shown(const std::string& caption, const std::string& text,
+                           MessageIcon icon) override;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> d_;
     std::string problem_;

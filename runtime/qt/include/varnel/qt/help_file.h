@@ -24,7 +24,7 @@ struct HelpTopic {
 };
 
 class HelpFile {
-public:
+  public:
     static HelpFile parse(const QString& text);
     // Reads a file; nothing when it cannot be read.
     static std::optional<HelpFile> load(const QString& path);
@@ -39,7 +39,7 @@ public:
     // A topic's text without its markup.
     static QString plain_text(const HelpTopic& topic);
 
-private:
+  private:
     std::map<int, HelpTopic> topics_;
     std::vector<int> order_;
 };

@@ -39,15 +39,15 @@ const char* show_state_name(ShowState s);  // "hidden", "minimized", "normal", "
 // One menu of the main window's menu bar. Items are counted from 1 with separators
 // counted: an item "" or "-" is a separator. Texts carry their mnemonic: "New &CPR File".
 struct MenuSpec {
-    QString title;       // "&File"
+    QString title;  // "&File"
     QStringList items;
 };
 
 struct MainWindowSpec {
-    QString title;                 // "Varnel for Windows"
-    std::vector<MenuSpec> menus;   // menu m is menus[m-1]
-    QImage picture;                // the title picture, drawn at picture_rect
-    Rect picture_rect;             // in the client area (below the menu bar)
+    QString title;                // "Varnel for Windows"
+    std::vector<MenuSpec> menus;  // menu m is menus[m-1]
+    QImage picture;               // the title picture, drawn at picture_rect
+    Rect picture_rect;            // in the client area (below the menu bar)
     ShowState show = ShowState::maximized;
 };
 
@@ -55,15 +55,15 @@ struct MainWindowSpec {
 // program waits for input (the automation driver acts then). All calls come on the GUI
 // thread, in the order the things happen.
 class HostObserver {
-public:
+  public:
     enum class Wait { main_window, card_run, file_dialog, print_dialog, message_box, question };
     struct WaitInfo {
         Wait kind = Wait::main_window;
-        WindowId window = 0;         // main window or the card's window
-        Card* card = nullptr;        // card_run: the card that runs
-        CardView* view = nullptr;    // card_run: its widgets
-        QWidget* widget = nullptr;   // the window or dialog that waits
-        int filebox_kind = 0;        // file_dialog: filebox_kind
+        WindowId window = 0;        // main window or the card's window
+        Card* card = nullptr;       // card_run: the card that runs
+        CardView* view = nullptr;   // card_run: its widgets
+        QWidget* widget = nullptr;  // the window or dialog that waits
+        int filebox_kind = 0;       // file_dialog: filebox_kind
     };
 
     virtual ~HostObserver() = default;
@@ -87,7 +87,9 @@ public:
     virtual void sound_waited() {}
     virtual void sound_ejected() {}
     virtual void beeped() {}
-    virtual void focus_requested(const Card& card, const std::string& object) { (void)card, (void)object; }
+    virtual void focus_requested(const Card& card, const std::string& object) {
+        (void)card, (void)object;
+    }
     // answer is nullptr when the dialog was cancelled.
     virtual void filebox_answered(int kind, const std::string& title, const std::string& mask,
                                   const std::string* answer) {
@@ -98,11 +100,14 @@ public:
     // problem is nullptr when it was printed, else why it could not be.
     virtual void job_started(const PrintJob& job) { (void)job; }
     virtual void card_placed(const PrintJob& job) { (void)job; }
-    virtual void job_printed(const PrintJob& job, const std::string* problem) { (void)job, (void)problem; }
+    virtual void job_printed(const PrintJob& job, const std::string* problem) {
+        (void)job, (void)problem;
+    }
     virtual void help_called(bool open, const std::string& file, int context) {
         (void)open, (void)file, (void)context;
     }
-    virtual void message_box_shown(const std::string& caption, const std::string& text, MessageIcon icon) {
+    virtual void message_box_shown(const std::string& caption, const std::string& text,
+                                   MessageIcon icon) {
         (void)caption, (void)text, (void)icon;
     }
 };
@@ -118,12 +123,12 @@ public:
 //
 // Card windows are top-level windows above their parent; while a card runs, its window
 // is modal (a click on any other window of the program beeps and is ignored) and the run
-// ends on a button click, the close box or Esc; Enter presses the card's default button. F1 anywhere in the
-// program (main window, card windows, file and print dialogs, open menus) is taken and
-// handed to the help handler as soon as the event loop runs.
+// ends on a button click, the close box or Esc; Enter presses the card's default button. F1
+// anywhere in the program (main window, card windows, file and print dialogs, open menus) is taken
+// and handed to the help handler as soon as the event loop runs.
 class QtHost : public QObject, public Host {
     Q_OBJECT
-public:
+  public:
     explicit QtHost(QObject* parent = nullptr);
     ~QtHost() override;
 
@@ -140,7 +145,7 @@ public:
     WindowId create_main_window(const MainWindowSpec& spec);
     void close_main_window();
     QMainWindow* main_window() const;
-    QMenu* menu(int m) const;              // from 1
+    QMenu* menu(int m) const;                  // from 1
     QAction* menu_action(int m, int i) const;  // from 1, separators counted
 
     // Called (through the event loop) for every F1 the program receives.
@@ -151,12 +156,12 @@ public:
     HostObserver* observer() const { return observer_; }
 
     // For the driver and tests.
-    QWidget* window_widget(WindowId id) const;      // the main window or a card window
-    CardView* card_view(WindowId id) const;         // the card shown last in a card window
+    QWidget* window_widget(WindowId id) const;  // the main window or a card window
+    CardView* card_view(WindowId id) const;     // the card shown last in a card window
     WindowId running_window() const { return run_ ? run_->window : 0; }
     Card* running_card() const { return run_ ? run_->card : nullptr; }
     CardView* running_view() const { return run_ ? run_->view : nullptr; }
-    void sync_running_card();  // the running card's values from its widgets, now
+    void sync_running_card();      // the running card's values from its widgets, now
     QWidget* help_viewer() const;  // its window (Back, Forward, Contents, search, the page)
     QPrinter* printer() const { return printer_.get(); }
 
@@ -179,13 +184,14 @@ public:
     void beep() override;
     void open_help(const std::string& file, int context, WindowId owner) override;
     void close_help(const std::string& file) override;
-    void message_box(const std::string& caption, const std::string& text, MessageIcon icon) override;
+    void message_box(const std::string& caption, const std::string& text,
+                     MessageIcon icon) override;
     void focus_requested(const Card& card, const std::string& object) override;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private:
+  private:
     friend class CardWindow;
     friend class MainWindow;
     struct Run {
@@ -202,7 +208,7 @@ private:
     CardView* view_for(CardWindow* w, const Card& card);
     void end_run(const Event& e);
     void end_main_wait(const Event& e);
-    bool close_requested(WindowId id);   // a close box was pressed; true when it was taken
+    bool close_requested(WindowId id);  // a close box was pressed; true when it was taken
     void post_help_request();
     void place_help(QWidget* viewer);
     static void keep_on_screen(QWidget* window);
@@ -229,9 +235,9 @@ private:
 
     std::unique_ptr<QPrinter> printer_;
     bool printer_chosen_ = false;
-    QString last_printer_;                      // the printer chosen last ("" = a PDF file)
-    QString last_pdf_;                          // the PDF file chosen last, offered again
-    bool job_open_ = false;                     // from print_started to print
+    QString last_printer_;                         // the printer chosen last ("" = a PDF file)
+    QString last_pdf_;                             // the PDF file chosen last, offered again
+    bool job_open_ = false;                        // from print_started to print
     std::vector<QPointer<CardWindow>> lingering_;  // progress windows kept up for the job
     QElapsedTimer drawn_lately_;
 

@@ -9,10 +9,10 @@ namespace varnel::qt {
 // One line of an automation script: an action and its arguments. Tokens are separated by
 // blanks; a token with blanks is written in double quotes, with \" and \\ as escapes.
 struct ScriptAction {
-    int line = 0;                     // from 1
-    std::string verb;                 // "menu", "click", "type", ...
+    int line = 0;      // from 1
+    std::string verb;  // "menu", "click", "type", ...
     std::vector<std::string> args;
-    std::string problem;              // why the line cannot be an action ("" when it can)
+    std::string problem;  // why the line cannot be an action ("" when it can)
 };
 
 // Parses a script. Blank lines and lines whose first non-blank character is '#' give no
