@@ -4,7 +4,7 @@
 #   tools/install-deps.sh screenshots   also the window manager and ImageMagick of tools/screenshots.sh
 set -euo pipefail
 packages=(
-    g++ cmake ninja-build pkg-config
+    g++ cmake ninja-build pkg-config clang-format
     libsqlite3-dev sqlite3 nlohmann-json3-dev
     qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev libcups2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
