@@ -2,8 +2,6 @@
 // (a list of child names to search), a payment file and the date the statement runs
 // through; the statement is then shown twenty lines a page, and can be printed or saved as
 // CSV. Nothing is written to either file: both are opened to be read and closed again.
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -11,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <varnel/atomic_file.h>
 #include <varnel/cardfile.h>
 #include <varnel/embedded_cards.h>
 #include <varnel/flow/binding.h>
@@ -281,28 +280,8 @@ class StatementView {
         if (m.bbx.Filebox(filebox_kind::save_as, "Save Statement As...", "*.csv", name_capacity,
                           path, current_window()) == status::cancelled)
             return;
-        tell(write_file(path, statement_csv(s_)) ? message::csv_saved : message::csv_not_saved);
-    }
-
-    // Written under a temporary name, synced, then renamed, so that a failed save leaves
-    // no half file and an earlier file of that name whole.
-    static bool write_file(const std::string& path, const std::string& text) {
-        const std::string temp = path + ".saving";
-        const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0) return false;
-        bool ok = true;
-        for (std::size_t done = 0; ok && done < text.size();) {
-            const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-            if (n < 0)
-                ok = false;
-            else
-                done += static_cast<std::size_t>(n);
-        }
-        ok = ::fsync(fd) == 0 && ok;
-        ok = ::close(fd) == 0 && ok;
-        if (ok) ok = ::rename(temp.c_str(), path.c_str()) == 0;
-        if (!ok) ::unlink(temp.c_str());
-        return ok;
+        tell(write_file_atomically(path, statement_csv(s_)).empty() ? message::csv_saved
+                                                                    : message::csv_not_saved);
     }
 
     const Statement& s_;

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include <varnel/atomic_file.h>
+
+using namespace varnel;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Folder {
+    fs::path dir;
+    Folder() {
+        char tmpl[] = "/tmp/varnel-atomic-XXXXXX";
+        dir = ::mkdtemp(tmpl);
+    }
+    ~Folder() { fs::remove_all(dir); }
+    std::string at(const char* name) const { return (dir / name).string(); }
+    std::vector<std::string> names() const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+std::string content(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void put(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+}  // namespace
+
+TEST(AtomicFile, ReplacesTheTargetWholeAndLeavesNothingBeside) {
+    Folder f;
+    put(f.at("out.csv"), "old");
+    EXPECT_EQ(write_file_atomically(f.at("out.csv"), "new,text\r\n"), "");
+    EXPECT_EQ(content(f.at("out.csv")), "new,text\r\n");
+    EXPECT_EQ(f.names(), std::vector<std::string>{"out.csv"});
+}
+
+TEST(AtomicFile, AnUncommittedOrFailedWriteLeavesTheTargetAsItWas) {
+    Folder f;
+    put(f.at("out.csv"), "old");
+    {
+        AtomicFile out(f.at("out.csv"));
+        ASSERT_TRUE(out.write("half"));
+    }  // never committed
+    EXPECT_EQ(content(f.at("out.csv")), "old");
+    EXPECT_EQ(f.names(), std::vector<std::string>{"out.csv"});
+
+    fs::create_directory(f.at("folder"));
+    const std::string why = write_file_atomically(f.at("folder"), "x");
+    EXPECT_NE(why.find("is a folder"), std::string::npos) << why;
+    EXPECT_TRUE(fs::is_directory(f.at("folder")));
+
+    const std::string missing = write_file_atomically(f.at("no/such/out.csv"), "x");
+    EXPECT_NE(missing.find("cannot be written"), std::string::npos) << missing;
+}
+
+TEST(AtomicFile, ALinkAtTheTargetIsReplacedNotWrittenThrough) {
+    Folder f;
+    put(f.at("elsewhere"), "precious");
+    fs::create_symlink(f.at("elsewhere"), f.at("out.csv"));
+    EXPECT_EQ(write_file_atomically(f.at("out.csv"), "csv"), "");
+    EXPECT_EQ(content(f.at("elsewhere")), "precious");
+    EXPECT_FALSE(fs::is_symlink(f.at("out.csv")));
+    EXPECT_EQ(content(f.at("out.csv")), "csv");
+}
+
+TEST(AtomicFile, TheNewFileTakesTheUmaskAndNeverAWiderMode) {
+    Folder f;
+    const mode_t old = ::umask(077);
+    EXPECT_EQ(write_file_atomically(f.at("private"), "ssn"), "");
+    EXPECT_EQ(write_file_atomically(f.at("narrow"), "x", 0640), "");
+    ::umask(022);
+    EXPECT_EQ(write_file_atomically(f.at("shared"), "x", 0600), "");
+    ::umask(old);
+    EXPECT_EQ(fs::status(f.at("private")).permissions() & fs::perms::all, fs::perms(0600));
+    EXPECT_EQ(fs::status(f.at("narrow")).permissions() & fs::perms::all, fs::perms(0600));
+    EXPECT_EQ(fs::status(f.at("shared")).permissions() & fs::perms::all, fs::perms(0600));
+}
