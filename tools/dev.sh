@@ -9,6 +9,8 @@
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VARNEL_BUILD_DIR:-$here/build}"
+# How many compile and test jobs run at once (VARNEL_JOBS, else every processor).
+jobs="${VARNEL_JOBS:-$(nproc)}"
 
 if [ "${1:-}" = fuzz ]; then
     "$here/tools/install-deps.sh" fuzz
@@ -18,7 +20,7 @@ fi
 
 configure_and_build() {
     cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${VARNEL_BUILD_TYPE:-RelWithDebInfo}" "$@"
-    cmake --build "$build" --parallel "$(nproc)"
+    cmake --build "$build" --parallel "$jobs"
 }
 
 case "${1:-}" in
@@ -34,7 +36,7 @@ run)
 test)
     configure_and_build -DVARNEL_WERROR=ON
     cd "$build"
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+    QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$jobs" --timeout 600
     ;;
 sanitize)
     build="${VARNEL_BUILD_DIR:-$here/build-sanitize}"
@@ -42,13 +44,13 @@ sanitize)
     cd "$build"
     QT_QPA_PLATFORM=offscreen ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" \
         LSAN_OPTIONS="suppressions=$here/tools/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
-        ctest --output-on-failure --parallel "$(nproc)" --timeout 1200
+        ctest --output-on-failure --parallel "$jobs" --timeout 1200
     ;;
 fuzz)
     fuzz_build="${VARNEL_FUZZ_BUILD_DIR:-$here/build-fuzz}"
     cmake -S "$here" -B "$fuzz_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_CXX_COMPILER=clang++ -DVARNEL_FUZZ=ON -DVARNEL_GUI=OFF -DVARNEL_BENCH=OFF
-    cmake --build "$fuzz_build" --parallel "$(nproc)" \
+    cmake --build "$fuzz_build" --parallel "$jobs" \
         --target varnel_open_fuzz varnel_card_fuzz varnel_script_fuzz
     cd "$fuzz_build"
     ctest --output-on-failure -L fuzz
