@@ -1,5 +1,5 @@
-// The payee information report over 10k and 100k cases beside the same work done with raw
-// SQLite in the same run:
+// The payee information report over 10k, 100k and 1M cases beside the same work done with
+// raw SQLite in the same run:
 //
 //   InfoReportOpen      the file dialog answered, the case file opened and sorted by payee
 //                       name, today's date and the file name on the view, page 1 filled
@@ -10,9 +10,10 @@
 // dialog and clicks the exit button); the part not measured is paused. The file starts in
 // child-name order and every run leaves it so, so each iteration does both full sorts.
 // The raw baseline keeps the same records in a plain table with an order column and an
-// index on the child's name, with the same durability settings: it opens the database,
-// renumbers the order column by payee name in one transaction, reads the first 20 rows,
-// then renumbers it by child name and closes.
+// index on each name (case_files.h), with the same durability settings: it opens the
+// database and reads the first 20 rows in payee-name order (then file order) through the
+// payee index, without changing the file; leaving is closing it, as nothing needs to be
+// put back.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -92,31 +93,15 @@ void InfoReportSortBack_Flow(benchmark::State& state) {
     run_flow(state, Part::sort_back);
 }
 
-// The raw baseline's order column renumbered by one name, as one transaction.
-void raw_sort(Raw& raw, sqlite3_stmt* sort) {
-    check(sqlite3_exec(raw.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), raw.db, "begin");
-    check(sqlite3_step(sort), raw.db, "sort");
-    sqlite3_reset(sort);
-    check(sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr), raw.db, "commit");
-}
-
 void run_raw(benchmark::State& state, Part part) {
     const Dataset d = files().copy(state.range(0), "raw");
-    const char* by_payee =
-        "UPDATE cases SET pos = o.rn * 1024 FROM (SELECT id, row_number() OVER "
-        "(ORDER BY payee COLLATE NOCASE, pos, id) AS rn FROM cases) AS o WHERE cases.id = o.id";
-    const char* by_child =
-        "UPDATE cases SET pos = o.rn * 1024 FROM (SELECT id, row_number() OVER "
-        "(ORDER BY child COLLATE NOCASE, pos, id) AS rn FROM cases) AS o WHERE cases.id = o.id";
     long rows = 0;
     for (auto _ : state) {
         if (part == Part::sort_back) state.PauseTiming();
         {
             Raw raw(d.raw);
-            sqlite3_stmt* payee = raw.prepare(by_payee);
-            sqlite3_stmt* child = raw.prepare(by_child);
-            sqlite3_stmt* page = raw.prepare("SELECT * FROM cases ORDER BY pos LIMIT 20");
-            raw_sort(raw, payee);
+            sqlite3_stmt* page =
+                raw.prepare("SELECT * FROM cases ORDER BY payee COLLATE NOCASE, pos, id LIMIT 20");
             rows = 0;
             while (sqlite3_step(page) == SQLITE_ROW) {
                 for (int c = 2; c < 22; ++c) benchmark::DoNotOptimize(sqlite3_column_text(page, c));
@@ -127,9 +112,6 @@ void run_raw(benchmark::State& state, Part part) {
                 state.PauseTiming();
             else
                 state.ResumeTiming();
-            raw_sort(raw, child);
-            sqlite3_finalize(payee);
-            sqlite3_finalize(child);
         }
         if (part == Part::open) state.ResumeTiming();
     }
@@ -143,7 +125,7 @@ void InfoReportSortBack_RawSqlite(benchmark::State& state) {
     run_raw(state, Part::sort_back);
 }
 
-#define VARNEL_SIZES ->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
+#define VARNEL_SIZES ->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
 
 BENCHMARK(InfoReportOpen_Flow) VARNEL_SIZES;
 BENCHMARK(InfoReportOpen_RawSqlite) VARNEL_SIZES;
