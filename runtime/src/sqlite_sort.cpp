@@ -234,7 +234,7 @@ void SqliteStore::move_into_place(const std::vector<int>& keys, Id id) {
 
 void SqliteStore::sort(const std::vector<std::string>& names) {
     check_open();
-    release();  // a write takes the file lock for itself
+    end_reading();  // a write takes the file lock for itself
     std::vector<int> keys;
     for (const std::string& name : names) {
         int found = -1;
@@ -255,6 +255,7 @@ void SqliteStore::sort(const std::vector<std::string>& names) {
     std::string wanted = encode_keys(keys);
     try {
         Transaction tx(db_);
+        const CleanWrite before = clean_before_write();
         SortState state = load_sort_state();
         if (state.keys == wanted && state.misplaced == end) {
             last_sort_path_ = SortPath::kept;
@@ -268,6 +269,7 @@ void SqliteStore::sort(const std::vector<std::string>& names) {
             last_sort_path_ = SortPath::full;
         }
         save_sort_state(SortState{wanted, end});
+        keep_clean(before, true);
         tx.commit();
     } catch (const SqliteError& e) {
         rethrow(e, "sorting it");

@@ -8,9 +8,12 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
+#include "checked_files.h"
+#include "sqlite_clean.h"
 #include "sqlite_connection.h"
 #include "sqlite_schema.h"
 #include "sqlite_statements.h"
@@ -42,18 +45,24 @@ std::string records_of(const CardDef& def) {
 
 // ---------------------------------------------------------------------------------------
 
-SqliteStore::SqliteStore(std::string path, CardName card, std::vector<StoredField> fields)
+SqliteStore::SqliteStore(std::string path, CardName card, std::vector<StoredField> fields,
+                         std::vector<IndexFields> indexes)
     : path_(std::move(path)),
       card_(std::move(card.name)),
       records_(std::move(card.records)),
-      fields_(std::move(fields)) {}
+      fields_(std::move(fields)),
+      indexes_(std::move(indexes)) {}
 
 SqliteStore::~SqliteStore() {
     close();
 }
 
 void SqliteStore::close() {
-    release();
+    if (db_.is_open() && st_) {
+        release();
+        save_checked_files();
+    }
+    end_reading();
     queries_.reset();
     st_.reset();
     db_.close();
@@ -79,7 +88,13 @@ void SqliteStore::begin_reading() {
 }
 
 void SqliteStore::release() {
+    remember_state();
+    end_reading();
+}
+
+void SqliteStore::end_reading() {
     prefetched_id_ = end;
+    clean_ = Clean::unknown;
     if (walk_at_ != end) {
         walk_at_ = end;
         if (st_) st_->walk.reset();
@@ -102,8 +117,9 @@ void SqliteStore::rethrow(const SqliteError& e, const char* doing) const {
 }
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, const CardName& card,
-                                               const std::vector<StoredField>& fields) {
-    std::unique_ptr<SqliteStore> store(new SqliteStore(path, card, fields));
+                                               const std::vector<StoredField>& fields,
+                                               const std::vector<IndexFields>& indexes) {
+    std::unique_ptr<SqliteStore> store(new SqliteStore(path, card, fields, indexes));
     store->open_existing(OpenMark{});
     return store;
 }
@@ -138,8 +154,7 @@ void SqliteStore::open_existing(OpenMark mark) {
 
         // Nothing but the integrity check and the header fields is read before the
         // schema has been matched exactly.
-        std::string check = db_.query_text("PRAGMA quick_check(1)");
-        if (check != "ok") throw damaged;
+        check_whole_file();
         if (db_.query_int("PRAGMA application_id") != application_id) throw not_ours;
         std::int64_t version = db_.query_int("PRAGMA user_version");
         if (version > cardfile_format_version) {
@@ -147,8 +162,19 @@ void SqliteStore::open_existing(OpenMark mark) {
                              FileProblem::newer_format);
         }
         if (version < 1) throw not_ours;
-        if (version < cardfile_format_version) upgrade(static_cast<int>(version));
-        check_file(cardfile_format_version);
+        format_ = cardfile_format_version;
+        if (version < cardfile_format_version) {
+            try {
+                upgrade(static_cast<int>(version));
+            } catch (const StoreError& e) {
+                // A file of format 2 that cannot be written is read as it is: it only lacks
+                // the indexes, which nothing but speed needs.
+                if (e.problem() != FileProblem::outdated_read_only || version < 2) throw;
+                format_ = static_cast<int>(version);
+            }
+        }
+        check_file(format_);
+        if (open_check_ == OpenCheck::full) mark_clean_if_so();
         // No replace of this name can be going on while it is marked open here.
         remove_leftovers(path_);
 
@@ -166,8 +192,106 @@ void SqliteStore::open_existing(OpenMark mark) {
     }
 }
 
+// The check of the whole file that an open makes, in one read transaction with the look
+// at the file's state: skipped when the memory of checked files knows the file sound in
+// exactly this state. SQLite's data version, taken in the same transaction, tells later
+// whether another program has written the file since.
+void SqliteStore::check_whole_file() {
+    db_.exec("BEGIN");
+    try {
+        db_.query_int("PRAGMA application_id");  // takes the file's lock, reads its header
+        const std::optional<FileState> state = file_state(path_, db_.change_counter());
+        if (state && checked_before(*state)) {
+            open_check_ = OpenCheck::remembered;
+        } else {
+            if (db_.query_text("PRAGMA quick_check(1)") != "ok")
+                throw StoreError(say(path_, "is damaged and cannot be opened."),
+                                 FileProblem::damaged);
+            open_check_ = OpenCheck::full;
+            if (state) remember_checked(*state);
+        }
+        checked_version_ = db_.query_int("PRAGMA data_version");
+        state_told_ = false;
+        db_.exec("COMMIT");
+    } catch (...) {
+        try {
+            db_.exec("ROLLBACK");
+        } catch (const SqliteError&) {
+        }
+        throw;
+    }
+}
+
+// When only this program has written the file since it was known sound, the memory of
+// checked files learns how it now stands, so that the next open need not check it again.
+void SqliteStore::remember_state() {
+    if (checked_version_ < 0 || state_told_ || !db_.is_open()) return;
+    const bool was_reading = reading_;
+    try {
+        begin_reading();
+        db_.query_int("PRAGMA application_id");  // the file's lock, should nothing hold it yet
+        if (db_.query_int("PRAGMA data_version") != checked_version_) {
+            checked_version_ = -1;  // another program wrote it: the next open checks it
+        } else if (const auto state = file_state(path_, db_.change_counter())) {
+            state_told_ = remember_checked(*state);
+        }
+    } catch (const StoreError&) {
+        // Nothing is remembered; the next open checks the whole file.
+    }
+    if (!was_reading) end_reading();
+}
+
+// After a check of the whole file: a file whose records are all clean but whose mark does
+// not say so (another program wrote it) is marked again. A file that cannot be written
+// now (read-only, busy) is left as it is: its queries read every record.
+void SqliteStore::mark_clean_if_so() {
+    if (format_ < 3 || in_file_.empty() || db_.readonly()) return;
+    try {
+        Transaction tx(db_);
+        const CleanWrite before = clean_before_write();
+        if (!before.held && indexed_fields_clean(db_, fields_, in_file_))
+            set_clean_mark(db_, before.counter);
+        tx.commit();
+    } catch (const SqliteError&) {
+    }
+}
+
+bool SqliteStore::clean() {
+    check_open();
+    if (in_file_.empty()) return false;
+    if (clean_ == Clean::unknown) {
+        begin_reading();
+        try {
+            clean_ = clean_mark_holds(db_) ? Clean::yes : Clean::no;
+        } catch (const SqliteError& e) {
+            rethrow(e, "reading it");
+        }
+    }
+    return clean_ == Clean::yes;
+}
+
+SqliteStore::CleanWrite SqliteStore::clean_before_write() {
+    if (format_ < 3) return {};
+    return CleanWrite{clean_mark_holds(db_), db_.change_counter()};
+}
+
+void SqliteStore::keep_clean(const CleanWrite& before, bool values_clean) {
+    if (before.held && values_clean) set_clean_mark(db_, before.counter);
+    state_told_ = false;
+}
+
+bool SqliteStore::values_clean(const std::vector<Value>& values) const {
+    for (const IndexFields& index : in_file_)
+        for (const int f : index) {
+            const auto i = static_cast<std::size_t>(f);
+            if (i >= values.size() || !clean_value(fields_[i], values[i])) return false;
+        }
+    return true;
+}
+
 std::unique_ptr<SqliteStore> SqliteStore::create(const std::string& path, const CardName& card,
-                                                 const std::vector<StoredField>& fields) {
+                                                 const std::vector<StoredField>& fields,
+                                                 const std::vector<IndexFields>& indexes) {
     if (path.empty()) throw StoreError("No file name was given.");
     const std::string cannot = say(path, "cannot be created");
     std::string folder = folder_of(path);
@@ -197,7 +321,7 @@ std::unique_ptr<SqliteStore> SqliteStore::create(const std::string& path, const 
         Database db(temp, sqlite::open_flag::readwrite | sqlite::open_flag::create |
                               sqlite::open_flag::nofollow);
         harden(db);
-        write_schema(db, card, fields);
+        write_schema(db, card, fields, indexes);
         db.close();
     } catch (const SqliteError& e) {
         remove_temp();
@@ -221,7 +345,7 @@ std::unique_ptr<SqliteStore> SqliteStore::create(const std::string& path, const 
     }
     fsync_path(folder, true);
     mark.keep_open();
-    std::unique_ptr<SqliteStore> store(new SqliteStore(path, card, fields));
+    std::unique_ptr<SqliteStore> store(new SqliteStore(path, card, fields, indexes));
     store->open_existing(std::move(mark));
     return store;
 }
@@ -467,9 +591,10 @@ std::int64_t SqliteStore::top_position(std::int64_t room) {
 
 CardfileStore::Id SqliteStore::add(const std::vector<Value>& values, Seen* seen) {
     check_open();
-    release();  // a write takes the file lock for itself
+    end_reading();  // a write takes the file lock for itself
     try {
         Transaction tx(db_);
+        const CleanWrite before = clean_before_write();
         const std::int64_t pos = top_position(1) + gap;
         Statement& st = st_->insert;
         st.bind(1, pos);
@@ -477,6 +602,7 @@ CardfileStore::Id SqliteStore::add(const std::vector<Value>& values, Seen* seen)
         st.run();
         Id id = db_.last_insert_id();
         note_written(id);
+        keep_clean(before, values_clean(values));
         tx.commit();
         if (seen) *seen = Seen{1, pos};
         return id;
@@ -487,9 +613,11 @@ CardfileStore::Id SqliteStore::add(const std::vector<Value>& values, Seen* seen)
 
 CardfileStore::Id SqliteStore::add_batch(const std::vector<std::vector<Value>>& records) {
     check_open();
-    release();  // a write takes the file lock for itself
+    end_reading();  // a write takes the file lock for itself
     try {
         Transaction tx(db_);
+        const CleanWrite before = clean_before_write();
+        bool clean = true;
         std::int64_t pos = top_position(static_cast<std::int64_t>(records.size()));
         Id id = end;
         Statement& st = st_->insert;
@@ -499,7 +627,9 @@ CardfileStore::Id SqliteStore::add_batch(const std::vector<std::vector<Value>>& 
             bind_fields(st, values, 2);
             st.run();
             id = db_.last_insert_id();
+            clean = clean && values_clean(values);
         }
+        keep_clean(before, clean);
         if (records.size() == 1) {
             note_written(id);
         } else if (!records.empty()) {
@@ -534,9 +664,10 @@ void SqliteStore::refuse(Id id, const Seen& seen) {
 
 CardfileStore::Seen SqliteStore::change(Id id, const std::vector<Value>& values, const Seen& seen) {
     check_open();
-    release();  // a write takes the file lock for itself
+    end_reading();  // a write takes the file lock for itself
     try {
         Transaction tx(db_);
+        const CleanWrite before = clean_before_write();
         Seen after{next_version(seen.version), seen.place};
         Statement& st = st_->update;
         st.bind(1, id).bind(2, after.version);
@@ -548,6 +679,7 @@ CardfileStore::Seen SqliteStore::change(Id id, const std::vector<Value>& values,
         if (st_->own_pos.step()) after.place = st_->own_pos.column_int(0);
         st_->own_pos.reset();
         note_written(id);
+        keep_clean(before, values_clean(values));
         tx.commit();
         return after;
     } catch (const SqliteError& e) {
@@ -557,9 +689,10 @@ CardfileStore::Seen SqliteStore::change(Id id, const std::vector<Value>& values,
 
 void SqliteStore::remove(Id id, const Seen& seen) {
     check_open();
-    release();  // a write takes the file lock for itself
+    end_reading();  // a write takes the file lock for itself
     try {
         Transaction tx(db_);
+        const CleanWrite before = clean_before_write();
         Statement& st = st_->remove;
         st.bind(1, id).bind(2, seen.version);
         st.run();
@@ -569,6 +702,7 @@ void SqliteStore::remove(Id id, const Seen& seen) {
             state.misplaced = end;
             save_sort_state(state);
         }
+        keep_clean(before, true);
         tx.commit();
     } catch (const SqliteError& e) {
         rethrow(e, "deleting the record");
@@ -577,13 +711,29 @@ void SqliteStore::remove(Id id, const Seen& seen) {
 
 void SqliteStore::compact() {
     check_open();
-    release();  // a write takes the file lock for itself
+    end_reading();  // a write takes the file lock for itself
     // VACUUM builds the compacted copy in an attached temporary database; attaching is
     // allowed for just that long.
+    // The clean mark is kept when no other program writes between the look at it and the
+    // new mark after the VACUUM, which SQLite's data version tells.
+    CleanWrite before;
+    std::int64_t version = 0;
     db_.limit(sqlite::limit_id::attached, 1);
     try {
+        {
+            Transaction look(db_);
+            before = clean_before_write();
+            version = db_.query_int("PRAGMA data_version");
+            look.commit();
+        }
         db_.exec("VACUUM");
         db_.limit(sqlite::limit_id::attached, 0);
+        Transaction tx(db_);
+        const CleanWrite after = clean_before_write();
+        if (before.held && db_.query_int("PRAGMA data_version") == version)
+            set_clean_mark(db_, after.counter);
+        state_told_ = false;
+        tx.commit();
     } catch (const SqliteError& e) {
         db_.limit(sqlite::limit_id::attached, 0);
         rethrow(e, "compacting it");

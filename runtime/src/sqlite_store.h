@@ -7,11 +7,23 @@
 //            order, with gaps), ver (the record's version, raised by every change),
 //            f1..fN (one per field)
 //   records_by_pos  the index that file order is read through
+//   records_by_f3, records_by_f7_f6, ...  from format 3 on, an index for each list of fields
+//            the card names (its searches, views and reports): texts by SQLite's NOCASE,
+//            month-day-year dates by their date key, numbers as they are. Built-in
+//            collations and functions only, so that any SQLite program can write the file.
 //   sqlite_sequence SQLite's own: the highest id ever given
 // The header also carries the format version (PRAGMA user_version) and our
 // application id, so that the sqlite3 tool and file(1) can tell what the file is.
-// Format 1 had neither AUTOINCREMENT nor ver; such a file is brought up to format 2 when
-// it is opened, in one transaction.
+// Format 1 had neither AUTOINCREMENT nor ver, format 2 no indexes but the order's; such a
+// file is brought up to date when it is opened, in one transaction. A read-only file of
+// format 2 is read as it is, without the indexes.
+//
+// The clean mark (meta clean_counter) says that every indexed field of every record holds
+// what the card would hold for it, so that an index answers exactly what a pass reading
+// every record into the card would: it is the header's change counter as the program's
+// own last write left it. Every write of the program that stores only such values keeps
+// it; a write of any other program raises the counter past it, and the queries then read
+// every record until the program has checked the file again.
 
 #include <cstdint>
 #include <memory>
@@ -27,13 +39,19 @@
 
 namespace varnel {
 
+struct IndexPlan;  // sqlite_plan.h
+
 // A record field as the store sees it: the card's data object in card order.
 struct StoredField {
     std::string name;
     Kind kind = Kind::text;  // text, real, long_int, short_int or choice
     int size = 0;            // texts: most characters
     std::string mask;        // texts: "" or the entry mask
+    int choices = 0;         // choices: how many
 };
+
+// The fields of an index of the records table (storage order, from 0), main field first.
+using IndexFields = std::vector<int>;
 
 // How the sort compares a field.
 enum class SortRule { text, date, number };
@@ -57,12 +75,14 @@ class SqliteStore final : public CardfileStore {
     // Opens an existing cardfile of the card with these fields. Throws StoreError with a
     // sentence naming the file when it is not such a cardfile.
     static std::unique_ptr<SqliteStore> open(const std::string& path, const CardName& card,
-                                             const std::vector<StoredField>& fields);
+                                             const std::vector<StoredField>& fields,
+                                             const std::vector<IndexFields>& indexes = {});
     // Makes a new empty cardfile, replacing a file of that name, then opens it. The new
     // file is built under a temporary name and renamed into place; it keeps what its
     // records are called.
     static std::unique_ptr<SqliteStore> create(const std::string& path, const CardName& card,
-                                               const std::vector<StoredField>& fields);
+                                               const std::vector<StoredField>& fields,
+                                               const std::vector<IndexFields>& indexes = {});
 
     ~SqliteStore() override;
 
@@ -102,9 +122,16 @@ class SqliteStore final : public CardfileStore {
     enum class SortPath { none, kept, moved_one, full };
     SortPath last_sort_path() const { return last_sort_path_; }
     const std::string& path() const { return path_; }
+    // The indexes the file has (format 3 on), and whether the clean mark holds now.
+    const std::vector<IndexFields>& indexes_in_file() const { return in_file_; }
+    bool clean();
+    // What the last open did about the check of the whole file, for tests.
+    enum class OpenCheck { full, remembered };
+    OpenCheck last_open_check() const { return open_check_; }
 
   private:
-    SqliteStore(std::string path, CardName card, std::vector<StoredField> fields);
+    SqliteStore(std::string path, CardName card, std::vector<StoredField> fields,
+                std::vector<IndexFields> indexes);
 
     struct Statements;
     struct Queries;  // sqlite_queries.cpp
@@ -119,7 +146,8 @@ class SqliteStore final : public CardfileStore {
 
     // Opens the file at path_, holding mark (or, when it holds none, a new open mark).
     void open_existing(OpenMark mark);
-    // Checks that the file is exactly a cardfile of format version of this card.
+    // Checks that the file is exactly a cardfile of format version of this card, and notes
+    // the indexes it has.
     void check_file(int version);
     void upgrade(int version);
     void prepare();
@@ -137,15 +165,43 @@ class SqliteStore final : public CardfileStore {
     void bind_fields(sqlite::Statement& st, const std::vector<Value>& fields, int first);
     void check_open();  // also forgets the prefetched record
     void begin_reading();
+    void end_reading();  // release() without telling the memory of checked files
     std::vector<Value> row_values(const sqlite::Statement& st, int first) const;
     Id land(sqlite::Statement& st);  // steps a move, keeping the record it lands on
     [[noreturn]] void rethrow(const sqlite::SqliteError& e, const char* doing) const;
     std::string say_unreadable() const;
 
+    // Writes (sqlite_store.cpp): inside the write transaction, before anything is written,
+    // whether the clean mark holds; before its commit, the mark kept when it did and the
+    // values written are clean.
+    struct CleanWrite {
+        bool held = false;
+        std::uint32_t counter = 0;
+    };
+    CleanWrite clean_before_write();
+    void keep_clean(const CleanWrite& before, bool values_clean);
+    bool values_clean(const std::vector<Value>& values) const;
+    // The open's check of the whole file, unless this state of it passed before.
+    void check_whole_file();
+    void mark_clean_if_so();
+    // How a test is answered through the file's indexes, when they answer as the card would.
+    IndexPlan plan(const RecordTest& test);
+    // Tells the memory of checked files how the file now stands when only this program
+    // wrote it since it was checked (checked_files.h).
+    void remember_state();
+
     std::string path_;
     std::string card_;
     std::string records_;  // what the card's records are called
     std::vector<StoredField> fields_;
+    std::vector<IndexFields> indexes_;  // the card's
+    std::vector<IndexFields> in_file_;  // the file's
+    int format_ = 0;                    // the file's format version once open
+    enum class Clean { unknown, yes, no };
+    Clean clean_ = Clean::unknown;  // within the read snapshot
+    OpenCheck open_check_ = OpenCheck::full;
+    std::int64_t checked_version_ = -1;  // PRAGMA data_version when the file was last known sound
+    bool state_told_ = false;            // the memory knows the file as it now stands
     OpenMark mark_;  // held from before the database opens until after it closes
     sqlite::Database db_;
     std::unique_ptr<Statements> st_;
@@ -170,6 +226,8 @@ std::string stored_text(std::string s);
 
 // The fields of a card's cardfile: its data objects in card order (cardfile.cpp).
 std::vector<StoredField> stored_fields(const CardDef& def);
+// The indexes a card's cardfile keeps (cardfile.cpp).
+std::vector<IndexFields> stored_indexes(const CardDef& def);
 
 // What the records of a card are called: its own wording ("case records"), else
 // "records of <card>".

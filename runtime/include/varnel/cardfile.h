@@ -268,7 +268,7 @@ void release_cardfiles();
 
 // The current format version written into new cardfiles. Files of older versions are
 // brought up to it when they are opened.
-inline constexpr int cardfile_format_version = 2;
+inline constexpr int cardfile_format_version = 3;
 
 // How long an operation waits for a file that another program holds busy before it
 // gives up and says so: 3000 ms, or VARNEL_BUSY_WAIT_MS from the environment. Tests set
