@@ -203,15 +203,15 @@ void SqliteStore::check_whole_file() {
         const std::optional<FileState> state = file_state(path_, db_.change_counter());
         if (state && checked_before(*state)) {
             open_check_ = OpenCheck::remembered;
+            state_told_ = true;
         } else {
             if (db_.query_text("PRAGMA quick_check(1)") != "ok")
                 throw StoreError(say(path_, "is damaged and cannot be opened."),
                                  FileProblem::damaged);
             open_check_ = OpenCheck::full;
-            if (state) remember_checked(*state);
+            state_told_ = state && remember_checked(*state);
         }
         checked_version_ = db_.query_int("PRAGMA data_version");
-        state_told_ = false;
         db_.exec("COMMIT");
     } catch (...) {
         try {
