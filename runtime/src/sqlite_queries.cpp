@@ -16,12 +16,14 @@
 #include <varnel/record_test.h>
 
 #include "sqlite_plan.h"
+#include "sqlite_statements.h"
 #include "sqlite_store.h"
 
 namespace varnel {
 namespace {
 
 using sqlite::SqliteError;
+using sqlite::Statement;
 
 // Records walked through the order index, testing each, before a search turns to one
 // pass over the whole table: a match close by is found without that pass.
@@ -351,6 +353,18 @@ long SqliteStore::count_between(Id from, Id to) {
     begin_reading();
     if (from == end) return 0;
     try {
+        // A `to` that is not in the file, or not after `from`, is never met: up to the end.
+        const std::int64_t f = place_of(from);
+        if (f == 0 && !exists(from)) return 0;
+        if (to != end) {
+            const std::int64_t t = place_of(to);
+            if ((t == 0 && !exists(to)) || t < f || (t == f && to < from)) to = end;
+        }
+        if (dense()) {
+            // Places gap apart from gap on: counted from the places themselves.
+            const std::int64_t t = to == end ? (count() + 1) * gap : place_of(to);
+            return static_cast<long>((t - f) / gap);
+        }
         Queries& q = queries();
         sqlite3_stmt* st =
             to == end
@@ -368,6 +382,15 @@ long SqliteStore::count_between(Id from, Id to) {
     } catch (const SqliteError& e) {
         rethrow(e, "reading it");
     }
+}
+
+// The place of a record in the order column, 0 when it is not in the file.
+std::int64_t SqliteStore::place_of(Id id) {
+    Statement& st = st_->own_pos;
+    st.bind(1, id);
+    const std::int64_t p = st.step() ? st.column_int(0) : 0;
+    st.reset();
+    return p;
 }
 
 long SqliteStore::count_passing(const RecordTest& test) {
@@ -397,10 +420,22 @@ CardfileStore::Id SqliteStore::nth(long k) {
     begin_reading();
     if (k < 0) return end;
     try {
-        sqlite3_stmt* st =
-            queries().get("SELECT id FROM records ORDER BY pos, id LIMIT 1 OFFSET ?1");
+        const long n = count();
+        if (k >= n) return end;
+        if (dense()) {
+            Statement& at = st_->at_pos;
+            at.bind(1, (static_cast<std::int64_t>(k) + 1) * gap);
+            const Id id = at.step() ? at.column_int(0) : end;
+            at.reset();
+            return id;
+        }
+        // From whichever end is nearer, never stepping over more than half the file.
+        const bool back = k >= n / 2;
+        sqlite3_stmt* st = queries().get(
+            back ? "SELECT id FROM records ORDER BY pos DESC, id DESC LIMIT 1 OFFSET ?1"
+                 : "SELECT id FROM records ORDER BY pos, id LIMIT 1 OFFSET ?1");
         Reset r{st};
-        sqlite3_bind_int64(st, 1, k);
+        sqlite3_bind_int64(st, 1, back ? n - 1 - k : k);
         return first_row(db_.handle(), st) ? sqlite3_column_int64(st, 0) : end;
     } catch (const SqliteError& e) {
         rethrow(e, "reading it");

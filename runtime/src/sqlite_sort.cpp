@@ -1,9 +1,13 @@
 // Sorting a cardfile: the whole file by a list of fields, or the one record out of place
 // moved where a full sort would put it; the file remembers what it is sorted by.
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "sqlite_connection.h"
@@ -115,18 +119,188 @@ std::string SqliteStore::order_terms(const std::vector<int>& keys, const char* t
     return s;
 }
 
-void SqliteStore::renumber() {
-    db_.exec(("UPDATE records SET pos = o.rn * " + std::to_string(gap) +
-              " FROM (SELECT id, row_number() OVER (ORDER BY pos, id) AS rn FROM records) AS o "
-              "WHERE records.id = o.id")
-                 .c_str());
+namespace {
+
+// SQLite's NOCASE collation, byte for byte: A-Z made small, compared up to the shorter
+// text (or a NUL in the left one), then the shorter first.
+int nocase_compare(std::string_view a, std::string_view b) {
+    const auto small = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : int{c}; };
+    const std::size_t n = std::min(a.size(), b.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto x = static_cast<unsigned char>(a[i]);
+        const int d = small(x) - small(static_cast<unsigned char>(b[i]));
+        if (x == 0 || d != 0) {
+            if (d != 0) return d;
+            break;
+        }
+    }
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
 
+// The keys of every record, read once in the table's own order: texts in one buffer,
+// numbers (integers, reals, date keys) beside them, then the place and the id.
+struct SortRows {
+    struct Key {
+        enum class Type { text, integer, real } type;
+    };
+    std::vector<Key::Type> types;
+    std::string texts;
+    std::vector<std::uint64_t> text_at;  // offset << 24 | length, per row and text key
+    std::vector<std::int64_t> integers;  // per row and integer key
+    std::vector<double> reals;           // per row and real key
+    std::vector<std::int64_t> pos;
+    std::vector<std::int64_t> ids;
+    std::size_t n_text = 0, n_integer = 0, n_real = 0;
+
+    std::string_view text(std::size_t row, std::size_t k) const {
+        const std::uint64_t at = text_at[row * n_text + k];
+        return std::string_view(texts).substr(at >> 24, at & 0xFFFFFF);
+    }
+    int compare(std::size_t a, std::size_t b) const {
+        std::size_t t = 0, i = 0, r = 0;
+        for (const Key::Type type : types) {
+            int c = 0;
+            switch (type) {
+                case Key::Type::text:
+                    c = nocase_compare(text(a, t), text(b, t));
+                    ++t;
+                    break;
+                case Key::Type::integer: {
+                    const std::int64_t x = integers[a * n_integer + i],
+                                       y = integers[b * n_integer + i];
+                    c = x < y ? -1 : x > y ? 1 : 0;
+                    ++i;
+                    break;
+                }
+                case Key::Type::real: {
+                    const double x = reals[a * n_real + r], y = reals[b * n_real + r];
+                    c = x < y ? -1 : x > y ? 1 : 0;
+                    ++r;
+                    break;
+                }
+            }
+            if (c != 0) return c;
+        }
+        if (pos[a] != pos[b]) return pos[a] < pos[b] ? -1 : 1;
+        return ids[a] < ids[b] ? -1 : ids[a] > ids[b] ? 1 : 0;
+    }
+};
+
+// The place the sort gives each record, looked up by id while the table is rewritten.
+struct Places {
+    std::int64_t first_id = 0;
+    std::vector<std::int64_t> by_id;  // place of first_id + i (0: no such record)
+};
+
+void place_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const auto* places =
+        static_cast<const Places*>(*static_cast<const void* const*>(sqlite3_user_data(ctx)));
+    const std::int64_t id = sqlite3_value_int64(argv[0]);
+    if (!places || id < places->first_id ||
+        static_cast<std::uint64_t>(id - places->first_id) >= places->by_id.size()) {
+        sqlite3_result_error(ctx, "varnel_place: no place for the record", -1);
+        return;
+    }
+    sqlite3_result_int64(ctx, places->by_id[static_cast<std::size_t>(id - places->first_id)]);
+}
+
+}  // namespace
+
+void SqliteStore::register_place_function() {
+    const int rc =
+        sqlite3_create_function_v2(db_.handle(), "varnel_place", 1, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                   &sort_places_, place_function, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) throw sqlite::SqliteError(rc, say(path_, "cannot be sorted."));
+}
+
+void SqliteStore::renumber() {
+    full_sort({});
+}
+
+// The whole file in the order of the keys, then its present order: the keys of every
+// record read once, sorted here by SQLite's own rules (NOCASE, the date expression,
+// numbers), and the order column rewritten in one pass over the table, its index made
+// afresh after it. One transaction, as every write.
 void SqliteStore::full_sort(const std::vector<int>& keys) {
-    db_.exec(("UPDATE records SET pos = o.rn * " + std::to_string(gap) +
-              " FROM (SELECT id, row_number() OVER (ORDER BY " + order_terms(keys, "") +
-              ") AS rn FROM records) AS o WHERE records.id = o.id")
-                 .c_str());
+    SortRows rows;
+    std::string select = "SELECT id, pos";
+    for (const int k : keys) {
+        const auto f = static_cast<std::size_t>(k);
+        switch (sort_rule(fields_[f])) {
+            case SortRule::text:
+                rows.types.push_back(SortRows::Key::Type::text);
+                ++rows.n_text;
+                select += ", " + column(f);
+                break;
+            case SortRule::date:
+                rows.types.push_back(SortRows::Key::Type::integer);
+                ++rows.n_integer;
+                select += ", " + key_expr(k, "");
+                break;
+            case SortRule::number:
+                const bool real = fields_[f].kind == Kind::real;
+                rows.types.push_back(real ? SortRows::Key::Type::real
+                                          : SortRows::Key::Type::integer);
+                ++(real ? rows.n_real : rows.n_integer);
+                select += ", " + column(f);
+                break;
+        }
+    }
+    select += " FROM records";
+    {
+        Statement st(db_, select);
+        while (st.step()) {
+            rows.ids.push_back(st.column_int(0));
+            rows.pos.push_back(st.column_int(1));
+            int c = 2;
+            for (const SortRows::Key::Type type : rows.types) {
+                switch (type) {
+                    case SortRows::Key::Type::text: {
+                        const std::string t = st.column_text(c);
+                        const std::size_t length = std::min<std::size_t>(t.size(), 0xFFFFFF);
+                        rows.text_at.push_back(std::uint64_t{rows.texts.size()} << 24 | length);
+                        rows.texts.append(t, 0, length);
+                        break;
+                    }
+                    case SortRows::Key::Type::integer:
+                        rows.integers.push_back(st.column_int(c));
+                        break;
+                    case SortRows::Key::Type::real:
+                        rows.reals.push_back(st.column_double(c));
+                        break;
+                }
+                ++c;
+            }
+        }
+    }
+    const std::size_t n = rows.ids.size();
+    std::vector<std::uint32_t> order(n);
+    for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
+    std::sort(order.begin(), order.end(),
+              [&rows](std::uint32_t a, std::uint32_t b) { return rows.compare(a, b) < 0; });
+
+    Places places;
+    if (n > 0) {
+        const auto [low, high] = std::minmax_element(rows.ids.begin(), rows.ids.end());
+        places.first_id = *low;
+        places.by_id.assign(static_cast<std::size_t>(*high - *low + 1), 0);
+        for (std::size_t rank = 0; rank < n; ++rank)
+            places.by_id[static_cast<std::size_t>(rows.ids[order[rank]] - *low)] =
+                static_cast<std::int64_t>(rank + 1) * gap;
+    }
+    rows = SortRows{};
+
+    // The index would be kept entry by entry in no useful order: it is made again instead.
+    sort_places_ = &places;
+    try {
+        db_.exec("DROP INDEX records_by_pos");
+        db_.exec("UPDATE records SET pos = varnel_place(id)");
+        db_.exec("CREATE INDEX records_by_pos ON records(pos)");
+    } catch (...) {
+        sort_places_ = nullptr;
+        throw;
+    }
+    sort_places_ = nullptr;
 }
 
 // Puts the one record out of place where a full sort would: every other record is in
@@ -270,6 +444,7 @@ void SqliteStore::sort(const std::vector<std::string>& names) {
         }
         save_sort_state(SortState{wanted, end});
         keep_clean(before, true);
+        note_shape(0, last_sort_path_ == SortPath::full ? 1 : unknown_dense);
         tx.commit();
     } catch (const SqliteError& e) {
         rethrow(e, "sorting it");

@@ -351,6 +351,7 @@ std::unique_ptr<SqliteStore> SqliteStore::create(const std::string& path, const 
 }
 
 void SqliteStore::prepare() {
+    register_place_function();
     st_ = std::make_unique<Statements>();
     Statements& s = *st_;
     const std::size_t n = fields_.size();
@@ -388,6 +389,11 @@ void SqliteStore::prepare() {
     s.at_or_after =
         Statement(db_, "SELECT id FROM records WHERE pos >= ?1 ORDER BY pos, id LIMIT 1");
     s.meta_get = Statement(db_, "SELECT value FROM meta WHERE key = ?1");
+    s.data_version = Statement(db_, "PRAGMA data_version");
+    s.not_by_gap = Statement(
+        db_, "SELECT EXISTS (SELECT 1 FROM records WHERE pos % " + std::to_string(gap) + " <> 0)");
+    s.min_pos = Statement(db_, "SELECT min(pos) FROM records");
+    s.at_pos = Statement(db_, "SELECT id FROM records WHERE pos = ?1");
     s.meta_set = Statement(db_, "UPDATE meta SET value = ?2 WHERE key = ?1");
     s.first_other =
         Statement(db_, "SELECT pos FROM records WHERE id <> ?1 ORDER BY pos, id LIMIT 1");
@@ -510,13 +516,62 @@ long SqliteStore::count() {
     check_open();
     begin_reading();
     try {
-        Statement& st = st_->count;
-        long n = st.step() ? static_cast<long>(st.column_int(0)) : 0;
-        st.reset();
-        return n;
+        Shape& known = shape();
+        if (known.count < 0) {
+            Statement& st = st_->count;
+            known.count = st.step() ? static_cast<long>(st.column_int(0)) : 0;
+            st.reset();
+        }
+        return known.count;
     } catch (const SqliteError& e) {
         rethrow(e, "reading it");
     }
+}
+
+std::int64_t SqliteStore::data_version() {
+    Statement& st = st_->data_version;
+    const std::int64_t v = st.step() ? st.column_int(0) : -1;
+    st.reset();
+    return v;
+}
+
+SqliteStore::Shape& SqliteStore::shape() {
+    const std::int64_t v = data_version();
+    if (v != shape_.version) shape_ = Shape{v, -1, -1};
+    return shape_;
+}
+
+// Dense places are known from the record count, the lowest place and one pass over the
+// order index for a place off the gaps; the pass is made once per state of the file.
+bool SqliteStore::dense() {
+    // Only the program's own writes, which never give two records one place, since the
+    // file was last checked.
+    if (!clean()) return false;
+    Shape& known = shape();
+    if (known.dense < 0) {
+        const long n = count();
+        const auto one = [](Statement& st) {
+            const std::int64_t v = st.step() && !st.column_null(0) ? st.column_int(0) : 0;
+            st.reset();
+            return v;
+        };
+        Statement& last = st_->max_pos;
+        const std::int64_t top = one(last);
+        known.dense =
+            n > 0 && top == n * gap && one(st_->min_pos) == gap && one(st_->not_by_gap) == 0;
+    }
+    return known.dense == 1;
+}
+
+void SqliteStore::note_shape(long added, int dense_after) {
+    const std::int64_t v = data_version();
+    if (v != shape_.version) {
+        shape_ = Shape{v, -1, -1};  // another program wrote meanwhile: nothing is known
+        return;
+    }
+    if (shape_.count >= 0) shape_.count += added;
+    if (dense_after == unknown_dense) shape_.dense = -1;
+    if (dense_after >= 0) shape_.dense = dense_after;
 }
 
 std::vector<Value> SqliteStore::read(Id id, Seen* seen) {
@@ -603,6 +658,7 @@ CardfileStore::Id SqliteStore::add(const std::vector<Value>& values, Seen* seen)
         Id id = db_.last_insert_id();
         note_written(id);
         keep_clean(before, values_clean(values));
+        note_shape(1, keep_dense);  // appended one gap after the last
         tx.commit();
         if (seen) *seen = Seen{1, pos};
         return id;
@@ -630,6 +686,7 @@ CardfileStore::Id SqliteStore::add_batch(const std::vector<std::vector<Value>>& 
             clean = clean && values_clean(values);
         }
         keep_clean(before, clean);
+        note_shape(static_cast<long>(records.size()), keep_dense);
         if (records.size() == 1) {
             note_written(id);
         } else if (!records.empty()) {
@@ -703,6 +760,7 @@ void SqliteStore::remove(Id id, const Seen& seen) {
             save_sort_state(state);
         }
         keep_clean(before, true);
+        note_shape(-1, unknown_dense);
         tx.commit();
     } catch (const SqliteError& e) {
         rethrow(e, "deleting the record");

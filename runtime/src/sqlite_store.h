@@ -158,6 +158,7 @@ class SqliteStore final : public CardfileStore {
     std::string key_expr(int field, const char* table) const;
     std::string order_terms(const std::vector<int>& keys, const char* table) const;
     void full_sort(const std::vector<int>& keys);
+    void register_place_function();  // varnel_place(id): the sort's place of a record
     void move_into_place(const std::vector<int>& keys, Id id);
     void renumber();
     std::int64_t top_position(std::int64_t room);  // inside a write transaction
@@ -202,6 +203,26 @@ class SqliteStore final : public CardfileStore {
     OpenCheck open_check_ = OpenCheck::full;
     std::int64_t checked_version_ = -1;  // PRAGMA data_version when the file was last known sound
     bool state_told_ = false;            // the memory knows the file as it now stands
+    const void* sort_places_ = nullptr;  // the places a full sort gives (sqlite_sort.cpp)
+
+    // What is known of the file as SQLite's data version `version` has it: how many
+    // records it holds, and whether their places are exactly gap, 2 gap, ... (dense), so
+    // that the k-th record is at place (k + 1) gap. Other programs' writes change the
+    // version; this program's own writes keep what they can of it (note_shape).
+    struct Shape {
+        std::int64_t version = -1;
+        long count = -1;  // -1: not known
+        int dense = -1;   // -1: not known, 0: no, 1: yes
+    };
+    Shape shape_;
+    std::int64_t data_version();
+    Shape& shape();  // inside a read or write transaction
+    bool dense();    // inside a read transaction
+    // Inside a write transaction, before its commit: the records it added (negative:
+    // removed) and whether it leaves the places dense (-1: as they were, when known).
+    static constexpr int keep_dense = -1, unknown_dense = -2;
+    void note_shape(long added, int dense);
+    std::int64_t place_of(Id id);
     OpenMark mark_;  // held from before the database opens until after it closes
     sqlite::Database db_;
     std::unique_ptr<Statements> st_;

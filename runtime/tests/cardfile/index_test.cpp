@@ -121,8 +121,28 @@ class IndexedFile : public ::testing::Test {
         return a;
     }
 
-    // Every answer of the store is the base pass's, the texts a gather takes out included.
+    // Every answer of the store is the base pass's, the texts a gather takes out included,
+    // and the places in file order it counts.
     void expect_store_answers_as_a_pass() {
+        std::vector<CardfileStore::Id> order;
+        for (auto id = store->CardfileStore::nth(0); id != CardfileStore::end; id = store->next(id))
+            order.push_back(id);
+        const long records = static_cast<long>(order.size());
+        EXPECT_EQ(store->count(), records);
+        for (const long k : {0L, 1L, records / 2, records - 2, records - 1, records, records + 5})
+            EXPECT_EQ(store->nth(k), store->CardfileStore::nth(k)) << k;
+        for (const auto& [a, b] : std::vector<std::pair<long, long>>{{0, records - 1},
+                                                                     {3, 4},
+                                                                     {10, 10},
+                                                                     {records / 2, records - 1},
+                                                                     {records - 1, 0}}) {
+            EXPECT_EQ(store->count_between(order[a], order[b]),
+                      store->CardfileStore::count_between(order[a], order[b]))
+                << a << " " << b;
+            EXPECT_EQ(store->count_between(order[a], CardfileStore::end),
+                      store->CardfileStore::count_between(order[a], CardfileStore::end))
+                << a;
+        }
         const std::vector<RecordTest> all = tests();
         for (std::size_t t = 0; t < all.size(); ++t) {
             SCOPED_TRACE("test " + std::to_string(t));
@@ -218,9 +238,11 @@ TEST_F(IndexedFile, EveryWriteKeepsTheIndexesAndACopyCarriesThem) {
     card.set_text("PMT-PayeeName", "SMITH ");
     card.set_text("PMT-Date", "12-  -1995");
     ASSERT_EQ(add_record(file), status::done);
+    expect_store_answers_as_a_pass();
     move_record(move_mode::first, file);
     read_record(file);
     ASSERT_EQ(delete_record(file), status::done);
+    expect_store_answers_as_a_pass();
     ASSERT_EQ(sort_cardfile(file, {"PMT-SortDate", "PMT-PayeeName"}), status::done);
     ASSERT_EQ(sort_cardfile(file, {"PMT-Doc"}), status::done);
     ASSERT_EQ(compact_cardfile(file), status::done);
