@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <string>
@@ -121,69 +122,65 @@ std::string SqliteStore::order_terms(const std::vector<int>& keys, const char* t
 
 namespace {
 
-// SQLite's NOCASE collation, byte for byte: A-Z made small, compared up to the shorter
-// text (or a NUL in the left one), then the shorter first.
-int nocase_compare(std::string_view a, std::string_view b) {
-    const auto small = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : int{c}; };
-    const std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const auto x = static_cast<unsigned char>(a[i]);
-        const int d = small(x) - small(static_cast<unsigned char>(b[i]));
-        if (x == 0 || d != 0) {
-            if (d != 0) return d;
-            break;
-        }
+// The sort keys of every record as one byte string each, ordered as memcmp orders them
+// exactly as SQLite's ORDER BY orders the keys: a text by NOCASE (A-Z made small, compared
+// up to a NUL, then the longer after the shorter), an integer or a real by its value; then
+// the record's place and id, so that ties keep the present order.
+class SortKeys {
+  public:
+    void text(const unsigned char* t, std::size_t n) {
+        std::size_t i = 0;
+        for (; i < n && t[i] != 0; ++i)
+            bytes_.push_back(static_cast<char>(t[i] >= 'A' && t[i] <= 'Z' ? t[i] + 32 : t[i]));
+        bytes_.push_back('\0');  // below any byte that can follow: the shorter first
+        unsigned_number(n, 4);
     }
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
-}
+    void integer(std::int64_t v) {
+        unsigned_number(static_cast<std::uint64_t>(v) ^ (1ull << 63), 8);
+    }
+    void real(double v) {
+        std::uint64_t u = 0;
+        std::memcpy(&u, &v, sizeof u);
+        unsigned_number(u & (1ull << 63) ? ~u : u | (1ull << 63), 8);
+    }
+    // Ends the key of one record.
+    void end_row() { starts_.push_back(bytes_.size()); }
 
-// The keys of every record, read once in the table's own order: texts in one buffer,
-// numbers (integers, reals, date keys) beside them, then the place and the id.
-struct SortRows {
-    struct Key {
-        enum class Type { text, integer, real } type;
-    };
-    std::vector<Key::Type> types;
-    std::string texts;
-    std::vector<std::uint64_t> text_at;  // offset << 24 | length, per row and text key
-    std::vector<std::int64_t> integers;  // per row and integer key
-    std::vector<double> reals;           // per row and real key
-    std::vector<std::int64_t> pos;
-    std::vector<std::int64_t> ids;
-    std::size_t n_text = 0, n_integer = 0, n_real = 0;
-
-    std::string_view text(std::size_t row, std::size_t k) const {
-        const std::uint64_t at = text_at[row * n_text + k];
-        return std::string_view(texts).substr(at >> 24, at & 0xFFFFFF);
-    }
-    int compare(std::size_t a, std::size_t b) const {
-        std::size_t t = 0, i = 0, r = 0;
-        for (const Key::Type type : types) {
-            int c = 0;
-            switch (type) {
-                case Key::Type::text:
-                    c = nocase_compare(text(a, t), text(b, t));
-                    ++t;
-                    break;
-                case Key::Type::integer: {
-                    const std::int64_t x = integers[a * n_integer + i],
-                                       y = integers[b * n_integer + i];
-                    c = x < y ? -1 : x > y ? 1 : 0;
-                    ++i;
-                    break;
-                }
-                case Key::Type::real: {
-                    const double x = reals[a * n_real + r], y = reals[b * n_real + r];
-                    c = x < y ? -1 : x > y ? 1 : 0;
-                    ++r;
-                    break;
-                }
-            }
-            if (c != 0) return c;
+    // The rows, by key.
+    std::vector<std::uint32_t> order() const {
+        struct Entry {
+            std::uint64_t head;  // the key's first 8 bytes, as memcmp compares them
+            std::uint32_t row;
+        };
+        const std::size_t n = starts_.size();
+        std::vector<Entry> entries(n);
+        for (std::size_t r = 0; r < n; ++r) {
+            const std::string_view k = key(r);
+            std::uint64_t head = 0;
+            for (std::size_t i = 0; i < 8; ++i)
+                head = head << 8 | (i < k.size() ? static_cast<unsigned char>(k[i]) : 0u);
+            entries[r] = {head, static_cast<std::uint32_t>(r)};
         }
-        if (pos[a] != pos[b]) return pos[a] < pos[b] ? -1 : 1;
-        return ids[a] < ids[b] ? -1 : ids[a] > ids[b] ? 1 : 0;
+        std::sort(entries.begin(), entries.end(), [this](const Entry& a, const Entry& b) {
+            if (a.head != b.head) return a.head < b.head;
+            return key(a.row).substr(std::min<std::size_t>(8, key(a.row).size())) <
+                   key(b.row).substr(std::min<std::size_t>(8, key(b.row).size()));
+        });
+        std::vector<std::uint32_t> rows(n);
+        for (std::size_t i = 0; i < n; ++i) rows[i] = entries[i].row;
+        return rows;
     }
+
+  private:
+    void unsigned_number(std::uint64_t v, int bytes) {
+        for (int i = bytes - 1; i >= 0; --i) bytes_.push_back(static_cast<char>(v >> (8 * i)));
+    }
+    std::string_view key(std::size_t r) const {
+        const std::size_t from = r == 0 ? 0 : starts_[r - 1];
+        return std::string_view(bytes_).substr(from, starts_[r] - from);
+    }
+    std::string bytes_;
+    std::vector<std::size_t> starts_;  // where each row's key ends
 };
 
 // The place the sort gives each record, looked up by id while the table is rewritten.
@@ -222,73 +219,60 @@ void SqliteStore::renumber() {
 // numbers), and the order column rewritten in one pass over the table, its index made
 // afresh after it. One transaction, as every write.
 void SqliteStore::full_sort(const std::vector<int>& keys) {
-    SortRows rows;
-    std::string select = "SELECT id, pos";
+    enum class Type { text, integer, real };
+    std::vector<Type> types;
+    std::string select = "SELECT id";
     for (const int k : keys) {
         const auto f = static_cast<std::size_t>(k);
-        switch (sort_rule(fields_[f])) {
-            case SortRule::text:
-                rows.types.push_back(SortRows::Key::Type::text);
-                ++rows.n_text;
-                select += ", " + column(f);
-                break;
-            case SortRule::date:
-                rows.types.push_back(SortRows::Key::Type::integer);
-                ++rows.n_integer;
-                select += ", " + key_expr(k, "");
-                break;
-            case SortRule::number:
-                const bool real = fields_[f].kind == Kind::real;
-                rows.types.push_back(real ? SortRows::Key::Type::real
-                                          : SortRows::Key::Type::integer);
-                ++(real ? rows.n_real : rows.n_integer);
-                select += ", " + column(f);
-                break;
-        }
+        const SortRule rule = sort_rule(fields_[f]);
+        types.push_back(rule == SortRule::text          ? Type::text
+                        : rule == SortRule::date        ? Type::integer
+                        : fields_[f].kind == Kind::real ? Type::real
+                                                        : Type::integer);
+        select += ", " + (rule == SortRule::date ? key_expr(k, "") : column(f));
     }
-    select += " FROM records";
+    select += ", pos FROM records";
+
+    SortKeys sort_keys;
+    std::vector<std::int64_t> ids;
     {
-        Statement st(db_, select);
-        while (st.step()) {
-            rows.ids.push_back(st.column_int(0));
-            rows.pos.push_back(st.column_int(1));
-            int c = 2;
-            for (const SortRows::Key::Type type : rows.types) {
-                switch (type) {
-                    case SortRows::Key::Type::text: {
-                        const std::string t = st.column_text(c);
-                        const std::size_t length = std::min<std::size_t>(t.size(), 0xFFFFFF);
-                        rows.text_at.push_back(std::uint64_t{rows.texts.size()} << 24 | length);
-                        rows.texts.append(t, 0, length);
-                        break;
-                    }
-                    case SortRows::Key::Type::integer:
-                        rows.integers.push_back(st.column_int(c));
-                        break;
-                    case SortRows::Key::Type::real:
-                        rows.reals.push_back(st.column_double(c));
-                        break;
-                }
+        sqlite3* db = db_.handle();
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, select.c_str(), -1, &st, nullptr) != SQLITE_OK)
+            db_.fail(sqlite3_extended_errcode(db), "sorting it");
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            ids.push_back(sqlite3_column_int64(st, 0));
+            int c = 1;
+            for (const Type type : types) {
+                if (type == Type::text)
+                    sort_keys.text(sqlite3_column_text(st, c),
+                                   static_cast<std::size_t>(sqlite3_column_bytes(st, c)));
+                else if (type == Type::integer)
+                    sort_keys.integer(sqlite3_column_int64(st, c));
+                else
+                    sort_keys.real(sqlite3_column_double(st, c));
                 ++c;
             }
+            sort_keys.integer(sqlite3_column_int64(st, c));
+            sort_keys.integer(ids.back());
+            sort_keys.end_row();
         }
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE) db_.fail(sqlite3_extended_errcode(db), "sorting it");
     }
-    const std::size_t n = rows.ids.size();
-    std::vector<std::uint32_t> order(n);
-    for (std::size_t i = 0; i < n; ++i) order[i] = static_cast<std::uint32_t>(i);
-    std::sort(order.begin(), order.end(),
-              [&rows](std::uint32_t a, std::uint32_t b) { return rows.compare(a, b) < 0; });
+    const std::vector<std::uint32_t> order = sort_keys.order();
+    sort_keys = SortKeys{};
 
     Places places;
-    if (n > 0) {
-        const auto [low, high] = std::minmax_element(rows.ids.begin(), rows.ids.end());
+    if (!ids.empty()) {
+        const auto [low, high] = std::minmax_element(ids.begin(), ids.end());
         places.first_id = *low;
         places.by_id.assign(static_cast<std::size_t>(*high - *low + 1), 0);
-        for (std::size_t rank = 0; rank < n; ++rank)
-            places.by_id[static_cast<std::size_t>(rows.ids[order[rank]] - *low)] =
+        for (std::size_t rank = 0; rank < order.size(); ++rank)
+            places.by_id[static_cast<std::size_t>(ids[order[rank]] - *low)] =
                 static_cast<std::int64_t>(rank + 1) * gap;
     }
-    rows = SortRows{};
 
     // The index would be kept entry by entry in no useful order: it is made again instead.
     sort_places_ = &places;
