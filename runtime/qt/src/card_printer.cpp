@@ -391,24 +391,54 @@ QString date_printed() {
         .arg(d.day, 2, 10, QLatin1Char('0'))
         .arg(d.year, 4, 10, QLatin1Char('0'));
 }
+
+// One page of the job drawn on the painter, which stands at the page's top-left corner.
+void draw_page(QPainter& p, const PrintedPage& page, const QRectF& paper, int number, int pages,
+               const QString& printed, const NumberFormat& format) {
+    const bool on_paper = std::all_of(page.cards.begin(), page.cards.end(),
+                                      [](const PrintedCard& c) { return c.def && c.def->paper; });
+    if (on_paper) {
+        // Cards laid out for paper carry their own margins: drawn where they say, with
+        // no footer (a report's pages carry their own page numbers and date, a label
+        // sheet is cut into labels).
+        for (const PrintedCard& c : page.cards) draw_printed_card(p, c, format);
+        return;
+    }
+    // Cards are placed inside a margin that printers can reach; a page whose cards are
+    // wider or taller than that is drawn smaller, not cut off.
+    const double usable_width = paper.width() - 2 * print_margin;
+    const double usable_height = paper.height() - 2 * print_margin;
+    int widest = 0;
+    int lowest = 0;
+    for (const PrintedCard& c : page.cards) {
+        if (!c.def) continue;
+        widest = std::max(widest, c.def->width);
+        lowest = std::max(lowest, c.y + c.def->height);
+    }
+    double scale = 1.0;
+    if (widest > usable_width) scale = usable_width / widest;
+    if (lowest * scale > usable_height) scale = usable_height / lowest;
+    p.save();
+    p.translate(print_margin, print_margin);
+    p.scale(scale, scale);
+    for (const PrintedCard& c : page.cards) draw_printed_card(p, c, format);
+    p.restore();
+    if (!numbers_its_pages(page)) draw_footer(p, paper, page, number, pages, printed);
+}
 }  // namespace
 
 int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberFormat& format,
                    const std::function<void(int done, int pages)>& after_page) {
-    std::vector<const PrintedPage*> pages;
-    for (const PrintedPage& page : job.pages) pages.push_back(&page);
-    if (job.page_open && !job.open_page.cards.empty()) pages.push_back(&job.open_page);
-
     // The pages chosen in the printer dialog ("from 3 to 4"), counted in the job.
+    const int pages_in_job = job.page_count();
     int first = 1;
-    int last = static_cast<int>(pages.size());
+    int last = pages_in_job;
     auto* printer = dynamic_cast<QPrinter*>(&device);
     if (printer && printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0) {
         first = printer->fromPage();
         last = std::min(last, std::max(printer->toPage(), first));
     }
-    if (pages.empty() || first > last) return 0;
-    const int pages_in_job = static_cast<int>(pages.size());
+    if (pages_in_job == 0 || first > last) return 0;
     const QString printed = date_printed();
 
     if (printer) {
@@ -421,53 +451,37 @@ int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberF
     auto take_paper = [&](const PrintedPage& page) {
         device.setPageSize(paper_of(page).value_or(chosen_paper));
     };
-    take_paper(*pages[static_cast<std::size_t>(first - 1)]);
+    // The pages are read one at a time from the job, each drawn as it comes: the job is
+    // never all in memory.
     QPainter p;
-    if (!p.begin(&device)) return -1;
-    // One unit is one point. Cards are placed inside a margin that printers can reach;
-    // a page whose cards are wider or taller than that is drawn smaller, not cut off.
-    p.scale(device.logicalDpiX() / 72.0, device.logicalDpiY() / 72.0);
-    const double usable_width = paper.width() - 2 * print_margin;
-    const double usable_height = paper.height() - 2 * print_margin;
     int drawn = 0;
-    for (int number = first; number <= last; ++number) {
-        const PrintedPage* page = pages[static_cast<std::size_t>(number - 1)];
-        if (drawn > 0) {
+    bool failed = false;
+    const bool read = job.each_page([&](const PrintedPage& page, int number) {
+        if (number < first) return true;
+        if (number > last) return false;
+        if (drawn == 0) {
+            take_paper(page);
+            if (!p.begin(&device)) {
+                failed = true;
+                return false;
+            }
+            // One unit is one point.
+            p.scale(device.logicalDpiX() / 72.0, device.logicalDpiY() / 72.0);
+        } else {
             if (after_page) after_page(drawn, last - first + 1);
-            take_paper(*page);
+            take_paper(page);
             if (!device.newPage()) {
-                p.end();
-                return -1;
+                failed = true;
+                return false;
             }
         }
-        const bool on_paper =
-            std::all_of(page->cards.begin(), page->cards.end(),
-                        [](const PrintedCard& c) { return c.def && c.def->paper; });
-        if (on_paper) {
-            // Cards laid out for paper carry their own margins: drawn where they say, with
-            // no footer (a report's pages carry their own page numbers and date, a label
-            // sheet is cut into labels).
-            for (const PrintedCard& c : page->cards) draw_printed_card(p, c, format);
-            ++drawn;
-            continue;
-        }
-        int widest = 0;
-        int lowest = 0;
-        for (const PrintedCard& c : page->cards) {
-            if (!c.def) continue;
-            widest = std::max(widest, c.def->width);
-            lowest = std::max(lowest, c.y + c.def->height);
-        }
-        double scale = 1.0;
-        if (widest > usable_width) scale = usable_width / widest;
-        if (lowest * scale > usable_height) scale = usable_height / lowest;
-        p.save();
-        p.translate(print_margin, print_margin);
-        p.scale(scale, scale);
-        for (const PrintedCard& c : page->cards) draw_printed_card(p, c, format);
-        p.restore();
-        if (!numbers_its_pages(*page)) draw_footer(p, paper, *page, number, pages_in_job, printed);
+        draw_page(p, page, paper, number, pages_in_job, printed, format);
         ++drawn;
+        return true;
+    });
+    if (failed || !read) {
+        if (p.isActive()) p.end();
+        return -1;
     }
     if (after_page) after_page(drawn, last - first + 1);
     if (!p.end()) return -1;
