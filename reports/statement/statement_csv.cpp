@@ -27,15 +27,6 @@ void row(std::string& out, std::initializer_list<std::string> fields) {
 
 }  // namespace
 
-std::string plain_amount(Cents cents) {
-    const bool negative = cents < 0;
-    const unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(cents)
-                                                  : static_cast<unsigned long long>(cents);
-    std::string fraction = std::to_string(magnitude % 100);
-    if (fraction.size() < 2) fraction.insert(0, "0");
-    return (negative ? "-" : "") + std::to_string(magnitude / 100) + "." + fraction;
-}
-
 std::string statement_csv(const Statement& s) {
     std::string out = "\xEF\xBB\xBF";
     row(out, {"Case Number", "Date", "Entry", "Due", "Paid", "Found Owed", "Balance"});
