@@ -134,6 +134,11 @@ const Upgrade upgrades[] = {
                 "; INSERT INTO records(id, pos, ver" + sep + cols + ") SELECT id, pos, 1" + sep +
                 cols + " FROM records_v1 ORDER BY id; DROP TABLE records_v1; " + index_sql;
      }},
+    // 2 -> 3: the side tables that keep a record's terms beside it.
+    {2,
+     [](const std::vector<StoredField>&) {
+         return std::string(record_terms_sql) + "; " + record_modifications_sql;
+     }},
 };
 
 std::string say(const std::string& path, std::string_view rest) {
@@ -417,8 +422,8 @@ void SqliteStore::check_file(int version) {
     const StoreError damaged(say(path_, "is damaged and cannot be opened."), FileProblem::damaged);
 
     // The schema: exactly our tables and index, with their exact definitions (and, from
-    // format 2 on, SQLite's table of AUTOINCREMENT counters); the records table has one
-    // typed column per field, f1..fN.
+    // format 2 on, SQLite's table of AUTOINCREMENT counters, from format 3 on the side
+    // tables); the records table has one typed column per field, f1..fN.
     Statement schema(db_, "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY name");
     int objects = 0;
     std::string records_def;
@@ -435,6 +440,10 @@ void SqliteStore::check_file(int version) {
                 ok = sql == fields_sql;
             else if (name == "sqlite_sequence")
                 ok = version >= 2 && sql == sequence_sql;
+            else if (name == "record_terms")
+                ok = version >= 3 && sql == record_terms_sql;
+            else if (name == "record_modifications")
+                ok = version >= 3 && sql == record_modifications_sql;
             else if (name == "records") {
                 ok = true;
                 records_def = sql;
@@ -445,7 +454,7 @@ void SqliteStore::check_file(int version) {
         if (!ok) throw not_ours;
         ++objects;
     }
-    if (objects != (version >= 2 ? 5 : 4)) throw not_ours;
+    if (objects != (version >= 3 ? 7 : version >= 2 ? 5 : 4)) throw not_ours;
     // The records definition: head, then ", fK TYPE NOT NULL" for K = 1.., then tail.
     std::string_view rest = records_def;
     auto take = [&rest](std::string_view s) {
@@ -582,6 +591,8 @@ std::unique_ptr<SqliteStore> SqliteStore::create(const std::string& path, const 
         db.exec(fields_sql);
         db.exec(records_sql(fields).c_str());
         db.exec(index_sql);
+        db.exec(record_terms_sql);
+        db.exec(record_modifications_sql);
         Statement meta(db, "INSERT INTO meta(key, value) VALUES (?1, ?2)");
         meta.bind(1, std::string_view("card")).bind(2, card.name).run();
         meta.bind(1, std::string_view("records")).bind(2, card.records).run();
@@ -1008,6 +1019,7 @@ void SqliteStore::remove(Id id, const Seen& seen) {
         st.bind(1, id).bind(2, seen.version);
         st.run();
         if (db_.changes() != 1) refuse(id, seen);
+        remove_record_terms(db_, id);
         SortState state = load_sort_state();
         if (state.misplaced == id) {
             state.misplaced = end;
