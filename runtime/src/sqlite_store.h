@@ -8,10 +8,10 @@
 //            f1..fN (one per field)
 //   records_by_pos  the index that file order is read through
 //   sqlite_sequence SQLite's own: the highest id ever given
-// The header also carries the format version (PRAGMA user_version) and our
-// application id, so that the sqlite3 tool and file(1) can tell what the file is.
 //   record_terms, record_modifications  what is kept beside a record without touching it
 //            (sqlite_record_terms.cpp): a case's interest rule set, its order's changes
+// The header also carries the format version (PRAGMA user_version) and our
+// application id, so that the sqlite3 tool and file(1) can tell what the file is.
 // Format 1 had neither AUTOINCREMENT nor ver, format 2 not the side tables; such a file is
 // brought up to the current format when it is opened, in one transaction.
 
