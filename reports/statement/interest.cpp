@@ -35,12 +35,11 @@ class InterestLedger {
     InterestLedger(const RuleSet& rules, const CalendarDate& from, const CalendarDate& first_day)
         : rules_(rules), from_(from), day_(first_day) {}
 
-    std::vector<LedgerLine> run(const std::vector<LedgerLine>& events,
-                                const CalendarDate& through) {
+    std::vector<LedgerLine> run(std::vector<LedgerLine> events, const CalendarDate& through) {
         out_.reserve(events.size() + events.size() / 2 + 16);
-        for (const LedgerLine& e : events) {
-            advance(e.date);
-            LedgerLine line = e;
+        owed_.reserve(events.size());
+        for (LedgerLine& line : events) {
+            advance(line.date);
             if (line.kind == LedgerLine::Kind::instalment) falls_due(line);
             if (line.kind == LedgerLine::Kind::payment) pay(line);
             emit(std::move(line));
@@ -261,14 +260,14 @@ CalendarDate interest_starts(const CalendarDate& due, const RuleSet& rules) {
     return start;
 }
 
-std::vector<LedgerLine> with_interest(const std::vector<LedgerLine>& events, const RuleSet& rules,
+std::vector<LedgerLine> with_interest(std::vector<LedgerLine> events, const RuleSet& rules,
                                       const CalendarDate& from, const CalendarDate& through,
                                       Cents& principal_owed, Cents& interest_owed) {
     principal_owed = interest_owed = 0;
     if (!rules.counts_interest()) return events;
     const CalendarDate first_day = events.empty() ? from : std::min(from, events.front().date);
     InterestLedger ledger(rules, from, first_day);
-    std::vector<LedgerLine> lines = ledger.run(events, through);
+    std::vector<LedgerLine> lines = ledger.run(std::move(events), through);
     principal_owed = ledger.principal_owed();
     interest_owed = ledger.interest_owed();
     return lines;
@@ -306,10 +305,11 @@ Statement make_case_statement(const CaseOrder& order, const StatementTerms& term
         from = *d;
     else if (!s.modifications.empty())
         from = s.modifications.front().from;
-    events = with_interest(events, terms.rules, from, through, s.principal_owed, s.interest_owed);
+    events = with_interest(std::move(events), terms.rules, from, through, s.principal_owed,
+                           s.interest_owed);
     s.interest = InterestBasis{terms.rules.name, terms.rules.title, terms.rules.statute, from};
     s.notes.insert(s.notes.begin(), interest_note(terms.rules, from, through));
-    lay_out(s, events);
+    lay_out(s, std::move(events));
     return s;
 }
 

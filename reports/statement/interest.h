@@ -34,7 +34,7 @@ Statement make_case_statement(const CaseOrder& order, const StatementTerms& term
 // The ledger events (ledger_events) with interest: an interest line at each month's end
 // that posts any and on the through date, each payment split, and what is owed after each
 // line. The totals owed at the end go into principal_owed and interest_owed.
-std::vector<LedgerLine> with_interest(const std::vector<LedgerLine>& events, const RuleSet& rules,
+std::vector<LedgerLine> with_interest(std::vector<LedgerLine> events, const RuleSet& rules,
                                       const CalendarDate& from, const CalendarDate& through,
                                       Cents& principal_owed, Cents& interest_owed);
 

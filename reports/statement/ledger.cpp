@@ -299,12 +299,12 @@ std::vector<LedgerLine> ledger_events(Statement& s, const std::vector<CasePaymen
     return events;
 }
 
-void lay_out(Statement& s, const std::vector<LedgerLine>& events) {
+void lay_out(Statement& s, std::vector<LedgerLine> events) {
     Cents balance = 0, year_due = 0, year_paid = 0, year_interest = 0;
     s.lines.clear();
     s.lines.reserve(events.size() + events.size() / 8 + 2);
     for (std::size_t i = 0; i < events.size(); ++i) {
-        LedgerLine line = events[i];
+        LedgerLine& line = events[i];
         balance += line.due + line.interest - line.paid;
         s.total_due += line.due;
         s.total_paid += line.paid;
@@ -314,8 +314,8 @@ void lay_out(Statement& s, const std::vector<LedgerLine>& events) {
         year_interest += line.interest;
         line.balance = balance;
         const Cents principal_owed = line.principal_owed, interest_owed = line.interest_owed;
+        const int year = line.date.year;
         s.lines.push_back(std::move(line));
-        const int year = s.lines.back().date.year;
         const bool year_ends = i + 1 == events.size() || events[i + 1].date.year != year;
         if (year_ends) {
             LedgerLine total;

@@ -142,7 +142,7 @@ std::vector<LedgerLine> ledger_events(Statement& statement,
                                       const std::vector<CasePayment>& payments);
 // Lines laid out from events in ledger order: the running balance, a subtotal after each
 // year, and the totals.
-void lay_out(Statement& statement, const std::vector<LedgerLine>& events);
+void lay_out(Statement& statement, std::vector<LedgerLine> events);
 
 // The statement of order through the given date, from the records of a payment file (any
 // order; those that belong to the case are used).

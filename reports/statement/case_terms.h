@@ -1,0 +1,26 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <varnel/cardfile.h>
+
+#include "interest.h"
+
+// A case's statement terms as its case file keeps them beside its record (RecordTerms:
+// the rule set's name, a custom rule set's text, the day interest runs from, the order's
+// modifications), and back.
+namespace varnel::statement {
+
+// The terms from what the file keeps; what cannot be used (a rule set this program does
+// not know, a custom rule text with a fault, a date that is none) is left out and said in
+// a sentence of `problems`.
+StatementTerms statement_terms(const RecordTerms& kept, std::vector<std::string>& problems);
+// What the file keeps for the terms, at the version they were read at.
+RecordTerms record_terms(const StatementTerms& terms, std::int64_t version);
+
+// The case card's Pmt Freq choice of a frequency (1 monthly, 2 weekly, 3 other, 0 none).
+int choice_of_frequency(Frequency frequency);
+
+}  // namespace varnel::statement
