@@ -312,6 +312,32 @@ std::string percent_text(Rate rate) {
     return text + "%";
 }
 
+std::optional<Rate> parse_percent(std::string_view text) {
+    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+    Rate whole = 0, fraction = 0;
+    int whole_digits = 0, decimals = 0;
+    bool point = false;
+    for (const char c : text) {
+        if (c == '.' && !point) {
+            point = true;
+        } else if (c >= '0' && c <= '9' && !point && whole_digits < 3) {
+            whole = whole * 10 + (c - '0');
+            ++whole_digits;
+        } else if (c >= '0' && c <= '9' && point && decimals < 4) {
+            fraction = fraction * 10 + (c - '0');
+            ++decimals;
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (whole_digits + decimals == 0) return std::nullopt;
+    for (int d = decimals; d < 4; ++d) fraction *= 10;
+    const Rate rate = whole * 10000 + fraction;
+    if (rate > 1000000) return std::nullopt;
+    return rate;
+}
+
 const char* compounding_words(Compounding c) {
     switch (c) {
         case Compounding::monthly:

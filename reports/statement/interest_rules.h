@@ -96,6 +96,9 @@ RuleSet custom_rule_set(Rate rate, Compounding compounding, InterestStart starts
 
 // "10%", "4.25%".
 std::string percent_text(Rate rate);
+// A rate as a person types it, in percent: "10", "4.25", " 7.5 "; nothing when it is no
+// number from 0 to 100 with at most four decimals.
+std::optional<Rate> parse_percent(std::string_view text);
 // Words for the notes and the options: "simple", "compounded monthly", ...
 const char* compounding_words(Compounding compounding);
 const char* start_words(InterestStart starts);

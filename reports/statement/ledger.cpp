@@ -351,6 +351,14 @@ Statement make_case_statement(const CaseOrder& order,
     return s;
 }
 
+std::string shown_entry(const LedgerLine& l) {
+    return l.kind == LedgerLine::Kind::arrears_note ? l.what + " " + plain_amount(l.noted) : l.what;
+}
+
+const char* balance_words(const Statement& s) {
+    return s.balance() > 0 ? "Total owed:" : s.balance() < 0 ? "Paid ahead:" : "Settled:";
+}
+
 void note_through_after_today(Statement& s, const CalendarDate& today) {
     if (!(today < s.through)) return;
     s.notes.push_back(

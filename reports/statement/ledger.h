@@ -104,6 +104,10 @@ struct LedgerLine {
     Cents interest_owed = 0;
 };
 
+// A line's entry as the view and the printed statement show it: its text, and for an
+// arrears note the amount found owed ("Arrears found owed 40.00").
+std::string shown_entry(const LedgerLine& line);
+
 // The interest counted in a statement: the rule set by its title and statute, and the day
 // from which interest runs.
 struct InterestBasis {
@@ -156,6 +160,10 @@ Statement make_case_statement(const CaseOrder& order,
                               const std::vector<Modification>& modifications,
                               const std::vector<CasePayment>& payments,
                               const CalendarDate& through);
+
+// The words before the balance at the end of a statement with interest: "Total owed:",
+// "Paid ahead:" or "Settled:".
+const char* balance_words(const Statement& statement);
 
 // A through date after today: instalments up to it are counted as due though today they
 // are not yet, and payments dated up to it (post-dated ones) as paid; the statement says so.

@@ -85,6 +85,16 @@ TEST(RuleFiles, WrittenAndReadBackTheSame) {
     EXPECT_EQ(percent_text(1), "0.0001%");
 }
 
+TEST(RuleFiles, RatesAsAPersonTypesThem) {
+    EXPECT_EQ(parse_percent("10"), Rate{100000});
+    EXPECT_EQ(parse_percent(" 4.25 "), Rate{42500});
+    EXPECT_EQ(parse_percent("0.0001"), Rate{1});
+    EXPECT_EQ(parse_percent("100"), Rate{1000000});
+    EXPECT_EQ(parse_percent(".5"), Rate{5000});
+    for (const char* bad : {"", " ", ".", "100.01", "1.23456", "-3", "7%", "1,5", "12.5.1"})
+        EXPECT_EQ(parse_percent(bad), std::nullopt) << bad;
+}
+
 TEST(RuleFiles, AFaultIsRefusedWithItsReason) {
     const std::string good_rates = R"("rates": [{"percent": 6, "compounding": "simple"}])";
     const std::string rest = R"("interest_starts": "day_after_due",
