@@ -1,5 +1,7 @@
 #include "case_terms.h"
 
+#include <varnel/status.h>
+
 namespace varnel::statement {
 
 int choice_of_frequency(Frequency f) {
@@ -47,6 +49,14 @@ StatementTerms statement_terms(const RecordTerms& kept, std::vector<std::string>
         terms.modifications.push_back({*from, m.amount, frequency_of_choice(m.frequency), m.note});
     }
     return terms;
+}
+
+int read_statement_terms(Cardfile& case_file, CardfileStore::Id record, StatementTerms& terms,
+                         std::vector<std::string>& notes) {
+    RecordTerms kept;
+    const int st = read_record_terms(case_file, record, kept);
+    terms = st == status::done ? statement_terms(kept, notes) : StatementTerms{};
+    return st;
 }
 
 RecordTerms record_terms(const StatementTerms& terms, std::int64_t version) {

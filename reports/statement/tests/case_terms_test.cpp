@@ -1,7 +1,13 @@
 // A case's terms as its file keeps them and back: shipped rule sets by name, a custom one
 // (or one read from a file) by its text, the day interest runs from, the modifications; what
 // a newer program or a hand-edited file left that cannot be used is said and left out.
+#include <unistd.h>
+
+#include <filesystem>
+
 #include <gmock/gmock.h>
+
+#include <varnel/status.h>
 
 #include "../case_terms.h"
 
@@ -63,6 +69,39 @@ TEST(CaseTerms, WhatCannotBeUsedIsSaidAndLeftOut) {
     EXPECT_FALSE(statement_terms(kept, problems).rules.counts_interest());
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_THAT(problems[0], HasSubstr("The case's custom rule set is not a readable rule file"));
+}
+
+// What the command line does: the case's kept terms read from its open file, then a rule
+// set given instead; the statement counts the kept modification under the given rules.
+TEST(CaseTerms, ReadFromAnOpenCaseFileForAStatementMadeElsewhere) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("varnel-terms-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path path = dir / "cases.CPR";
+    Card card(load_card_file(std::string(VARNEL_CARDS_DIR) + "/CPR-Card.json"));
+    Cardfile file;
+    ASSERT_EQ(open_cardfile(open_mode::create, file, path.string(), card), status::done);
+    card.set_text("CPR Child Name", "Zoë");
+    ASSERT_EQ(add_record(file), status::done);
+    const CardfileStore::Id record = file.current_record();
+    RecordTerms kept;
+    kept.rule_set = "texas";
+    kept.modifications = {{"2024-03-01", 15000, 1, ""}};
+    ASSERT_EQ(write_record_terms(file, record, kept), status::done);
+
+    StatementTerms terms;
+    std::vector<std::string> notes;
+    ASSERT_EQ(read_statement_terms(file, record, terms, notes), status::done) << file.reason();
+    EXPECT_EQ(terms.rules, *shipped_rule_set("texas"));
+    terms.rules = std::get<RuleSet>(rule_set_named("california"));
+    const Statement s =
+        make_case_statement({"CV-1", "Zoë", "", "", "01-01-2024", 100, Frequency::monthly}, terms,
+                            {}, CalendarDate{2024, 3, 31});
+    EXPECT_EQ(s.total_due, 10000 + 10000 + 15000);
+    EXPECT_EQ(s.interest->rule_set, "california");
+    EXPECT_TRUE(notes.empty());
+    close_cardfile(file);
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
