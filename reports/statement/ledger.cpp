@@ -72,20 +72,6 @@ void add_instalments(std::vector<LedgerLine>& events, const CalendarDate& start,
     }
 }
 
-const char* frequency_word(Frequency f) {
-    switch (f) {
-        case Frequency::monthly:
-            return "monthly";
-        case Frequency::weekly:
-            return "weekly";
-        case Frequency::other:
-            return "other";
-        case Frequency::none:
-            break;
-    }
-    return "no frequency";
-}
-
 // The modifications the instalments follow: by date, the last given of a date, none on or
 // before the order date (the order itself holds from then).
 std::vector<Modification> modifications_in_force(std::vector<Modification> given,
@@ -349,6 +335,20 @@ Statement make_case_statement(const CaseOrder& order,
     s.modifications = modifications;
     lay_out(s, ledger_events(s, payments));
     return s;
+}
+
+const char* frequency_word(Frequency f) {
+    switch (f) {
+        case Frequency::monthly:
+            return "monthly";
+        case Frequency::weekly:
+            return "weekly";
+        case Frequency::other:
+            return "other";
+        case Frequency::none:
+            break;
+    }
+    return "no frequency";
 }
 
 std::string shown_entry(const LedgerLine& l) {

@@ -38,7 +38,8 @@ CalendarDate add_days(const CalendarDate& date, int days);
 long days_between(const CalendarDate& from, const CalendarDate& to);  // to - from
 
 enum class Frequency { none, monthly, weekly, other };
-Frequency frequency_of_choice(int choice);  // CPR Pmt Freq: 1 monthly, 2 weekly, 3 other
+Frequency frequency_of_choice(int choice);        // CPR Pmt Freq: 1 monthly, 2 weekly, 3 other
+const char* frequency_word(Frequency frequency);  // "monthly", ..., "no frequency"
 
 struct CaseOrder {
     std::string case_number;

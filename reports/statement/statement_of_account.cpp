@@ -221,20 +221,6 @@ double money(Cents c) {
     return static_cast<double>(c) / 100.0;
 }
 
-std::string frequency_text(Frequency f) {
-    switch (f) {
-        case Frequency::monthly:
-            return "monthly";
-        case Frequency::weekly:
-            return "weekly";
-        case Frequency::other:
-            return "other";
-        case Frequency::none:
-            break;
-    }
-    return "no frequency";
-}
-
 std::string all_notes(const Statement& s) {
     std::string out;
     for (const std::string& n : s.notes) out += (out.empty() ? "" : " ") + n;
@@ -274,7 +260,7 @@ class StatementView {
         card_.set_text("STV-Payee", s_.order.payee_name);
         card_.set_text("STV-Through", format_date(s_.through));
         card_.set_text("STV-Order",
-                       s_.order.order_date + ", " + frequency_text(s_.order.frequency));
+                       s_.order.order_date + ", " + frequency_word(s_.order.frequency));
         card_.set_number("STV-TotalDue", money(s_.total_due));
         card_.set_number("STV-TotalPaid", money(s_.total_paid));
         card_.set_text("STV-Notes", all_notes(s_));

@@ -15,7 +15,7 @@ double money(Cents c) {
     return static_cast<double>(c) / 100.0;
 }
 
-const char* frequency_word(Frequency f) {
+const char* printed_frequency(Frequency f) {
     switch (f) {
         case Frequency::monthly:
             return "Monthly";
@@ -64,7 +64,7 @@ void print_statement(flow::Module& m, const Statement& s) {
     head.set_text("SPH-Recipient", s.order.recipient_name);
     head.set_text("SPH-OrderDate", s.order.order_date);
     head.set_number("SPH-Amount", money(to_cents(s.order.amount)));
-    head.set_text("SPH-Frequency", frequency_word(s.order.frequency));
+    head.set_text("SPH-Frequency", printed_frequency(s.order.frequency));
     head.set_text("SPH-Through", format_date(s.through));
     flow::put_report_date(m, head, "SPH-Printed");
 
