@@ -120,7 +120,8 @@ TEST_P(WorkedCases, MatchTheWorksheetToTheCent) {
     for (const LedgerLine& l : s.lines) {
         if (l.kind == LedgerLine::Kind::interest) interest += l.interest;
         if (l.kind == LedgerLine::Kind::year_subtotal) by_year += l.interest;
-        EXPECT_LE(l.to_current + l.to_interest + l.to_principal, l.paid) << format_date(l.date);
+        EXPECT_LE(l.to_current + l.to_interest + l.to_principal, std::max<Cents>(l.paid, 0))
+            << format_date(l.date);
         // Owed after each line: the balance, unless the case is ahead (then nothing is owed).
         if (l.balance >= 0) {
             EXPECT_EQ(l.balance, l.principal_owed + l.interest_owed) << format_date(l.date);
@@ -420,6 +421,21 @@ INSTANTIATE_TEST_SUITE_P(
                      1962,
                      0,
                      1962},
+        // A payment taken back (a negative amount) is support owed again from its date:
+        // it bears interest from the day after, 21 days of January at 10%, 0.5753.
+        InterestCase{"california_a_payment_taken_back",
+                     "california",
+                     order("01-01-2024", 100, Frequency::monthly),
+                     {},
+                     {paid("01-01-2024", 100), paid("01-10-2024", -100)},
+                     "01-31-2024",
+                     {"01-01-2024 due 10000", "01-01-2024 paid 10000 = 10000+0+0",
+                      "01-10-2024 paid -10000 = 0+0+0", "01-31-2024 interest 58"},
+                     false,
+                     10000,
+                     58,
+                     0,
+                     58},
         // A rate that changes on the 16th: March's interest at both rates.
         InterestCase{"a_rate_change_within_a_month",
                      R"({"rule_set": "mid_month", "rates": [{"percent": 6, "compounding": "simple"},
