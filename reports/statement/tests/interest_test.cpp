@@ -609,6 +609,23 @@ TEST(InterestNotes, NameTheRuleSetAndItsStatute) {
     }
 }
 
+// An interest line names the rates of its month, both when the rate changes within it.
+TEST(InterestNotes, AMonthsLineNamesItsRates) {
+    const RuleSet mid = rules_of(R"({"rule_set": "mid_month", "rates": [
+        {"percent": 6, "compounding": "simple"},
+        {"from": "2024-03-16", "percent": 9.25, "compounding": "simple"}],
+        "interest_starts": "day_after_due", "current_month_bears_interest": true,
+        "payments_apply_to": ["current_support", "interest", "principal"]})");
+    const Statement s =
+        make_case_statement(order("01-10-2024", 100, Frequency::monthly),
+                            StatementTerms{{}, mid, std::nullopt}, {}, on("04-20-2024"));
+    std::vector<std::string> shown;
+    for (const LedgerLine& l : s.lines)
+        if (l.kind == LedgerLine::Kind::interest) shown.push_back(l.what);
+    EXPECT_THAT(shown, ElementsAreArray({"Interest at 6%", "Interest at 6%",
+                                         "Interest at 6% and 9.25%", "Interest at 9.25%"}));
+}
+
 // 25 years of weekly instalments of 123.45, nothing paid: the interest of 1305 instalments
 // is that of the days each was owed, rounded once (the days summed up in closed form).
 TEST(LongCases, TwentyFiveYearsOfWeeklyInstalmentsToTheCent) {
