@@ -394,6 +394,32 @@ void CardfileStore::each_passing_with_texts(const std::vector<RecordTest>& tests
     }
 }
 
+RecordTerms CardfileStore::read_terms(Id) {
+    throw StoreError("This file keeps nothing beside its records.");
+}
+
+std::int64_t CardfileStore::write_terms(Id, const RecordTerms&) {
+    throw StoreError("This file keeps nothing beside its records.");
+}
+
+int read_record_terms(Cardfile& file, CardfileStore::Id record, RecordTerms& terms) {
+    return guarded(file, [&](CardfileStore& store) {
+        terms = store.read_terms(record);
+        return done(file);
+    });
+}
+
+int write_record_terms(Cardfile& file, CardfileStore::Id record, RecordTerms& terms) {
+    return guarded(file, [&](CardfileStore& store) {
+        try {
+            terms.version = store.write_terms(record, terms);
+        } catch (const TermsChanged& e) {
+            return fail(file, e.removed() ? status::no_record : status::changed_elsewhere, e);
+        }
+        return done(file);
+    });
+}
+
 CardfileStore::Id find_record(Cardfile& file, CardfileStore::Id from, const RecordTest& test) {
     CardfileStore::Id found = CardfileStore::end;
     guarded(file, [&](CardfileStore& store) {

@@ -8,10 +8,12 @@
 //            f1..fN (one per field)
 //   records_by_pos  the index that file order is read through
 //   sqlite_sequence SQLite's own: the highest id ever given
+//   record_terms, record_modifications  what is kept beside a record without touching it
+//            (sqlite_record_terms.cpp): a case's interest rule set, its order's changes
 // The header also carries the format version (PRAGMA user_version) and our
 // application id, so that the sqlite3 tool and file(1) can tell what the file is.
-// Format 1 had neither AUTOINCREMENT nor ver; such a file is brought up to format 2 when
-// it is opened, in one transaction.
+// Format 1 had neither AUTOINCREMENT nor ver, format 2 not the side tables; such a file is
+// brought up to the current format when it is opened, in one transaction.
 
 #include <cstdint>
 #include <functional>
@@ -83,6 +85,8 @@ class SqliteStore final : public CardfileStore {
     void compact() override;
     void close() override;
     void release() override;
+    RecordTerms read_terms(Id id) override;
+    std::int64_t write_terms(Id id, const RecordTerms& terms) override;
 
     // Appends many records in one transaction (generators, imports). Returns the last id.
     Id add_batch(const std::vector<std::vector<Value>>& records) override;
@@ -194,6 +198,12 @@ class SqliteStore final : public CardfileStore {
     bool reading_ = false;  // a read transaction is open (see begin_reading)
     Id walk_at_ = end;      // the record the walk statement stands on, if it is stepping
 };
+
+// The side tables of format 3 (sqlite_record_terms.cpp), as the schema check expects them.
+extern const char* const record_terms_sql;
+extern const char* const record_modifications_sql;
+// Removes what is kept beside a record, inside the transaction that deletes it.
+void remove_record_terms(sqlite::Database& db, CardfileStore::Id id);
 
 // Writes a consistent snapshot of the SQLite database at from into the new file to: the
 // backup API within one read transaction of from, so a copy taken while another program
