@@ -11,6 +11,8 @@ packages=(
     xvfb xauth fonts-dejavu-core fonts-liberation poppler-utils
     # locale sources, from which the paper-size test makes an A4 and a letter locale
     locales
+    # the manual pages
+    scdoc
     # the end-to-end print through a print server of the test's own, on a virtual PDF printer
     cups cups-client printer-driver-cups-pdf
 )
