@@ -277,6 +277,17 @@ std::string records_of(const CardDef& def) {
     return def.records.empty() ? "records of " + def.name : def.records;
 }
 
+std::int64_t header_version(const std::string& mark, int format) {
+    std::int64_t version = 0;
+    for (std::size_t i = 0; i < 3; ++i)
+        version = version << 8 | (i < mark.size() ? static_cast<unsigned char>(mark[i]) : 0);
+    return version << 8 | (format & 0xFF);
+}
+
+int format_of_header(std::int64_t user_version) {
+    return static_cast<int>(user_version & 0xFF);
+}
+
 // ---------------------------------------------------------------------------------------
 
 struct SqliteStore::Statements {
@@ -292,6 +303,7 @@ SqliteStore::SqliteStore(std::string path, CardName card, std::vector<StoredFiel
     : path_(std::move(path)),
       card_(std::move(card.name)),
       records_(std::move(card.records)),
+      mark_of_card_(std::move(card.mark)),
       fields_(std::move(fields)) {}
 
 SqliteStore::~SqliteStore() {
@@ -387,13 +399,13 @@ void SqliteStore::open_existing(OpenMark mark) {
         std::string check = db_.query_text("PRAGMA quick_check(1)");
         if (check != "ok") throw damaged;
         if (db_.query_int("PRAGMA application_id") != application_id) throw not_ours;
-        std::int64_t version = db_.query_int("PRAGMA user_version");
+        const int version = format_of_header(db_.query_int("PRAGMA user_version"));
         if (version > cardfile_format_version) {
             throw StoreError(say(path_, "was written by a newer version of Varnel."),
                              FileProblem::newer_format);
         }
         if (version < 1) throw not_ours;
-        if (version < cardfile_format_version) upgrade(static_cast<int>(version));
+        if (version < cardfile_format_version) upgrade(version);
         check_file(cardfile_format_version);
         // No replace of this name can be going on while it is marked open here.
         remove_leftovers(path_);
@@ -520,7 +532,7 @@ void SqliteStore::upgrade(int version) {
     if (db_.readonly()) throw cannot;
     try {
         Transaction tx(db_);
-        int now = static_cast<int>(db_.query_int("PRAGMA user_version"));
+        const int now = format_of_header(db_.query_int("PRAGMA user_version"));
         if (now < version || now > cardfile_format_version) {
             throw StoreError(say(path_, "is damaged and cannot be opened."), FileProblem::damaged);
         }
@@ -530,7 +542,10 @@ void SqliteStore::upgrade(int version) {
             for (const Upgrade& step : upgrades) {
                 if (step.from >= now) db_.exec(step.sql(fields_).c_str());
             }
-            db_.exec(("PRAGMA user_version=" + std::to_string(cardfile_format_version)).c_str());
+            // The upgraded file is one no older program reads: it takes its mark too.
+            db_.exec(("PRAGMA user_version=" +
+                      std::to_string(header_version(mark_of_card_, cardfile_format_version)))
+                         .c_str());
             Statement bump(db_, "UPDATE meta SET value = ?1 WHERE key = 'format_version'");
             bump.bind(1, std::to_string(cardfile_format_version)).run();
         }
@@ -574,7 +589,8 @@ std::unique_ptr<SqliteStore> SqliteStore::create(const std::string& path, const 
                               sqlite::open_flag::nofollow);
         harden(db);
         db.exec(("PRAGMA application_id=" + std::to_string(application_id) +
-                 "; PRAGMA user_version=" + std::to_string(cardfile_format_version) +
+                 "; PRAGMA user_version=" +
+                 std::to_string(header_version(card.mark, cardfile_format_version)) +
                  "; PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL")
                     .c_str());
         Transaction tx(db);
