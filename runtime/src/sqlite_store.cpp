@@ -1256,6 +1256,19 @@ void SqliteStore::compact() {
     }
 }
 
+std::string card_of_cardfile(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return "";
+    try {
+        Database db(path, sqlite::open_flag::readonly | sqlite::open_flag::nofollow);
+        harden(db);
+        if (db.query_int("PRAGMA application_id") != SqliteStore::application_id) return "";
+        return db.query_text("SELECT value FROM meta WHERE key = 'card'");
+    } catch (const SqliteError&) {
+        return "";
+    }
+}
+
 // ---------------------------------------------------------------------------------------
 // Copying
 

@@ -86,5 +86,30 @@ TEST(FileMark, TheHeaderVersionSpellsTheMarkAndKeepsTheFormatApart) {
     EXPECT_GT(header_version("CPR", 1), 255);
 }
 
+// What the program started with a file reads to choose the card: the card a cardfile was
+// made with, whatever its name or mark, and nothing for any other file.
+TEST(FileMark, TheCardOfACardfileIsReadWithoutOpeningIt) {
+    ScratchDir dir;
+    for (const Kind& kind : kinds) {
+        Card card(kind.def());
+        const std::string path = dir.file(std::string("no-mark-") + kind.mark);
+        make_file(path, card);
+        {
+            sqlite::Database db(path, sqlite::open_flag::readwrite);
+            db.exec("PRAGMA user_version=2");
+        }
+        EXPECT_EQ(card_of_cardfile(path), card.name());
+    }
+    testing::spit(dir.file("notes.CPR"), "not a cardfile\n");
+    {
+        sqlite::Database db(dir.file("other.db"),
+                            sqlite::open_flag::readwrite | sqlite::open_flag::create);
+        db.exec("CREATE TABLE meta(key, value); INSERT INTO meta VALUES ('card', 'CPR-Card')");
+    }
+    for (const char* name : {"notes.CPR", "other.db", "missing.PMT", ""})
+        EXPECT_EQ(card_of_cardfile(dir.file(name)), "") << name;
+    EXPECT_EQ(card_of_cardfile(dir.path().string()), "");
+}
+
 }  // namespace
 }  // namespace varnel
