@@ -60,6 +60,9 @@ depends="$(dpkg-deb -f "$deb" Depends)"
 for library in libqt6widgets6 libqt6printsupport6 libqt6multimedia6 libsqlite3-0 libc6; do
     [[ "$depends" == *"$library ("* ]] || fail "Depends lacks $library: $depends"
 done
+for font in fonts-dejavu-core fonts-liberation; do
+    [[ "$depends" == *"$font"* ]] || fail "Depends lacks $font: $depends"
+done
 scripts="$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | sed 's#^\./##' | grep -v '^$' | sort | tr '\n' ' ')"
 [ "$scripts" = "control md5sums " ] || fail "the control part holds more than control and md5sums: $scripts"
 
