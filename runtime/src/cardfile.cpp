@@ -149,7 +149,8 @@ int open_cardfile(int mode, Cardfile& file, const std::string& name, Card& card)
     }
     try {
         std::vector<StoredField> fields = stored_fields(card.def());
-        const SqliteStore::CardName wording{card.name(), records_of(card.def())};
+        const SqliteStore::CardName wording{card.name(), records_of(card.def()),
+                                            card.def().file_mark};
         std::unique_ptr<SqliteStore> store = mode == open_mode::existing
                                                  ? SqliteStore::open(name, wording, fields)
                                                  : SqliteStore::create(name, wording, fields);
