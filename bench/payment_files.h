@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -84,19 +85,50 @@ inline RowSource payment_source(long n, std::uint32_t seed) {
     };
 }
 
-inline void write_payment_files(long n, std::uint32_t seed, const std::string& cardfile,
-                                const std::string& raw) {
+// The rows of a source written as a payment file and as the baseline's table.
+inline void write_payment_files(const std::function<RowSource()>& source,
+                                const std::string& cardfile, const std::string& raw) {
     Card card(payment_def());
     Cardfile file;
     if (open_cardfile(open_mode::create, file, cardfile, card) != status::done)
         throw std::runtime_error(file.reason());
-    const RowSource next = payment_source(n, seed);
+    const RowSource next = source();
     std::vector<std::vector<Value>> rows;
     for (next(rows); !rows.empty(); next(rows))
         if (add_records(file, rows) != status::done) throw std::runtime_error(file.reason());
     close_cardfile(file);
 
-    write_raw_table(payment_source(n, seed), raw, raw_payment_schema, raw_payment_insert);
+    write_raw_table(source(), raw, raw_payment_schema, raw_payment_insert);
+}
+
+inline void write_payment_files(long n, std::uint32_t seed, const std::string& cardfile,
+                                const std::string& raw) {
+    write_payment_files([=] { return payment_source(n, seed); }, cardfile, raw);
+}
+
+// All n generated payments at once, in file order, for a benchmark that changes some.
+inline std::vector<std::vector<Value>> payment_records(long n, std::uint32_t seed) {
+    std::vector<std::vector<Value>> all, part;
+    const RowSource next = payment_source(n, seed);
+    for (next(part); !part.empty(); next(part))
+        all.insert(all.end(), std::make_move_iterator(part.begin()),
+                   std::make_move_iterator(part.end()));
+    return all;
+}
+
+// Given rows written as a payment file and as the baseline's table, a batch at a time.
+inline void write_payment_files(const std::vector<std::vector<Value>>& rows,
+                                const std::string& cardfile, const std::string& raw) {
+    write_payment_files(
+        [&rows] {
+            auto at = std::make_shared<std::size_t>(0);
+            return RowSource([&rows, at](std::vector<std::vector<Value>>& out) {
+                out.clear();
+                for (; *at < rows.size() && static_cast<long>(out.size()) < batch; ++*at)
+                    out.push_back(rows[*at]);
+            });
+        },
+        cardfile, raw);
 }
 
 // The files of each size, generated once with a fixed seed and removed at the end of the run.

@@ -50,6 +50,7 @@ SqliteStore::SqliteStore(std::string path, CardName card, std::vector<StoredFiel
     : path_(std::move(path)),
       card_(std::move(card.name)),
       records_(std::move(card.records)),
+      mark_of_card_(std::move(card.mark)),
       fields_(std::move(fields)),
       indexes_(std::move(indexes)) {}
 
@@ -63,6 +64,7 @@ void SqliteStore::close() {
         save_checked_files();
     }
     end_reading();
+    order_.reset();
     queries_.reset();
     st_.reset();
     db_.close();
@@ -99,6 +101,7 @@ void SqliteStore::end_reading() {
         walk_at_ = end;
         if (st_) st_->walk.reset();
     }
+    if (order_) forget_order_walks();
     if (!reading_) return;
     reading_ = false;
     try {
@@ -156,7 +159,7 @@ void SqliteStore::open_existing(OpenMark mark) {
         // schema has been matched exactly.
         check_whole_file();
         if (db_.query_int("PRAGMA application_id") != application_id) throw not_ours;
-        std::int64_t version = db_.query_int("PRAGMA user_version");
+        const int version = format_of_header(db_.query_int("PRAGMA user_version"));
         if (version > cardfile_format_version) {
             throw StoreError(say(path_, "was written by a newer version of Varnel."),
                              FileProblem::newer_format);
@@ -165,12 +168,12 @@ void SqliteStore::open_existing(OpenMark mark) {
         format_ = cardfile_format_version;
         if (version < cardfile_format_version) {
             try {
-                upgrade(static_cast<int>(version));
+                upgrade(version);
             } catch (const StoreError& e) {
-                // A file of format 2 that cannot be written is read as it is: it only lacks
+                // A file of format 3 that cannot be written is read as it is: it only lacks
                 // the indexes, which nothing but speed needs.
-                if (e.problem() != FileProblem::outdated_read_only || version < 2) throw;
-                format_ = static_cast<int>(version);
+                if (e.problem() != FileProblem::outdated_read_only || version < 3) throw;
+                format_ = version;
             }
         }
         check_file(format_);
@@ -245,7 +248,7 @@ void SqliteStore::remember_state() {
 // not say so (another program wrote it) is marked again. A file that cannot be written
 // now (read-only, busy) is left as it is: its queries read every record.
 void SqliteStore::mark_clean_if_so() {
-    if (format_ < 3 || in_file_.empty() || db_.readonly()) return;
+    if (format_ < 4 || in_file_.empty() || db_.readonly()) return;
     try {
         Transaction tx(db_);
         const CleanWrite before = clean_before_write();
@@ -271,7 +274,7 @@ bool SqliteStore::clean() {
 }
 
 SqliteStore::CleanWrite SqliteStore::clean_before_write() {
-    if (format_ < 3) return {};
+    if (format_ < 4) return {};
     return CleanWrite{clean_mark_holds(db_), db_.change_counter()};
 }
 
@@ -455,12 +458,14 @@ CardfileStore::Id SqliteStore::land(Statement& st) {
 CardfileStore::Id SqliteStore::first() {
     check_open();
     begin_reading();
+    if (order_) return ordered_first();
     return land(st_->first);
 }
 
 CardfileStore::Id SqliteStore::last() {
     check_open();
     begin_reading();
+    if (order_) return ordered_last();
     return land(st_->last);
 }
 
@@ -470,6 +475,7 @@ CardfileStore::Id SqliteStore::next(Id id) {
     check_open();
     begin_reading();
     if (id == end) return end;
+    if (order_) return ordered_next(id);
     Statement& st = st_->walk;
     try {
         if (walk_at_ != id) {
@@ -496,6 +502,7 @@ CardfileStore::Id SqliteStore::previous(Id id) {
     check_open();
     begin_reading();
     if (id == end) return end;
+    if (order_) return ordered_previous(id);
     st_->previous.bind(1, id);
     return land(st_->previous);
 }
@@ -504,6 +511,7 @@ bool SqliteStore::exists(Id id) {
     check_open();
     begin_reading();
     if (id == end) return false;
+    if (order_) return ordered_exists(id);
     try {
         st_->exists.bind(1, id);
         return single_id(st_->exists) != end;
@@ -754,6 +762,7 @@ void SqliteStore::remove(Id id, const Seen& seen) {
         st.bind(1, id).bind(2, seen.version);
         st.run();
         if (db_.changes() != 1) refuse(id, seen);
+        remove_record_terms(db_, id);
         SortState state = load_sort_state();
         if (state.misplaced == id) {
             state.misplaced = end;

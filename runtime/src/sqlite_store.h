@@ -7,16 +7,21 @@
 //            order, with gaps), ver (the record's version, raised by every change),
 //            f1..fN (one per field)
 //   records_by_pos  the index that file order is read through
-//   records_by_f3, records_by_f7_f6, ...  from format 3 on, an index for each list of fields
+//   records_by_f3, records_by_f7_f6, ...  from format 4 on, an index for each list of fields
 //            the card names (its searches, views and reports): texts by SQLite's NOCASE,
 //            month-day-year dates by their date key, numbers as they are. Built-in
 //            collations and functions only, so that any SQLite program can write the file.
 //   sqlite_sequence SQLite's own: the highest id ever given
+//   record_terms, record_modifications  what is kept beside a record without touching it
+//            (sqlite_record_terms.cpp): a case's interest rule set, its order's changes
 // The header also carries the format version (PRAGMA user_version) and our
-// application id, so that the sqlite3 tool and file(1) can tell what the file is.
-// Format 1 had neither AUTOINCREMENT nor ver, format 2 no indexes but the order's; such a
-// file is brought up to date when it is opened, in one transaction. A read-only file of
-// format 2 is read as it is, without the indexes.
+// application id, so that the sqlite3 tool and file(1) can tell what the file is. From
+// format 3 on, user_version also holds the mark of the file's kind (header_version):
+// the desktop tells a case file from a payment file by its first bytes.
+// Format 1 had neither AUTOINCREMENT nor ver, format 2 not the side tables, format 3 no
+// indexes but the order's; such a file is brought up to the current format when it is
+// opened, in one transaction. A read-only file of format 3 is read as it is, without the
+// indexes.
 //
 // The clean mark (meta clean_counter) says that every indexed field of every record holds
 // what the card would hold for it, so that an index answers exactly what a pass reading
@@ -26,6 +31,7 @@
 // every record until the program has checked the file again.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,6 +76,7 @@ class SqliteStore final : public CardfileStore {
     struct CardName {
         std::string name;
         std::string records;
+        std::string mark;  // the card's file mark ("CPR"), written into new files' headers
     };
 
     // Opens an existing cardfile of the card with these fields. Throws StoreError with a
@@ -102,6 +109,8 @@ class SqliteStore final : public CardfileStore {
     void compact() override;
     void close() override;
     void release() override;
+    RecordTerms read_terms(Id id) override;
+    std::int64_t write_terms(Id id, const RecordTerms& terms) override;
 
     // Appends many records in one transaction (generators, imports). Returns the last id.
     Id add_batch(const std::vector<std::vector<Value>>& records) override;
@@ -116,6 +125,13 @@ class SqliteStore final : public CardfileStore {
                                  const std::vector<int>& fields,
                                  const std::vector<int>& text_fields, const VisitTexts& visit,
                                  std::vector<long>* counts) override;
+
+    // Reading in an order of this handle's own (sqlite_reading_order.cpp): keyset queries
+    // over (keys, pos, id), a batch at a time, never an offset and never a write; the file
+    // order's index when the file's sort state says it is in that order already.
+    void read_in_order(const std::vector<std::string>& keys) override;
+    Id settle(Id id) override;
+    bool sorted_by(const std::vector<std::string>& keys) override;
 
     // What the last sort did, for tests and benchmarks: nothing to do (already in that
     // order or no keys), moved the one record out of place, or reordered the whole file.
@@ -139,6 +155,32 @@ class SqliteStore final : public CardfileStore {
         void operator()(Queries* q) const;
     };
     Queries& queries();
+    struct Order;  // sqlite_reading_order.cpp
+    struct DropOrder {
+        void operator()(Order* o) const;
+    };
+    // The moves and questions under a reading order; each begins within the read snapshot.
+    Id ordered_first();
+    Id ordered_last();
+    Id ordered_next(Id id);
+    Id ordered_previous(Id id);
+    bool ordered_exists(Id id);
+    void forget_order_walks();  // at the end of a read snapshot
+    // Whether the order is walked through the file order's index now (the file is in that
+    // order and, when given, the record at `from` still stands where the handle found it).
+    bool order_by_pos(Id from = end);
+    Id ordered_find(Id from, const RecordTest& test);  // sqlite_queries.cpp
+    long ordered_count_between(Id from, Id to);        // sqlite_queries.cpp
+    // A query's part that keeps the records at the place of `from` in the order and after it
+    // (after it only, when strict), and its ORDER BY terms; bind binds where's parameters,
+    // numbered from first_param. False when from has no place.
+    struct OrderedRange {
+        std::string where;
+        std::string order;
+        std::function<void(sqlite3_stmt*)> bind;
+    };
+    bool ordered_range(Id from, bool strict, int first_param, OrderedRange& out);
+    std::vector<int> field_indices(const std::vector<std::string>& names) const;
     struct SortState {
         std::string keys;    // encoded key list the file is sorted by; "" = unknown
         Id misplaced = end;  // the one record out of place, or end
@@ -194,6 +236,7 @@ class SqliteStore final : public CardfileStore {
     std::string path_;
     std::string card_;
     std::string records_;  // what the card's records are called
+    std::string mark_of_card_;
     std::vector<StoredField> fields_;
     std::vector<IndexFields> indexes_;  // the card's
     std::vector<IndexFields> in_file_;  // the file's
@@ -227,6 +270,7 @@ class SqliteStore final : public CardfileStore {
     sqlite::Database db_;
     std::unique_ptr<Statements> st_;
     std::unique_ptr<Queries, DropQueries> queries_;
+    std::unique_ptr<Order, DropOrder> order_;  // none: the file order
     SortPath last_sort_path_ = SortPath::none;
     // The record the last move landed on, fetched by the same statement, so the read that
     // follows a move needs no statement of its own. Any other call forgets it.
@@ -236,6 +280,12 @@ class SqliteStore final : public CardfileStore {
     bool reading_ = false;  // a read transaction is open (see begin_reading)
     Id walk_at_ = end;      // the record the walk statement stands on, if it is stepping
 };
+
+// The side tables of format 3 (sqlite_record_terms.cpp), as the schema check expects them.
+extern const char* const record_terms_sql;
+extern const char* const record_modifications_sql;
+// Removes what is kept beside a record, inside the transaction that deletes it.
+void remove_record_terms(sqlite::Database& db, CardfileStore::Id id);
 
 // Writes a consistent snapshot of the SQLite database at from into the new file to: the
 // backup API within one read transaction of from, so a copy taken while another program
@@ -253,5 +303,12 @@ std::vector<IndexFields> stored_indexes(const CardDef& def);
 // What the records of a card are called: its own wording ("case records"), else
 // "records of <card>".
 std::string records_of(const CardDef& def);
+
+// The header's user_version: the format version in its low byte, the card's file mark
+// (three letters, or none) in the three bytes above it, so that the file's bytes 60 to 62
+// spell the mark. Files written before the mark hold the bare format version: their mark
+// is none, and a program that knows no mark takes a marked file for a newer format.
+std::int64_t header_version(const std::string& mark, int format);
+int format_of_header(std::int64_t user_version);
 
 }  // namespace varnel
