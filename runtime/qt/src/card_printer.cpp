@@ -14,6 +14,8 @@
 
 #include <varnel/clock.h>
 
+#include "line_texts.h"
+
 namespace varnel::qt {
 
 namespace {
@@ -90,7 +92,7 @@ void draw_fitted(QPainter& p, const QRectF& box, int flags, const QString& text,
                  Overflow overflow = Overflow::cut_text) {
     const QFont kept = p.font();
     const double size = font_size(kept);
-    const double wide = QFontMetricsF(kept).horizontalAdvance(text);
+    const double wide = LineTexts::width(kept, text);
     QString shown = text;
     if (wide > box.width() && wide > 0) {
         const double fitting = size * box.width() / wide;
@@ -101,7 +103,7 @@ void draw_fitted(QPainter& p, const QRectF& box, int flags, const QString& text,
         if (overflow == Overflow::cut_text)
             shown = QFontMetricsF(smaller).elidedText(text, Qt::ElideRight, box.width());
     }
-    p.drawText(box, flags | Qt::TextSingleLine, shown);
+    LineTexts::draw(p, box, flags, shown);
     p.setFont(kept);
 }
 
@@ -453,6 +455,7 @@ int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberF
     };
     // The pages are read one at a time from the job, each drawn as it comes: the job is
     // never all in memory.
+    const LineTexts::Job texts(&device);
     QPainter p;
     int drawn = 0;
     bool failed = false;
