@@ -59,6 +59,20 @@ INSTANTIATE_TEST_SUITE_P(
                                 message::inverted_range, "R-Opt-FromDt"}),
     [](const auto& i) { return std::string(i.param.about); });
 
+// A parameterised test's folder lies in the temporary folder itself, so that removing it
+// at the end leaves nothing behind (a folder named after the test and its "/0" made one
+// inside another, and only the inner one went).
+class FixtureFolder : public PeriodTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FixtureFolder, LiesInTheTemporaryFolderItself) {
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(
+        std::filesystem::equivalent(folder.parent_path(), std::filesystem::temp_directory_path()))
+        << folder;
+}
+
+INSTANTIATE_TEST_SUITE_P(Any, FixtureFolder, ::testing::Values(1));
+
 TEST_F(PeriodTest, AnInvertedRangeEmptiesBothDatesAfterItsMessage) {
     write_file(numbered(3));
     options(1, "01-01-1996", "12-31-1995");

@@ -25,6 +25,9 @@ enum class FileProblem {
     read_only,           // the file or its folder cannot be written
     outdated_read_only,  // an older format that cannot be brought up to date: read-only
     open_elsewhere,      // another program has the file open, so it is not replaced
+    mark_unusable,       // the file's open-file mark cannot be taken (a folder, a link, another
+                         // user's file), so the file is not replaced
+    no_more_records,     // the file's record numbers are used up: it takes no more records
     other,               // anything else: the reason sentence tells
 };
 
