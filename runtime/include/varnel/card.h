@@ -40,7 +40,8 @@ struct ObjectDef {
     int lines = 1;  // lines shown for a multi-line text
 
     // real / long / short
-    std::string format;  // "" or "money"
+    std::string format;    // "" or "money"
+    bool negative = true;  // a minus sign may be typed (false: an amount that cannot be)
 
     // choice
     std::vector<std::string> choices;  // choice n is choices[n-1]
