@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include <varnel/text_rules.h>
@@ -65,6 +66,12 @@ std::vector<CalendarDate> instalment_dates(const CalendarDate& start, Frequency 
     return dates;
 }
 
+// "The payment dated 03-01-2024" / "The arrears record dated ...": a record in a note.
+std::string not_counted(int kind, const CalendarDate& date) {
+    return std::string(kind == 1 ? "The payment" : "The arrears record") + " dated " +
+           format_date(date) + " is not counted: it";
+}
+
 std::string plural(std::size_t n, const char* one, const char* many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -76,6 +83,11 @@ Cents to_cents(double amount) {
     const double cents = std::round(amount * 100.0);
     constexpr double limit = 9.0e15;  // far beyond any amount, well inside int64
     return static_cast<Cents>(std::clamp(cents, -limit, limit));
+}
+
+std::optional<Cents> countable_cents(double amount) {
+    if (!text::countable_money(amount)) return std::nullopt;
+    return static_cast<Cents>(std::round(amount * 100.0));
 }
 
 int days_in_month(int year, int month) {
@@ -140,7 +152,7 @@ Statement make_case_statement(const CaseOrder& order, const std::vector<CasePaym
     s.through = through;
 
     std::vector<LedgerLine> events;
-    const Cents instalment = to_cents(order.amount);
+    const std::optional<Cents> instalment = countable_cents(order.amount);
     const std::optional<CalendarDate> start = parse_date(order.order_date);
     if (order.frequency == Frequency::other || order.frequency == Frequency::none) {
         s.notes.push_back(order.frequency == Frequency::other
@@ -150,10 +162,13 @@ Statement make_case_statement(const CaseOrder& order, const std::vector<CasePaym
         s.notes.push_back("The order date is not a full date: no instalments are generated.");
     } else if (through < *start) {
         s.notes.push_back("The through date is before the order date: no instalment is due yet.");
+    } else if (!instalment) {
+        s.notes.push_back(
+            "The order's amount cannot be counted to the cent: no instalments are generated.");
     } else {
         for (const CalendarDate& d : instalment_dates(*start, order.frequency, through))
             events.push_back(
-                {LedgerLine::Kind::instalment, d, "Instalment due", instalment, 0, 0, 0});
+                {LedgerLine::Kind::instalment, d, "Instalment due", *instalment, 0, 0, 0});
     }
 
     std::size_t later = 0, undated = 0, arrears = 0;
@@ -168,13 +183,18 @@ Statement make_case_statement(const CaseOrder& order, const std::vector<CasePaym
             if (r.kind == 1) ++later;
             continue;
         }
+        const std::optional<Cents> amount = countable_cents(r.amount);
+        if (!amount) {
+            s.notes.push_back(not_counted(r.kind, *date) +
+                              " holds an amount that cannot be counted to the cent.");
+            continue;
+        }
         if (r.kind == 1) {
-            events.push_back(
-                {LedgerLine::Kind::payment, *date, "Payment", 0, to_cents(r.amount), 0, 0});
+            events.push_back({LedgerLine::Kind::payment, *date, "Payment", 0, *amount, 0, 0});
         } else {
             ++arrears;
-            events.push_back({LedgerLine::Kind::arrears_note, *date, "Arrears found owed", 0, 0,
-                              to_cents(r.amount), 0});
+            events.push_back(
+                {LedgerLine::Kind::arrears_note, *date, "Arrears found owed", 0, 0, *amount, 0});
         }
     }
     // By date; on one day what falls due comes before what is paid, notes last. Payments
@@ -183,6 +203,23 @@ Statement make_case_statement(const CaseOrder& order, const std::vector<CasePaym
         if (a.date != b.date) return a.date < b.date;
         return static_cast<int>(a.kind) < static_cast<int>(b.kind);
     });
+
+    // Every figure stays true: entries that would carry a total past what a count holds
+    // (some thousands of the largest amounts) are left out, from the first that would.
+    constexpr Cents most = std::numeric_limits<Cents>::max();
+    Cents reach = 0;  // no total can be further from 0 than this
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const LedgerLine& e = events[i];
+        const Cents step = std::abs(e.due) + std::abs(e.paid);  // each within the countable
+        if (step <= most - reach) {
+            reach += step;
+            continue;
+        }
+        s.notes.push_back("The entries from " + format_date(e.date) +
+                          " on are not counted: the totals would pass what can be counted.");
+        events.resize(i);
+        break;
+    }
 
     Cents balance = 0, year_due = 0, year_paid = 0;
     for (std::size_t i = 0; i < events.size(); ++i) {

@@ -288,7 +288,7 @@ std::vector<Value> SqliteStore::row_values(const Statement& st, int first) const
             values.push_back(Value::of_text(stored_text(st.column_text(c))));
         } else {
             double v = st.column_double(c);
-            values.push_back(Value::of_number(std::isfinite(v) ? v : 0.0));
+            values.push_back(Value::of_number(std::isnan(v) ? 0.0 : v));
         }
     }
     return values;
@@ -428,7 +428,7 @@ void SqliteStore::bind_fields(Statement& st, const std::vector<Value>& values, i
                 st.bind(p, std::string_view(v.text));
                 break;
             case Kind::real:
-                st.bind(p, std::isfinite(v.number) ? v.number : 0.0);
+                st.bind(p, std::isnan(v.number) ? 0.0 : v.number);
                 break;
             default: {
                 double n = std::isfinite(v.number) ? std::trunc(v.number) : 0.0;

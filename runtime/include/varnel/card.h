@@ -184,8 +184,9 @@ class Card {
 };
 
 // The value an object holds when a value is set into it (as a read from a cardfile sets
-// it): texts made well-formed UTF-8, then masked or cut to the object's size; numbers
-// finite, integers truncated into their range; a choice in range or none.
+// it): texts made well-formed UTF-8, then masked or cut to the object's size; reals as
+// they are (an infinite one kept, not a number made 0), integers truncated into their
+// range; a choice in range or none.
 std::string fitted_text(const ObjectDef& o, std::string_view value);
 double fitted_number(const ObjectDef& o, double value);
 int fitted_choice(const ObjectDef& o, double value);

@@ -248,8 +248,8 @@ CardfileStore::Id find_record(Cardfile& file, CardfileStore::Id from, const Reco
 long count_records_between(Cardfile& file, CardfileStore::Id from, CardfileStore::Id to);
 long count_records_passing(Cardfile& file, const RecordTest& test);
 CardfileStore::Id nth_record(Cardfile& file, long k);
-// The numbers are those the card's objects would hold: reals finite, integers truncated,
-// choices in range.
+// The numbers are those the card's objects would hold: reals as stored (an infinite one
+// kept), integers truncated, choices in range.
 int each_record_passing(Cardfile& file, const std::vector<RecordTest>& tests,
                         const std::vector<std::string>& fields,
                         const std::function<void(CardfileStore::Id, unsigned passed,
