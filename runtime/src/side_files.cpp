@@ -32,26 +32,27 @@ std::string beside(const std::string& path, const std::string& suffix) {
     return (p.parent_path() / ("." + p.filename().string() + suffix)).string();
 }
 
-// An open-file-description lock on the whole side file; false when another holds one
-// that conflicts.
-bool lock(int fd, short type) {
+// An open-file-description lock on the first length bytes of a file (0: the whole file);
+// false when another holds one that conflicts.
+bool lock(int fd, short type, off_t length = 0) {
     struct flock l {};
     l.l_type = type;
     l.l_whence = SEEK_SET;
-    l.l_start = 0;
-    l.l_len = 0;
+    l.l_len = length;
     while (::fcntl(fd, F_OFD_SETLK, &l) != 0) {
         if (errno != EINTR) return false;
     }
     return true;
 }
 
-// True when some program holds a lock on the file that a write lock would conflict with.
-bool locked_by_another(int fd) {
+// True when some program holds a lock on the first length bytes (0: any) that a write
+// lock would conflict with; when it cannot be told, unknown.
+bool locked_by_another(int fd, off_t length = 0, bool unknown = false) {
     struct flock l {};
     l.l_type = F_WRLCK;
     l.l_whence = SEEK_SET;
-    if (::fcntl(fd, F_OFD_GETLK, &l) != 0) return false;
+    l.l_len = length;
+    if (::fcntl(fd, F_OFD_GETLK, &l) != 0) return unknown;
     return l.l_type != F_UNLCK;
 }
 
@@ -97,25 +98,11 @@ StoreError unusable_mark(const std::string& path, const std::string& side, int e
 // A program holds the first byte of its temporary file locked while it uses it (SQLite
 // locks bytes from 1 GiB on, never this one).
 bool lock_first_byte(int fd) {
-    struct flock l {};
-    l.l_type = F_WRLCK;
-    l.l_whence = SEEK_SET;
-    l.l_start = 0;
-    l.l_len = 1;
-    while (::fcntl(fd, F_OFD_SETLK, &l) != 0) {
-        if (errno != EINTR) return false;
-    }
-    return true;
+    return lock(fd, F_WRLCK, 1);
 }
 
 bool first_byte_locked(int fd) {
-    struct flock l {};
-    l.l_type = F_WRLCK;
-    l.l_whence = SEEK_SET;
-    l.l_start = 0;
-    l.l_len = 1;
-    if (::fcntl(fd, F_OFD_GETLK, &l) != 0) return true;  // cannot tell: in use, for all we know
-    return l.l_type != F_UNLCK;
+    return locked_by_another(fd, 1, true);  // when it cannot be told: in use, for all we know
 }
 
 // For a name that temporary_name makes (.NAME.varnel-tmp-PID-N, perhaps with -journal):
