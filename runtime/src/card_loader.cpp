@@ -204,7 +204,7 @@ const std::set<std::string>& known_keys() {
         "name",    "kind", "rect",     "label",      "hidden",  "readonly", "font",
         "buddy",   "size", "mask",     "multiline",  "lines",   "format",   "choices",
         "style",   "rows", "capacity", "selectable", "numeric", "items",    "caption",
-        "picture", "text", "tip",      "align",      "frame"};
+        "picture", "text", "tip",      "align",      "frame",   "negative"};
     return keys;
 }
 
@@ -248,6 +248,7 @@ ObjectDef parse_object(const Checker& c, const json& j, std::size_t index) {
             o.format = c.text(j, "format", where);
             if (!o.format.empty() && o.format != "money")
                 c.fail(where, "\"format\" must be \"money\"");
+            o.negative = c.flag(j, "negative", where, true);
             break;
         case Kind::choice: {
             o.choices = c.texts(j, "choices", where);

@@ -40,7 +40,8 @@ struct ObjectDef {
     int lines = 1;  // lines shown for a multi-line text
 
     // real / long / short
-    std::string format;  // "" or "money"
+    std::string format;    // "" or "money"
+    bool negative = true;  // a minus sign may be typed (false: an amount that cannot be)
 
     // choice
     std::vector<std::string> choices;  // choice n is choices[n-1]
@@ -186,8 +187,9 @@ class Card {
 };
 
 // The value an object holds when a value is set into it (as a read from a cardfile sets
-// it): texts made well-formed UTF-8, then masked or cut to the object's size; numbers
-// finite, integers truncated into their range; a choice in range or none.
+// it): texts made well-formed UTF-8, then masked or cut to the object's size; reals as
+// they are (an infinite one kept, not a number made 0), integers truncated into their
+// range; a choice in range or none.
 std::string fitted_text(const ObjectDef& o, std::string_view value);
 double fitted_number(const ObjectDef& o, double value);
 int fitted_choice(const ObjectDef& o, double value);

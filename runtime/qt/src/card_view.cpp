@@ -112,7 +112,7 @@ void CardView::build(const NumberFormat& format) {
             case Kind::real:
             case Kind::long_int:
             case Kind::short_int:
-                w = new NumberEdit(o.kind, o.format == "money", format, this);
+                w = new NumberEdit(o.kind, o.format == "money", o.negative, format, this);
                 break;
             case Kind::choice:
                 w = new ChoiceBox(o, this);
