@@ -323,6 +323,9 @@ std::shared_ptr<const CardDef> parse_card(std::string_view json_text, const std:
     def->records = c.text(j, "records", "card " + def->name);
     def->paper = c.flag(j, "paper", "card " + def->name, false);
     def->numbered = c.flag(j, "numbered", "card " + def->name, false);
+    def->sheet = c.text(j, "sheet", "card " + def->name);
+    if (!def->sheet.empty() && ((def->sheet != "letter" && def->sheet != "a4") || !def->paper))
+        c.fail("card " + def->name, "\"sheet\" must be \"letter\" or \"a4\", on a paper card");
     if (!j.contains("extent") || !j["extent"].is_array() || j["extent"].size() != 2 ||
         !j["extent"][0].is_number_integer() || !j["extent"][1].is_number_integer())
         c.fail("card " + def->name, "\"extent\" must be [width, height]");
@@ -361,7 +364,7 @@ std::shared_ptr<const CardDef> parse_card(std::string_view json_text, const std:
     for (const auto& [key, value] : j.items())
         if (key != "card" && key != "title" && key != "records" && key != "paper" &&
             key != "numbered" && key != "extent" && key != "objects" && key != "tab_order" &&
-            key != "default")
+            key != "default" && key != "sheet")
             c.fail("card " + def->name, "unknown key \"" + key + "\"");
     return def;
 }

@@ -69,6 +69,9 @@ struct CardDef {
     // A card laid out for paper: objects in points from the paper's top-left corner, its
     // own margins included; printed as placed, neither moved into a margin nor scaled.
     bool paper = false;
+    // A sheet card (a label sheet) names the paper it is made for, "letter" or "a4": it is
+    // printed on that paper whatever the printer is set to. "" = the printer's paper.
+    std::string sheet;
     // A card that prints its own page number (a report's view): a page holding it takes no
     // page footer, which would number it twice.
     bool numbered = false;
