@@ -8,7 +8,9 @@ packages=(
     libsqlite3-dev sqlite3 nlohmann-json3-dev
     qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev libcups2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth fonts-dejavu-core fonts-liberation poppler-utils
+    xvfb xauth fonts-dejavu-core poppler-utils
+    # the label font, Arial's metrics with every Latin letter Vietnamese included
+    fonts-liberation2
     # locale sources, from which the paper-size test makes an A4 and a letter locale
     locales
     # the end-to-end print through a print server of the test's own, on a virtual PDF printer
