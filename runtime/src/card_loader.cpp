@@ -204,7 +204,7 @@ const std::set<std::string>& known_keys() {
         "name",    "kind", "rect",     "label",      "hidden",  "readonly", "font",
         "buddy",   "size", "mask",     "multiline",  "lines",   "format",   "choices",
         "style",   "rows", "capacity", "selectable", "numeric", "items",    "caption",
-        "picture", "text", "tip",      "align",      "frame"};
+        "picture", "text", "tip",      "align",      "frame",   "enter"};
     return keys;
 }
 
@@ -226,6 +226,7 @@ ObjectDef parse_object(const Checker& c, const json& j, std::size_t index) {
         c.fail(where, "\"font\" must be \"bold\", \"title\" or \"small\"");
     o.label = c.text(j, "label", where);
     o.tip = c.text(j, "tip", where);
+    o.enter = c.text(j, "enter", where);
 
     switch (o.kind) {
         case Kind::text:
@@ -347,10 +348,16 @@ std::shared_ptr<const CardDef> parse_card(std::string_view json_text, const std:
             c.fail("object \"" + o.name + "\"", "the name is used twice");
         def->objects.push_back(std::move(o));
     }
-    for (const ObjectDef& o : def->objects)
+    for (const ObjectDef& o : def->objects) {
         if (!o.buddy.empty() && !names.count(o.buddy))
             c.fail("object \"" + o.name + "\"",
                    "\"buddy\" names no object of the card: " + o.buddy);
+        if (o.enter.empty()) continue;
+        const int b = def->find(o.enter);
+        if (b < 0 || def->objects[static_cast<std::size_t>(b)].kind != Kind::button)
+            c.fail("object \"" + o.name + "\"",
+                   "\"enter\" names no button of the card: " + o.enter);
+    }
     def->tab_order = c.texts(j, "tab_order", "card " + def->name);
     for (const std::string& n : def->tab_order)
         if (!names.count(n)) c.fail("card " + def->name, "\"tab_order\" names no object: " + n);

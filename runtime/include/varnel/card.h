@@ -28,6 +28,7 @@ struct ObjectDef {
     std::string font;        // "" (normal), "bold", "title" or "small"
     std::string buddy;       // label: the field its mnemonic gives the focus to
     std::string tip;         // words shown when the pointer rests on the object ("" = none)
+    std::string enter;       // the button Enter presses while this object has the focus
 
     // label
     Align align = Align::left;  // of its text in its box: a heading over amounts is right

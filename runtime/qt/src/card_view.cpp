@@ -235,6 +235,17 @@ std::string CardView::focused_object() const {
     return {};
 }
 
+QPushButton* CardView::enter_button(const QWidget* focus) const {
+    for (std::size_t i = 0; focus && i < widgets_.size(); ++i) {
+        const QWidget* w = widgets_[i];
+        if (!w || (w != focus && !w->isAncestorOf(focus))) continue;
+        const std::string& named = def_->objects[i].enter;
+        if (!named.empty()) return qobject_cast<QPushButton*>(widget(named));
+        break;
+    }
+    return default_;
+}
+
 QList<QAbstractButton*> CardView::choice_buttons(std::string_view object) const {
     if (auto* c = dynamic_cast<ChoiceBox*>(widget(object))) return c->buttons();
     return {};

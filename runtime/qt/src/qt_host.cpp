@@ -608,9 +608,9 @@ bool QtHost::eventFilter(QObject* watched, QEvent* event) {
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && t == QEvent::KeyPress &&
         run_ && target->window() == card_window(run_->window) &&
         !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        // Enter presses the card's default button, except in a box of several lines, where
-        // it breaks the line.
-        QPushButton* button = run_->view->default_button();
+        // Enter presses the card's default button (or the one the focused field names),
+        // except in a box of several lines, where it breaks the line.
+        QPushButton* button = run_->view->enter_button(target);
         if (button && button->isEnabled() && button->isVisible() &&
             !qobject_cast<QPlainTextEdit*>(target)) {
             button->click();

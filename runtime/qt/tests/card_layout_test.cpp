@@ -2,7 +2,8 @@
 // card view really builds, in the fonts it really gives them: every object stands inside
 // the card and inside each window the card is shown in, with a margin; every caption,
 // label and prompt fits its rectangle on its own lines; a text field of N characters
-// shows N average letters; a notes box shows whole lines.
+// shows N average letters, a short key (up to 12) N capital W's; a notes box shows whole
+// lines.
 //
 // Paper cards (report pages, label sheets) are printed, never shown: their objects are in
 // points on paper and the printer fits their values, so the on-screen rules are not theirs.
@@ -46,6 +47,8 @@ constexpr int margin = 3;
 constexpr int frame = 2;
 // Clear space each side of a button's caption, inside its bevel.
 constexpr int caption_padding = 4;
+// Texts of at most this many characters are keys typed whole.
+constexpr int short_key = 12;
 
 struct Window {
     std::string where;
@@ -212,7 +215,11 @@ void check_text_fits(Offenders& bad, const std::string& card, const ObjectDef& o
         if (o.kind != Kind::text) return;
         const int n =
             o.mask.empty() ? o.size : static_cast<int>(QString::fromStdString(o.mask).size());
-        const int need = n * fm.averageCharWidth();
+        // A short key typed whole (a search's first letters, a city's first ten) shows all
+        // of it in the widest capitals; a longer text, N average letters.
+        const bool key = o.mask.empty() && !o.read_only && n <= short_key;
+        const int need =
+            key ? fm.horizontalAdvance(QString(n, QLatin1Char('W'))) : n * fm.averageCharWidth();
         if (need > area.width())
             bad.add(card, object_name(o),
                     QStringLiteral("%1 characters need %2 px, it shows %3")
