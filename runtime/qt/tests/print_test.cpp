@@ -28,18 +28,17 @@
 #include <varnel/qt/paper.h>
 #include <varnel/status.h>
 
+#include "pdf_words.h"
 #include "support.h"
 
 using namespace varnel;
 
 namespace {
 
-QString run_tool(const QString& tool, const QStringList& args) {
-    QProcess p;
-    p.start(tool, args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using qthost_test::PdfPages;
+using qthost_test::read_words;
+using qthost_test::run_tool;
+using qthost_test::Word;
 
 int pdf_pages(const QString& path) {
     const QString info = run_tool(QStringLiteral("pdfinfo"), {path});
@@ -51,38 +50,6 @@ QString page_text(const QString& pdf, int page) {
     return run_tool(QStringLiteral("pdftotext"),
                     {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
                      QString::number(page), pdf, QStringLiteral("-")});
-}
-
-// A word as pdftotext -bbox finds it: its box in points from the paper's top-left corner.
-struct Word {
-    int page = 0;
-    QString text;
-    QRectF box;
-};
-
-struct PdfPages {
-    std::vector<QSizeF> sizes;  // of each page, in points
-    std::vector<Word> words;
-};
-
-PdfPages read_words(const QString& pdf) {
-    PdfPages out;
-    const QString boxes =
-        run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    static const QRegularExpression item(QStringLiteral(
-        R"re(<page width="([\d.]+)" height="([\d.]+)">|<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
-    for (auto it = item.globalMatch(boxes); it.hasNext();) {
-        const auto m = it.next();
-        if (!m.captured(1).isEmpty()) {
-            out.sizes.emplace_back(m.captured(1).toDouble(), m.captured(2).toDouble());
-            continue;
-        }
-        const double x0 = m.captured(3).toDouble(), y0 = m.captured(4).toDouble();
-        out.words.push_back(
-            {static_cast<int>(out.sizes.size()), m.captured(7),
-             QRectF(QPointF(x0, y0), QPointF(m.captured(5).toDouble(), m.captured(6).toDouble()))});
-    }
-    return out;
 }
 
 // The run time's clock set to one day for a test, and back to the system clock after.
