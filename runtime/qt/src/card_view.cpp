@@ -237,8 +237,9 @@ std::string CardView::focused_object() const {
 
 QPushButton* CardView::enter_button(const QWidget* focus) const {
     for (std::size_t i = 0; focus && i < widgets_.size(); ++i) {
-        const QWidget* w = widgets_[i];
+        QWidget* w = widgets_[i];
         if (!w || (w != focus && !w->isAncestorOf(focus))) continue;
+        if (def_->objects[i].kind == Kind::button) return qobject_cast<QPushButton*>(w);
         const std::string& named = def_->objects[i].enter;
         if (!named.empty()) return qobject_cast<QPushButton*>(widget(named));
         break;
