@@ -7,6 +7,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <map>
+
 #include <varnel/qt/pictures.h>
 
 #include "entries_p.h"
@@ -76,6 +78,7 @@ CardView::CardView(std::shared_ptr<const CardDef> def, const NumberFormat& forma
     setObjectName(qs(def_->name));
     resize(def_->width, def_->height);
     build(format);
+    name_for_screen_readers();
     set_tab_order();
 }
 
@@ -128,7 +131,6 @@ void CardView::build(const NumberFormat& format) {
                     const QSize inner(std::max(8, o.box.w - 6), std::max(8, o.box.h - 6));
                     b->setIcon(picture_icon(qs(o.picture), inner));
                     b->setIconSize(inner);
-                    b->setAccessibleName(qs(o.tip));  // a picture has no words of its own
                 } else {
                     b->setText(qs(o.caption));
                 }
@@ -176,6 +178,73 @@ void CardView::build(const NumberFormat& format) {
         if (o.kind != Kind::label || o.buddy.empty() || !widgets_[i]) continue;
         if (QWidget* target = focus_target(o.buddy))
             static_cast<QLabel*>(widgets_[i])->setBuddy(target);
+    }
+}
+
+namespace {
+
+// Words as a person reads them on the card: without the mnemonic's "&", on one line,
+// without the colon a caption ends with.
+QString spoken(const std::string& text) {
+    QString t = QString::fromStdString(text);
+    t.replace(QLatin1String("&&"), QLatin1String("\x01"))
+        .remove(QLatin1Char('&'))
+        .replace(QLatin1Char('\x01'), QLatin1Char('&'))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '));
+    t = t.simplified();
+    while (t.endsWith(QLatin1Char(':'))) t.chop(1);
+    return t.trimmed();
+}
+
+// The label a person reads a field by when nothing names it: the caption left of it on
+// its line ("Case #:"), else the heading of its column just above it ("Due").
+const ObjectDef* caption_of(const CardDef& def, const ObjectDef& field) {
+    const Box& f = field.box;
+    const ObjectDef* left = nullptr;
+    const ObjectDef* above = nullptr;
+    for (const ObjectDef& o : def.objects) {
+        if (o.kind != Kind::label || o.frame || o.hidden || o.label.empty()) continue;
+        const Box& l = o.box;
+        const int overlap_down = std::min(l.y + l.h, f.y + f.h) - std::max(l.y, f.y);
+        const int overlap_across = std::min(l.x + l.w, f.x + f.w) - std::max(l.x, f.x);
+        if (overlap_down * 2 >= std::min(l.h, f.h) && l.x + l.w <= f.x + 4 &&
+            f.x - (l.x + l.w) < 40 && (!left || l.x > left->box.x))
+            left = &o;
+        if (overlap_across * 2 >= std::min(l.w, f.w) && l.y + l.h <= f.y + 2 &&
+            f.y - (l.y + l.h) < 24 && (!above || l.y > above->box.y))
+            above = &o;
+    }
+    return left ? left : above;
+}
+
+}  // namespace
+
+void CardView::name_for_screen_readers() {
+    // The words a person sees for each control: the field's own caption, else the label
+    // whose mnemonic leads to it, else its tip, else the label it is read by; a button's
+    // caption (a picture's tip).
+    std::map<std::string, std::string, std::less<>> buddies;
+    for (const ObjectDef& o : def_->objects)
+        if (o.kind == Kind::label && !o.buddy.empty()) buddies.emplace(o.buddy, o.label);
+    for (std::size_t i = 0; i < def_->objects.size(); ++i) {
+        const ObjectDef& o = def_->objects[i];
+        QWidget* w = widgets_[i];
+        if (!w || o.kind == Kind::label) continue;
+        QString name;
+        if (o.kind == Kind::button) {
+            name = spoken(o.picture.empty() ? o.caption : o.tip);
+        } else if (!o.label.empty()) {
+            name = spoken(o.label);
+        } else if (const auto b = buddies.find(o.name); b != buddies.end()) {
+            name = spoken(b->second);
+        } else if (!o.tip.empty()) {
+            name = spoken(o.tip);
+        } else if (const ObjectDef* caption = caption_of(*def_, o)) {
+            name = spoken(caption->label);
+        }
+        w->setAccessibleName(name);
+        if (auto* c = dynamic_cast<ChoiceBox*>(w))
+            for (QAbstractButton* b : c->buttons()) b->setAccessibleDescription(name);
     }
 }
 

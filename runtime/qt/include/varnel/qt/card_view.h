@@ -83,6 +83,7 @@ class CardView : public QWidget {
 
   private:
     void build(const NumberFormat& format);
+    void name_for_screen_readers();
     void set_tab_order();
 
     std::shared_ptr<const CardDef> def_;
