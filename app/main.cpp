@@ -11,6 +11,7 @@
 #include <varnel/embedded_cards.h>
 #include <varnel/qt/driver.h>
 #include <varnel/qt/qt_host.h>
+#include <varnel/qt/qt_messages.h>
 
 #include <cases/case_commands.h>
 #include <payments/payment_commands.h>
@@ -20,6 +21,7 @@
 
 int main(int argc, char** argv) {
     using namespace varnel;
+    qt::keep_stderr_for_the_program();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnel"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("varnel")));
