@@ -11,6 +11,8 @@ packages=(
     xvfb xauth fonts-dejavu-core poppler-utils
     # the label font, Arial's metrics with every Latin letter Vietnamese included
     fonts-liberation2
+    # a real CSV reader (Python's csv module) reads the program's CSV files back in tests
+    python3
     # locale sources, from which the paper-size test makes an A4 and a letter locale
     locales
     # the end-to-end print through a print server of the test's own, on a virtual PDF printer
