@@ -308,7 +308,10 @@ QPushButton* CardView::enter_button(const QWidget* focus) const {
     for (std::size_t i = 0; focus && i < widgets_.size(); ++i) {
         QWidget* w = widgets_[i];
         if (!w || (w != focus && !w->isAncestorOf(focus))) continue;
-        if (def_->objects[i].kind == Kind::button) return qobject_cast<QPushButton*>(w);
+        // On a card with a default button a focused button takes Enter; on a record card,
+        // which has none, Enter never presses its Delete or Exit by chance.
+        if (def_->objects[i].kind == Kind::button)
+            return default_ ? qobject_cast<QPushButton*>(w) : nullptr;
         const std::string& named = def_->objects[i].enter;
         if (!named.empty()) return qobject_cast<QPushButton*>(widget(named));
         break;

@@ -73,9 +73,9 @@ class CardView : public QWidget {
     void focus_first();
     // The card's default button, which Enter presses (nullptr when the card has none).
     QPushButton* default_button() const { return default_; }
-    // The button Enter presses while focus has the keyboard: a button that has it, the
-    // button the focused object names with "enter" (a search entry's Find), else the
-    // default button.
+    // The button Enter presses while focus has the keyboard: on a card with a default
+    // button, a button that has it; the button the focused object names with "enter" (a
+    // search entry's Find); else the default button (nullptr on a card without one).
     QPushButton* enter_button(const QWidget* focus) const;
 
   signals:
