@@ -1,99 +1,82 @@
-// The CSV rules of every file the program writes, read back by a real CSV reader
-// (Python's csv module, as a spreadsheet's import would split it).
+// CSV written so that a reader of RFC 4180 gets the texts back, and read as such a reader
+// reads it, with the line each row starts on and why a row cannot be read.
+#include <gtest/gtest.h>
+
 #include <varnel/csv.h>
 
-#include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <memory>
+using namespace varnel;
 
 namespace {
 
-namespace fs = std::filesystem;
+using Rows = std::vector<std::vector<std::string>>;
 
-// The rows of a CSV file as Python's csv module reads them (the file opened as UTF-8 with
-// its byte order mark taken off, as a spreadsheet does), or nothing when it cannot.
-std::optional<std::vector<std::vector<std::string>>> read_back(const std::string& text) {
-    const fs::path file =
-        fs::temp_directory_path() / ("varnel-csv-" + std::to_string(::getpid()) + ".csv");
-    std::ofstream(file, std::ios::binary) << text;
-    const std::string command =
-        "python3 -c 'import csv, json, sys; "
-        "print(json.dumps(list(csv.reader(open(sys.argv[1], encoding=\"utf-8-sig\", newline=\"\"), "
-        "strict=True))))' '" +
-        file.string() + "' 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
+Rows read_all(std::string_view text, std::vector<long>* lines = nullptr,
+              std::vector<std::string>* problems = nullptr) {
+    csv::Reader reader(text);
+    Rows rows;
+    std::vector<std::string> fields;
+    while (reader.next(fields)) {
+        rows.push_back(fields);
+        if (lines) lines->push_back(reader.line());
+        if (problems) problems->push_back(reader.problem());
+    }
+    return rows;
+}
+
+TEST(Csv, FieldsAreQuotedOnlyWhenTheyMustBeAndReadBackWhole) {
+    const std::vector<std::string> fields{"plain", "Zoë",        "Smith, J", "say \"hi\"",
+                                          "",      "two\nlines", " padded ", "a\r\nb"};
     std::string out;
-    char buffer[4096];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe.get())) out += buffer;
-    fs::remove(file);
-    const auto j = nlohmann::json::parse(out, nullptr, false);
-    if (j.is_discarded() || !j.is_array()) return std::nullopt;
-    return j.get<std::vector<std::vector<std::string>>>();
+    csv::append_row(out, fields);
+    EXPECT_EQ(out,
+              "plain,Zoë,\"Smith, J\",\"say \"\"hi\"\"\",,\"two\nlines\", padded ,\"a\r\nb\"\r\n");
+    EXPECT_EQ(read_all(out), Rows{fields});
+}
+
+TEST(Csv, RowsEndAtLineBreaksOfEitherKindAndTheMarkIsSkipped) {
+    std::vector<long> lines;
+    const Rows rows = read_all(
+        "\xEF\xBB\xBF"
+        "a,b\r\n1,\"x\ny\"\n2,3\r\n\r\nlast",
+        &lines);
+    EXPECT_EQ(rows, (Rows{{"a", "b"}, {"1", "x\ny"}, {"2", "3"}, {""}, {"last"}}));
+    EXPECT_EQ(lines, (std::vector<long>{1, 2, 4, 5, 6})) << "a row starts on the line it begins on";
+    EXPECT_TRUE(read_all("").empty());
+    EXPECT_EQ(read_all("a\n").size(), 1u) << "the line break after the last row ends the text";
+    EXPECT_EQ(read_all("a,\r"), (Rows{{"a", ""}})) << "a CR at the very end is no text";
+}
+
+TEST(Csv, RowsThatCannotBeReadSayWhy) {
+    struct Case {
+        const char* text;
+        const char* problem;
+    };
+    for (const Case& c : {Case{"ab\"c\"d,e\n", "a quote stands inside a field that is not quoted"},
+                          Case{"\"ab\"c,d\n", "text follows a closing quote"},
+                          Case{"x,\"never closed\nmore\n", "a quoted field is never closed"}}) {
+        std::vector<std::string> problems;
+        const Rows rows = read_all(c.text, nullptr, &problems);
+        ASSERT_FALSE(rows.empty()) << c.text;
+        EXPECT_EQ(problems.front(), c.problem) << c.text;
+    }
+    std::vector<std::string> problems;
+    read_all("\"ab\"c,d\nfine,row\n", nullptr, &problems);
+    EXPECT_EQ(problems, (std::vector<std::string>{"text follows a closing quote", ""}))
+        << "the next row is read as it stands";
+}
+
+TEST(Csv, AmountsHaveADotAndTwoDecimals) {
+    struct Case {
+        double amount;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{0, "0.00"}, Case{1234.5, "1234.50"}, Case{-0.75, "-0.75"}, Case{0.005, "0.01"},
+          Case{-0.005, "-0.01"}, Case{19.99, "19.99"}, Case{1e13 - 0.01, "9999999999999.99"},
+          Case{1e20, "100000000000000000000.00"}})
+        EXPECT_EQ(csv::plain_amount(c.amount), c.text) << c.amount;
+    EXPECT_EQ(csv::plain_amount(std::int64_t{-5}), "-0.05");
+    EXPECT_EQ(csv::plain_amount(std::int64_t{123456789}), "1234567.89");
 }
 
 }  // namespace
-
-TEST(Csv, FieldsAreQuotedWhenTheyMustBe) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"Adams", "Adams"},
-        {"", ""},
-        {"Adams, Amy", "\"Adams, Amy\""},
-        {"the \"old\" order", "\"the \"\"old\"\" order\""},
-        {"two\r\nlines", "\"two\r\nlines\""},
-        {" leading space", "\" leading space\""},
-        {"Zoë", "Zoë"},
-    };
-    for (const auto& [text, written] : cases) EXPECT_EQ(varnel::csv::field(text), written) << text;
-}
-
-TEST(Csv, AmountsWithADotAndTwoDecimalsAndDatesAsIsoDates) {
-    using varnel::csv::amount;
-    EXPECT_EQ(amount(123456789LL), "1234567.89");
-    EXPECT_EQ(amount(-75LL), "-0.75");
-    EXPECT_EQ(amount(5LL), "0.05");
-    EXPECT_EQ(amount(0LL), "0.00");
-    EXPECT_EQ(amount(1234.5), "1234.50");
-    EXPECT_EQ(amount(0.125), "0.13") << "half away from zero";
-    EXPECT_EQ(amount(-0.125), "-0.13");
-    EXPECT_EQ(amount(999999999.99), "999999999.99");
-    using varnel::csv::iso_date;
-    const std::pair<const char*, const char*> dates[] = {
-        {"06-28-2000", "2000-06-28"},
-        {"12/15/2025", "2025-12-15"},
-        {"02-29-2024", "2024-02-29"},
-        {"02-29-2023", ""},
-        {"  -  -    ", ""},
-        {"06-  -2000", ""},
-        {"13-01-2000", ""},
-        {"", ""},
-        {"06-28-00", ""},
-    };
-    for (const auto& [card, iso] : dates) EXPECT_EQ(iso_date(card), iso) << card;
-}
-
-// A table read back by a real CSV reader gives its rows as they were made: the byte order
-// mark taken for UTF-8, quotes, commas and line breaks inside fields kept in their field.
-TEST(Csv, ATableReadBackByACsvReaderGivesItsRows) {
-    varnel::csv::Table t({"Kind", "Name", "Date", "Amount"});
-    const std::vector<std::vector<std::string>> rows = {
-        {varnel::csv::entry, "Zoë Müller, Jr.", varnel::csv::iso_date("06-28-2000"),
-         varnel::csv::amount(123450LL)},
-        {varnel::csv::entry, "the \"old\" order\r\nsecond line", "", varnel::csv::amount(-75LL)},
-        {varnel::csv::subtotal, " Total 2000", "", varnel::csv::amount(123375LL)},
-        {varnel::csv::total, "Nguyễn", varnel::csv::iso_date(2000, 12, 31),
-         varnel::csv::amount(123375LL)},
-    };
-    for (const auto& r : rows) t.row(r);
-    EXPECT_EQ(t.text().substr(0, 3), "\xEF\xBB\xBF");
-    EXPECT_NE(t.text().find("Kind,Name,Date,Amount\r\n"), std::string::npos);
-    const auto back = read_back(t.text());
-    ASSERT_TRUE(back) << "python3 could not read the file";
-    ASSERT_EQ(back->size(), rows.size() + 1);
-    EXPECT_EQ((*back)[0], (std::vector<std::string>{"Kind", "Name", "Date", "Amount"}));
-    for (std::size_t i = 0; i < rows.size(); ++i) EXPECT_EQ((*back)[i + 1], rows[i]) << i;
-    EXPECT_THROW(t.row({"entry"}), std::logic_error) << "a row as long as the header";
-}
