@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <varnel/money_text.h>
 #include <varnel/qt/card_view.h>
 #include <varnel/windows.h>
 
@@ -68,6 +69,12 @@ class PictureArea : public QWidget {
 QtHost::QtHost(QObject* parent) : QObject(parent) {
     qApp->installEventFilter(this);
     data_folder_ = QCoreApplication::applicationDirPath();
+    set_number_format(format_);
+}
+
+void QtHost::set_number_format(const NumberFormat& f) {
+    format_ = f;
+    set_money_signs({f.thousands.toStdString(), f.decimal.toStdString()});
 }
 
 QtHost::~QtHost() {
