@@ -204,7 +204,7 @@ const std::set<std::string>& known_keys() {
         "name",    "kind", "rect",     "label",      "hidden",  "readonly", "font",
         "buddy",   "size", "mask",     "multiline",  "lines",   "format",   "choices",
         "style",   "rows", "capacity", "selectable", "numeric", "items",    "caption",
-        "picture", "text", "tip",      "align",      "frame",   "enter"};
+        "picture", "text", "tip",      "align",      "frame",   "enter",    "fill"};
     return keys;
 }
 
@@ -238,6 +238,8 @@ ObjectDef parse_object(const Checker& c, const json& j, std::size_t index) {
                        "the mask must be as long as the text (" + std::to_string(o.size) + ")");
             if (!o.mask.empty() && o.mask.find(' ') == std::string::npos)
                 c.fail(where, "the mask has no entry position");
+            o.fill = c.text(j, "fill", where);
+            if (!o.fill.empty() && o.fill != "file") c.fail(where, "\"fill\" must be \"file\"");
             o.multiline = c.flag(j, "multiline", where, false);
             o.lines = c.integer(j, "lines", where, o.multiline ? 3 : 1, 1, 100);
             if (o.multiline && !o.mask.empty())
@@ -290,6 +292,7 @@ ObjectDef parse_object(const Checker& c, const json& j, std::size_t index) {
         }
     }
     if (o.kind != Kind::label && j.contains("frame")) c.fail(where, "only a label has \"frame\"");
+    if (o.kind != Kind::text && j.contains("fill")) c.fail(where, "only a text has \"fill\"");
     if (o.kind != Kind::label && j.contains("align") && (o.kind != Kind::text || o.multiline))
         c.fail(where, "only a label or a one-line text has \"align\"");
     const std::string align = c.text(j, "align", where);

@@ -38,7 +38,8 @@ struct ObjectDef {
     int size = 0;      // maximum length in characters (text lists: of the whole list)
     std::string mask;  // "" or the mask: ' ' is an entry position, anything else fixed
     bool multiline = false;
-    int lines = 1;  // lines shown for a multi-line text
+    int lines = 1;     // lines shown for a multi-line text
+    std::string fill;  // "file": printed as the bare name of the file the card was printed from
 
     // real / long / short
     std::string format;  // "" or "money"
@@ -196,6 +197,11 @@ int fitted_choice(const ObjectDef& o, double value);
 // Applies a mask to a value: fixed characters in their places, entry positions taken
 // from the same positions of value (space when value is shorter). "" gives the blank form.
 std::string apply_mask(std::string_view mask, std::string_view value);
+
+// What a person reads of a text: a masked text that holds nothing but its fixed
+// characters (an SSN never typed, "   -  -    ") reads blank, in a report's line as on the
+// printed card; any other text as it stands.
+std::string text_as_read(const ObjectDef& o, std::string_view text);
 
 // A module's own copies of the cards it carries, loaded once and kept for the run.
 class CardSet {

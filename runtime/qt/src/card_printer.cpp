@@ -200,10 +200,11 @@ void draw_wrapped(QPainter& p, const QRectF& box, const QString& written) {
 }
 
 // A masked text that holds nothing but its fixed characters ("   -  -    ") prints blank;
-// one partly filled prints as it stands.
-QString printed_text(const ObjectDef& o, const Value& v) {
-    if (!o.mask.empty() && v.text == apply_mask(o.mask, "")) return {};
-    return qs(v.text);
+// one partly filled prints as it stands. A text filled with the file prints the bare name
+// of the file the card was printed from.
+QString printed_text(const ObjectDef& o, const Value& v, const std::string& file) {
+    if (o.fill == "file") return QFileInfo(qs(file)).fileName();
+    return qs(text_as_read(o, v.text));
 }
 
 // A field a person types into prints with the line it is typed on; a read-only one (a
@@ -316,7 +317,8 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
                     draw_wrapped(p, box.adjusted(3, 2, -3, -2), qs(v.text));
                 } else {
                     draw_fitted(p, box.adjusted(2, 0, -2, 0),
-                                label_alignment(o.align) | Qt::AlignVCenter, printed_text(o, v));
+                                label_alignment(o.align) | Qt::AlignVCenter,
+                                printed_text(o, v, card.file));
                     draw_entry_line(p, def, o, box);
                 }
                 break;
