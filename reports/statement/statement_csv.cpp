@@ -1,54 +1,25 @@
 #include "statement_csv.h"
 
-#include <cstdlib>
+#include <varnel/csv.h>
 
 namespace varnel::statement {
-namespace {
 
-std::string field(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
-void row(std::string& out, std::initializer_list<std::string> fields) {
-    bool first = true;
-    for (const std::string& f : fields) {
-        if (!first) out += ',';
-        out += field(f);
-        first = false;
-    }
-    out += "\r\n";
-}
-
-}  // namespace
-
-std::string plain_amount(Cents cents) {
-    const bool negative = cents < 0;
-    const unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(cents)
-                                                  : static_cast<unsigned long long>(cents);
-    std::string fraction = std::to_string(magnitude % 100);
-    if (fraction.size() < 2) fraction.insert(0, "0");
-    return (negative ? "-" : "") + std::to_string(magnitude / 100) + "." + fraction;
-}
-
+// By the program's CSV rules (docs/csv.md): the kind of row first, the dates as ISO dates.
 std::string statement_csv(const Statement& s) {
-    std::string out = "\xEF\xBB\xBF";
-    row(out, {"Case Number", "Date", "Entry", "Due", "Paid", "Found Owed", "Balance"});
+    const auto iso = [](const CalendarDate& d) { return csv::iso_date(d.year, d.month, d.day); };
+    csv::Table t({"Kind", "Case Number", "Date", "Entry", "Due", "Paid", "Found Owed", "Balance"});
     for (const LedgerLine& l : s.lines) {
         const bool subtotal = l.kind == LedgerLine::Kind::year_subtotal;
-        row(out, {s.order.case_number, subtotal ? std::string() : format_date(l.date), l.what,
-                  plain_amount(l.due), plain_amount(l.paid),
-                  l.kind == LedgerLine::Kind::arrears_note ? plain_amount(l.noted) : std::string(),
-                  plain_amount(l.balance)});
+        t.row(
+            {subtotal ? csv::subtotal : csv::entry, s.order.case_number,
+             subtotal ? std::string() : iso(l.date), l.what, csv::plain_amount(l.due),
+             csv::plain_amount(l.paid),
+             l.kind == LedgerLine::Kind::arrears_note ? csv::plain_amount(l.noted) : std::string(),
+             csv::plain_amount(l.balance)});
     }
-    row(out, {s.order.case_number, format_date(s.through), "Total", plain_amount(s.total_due),
-              plain_amount(s.total_paid), "", plain_amount(s.balance())});
-    return out;
+    t.row({csv::total, s.order.case_number, iso(s.through), "Total", csv::plain_amount(s.total_due),
+           csv::plain_amount(s.total_paid), "", csv::plain_amount(s.balance())});
+    return t.text();
 }
 
 }  // namespace varnel::statement

@@ -17,6 +17,7 @@
 #include <varnel/flow/messages.h>
 #include <varnel/flow/module_entry.h>
 #include <varnel/flow/paged_view.h>
+#include <varnel/money_text.h>
 #include <varnel/status.h>
 #include <varnel/text_rules.h>
 #include <varnel/windows.h>
@@ -62,11 +63,24 @@ constexpr const char* no_cases = "     The case file holds no cases.";
 constexpr const char* full_through_date = "  Please enter a full through date.";
 constexpr const char* name_not_found = "     No child's name begins so.";
 constexpr const char* csv_not_saved = "    The statement was not saved.";
-constexpr const char* csv_saved = "        The statement was saved.";
 }  // namespace message
 
 void tell(std::string_view text) {
     flow::show_message(module(), text, flow::attention_sound, message_window);
+}
+
+// A success is told as one, with the information icon and the success sound, and names
+// what was written: the file's bare name, its middle left out when the message line (40
+// characters) cannot hold it.
+void tell_saved(const std::string& path) {
+    constexpr std::size_t room = 40 - 9;  // after "Saved as "
+    std::string name = std::filesystem::path(path).filename().string();
+    if (text::length(name) > room)
+        name = text::cut(name, 14) + "\u2026" +
+               text::substring(name, text::length(name) - (room - 15), room - 15);
+    flow::MessageWindow window = message_window;
+    window.icon = window_style::icon_information;
+    flow::show_message(module(), "Saved as " + name, flow::success_sound, window);
 }
 
 // --- the case --------------------------------------------------------------------
@@ -250,7 +264,7 @@ class StatementView {
                 l.kind == LedgerLine::Kind::year_subtotal ? "" : format_date(l.date));
             card_.set_list_item("STV-WhatList", r,
                                 l.kind == LedgerLine::Kind::arrears_note
-                                    ? l.what + " " + plain_amount(l.noted)
+                                    ? l.what + " " + money_text(l.noted)
                                     : l.what);
             card_.set_list_number("STV-DueList", r, static_cast<double>(l.due) / 100.0);
             card_.set_list_number("STV-PaidList", r, static_cast<double>(l.paid) / 100.0);
@@ -282,8 +296,10 @@ class StatementView {
         if (m.bbx.Filebox(filebox_kind::save_as, "Save Statement As...", "*.csv", name_capacity,
                           path, current_window()) == status::cancelled)
             return;
-        tell(write_file_atomically(path, statement_csv(s_)).empty() ? message::csv_saved
-                                                                    : message::csv_not_saved);
+        if (write_file_atomically(path, statement_csv(s_)).empty())
+            tell_saved(path);
+        else
+            tell(message::csv_not_saved);
     }
 
     const Statement& s_;

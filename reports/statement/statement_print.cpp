@@ -2,6 +2,7 @@
 
 #include <varnel/flow/print_job.h>
 #include <varnel/flow/printed_report.h>
+#include <varnel/money_text.h>
 #include <varnel/windows.h>
 
 #include "statement_csv.h"
@@ -92,7 +93,7 @@ void print_statement(flow::Module& m, const Statement& s) {
             }
             line.set_text("SPL-Date", format_date(l.date));
             line.set_text("SPL-What", l.kind == LedgerLine::Kind::arrears_note
-                                          ? l.what + " " + plain_amount(l.noted)
+                                          ? l.what + " " + money_text(l.noted)
                                           : l.what);
             line.set_number("SPL-Due", money(l.due));
             line.set_number("SPL-Paid", money(l.paid));

@@ -4,41 +4,10 @@
 #include <varnel/csv.h>
 
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 
-#include <unistd.h>
+#include <csv_read_back.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <optional>
-
-namespace {
-
-namespace fs = std::filesystem;
-
-// The rows of a CSV file as Python's csv module reads them, the file opened as UTF-8 with
-// its byte order mark taken off; nothing when it cannot read them.
-std::optional<std::vector<std::vector<std::string>>> read_back(const std::string& text) {
-    const fs::path file =
-        fs::temp_directory_path() / ("varnel-csv-" + std::to_string(::getpid()) + ".csv");
-    std::ofstream(file, std::ios::binary) << text;
-    const std::string command =
-        "python3 -c 'import csv, json, sys; print(json.dumps(list(csv.reader(open(sys.argv[1], "
-        "encoding=\"utf-8-sig\", newline=\"\"), strict=True))))' '" +
-        file.string() + "' 2>/dev/null";
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    std::string out;
-    char buffer[4096];
-    while (pipe && std::fgets(buffer, sizeof buffer, pipe.get())) out += buffer;
-    fs::remove(file);
-    const auto j = nlohmann::json::parse(out, nullptr, false);
-    if (j.is_discarded() || !j.is_array()) return std::nullopt;
-    return j.get<std::vector<std::vector<std::string>>>();
-}
-
-}  // namespace
+using varnel::testing::csv_read_back;
 
 TEST(CsvTable, DatesAsTheCardsHoldThemBecomeIsoDates) {
     const std::pair<const char*, const char*> dates[] = {
@@ -73,7 +42,7 @@ TEST(CsvTable, ReadBackByACsvReaderGivesItsRowsWithTheirKindsDatesAndAmounts) {
     for (const auto& r : rows) t.row(r);
     EXPECT_EQ(t.text().substr(0, 3), "\xEF\xBB\xBF");
     EXPECT_EQ(t.text().substr(3, 23), "Kind,Name,Date,Amount\r\n");
-    const auto back = read_back(t.text());
+    const auto back = csv_read_back(t.text());
     ASSERT_TRUE(back) << "python3 could not read the file";
     ASSERT_EQ(back->size(), rows.size() + 1);
     EXPECT_EQ((*back)[0], (std::vector<std::string>{"Kind", "Name", "Date", "Amount"}));
