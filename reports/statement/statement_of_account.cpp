@@ -103,12 +103,10 @@ std::vector<CaseOrder> read_cases(Cardfile& file, Card& card) {
     return cases;
 }
 
-// A line of the case list: the child's name, then the case number in its own column.
+// A line of the case list: the child's name, the payee's and the case number, each in
+// its own column (the list's columns), so that cases of one child tell themselves apart.
 std::string case_line(const CaseOrder& c) {
-    std::string line = c.child_name;
-    const std::size_t shown = text::length(line);
-    if (shown < 32) line.append(32 - shown, ' ');
-    return line + c.case_number;
+    return c.child_name + "\t" + c.payee_name + "\t" + c.case_number;
 }
 
 // The first case from the top whose child's name begins with the text, A-Z case-blind.
@@ -128,7 +126,7 @@ int choose_case(const std::vector<CaseOrder>& cases) {
         card.set_list_item("STC-CaseList", static_cast<int>(i) + 1, case_line(cases[i]));
     Event event;
     flow::focus_on(m, card, "STC-Find", event);
-    const WindowId window = open_card_window({"", 0, {150, 60, 570, 390}, {0, 0}});
+    const WindowId window = open_card_window({"", 0, {150, 60, 710, 390}, {0, 0}});
     if (window == 0) return 0;
     int chosen = 0;
     for (;;) {
@@ -226,7 +224,7 @@ class StatementView {
         fill_from(0);
         view_.set_page_number(1);
         at_.pages_before = 0;
-        flow::run_view(view_, {"", 0, {40, 10, 680, 500}, {0, 0}},
+        flow::run_view(view_, {"", 0, {40, 10, 680, 537}, {0, 0}},
                        {{"STV-PrintBtn", [this] { print_statement(module(), s_); }},
                         {"STV-CsvBtn", [this] { save_csv(); }}},
                        "STV-ExitBtn");

@@ -201,10 +201,10 @@ Kind parse_kind(const Checker& c, const std::string& kind, const std::string& wh
 
 const std::set<std::string>& known_keys() {
     static const std::set<std::string> keys = {
-        "name",    "kind", "rect",     "label",      "hidden",  "readonly", "font",
-        "buddy",   "size", "mask",     "multiline",  "lines",   "format",   "choices",
-        "style",   "rows", "capacity", "selectable", "numeric", "items",    "caption",
-        "picture", "text", "tip",      "align",      "frame",   "enter",    "fill"};
+        "name",     "kind",       "rect",      "label", "hidden",  "readonly", "font",  "buddy",
+        "size",     "mask",       "multiline", "lines", "format",  "choices",  "style", "rows",
+        "capacity", "selectable", "numeric",   "items", "caption", "picture",  "text",  "tip",
+        "align",    "frame",      "enter",     "fill",  "columns"};
     return keys;
 }
 
@@ -277,6 +277,19 @@ ObjectDef parse_object(const Checker& c, const json& j, std::size_t index) {
             o.size = c.integer(j, "size", where, 0, 0, 1 << 24);
             if (o.size > 0 && o.capacity == 0)
                 c.fail(where, "a list with a \"size\" needs a \"capacity\"");
+            if (j.contains("columns")) {
+                const json& cols = j["columns"];
+                long long at = -1;
+                if (!cols.is_array() || cols.empty())
+                    c.fail(where, "\"columns\" must be a list of positions");
+                for (const json& x : cols) {
+                    long long v = 0;
+                    if (!whole_number(x, 0, o.box.w - 1, v) || v <= at)
+                        c.fail(where, "\"columns\" must rise from 0 within the list's width");
+                    at = v;
+                    o.columns.push_back(static_cast<int>(v));
+                }
+            }
             break;
         case Kind::button:
             o.caption = c.text(j, "caption", where);
@@ -293,6 +306,7 @@ ObjectDef parse_object(const Checker& c, const json& j, std::size_t index) {
     }
     if (o.kind != Kind::label && j.contains("frame")) c.fail(where, "only a label has \"frame\"");
     if (o.kind != Kind::text && j.contains("fill")) c.fail(where, "only a text has \"fill\"");
+    if (o.kind != Kind::list && j.contains("columns")) c.fail(where, "only a list has \"columns\"");
     if (o.kind != Kind::label && j.contains("align") && (o.kind != Kind::text || o.multiline))
         c.fail(where, "only a label or a one-line text has \"align\"");
     const std::string align = c.text(j, "align", where);

@@ -54,6 +54,9 @@ struct ObjectDef {
     bool selectable = true;
     bool numeric = false;            // a number list (money format) instead of a text list
     std::vector<std::string> items;  // design value of a text list
+    // Where the parts of a line separated by tabs start, from the list's left edge: a
+    // line "name\tcase" of a list with columns [0, 200] stands in two aligned columns.
+    std::vector<int> columns;
 
     // button
     std::string caption;  // " &OK"

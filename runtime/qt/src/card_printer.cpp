@@ -222,10 +222,23 @@ Qt::Alignment label_alignment(Align a) {
                                 : Qt::AlignLeft;
 }
 
-// A list line stays on its line, never wrapped into the line below.
+// A list line stays on its line, never wrapped into the line below; a list with columns
+// puts each tab-separated part of it at its column.
 void draw_list_line(QPainter& p, const ObjectDef& o, const QRectF& cell, const QString& line) {
-    draw_fitted(p, cell, (o.numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, line,
-                o.numeric ? Overflow::whole_number : Overflow::cut_text);
+    if (o.columns.empty() || o.numeric) {
+        draw_fitted(p, cell, (o.numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, line,
+                    o.numeric ? Overflow::whole_number : Overflow::cut_text);
+        return;
+    }
+    const QStringList parts = line.split(QLatin1Char('\t'));
+    for (std::size_t i = 0; i < o.columns.size() && i < static_cast<std::size_t>(parts.size());
+         ++i) {
+        const double left = cell.left() + o.columns[i];
+        const double right =
+            i + 1 < o.columns.size() ? cell.left() + o.columns[i + 1] - 4 : cell.right();
+        draw_fitted(p, QRectF(left, cell.top(), std::max(0.0, right - left), cell.height()),
+                    Qt::AlignLeft | Qt::AlignVCenter, parts[static_cast<qsizetype>(i)]);
+    }
 }
 
 void draw_choice(QPainter& p, const ObjectDef& o, const QRectF& box, int chosen) {

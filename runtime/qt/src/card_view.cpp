@@ -1,11 +1,14 @@
 #include <varnel/qt/card_view.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 
 #include <map>
 
@@ -57,6 +60,46 @@ void keep_lines(QLabel* l, const std::string& text) {
     }
     l->setFont(f);
 }
+
+// The lines of a list with columns: each tab-separated part of a line starts at its
+// column, cut with an ellipsis where the next column begins, so parts line up down the
+// list whatever the widths of their letters.
+class ColumnsDelegate : public QStyledItemDelegate {
+  public:
+    ColumnsDelegate(std::vector<int> columns, QObject* parent)
+        : QStyledItemDelegate(parent), columns_(std::move(columns)) {}
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem o = option;
+        initStyleOption(&o, index);
+        const QStringList parts = o.text.split(QLatin1Char('\t'));
+        o.text.clear();
+        const QWidget* w = option.widget;
+        QStyle* style = w ? w->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &o, p, w);
+        const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &o, w);
+        p->save();
+        p->setFont(o.font);
+        p->setPen(o.palette.color(o.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                   : QPalette::Text));
+        const QFontMetrics fm(o.font);
+        for (qsizetype i = 0; i < parts.size() && i < static_cast<qsizetype>(columns_.size());
+             ++i) {
+            const int left = text.left() + columns_[static_cast<std::size_t>(i)];
+            const int right = i + 1 < static_cast<qsizetype>(columns_.size())
+                                  ? text.left() + columns_[static_cast<std::size_t>(i) + 1] - 6
+                                  : text.right();
+            const QRect cell(left, text.top(), std::max(0, right - left), text.height());
+            p->drawText(cell, Qt::AlignLeft | Qt::AlignVCenter,
+                        fm.elidedText(parts[i], Qt::ElideRight, cell.width()));
+        }
+        p->restore();
+    }
+
+  private:
+    std::vector<int> columns_;
+};
 
 // A field shown but not typed into: no frame, no caret, not reached by Tab.
 void make_read_only(QWidget* w) {
@@ -120,9 +163,12 @@ void CardView::build(const NumberFormat& format) {
             case Kind::choice:
                 w = new ChoiceBox(o, this);
                 break;
-            case Kind::list:
-                w = new ListBox(o, format, this);
+            case Kind::list: {
+                auto* list = new ListBox(o, format, this);
+                if (!o.columns.empty()) list->setItemDelegate(new ColumnsDelegate(o.columns, list));
+                w = list;
                 break;
+            }
             case Kind::button: {
                 auto* b = new QPushButton(this);
                 b->setAutoDefault(false);
