@@ -78,9 +78,13 @@ void tell_saved(const std::string& path) {
     if (text::length(name) > room)
         name = text::cut(name, 14) + "\u2026" +
                text::substring(name, text::length(name) - (room - 15), room - 15);
+    std::string line = "Saved as " + name;
+    // Set in the middle of the line, as the program's other messages are.
+    const std::size_t shown = text::length(line);
+    if (shown < 36) line.insert(0, (36 - shown) / 2, ' ');
     flow::MessageWindow window = message_window;
     window.icon = window_style::icon_information;
-    flow::show_message(module(), "Saved as " + name, flow::success_sound, window);
+    flow::show_message(module(), line, flow::success_sound, window);
 }
 
 // --- the case --------------------------------------------------------------------
