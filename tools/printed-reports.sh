@@ -14,6 +14,7 @@ bin="${VARNEL_BUILD_DIR:-$here/build}/stage/bin"
 out="$(mkdir -p "${1:-$here/build/printed-reports}" && cd "${1:-$here/build/printed-reports}" && pwd)"
 command -v pdftoppm >/dev/null || { echo "needs pdftoppm (apt-get install poppler-utils)" >&2; exit 2; }
 work="$(mktemp -d)"
+. "$here/tools/look-at.sh"
 trap 'rm -rf "$work"' EXIT
 
 # 24 cases: two screen pages of a report; the first few hold what is hardest to print.
@@ -110,11 +111,4 @@ s="$work/print.txt"
     echo "click STV-ExitBtn"
     echo "menu Exit"
 } >"$s"
-env QT_QPA_PLATFORM=offscreen VARNEL_SOUND=silent HOME="$work" \
-    "$bin/vrn21" --script "$s" --transcript "$out/print.jsonl" 2>/dev/null || true
-if grep -q '"ev":"error"' "$out/print.jsonl"; then grep '"ev":"error"' "$out/print.jsonl" >&2; exit 1; fi
-for pdf in "$out"/*.pdf; do
-    pdftoppm -png -r 100 "$pdf" "${pdf%.pdf}"
-    echo "$(basename "$pdf"): $(pdfinfo "$pdf" | grep -E '^Pages' | tr -s ' '), $(pdfinfo "$pdf" | grep -E '^Page size' | tr -s ' ')"
-done
-echo "printed pages in $out"
+print_and_look "$s" "$out/print.jsonl" 100

@@ -12,15 +12,8 @@ bin="${VARNEL_BUILD_DIR:-$here/build}/stage/bin"
 out="$(mkdir -p "${1:-$here/build/report-screens}" && cd "${1:-$here/build/report-screens}" && pwd)"
 "$here/tools/install-deps.sh" screenshots
 work="$(mktemp -d)"
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1600x1200x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-sleep 0.5
-DISPLAY="$display" openbox >/dev/null 2>&1 &
-wm=$!
-cleanup() { kill "$wm" "$xvfb" 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-sleep 0.8
+. "$here/tools/look-at.sh"
+start_display 1600x1200
 
 # Three cases of one child and payee name (the case list must tell them apart), one whose
 # order's frequency is Other, and made-up ones.

@@ -65,16 +65,25 @@ void controls_under(QAccessibleInterface* iface, std::vector<QAccessibleInterfac
     }
 }
 
+// A card shown in a window of its own, every widget laid out.
+struct Shown {
+    explicit Shown(const std::shared_ptr<const CardDef>& def)
+        : view(new CardView(def, NumberFormat{}, &host)) {
+        host.resize(def->width, def->height);
+        host.show();
+        QCoreApplication::processEvents();
+    }
+    QWidget host;
+    CardView* view;
+};
+
 // The controls of a card a screen reader cannot name by the card's words; named counts
 // those it can.
 std::string name_faults(const std::shared_ptr<const CardDef>& def, int& named) {
     std::ostringstream faults;
     {
-        QWidget host;
-        auto* view = new CardView(def, NumberFormat{}, &host);
-        host.resize(def->width, def->height);
-        host.show();
-        QCoreApplication::processEvents();
+        Shown shown(def);
+        CardView* view = shown.view;
         QAccessibleInterface* root = QAccessible::queryAccessibleInterface(view);
         if (!root) return def->name + ": no accessible interface\n";
         std::vector<QAccessibleInterface*> found;
@@ -113,11 +122,8 @@ std::string name_faults(const std::shared_ptr<const CardDef>& def, int& named) {
 std::string tab_faults(const std::shared_ptr<const CardDef>& def) {
     std::ostringstream faults;
     {
-        QWidget host;
-        auto* view = new CardView(def, NumberFormat{}, &host);
-        host.resize(def->width, def->height);
-        host.show();
-        QCoreApplication::processEvents();
+        Shown shown(def);
+        CardView* view = shown.view;
         std::vector<QWidget*> wanted;  // what Tab must stop at: one per object
         for (std::size_t i = 0; i < def->objects.size(); ++i) {
             const ObjectDef& o = def->objects[i];
