@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include <varnel/money_text.h>
 #include <varnel/text_rules.h>
 
 namespace varnel::statement {
@@ -98,7 +99,7 @@ std::vector<Modification> modifications_in_force(std::vector<Modification> given
 std::string modification_note(const Modification& m) {
     std::string text = "The order was modified from " + format_date(m.from) + ": ";
     if (m.frequency == Frequency::monthly || m.frequency == Frequency::weekly) {
-        text += plain_amount(m.amount) + " " + frequency_word(m.frequency);
+        text += money_text(m.amount) + " " + frequency_word(m.frequency);
     } else {
         text += "no instalments";
     }
@@ -117,15 +118,6 @@ std::string plural(std::size_t n, const char* one, const char* many) {
 }
 
 }  // namespace
-
-std::string plain_amount(Cents cents) {
-    const bool negative = cents < 0;
-    const unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(cents)
-                                                  : static_cast<unsigned long long>(cents);
-    std::string fraction = std::to_string(magnitude % 100);
-    if (fraction.size() < 2) fraction.insert(0, "0");
-    return (negative ? "-" : "") + std::to_string(magnitude / 100) + "." + fraction;
-}
 
 Cents to_cents(double amount) {
     if (!std::isfinite(amount)) return 0;
@@ -390,7 +382,7 @@ const char* frequency_word(Frequency f) {
 }
 
 std::string shown_entry(const LedgerLine& l) {
-    return l.kind == LedgerLine::Kind::arrears_note ? l.what + " " + plain_amount(l.noted) : l.what;
+    return l.kind == LedgerLine::Kind::arrears_note ? l.what + " " + money_text(l.noted) : l.what;
 }
 
 const char* balance_words(const Statement& s) {

@@ -18,8 +18,6 @@ Cents to_cents(double amount);
 // The same for an amount that can be counted to the cent (text::countable_money); nothing
 // for one that cannot (infinite, 1e300): the statement leaves such an amount out.
 std::optional<Cents> countable_cents(double amount);
-// "1234.50", "-0.75": cents as a plain decimal.
-std::string plain_amount(Cents cents);
 
 struct CalendarDate {
     int year = 0;

@@ -2,6 +2,7 @@
 
 #include <varnel/flow/print_job.h>
 #include <varnel/flow/printed_report.h>
+#include <varnel/money_text.h>
 #include <varnel/windows.h>
 
 namespace varnel::statement {

@@ -56,6 +56,11 @@ std::size_t char_bytes(unsigned char c) {
 }
 }  // namespace
 
+std::string text_as_read(const ObjectDef& o, std::string_view text) {
+    if (!o.mask.empty() && text == apply_mask(o.mask, "")) return {};
+    return std::string(text);
+}
+
 std::string apply_mask(std::string_view mask, std::string_view value) {
     std::string out;
     out.reserve(mask.size());
