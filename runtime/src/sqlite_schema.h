@@ -35,7 +35,8 @@ std::string index_sql(const std::vector<StoredField>& fields, const IndexFields&
 std::string date_key_sql(const std::string& column);
 
 // Makes the tables and indexes of a new, empty cardfile of this card in db, with its
-// header fields; the new file is marked clean.
+// header fields; the new file is marked clean. The journal of db stays in memory (a new
+// file being built is seen by nobody else).
 void write_schema(sqlite::Database& db, const SqliteStore::CardName& card,
                   const std::vector<StoredField>& fields, const std::vector<IndexFields>& indexes);
 

@@ -129,6 +129,9 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, const Ca
 
 void SqliteStore::open_existing(OpenMark mark) {
     if (path_.empty()) throw StoreError("No file name was given.");
+    // A link is opened as the file it leads to, marked open beside that file, so that
+    // programs that reach it by its own name or through links all see one mark.
+    file_ = file_behind(path_);
     struct stat info {};
     if (::stat(path_.c_str(), &info) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
@@ -148,10 +151,10 @@ void SqliteStore::open_existing(OpenMark mark) {
     const StoreError damaged(say(path_, "is damaged and cannot be opened."), FileProblem::damaged);
     // Marked as open here before anything else, so that no other program replaces the
     // file while it is in use.
-    mark_ = mark.held() ? std::move(mark) : OpenMark::hold(path_, busy_wait_ms());
+    mark_ = mark.held() ? std::move(mark) : OpenMark::hold(file_, busy_wait_ms());
     try {
         // One thread uses a connection: SQLite's own locking of it is not needed.
-        db_ = Database(path_, sqlite::open_flag::readwrite | sqlite::open_flag::nofollow |
+        db_ = Database(file_, sqlite::open_flag::readwrite | sqlite::open_flag::nofollow |
                                   sqlite::open_flag::nomutex);
         harden(db_);
 
@@ -179,7 +182,8 @@ void SqliteStore::open_existing(OpenMark mark) {
         check_file(format_);
         if (open_check_ == OpenCheck::full) mark_clean_if_so();
         // No replace of this name can be going on while it is marked open here.
-        remove_leftovers(path_);
+        remove_leftovers(file_);
+        remove_stale_leftovers(file_);
 
         // A page cache of 16 MiB keeps a walk through a large file off the disk.
         db_.exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA cache_size=-16384");
@@ -203,7 +207,7 @@ void SqliteStore::check_whole_file() {
     db_.exec("BEGIN");
     try {
         db_.query_int("PRAGMA application_id");  // takes the file's lock, reads its header
-        const std::optional<FileState> state = file_state(path_, db_.change_counter());
+        const std::optional<FileState> state = file_state(file_, db_.change_counter());
         if (state && checked_before(*state)) {
             open_check_ = OpenCheck::remembered;
             state_told_ = true;
@@ -235,7 +239,7 @@ void SqliteStore::remember_state() {
         db_.query_int("PRAGMA application_id");  // the file's lock, should nothing hold it yet
         if (db_.query_int("PRAGMA data_version") != checked_version_) {
             checked_version_ = -1;  // another program wrote it: the next open checks it
-        } else if (const auto state = file_state(path_, db_.change_counter())) {
+        } else if (const auto state = file_state(file_, db_.change_counter())) {
             state_told_ = remember_checked(*state);
         }
     } catch (const StoreError&) {
@@ -313,39 +317,27 @@ std::unique_ptr<SqliteStore> SqliteStore::create(const std::string& path, const 
     // the new file is open here.
     OpenMark mark = OpenMark::take_for_replace(path);
     remove_leftovers(path);
-    const std::string temp = temporary_name(path);
-    auto remove_temp = [&temp] {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        fs::remove(temp + "-journal", ignored);
-    };
-    remove_temp();
+    remove_stale_leftovers(path);
+    // The new file never has wider permissions than the one it replaces.
+    TemporaryFile temp(path, inherited_mode(path));
+    if (!temp.ok()) throw StoreError(cannot + ": " + std::strerror(temp.error()) + ".");
     try {
-        Database db(temp, sqlite::open_flag::readwrite | sqlite::open_flag::create |
-                              sqlite::open_flag::nofollow);
+        Database db(temp.name(), sqlite::open_flag::readwrite | sqlite::open_flag::nofollow);
         harden(db);
         write_schema(db, card, fields, indexes);
         db.close();
     } catch (const SqliteError& e) {
-        remove_temp();
+        temp.discard();
         throw reason_for(e, path, "creating it");
-    } catch (...) {
-        remove_temp();
-        throw;
     }
 
-    fsync_path(temp, false);
     // A journal left by the file being replaced would otherwise be played back into the
     // new file; it goes before the new file takes the name.
     for (const char* suffix : {"-journal", "-wal", "-shm"}) {
         std::error_code ignored;
         fs::remove(path + suffix, ignored);
     }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        int err = errno;
-        remove_temp();
-        throw StoreError(cannot + ": " + std::strerror(err) + ".");
-    }
+    if (!temp.rename_over(path)) throw StoreError(cannot + ": " + std::strerror(errno) + ".");
     fsync_path(folder, true);
     mark.keep_open();
     std::unique_ptr<SqliteStore> store(new SqliteStore(path, card, fields, indexes));
@@ -429,7 +421,7 @@ std::vector<Value> SqliteStore::row_values(const Statement& st, int first) const
             values.push_back(Value::of_text(stored_text(st.column_text(c))));
         } else {
             double v = st.column_double(c);
-            values.push_back(Value::of_number(std::isfinite(v) ? v : 0.0));
+            values.push_back(Value::of_number(std::isnan(v) ? 0.0 : v));
         }
     }
     return values;
@@ -623,7 +615,7 @@ void SqliteStore::bind_fields(Statement& st, const std::vector<Value>& values, i
                 st.bind(p, std::string_view(v.text));
                 break;
             case Kind::real:
-                st.bind(p, std::isfinite(v.number) ? v.number : 0.0);
+                st.bind(p, std::isnan(v.number) ? 0.0 : v.number);
                 break;
             default: {
                 double n = std::isfinite(v.number) ? std::trunc(v.number) : 0.0;
@@ -671,6 +663,7 @@ CardfileStore::Id SqliteStore::add(const std::vector<Value>& values, Seen* seen)
         if (seen) *seen = Seen{1, pos};
         return id;
     } catch (const SqliteError& e) {
+        refuse_when_numbers_used_up(e);
         rethrow(e, "adding the record");
     }
 }
@@ -703,8 +696,26 @@ CardfileStore::Id SqliteStore::add_batch(const std::vector<std::vector<Value>>& 
         tx.commit();
         return id;
     } catch (const SqliteError& e) {
+        refuse_when_numbers_used_up(e);
         rethrow(e, "adding the records");
     }
+}
+
+// An add that failed because the file is full: when that is because its record numbers
+// are used up (a record numbered as high as a number goes, which AUTOINCREMENT never goes
+// past), no record can ever be added again, and the person is told so.
+void SqliteStore::refuse_when_numbers_used_up(const SqliteError& e) {
+    if (e.primary() != code::full) return;
+    try {
+        const std::int64_t top = db_.query_int(
+            "SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'records'), 0), "
+            "coalesce((SELECT max(id) FROM records), 0))");
+        if (top < std::numeric_limits<std::int64_t>::max()) return;
+    } catch (const SqliteError&) {
+        return;
+    }
+    throw StoreError(say(path_, "can take no more records: its record numbers are used up."),
+                     FileProblem::no_more_records);
 }
 
 // Inside the transaction of a change or delete that found the record not as it was
