@@ -265,6 +265,13 @@ std::string from_plan(const IndexPlan& plan, const RecordTest& test) {
 
 // A plan on the file's indexes, when the clean mark says that they answer as the card
 // would (else every record is tested).
+bool SqliteStore::has_index_on(int field) const {
+    if (sort_rule(fields_[static_cast<std::size_t>(field)]) == SortRule::date) return false;
+    for (const IndexFields& index : in_file_)
+        if (index.front() == field) return true;
+    return false;
+}
+
 IndexPlan SqliteStore::plan(const RecordTest& test) {
     if (in_file_.empty() || !clean()) return {};
     return plan_for(test, fields_, in_file_);

@@ -230,6 +230,9 @@ class SqliteStore final : public CardfileStore {
     void mark_clean_if_so();
     // How a test is answered through the file's indexes, when they answer as the card would.
     IndexPlan plan(const RecordTest& test);
+    // Whether an index of the file begins with the field as a sort compares it (a text by
+    // NOCASE, a number; not a date, whose index holds the date key).
+    bool has_index_on(int field) const;
     // Tells the memory of checked files how the file now stands when only this program
     // wrote it since it was checked (checked_files.h).
     void remember_state();
