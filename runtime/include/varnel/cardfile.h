@@ -45,8 +45,8 @@ class StoreError : public std::runtime_error {
 };
 class RecordTest;  // record_test.h
 
-// The storage behind a cardfile. SQLite is the embedded backend (sqlite_store.cpp);
-// another backend (a server database) would implement the same interface.
+// The storage behind a cardfile. SQLite is the embedded backend (sqlite_store.cpp); the
+// server store (runtime/server) keeps an office's files on a PostgreSQL server.
 // Positions are the user-visible file order; ids are stable record identities, never
 // used twice within a file.
 class CardfileStore {
@@ -87,6 +87,14 @@ class CardfileStore {
     virtual void close() = 0;
     // Ends a read snapshot that reads may share (see release_cardfiles); writes end it too.
     virtual void release() {}
+
+    // What other programs did to the file since the last call, as far as the store hears
+    // of it (a server tells its clients at once; a local file tells nothing): the records
+    // they changed or removed.
+    virtual std::vector<Id> changed_elsewhere() { return {}; }
+    // The record to show in place of a removed one that was seen at seen.place: the first
+    // at or after that place, else the last (end when the file is empty).
+    virtual Id in_place_of(const Seen& seen);
 
     // Questions about the whole file that a store may answer itself. Each gives what a pass
     // in file order that reads every record would find; the defaults are such passes.
@@ -260,6 +268,13 @@ int each_record_passing(
     const std::function<void(CardfileStore::Id, unsigned passed, const std::vector<double>& numbers,
                              const std::vector<std::string>& texts)>& visit,
     std::vector<long>* counts = nullptr);
+
+// Brings card up to date when the open file whose current record it shows heard that
+// another program changed or removed that record (changed_elsewhere): the record as it
+// now is is read into the card, or, when it was removed, the record in its place becomes
+// current and is read (the card keeps its values when none is left). True when the card
+// was read again. The host calls it for a card nobody has typed on since it was shown.
+bool refresh_from_elsewhere(Card& card);
 
 // Ends the read snapshot of every open cardfile. The run time calls it before the program
 // waits for a person: the reads in between (a scan, printing every record) share one read
