@@ -30,8 +30,7 @@ class FileHome {
     // A few words that say where the files are, for a title ("on server county").
     virtual std::string where() const = 0;
     // Opens an existing cardfile of the card. Throws StoreError (missing, other_card, ...).
-    virtual std::unique_ptr<CardfileStore> open(const std::string& name,
-                                                const StoreCard& card) = 0;
+    virtual std::unique_ptr<CardfileStore> open(const std::string& name, const StoreCard& card) = 0;
     // Makes a new empty cardfile, replacing one of that name unless another program has
     // it open (StoreError, open_elsewhere).
     virtual std::unique_ptr<CardfileStore> create(const std::string& name,

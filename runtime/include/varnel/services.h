@@ -45,8 +45,7 @@ std::string find_first_file(const std::string& path);
 // the home's, between bare names.
 int copy_file(const std::string& from, const std::string& to, std::string* reason = nullptr);
 // The same between local files, whatever the file home.
-int copy_local_file(const std::string& from, const std::string& to,
-                    std::string* reason = nullptr);
+int copy_local_file(const std::string& from, const std::string& to, std::string* reason = nullptr);
 
 // Sorts the items of a list object, A-Z case-blind (numbers as numbers).
 void sort_list(Card& card, std::string_view list);

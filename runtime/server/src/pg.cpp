@@ -149,7 +149,8 @@ Connection::Connection(const std::string& conninfo) {
         throw PgError(why, "08001", true);
     }
     // Messages the server sends besides results (NOTICE lines) are not printed.
-    PQsetNoticeProcessor(c_, [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        c_, [](void*, const char*) {}, nullptr);
 }
 
 Connection::Connection(Connection&& other) noexcept : c_(std::exchange(other.c_, nullptr)) {}
@@ -209,8 +210,8 @@ void Connection::prepare(const std::string& name, const std::string& sql) {
 
 Result Connection::run(const std::string& name, const Params& params, bool binary) {
     if (!c_) throw PgError("not connected", "08003", true);
-    return check(PQexecPrepared(c_, name.c_str(), static_cast<int>(params.size()),
-                                params.values(), nullptr, nullptr, binary ? 1 : 0),
+    return check(PQexecPrepared(c_, name.c_str(), static_cast<int>(params.size()), params.values(),
+                                nullptr, nullptr, binary ? 1 : 0),
                  "running a statement");
 }
 

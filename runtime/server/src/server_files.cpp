@@ -37,8 +37,9 @@ struct ServerFiles::Impl {
                              "; try again when it is back.");
         }
         if (e.sqlstate() == pg::state::insufficient_privilege)
-            throw StoreError(doing + " on " + place.label + " is not allowed to " + conn.user() + ".",
-                             FileProblem::read_only);
+            throw StoreError(
+                doing + " on " + place.label + " is not allowed to " + conn.user() + ".",
+                FileProblem::read_only);
         throw StoreError(place.label + ": " + e.what() + " (while " + doing + ").");
     }
 };
@@ -66,8 +67,7 @@ std::unique_ptr<CardfileStore> ServerFiles::open(const std::string& name, const 
     return ServerStore::open(impl_->place, name, card);
 }
 
-std::unique_ptr<CardfileStore> ServerFiles::create(const std::string& name,
-                                                   const StoreCard& card) {
+std::unique_ptr<CardfileStore> ServerFiles::create(const std::string& name, const StoreCard& card) {
     return ServerStore::create(impl_->place, name, card);
 }
 
@@ -79,7 +79,8 @@ std::unique_ptr<CardfileStore> ServerFiles::create_new(const std::string& name,
 void ServerFiles::remove(const std::string& name) {
     try {
         pg::Connection c(impl_->place.conninfo);
-        pg::Result r = c.exec("SELECT id FROM varnel.files WHERE name = $1", pg::Params().text(name));
+        pg::Result r =
+            c.exec("SELECT id FROM varnel.files WHERE name = $1", pg::Params().text(name));
         if (r.rows() == 0) return;
         const std::int64_t id = r.int64(0, 0);
         if (!c.exec("SELECT pg_try_advisory_lock($1)", pg::Params().int64(open_mark_key(id)))
@@ -123,8 +124,8 @@ void ServerFiles::copy(const std::string& from, const std::string& to) {
         c.exec("SET client_encoding TO 'UTF8'; SET application_name TO 'varnel'");
         ensure_schema(c, impl_->place.label);
         const auto id_of = [&c](const std::string& name) -> std::int64_t {
-            pg::Result r = c.exec("SELECT id FROM varnel.files WHERE name = $1",
-                                  pg::Params().text(name));
+            pg::Result r =
+                c.exec("SELECT id FROM varnel.files WHERE name = $1", pg::Params().text(name));
             return r.rows() == 1 ? r.int64(0, 0) : 0;
         };
         const std::int64_t source = id_of(from);
@@ -142,9 +143,9 @@ void ServerFiles::copy(const std::string& from, const std::string& to) {
         if (id_of(from) != source)
             throw StoreError(from + " was replaced meanwhile; try again.", FileProblem::busy);
         const std::int64_t target = id_of(to);
-        if (target != 0 && !c.exec("SELECT pg_try_advisory_lock($1)",
-                                   pg::Params().int64(open_mark_key(target)))
-                                .boolean(0, 0))
+        if (target != 0 &&
+            !c.exec("SELECT pg_try_advisory_lock($1)", pg::Params().int64(open_mark_key(target)))
+                 .boolean(0, 0))
             throw StoreError(to + " is open in another program and is not replaced.",
                              FileProblem::open_elsewhere);
         pg::Transaction tx(c);
@@ -159,10 +160,11 @@ void ServerFiles::copy(const std::string& from, const std::string& to) {
             pg::Params().int64(source).text(to));
         const std::string copy = std::to_string(made.int64(0, 0));
         c.exec("INSERT INTO varnel.r" + copy + " SELECT * FROM varnel.r" + std::to_string(source));
-        c.exec("UPDATE varnel.files AS t SET next_id = s.next_id, sort_keys = s.sort_keys, "
-               "sort_misplaced = s.sort_misplaced FROM varnel.files s WHERE s.id = $1 AND t.id = " +
-                   copy,
-               pg::Params().int64(source));
+        c.exec(
+            "UPDATE varnel.files AS t SET next_id = s.next_id, sort_keys = s.sort_keys, "
+            "sort_misplaced = s.sort_misplaced FROM varnel.files s WHERE s.id = $1 AND t.id = " +
+                copy,
+            pg::Params().int64(source));
         tx.commit();
     } catch (const pg::PgError& e) {
         impl_->fail(e, doing);
@@ -193,7 +195,8 @@ std::string chosen_server(std::vector<std::string>& args) {
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == "--server" && i + 1 < args.size()) {
             std::string chosen = args[i + 1];
-            args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+            args.erase(args.begin() + static_cast<long>(i),
+                       args.begin() + static_cast<long>(i) + 2);
             return chosen;
         }
         if (args[i].rfind("--server=", 0) == 0) {

@@ -3,6 +3,7 @@
 // stored_text_of), with the program's own comparisons as SQL functions of the schema:
 // texts whole and A-Z case-blind, prefixes in characters, date keys, numbers as reals,
 // choices in range. The entries reach the server as parameters, never as SQL text.
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -50,9 +51,55 @@ struct Sql {
     }
 };
 
+// A pattern that a text already in the mask matches: fixed characters in their places,
+// one character that is no line break or tab at each entry position.
+std::string mask_pattern(std::string_view mask) {
+    std::string p = "^";
+    for (std::size_t i = 0; i < mask.size(); ++i) {
+        const auto ch = static_cast<unsigned char>(mask[i]);
+        if (ch == ' ')
+            p += "[^\n\r\t]";
+        else if (ch < 0x80 && !std::isalnum(ch))
+            p += std::string("\\") + static_cast<char>(ch);
+        else
+            p += static_cast<char>(ch);
+    }
+    return p + "$";
+}
+
+// The text a card's object holds for the stored text: put into its mask or cut to its
+// size (what the store writes is so already; a value edited on the server by hand may not
+// be, and is compared as the card would show it).
+std::string held_text(const RecordTest::Condition& c, Sql& sql) {
+    const std::string col = column(c.field);
+    if (!c.object.mask.empty())
+        return "(CASE WHEN " + col + " ~ " + sql.arg(mask_pattern(c.object.mask), "text") +
+               " THEN " + col + " ELSE varnel.fit_mask(" + col + ", " +
+               sql.arg(c.object.mask, "text") + ") END)";
+    if (c.object.size > 0) return "left(" + col + ", " + std::to_string(c.object.size) + ")";
+    return col;
+}
+
+// The number a card's object holds for the stored number: finite, and integers within
+// their kind's range.
+std::string held_number(const RecordTest::Condition& c) {
+    const std::string col = column(c.field);
+    switch (c.object.kind) {
+        case Kind::long_int:
+            return "least(greatest(" + col + ", -2147483648), 2147483647)";
+        case Kind::short_int:
+            return "least(greatest(" + col + ", -32768), 32767)";
+        case Kind::real:
+            return "(CASE WHEN " + col + " IN ('NaN', 'Infinity', '-Infinity') THEN 0 ELSE " + col +
+                   " END)";
+        default:
+            return col;
+    }
+}
+
 // The condition on a text field.
 std::string text_condition(const RecordTest::Condition& c, Sql& sql) {
-    const std::string col = column(c.field);
+    const std::string col = held_text(c, sql);
     switch (c.op) {
         case Op::text_equals:
             if (!storable(c.text)) return "FALSE";
@@ -61,8 +108,8 @@ std::string text_condition(const RecordTest::Condition& c, Sql& sql) {
             const std::size_t n = std::min(c.length, prefix_capacity);
             if (n == 0) return c.text.empty() ? "TRUE" : "FALSE";
             if (!storable(c.text)) return "FALSE";
-            return "varnel.fold(left(" + col + ", " + std::to_string(n) + ")) = " +
-                   sql.arg(fold(c.text), "text");
+            return "varnel.fold(left(" + col + ", " + std::to_string(n) +
+                   ")) = " + sql.arg(fold(c.text), "text");
         }
         case Op::number_equals:
             if (!std::isfinite(c.number)) return "FALSE";
@@ -78,9 +125,9 @@ std::string text_condition(const RecordTest::Condition& c, Sql& sql) {
     return "FALSE";
 }
 
-// The condition on a number field (stored finite, integers in their kind's range).
+// The condition on a number field.
 std::string number_condition(const RecordTest::Condition& c, Sql& sql) {
-    const std::string col = column(c.field);
+    const std::string col = held_number(c);
     switch (c.op) {
         case Op::choice_is:
             if (c.object.kind == Kind::choice) {
@@ -88,8 +135,7 @@ std::string number_condition(const RecordTest::Condition& c, Sql& sql) {
                 const int k = static_cast<int>(c.number);
                 const std::string count = std::to_string(c.object.choices.size());
                 if (k == 0) return "NOT (" + col + " BETWEEN 1 AND " + count + ")";
-                if (k < 0 || static_cast<std::size_t>(k) > c.object.choices.size())
-                    return "FALSE";
+                if (k < 0 || static_cast<std::size_t>(k) > c.object.choices.size()) return "FALSE";
                 return col + " = " + std::to_string(k);
             }
             [[fallthrough]];
@@ -106,8 +152,9 @@ std::string number_condition(const RecordTest::Condition& c, Sql& sql) {
                 !text::equal(text::number_to_text(v), entry))
                 return "FALSE";
             if (v == 0)
-                return std::signbit(v) ? col + "::double precision::text = '-0'"
-                                       : col + " = 0 AND " + col + "::double precision::text <> '-0'";
+                return std::signbit(v)
+                           ? col + "::double precision::text = '-0'"
+                           : col + " = 0 AND " + col + "::double precision::text <> '-0'";
             return col + " = " + sql.number(v);
         }
         default:
@@ -149,8 +196,8 @@ long ServerStore::count_between(Id from, Id to) {
     return guarded("reading", [&] {
         pg::Params p;
         p.int64(from);
-        std::string sql = "SELECT (SELECT count(*) FROM " + table() +
-                          " r WHERE (r.pos, r.id) >= (f.pos, f.id)";
+        std::string sql =
+            "SELECT (SELECT count(*) FROM " + table() + " r WHERE (r.pos, r.id) >= (f.pos, f.id)";
         if (to != end) {
             p.int64(to);
             sql += " AND (r.pos, r.id) < (t.pos, t.id)) FROM (SELECT pos, id FROM " + table() +
@@ -176,9 +223,9 @@ long ServerStore::count_passing(const RecordTest& test) {
 CardfileStore::Id ServerStore::nth(long k) {
     if (k < 0) return end;
     return guarded("reading", [&] {
-        pg::Result r = exec("SELECT id FROM " + table() +
-                                " ORDER BY pos, id OFFSET $1::bigint LIMIT 1",
-                            pg::Params().int64(k));
+        pg::Result r =
+            exec("SELECT id FROM " + table() + " ORDER BY pos, id OFFSET $1::bigint LIMIT 1",
+                 pg::Params().int64(k));
         return r.rows() == 1 ? r.int64(0, 0) : end;
     });
 }
@@ -207,8 +254,8 @@ void ServerStore::each_passing_with_texts(const std::vector<RecordTest>& tests,
         for (int f : text_fields) select += ", " + column(f);
         const std::string where = condition(tests[0], p);
         pg::Transaction tx(conn_);
-        exec("DECLARE varnel_pass NO SCROLL CURSOR FOR " + select + " FROM " + table() +
-                 " WHERE " + where + " ORDER BY pos, id",
+        exec("DECLARE varnel_pass NO SCROLL CURSOR FOR " + select + " FROM " + table() + " WHERE " +
+                 where + " ORDER BY pos, id",
              p);
         std::vector<double> numbers(fields.size());
         std::vector<std::string> texts(text_fields.size());

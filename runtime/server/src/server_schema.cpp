@@ -59,6 +59,27 @@ CREATE FUNCTION varnel.date_key(t text) RETURNS integer LANGUAGE sql IMMUTABLE S
 PARALLEL SAFE
 AS $$ SELECT coalesce(substring(rpad(rpad(substr(t, 7, 4), 4) || substr(t, 1, 2), 6)
                                 || substr(t, 4, 2) from '^[0-9]+')::integer, 0) $$;
+-- A text put into an entry mask as a card does: the mask's fixed characters in their
+-- places, each entry position taking the text's character there (blank for none, or for
+-- a line break or tab).
+CREATE FUNCTION varnel.fit_mask(t text, mask text) RETURNS text LANGUAGE plpgsql IMMUTABLE
+STRICT PARALLEL SAFE AS $$
+DECLARE
+    fitted text := '';
+    m text;
+    v text;
+BEGIN
+    FOR i IN 1 .. length(mask) LOOP
+        m := substr(mask, i, 1);
+        v := substr(t, i, 1);
+        IF m = ' ' THEN
+            fitted := fitted || CASE WHEN v IN ('', E'\n', E'\r', E'\t') THEN ' ' ELSE v END;
+        ELSE
+            fitted := fitted || m;
+        END IF;
+    END LOOP;
+    RETURN fitted;
+END $$;
 -- The number a text starts with after spaces, as a number compared with a text reads it
 -- (0 when none, or when it is not finite): decimal, or hexadecimal with a binary exponent.
 CREATE FUNCTION varnel.text_number(t text) RETURNS double precision LANGUAGE plpgsql
@@ -273,8 +294,7 @@ constexpr const char* schema_lock = "SELECT pg_advisory_xact_lock(1448234572, 0)
 int current_version(pg::Connection& c) {
     pg::Result has = c.exec("SELECT to_regclass('varnel.meta') IS NOT NULL");
     if (!has.boolean(0, 0)) {
-        pg::Result schema =
-            c.exec("SELECT count(*) FROM pg_namespace WHERE nspname = 'varnel'");
+        pg::Result schema = c.exec("SELECT count(*) FROM pg_namespace WHERE nspname = 'varnel'");
         return schema.int64(0, 0) > 0 ? -1 : 0;
     }
     pg::Result v = c.exec("SELECT value FROM varnel.meta WHERE key = 'schema_version'");
@@ -343,8 +363,10 @@ void bring_to(pg::Connection& c, const std::string& where, int to) {
             now == 0 ? "The database " + c.database() + " on " + where +
                            " holds no Varnel files yet, and " + c.user() +
                            " may not lay them out: the office's owner opens it first."
-                     : "The files on " + where + " were laid out by an older version of Varnel, "
-                           "and " + c.user() +
+                     : "The files on " + where +
+                           " were laid out by an older version of Varnel, "
+                           "and " +
+                           c.user() +
                            " may not bring them up to date: the office's owner opens them once "
                            "with this version.",
             FileProblem::outdated_read_only);

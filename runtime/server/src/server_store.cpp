@@ -135,7 +135,8 @@ std::string ServerStore::table() const {
 
 std::string ServerStore::columns(const char* prefix) const {
     std::string s;
-    for (std::size_t i = 0; i < card_.fields.size(); ++i) s += ", " + std::string(prefix) + column(i);
+    for (std::size_t i = 0; i < card_.fields.size(); ++i)
+        s += ", " + std::string(prefix) + column(i);
     return s;
 }
 
@@ -177,16 +178,15 @@ void ServerStore::attach() {
     ensure_schema(conn_, place_.label);
     const std::int64_t was = file_id_;
     for (int attempt = 0; attempt < 5; ++attempt) {
-        pg::Result f = conn_.exec("SELECT id FROM varnel.files WHERE name = $1",
-                                  pg::Params().text(name_));
+        pg::Result f =
+            conn_.exec("SELECT id FROM varnel.files WHERE name = $1", pg::Params().text(name_));
         if (f.rows() == 0) break;
         const std::int64_t id = f.int64(0, 0);
         if (was != 0 && id != was) break;  // replaced while we were away
         // The open mark; a replace going on ends within the busy wait.
         try {
             conn_.exec("SET lock_timeout = " + std::to_string(std::max(busy_wait_ms(), 1)));
-            conn_.exec("SELECT pg_advisory_lock_shared($1)",
-                       pg::Params().int64(open_mark_key(id)));
+            conn_.exec("SELECT pg_advisory_lock_shared($1)", pg::Params().int64(open_mark_key(id)));
             conn_.exec("SET lock_timeout = 0");
         } catch (const pg::PgError& e) {
             if (e.sqlstate() != pg::state::lock_not_available) throw;
@@ -194,8 +194,8 @@ void ServerStore::attach() {
             throw StoreError(say("is being replaced by another program; try again in a moment."),
                              FileProblem::busy);
         }
-        pg::Result again = conn_.exec("SELECT id FROM varnel.files WHERE name = $1",
-                                      pg::Params().text(name_));
+        pg::Result again =
+            conn_.exec("SELECT id FROM varnel.files WHERE name = $1", pg::Params().text(name_));
         if (again.rows() == 1 && again.int64(0, 0) == id) {
             file_id_ = id;
             check_file();
@@ -251,7 +251,10 @@ void ServerStore::check_file() {
     if (static_cast<std::size_t>(cols.rows()) != card_.fields.size() + 3) throw damaged;
     for (int i = 0; i < cols.rows(); ++i) {
         const auto at = static_cast<std::size_t>(i);
-        const std::string want_name = i == 0 ? "id" : i == 1 ? "pos" : i == 2 ? "ver" : column(at - 3);
+        const std::string want_name = i == 0   ? "id"
+                                      : i == 1 ? "pos"
+                                      : i == 2 ? "ver"
+                                               : column(at - 3);
         const std::string want_type = i < 3 ? "bigint" : column_type(card_.fields[at - 3].kind);
         if (cols.text(i, 0) != want_name || cols.text(i, 1) != want_type || !cols.boolean(i, 2))
             throw damaged;
@@ -269,8 +272,10 @@ void ServerStore::prepare() {
         fields_in += ", " + param(i + 1, card_.fields[i].kind);
         sets += ", " + column(i) + " = " + param(i + 3, card_.fields[i].kind);
     }
-    const std::string lock = "f AS (SELECT next_id, sort_keys, sort_misplaced FROM varnel.files "
-                             "WHERE id = " + id + " FOR UPDATE)";
+    const std::string lock =
+        "f AS (SELECT next_id, sort_keys, sort_misplaced FROM varnel.files "
+        "WHERE id = " +
+        id + " FOR UPDATE)";
     std::string sql;
     const auto add = [&](const char* name, const std::string& body) {
         sql += "PREPARE " + std::string(name) + " AS " + body + ";\n";
@@ -279,7 +284,8 @@ void ServerStore::prepare() {
     add("last", "SELECT id, ver, pos" + c + " FROM " + t + " ORDER BY pos DESC, id DESC LIMIT 1");
     add("next", "SELECT x.* FROM (SELECT pos, id FROM " + t +
                     " WHERE id = $1::bigint) c CROSS JOIN LATERAL (SELECT r.id, r.ver, r.pos" + rc +
-                    " FROM " + t + " r WHERE (r.pos, r.id) > (c.pos, c.id) ORDER BY r.pos, r.id "
+                    " FROM " + t +
+                    " r WHERE (r.pos, r.id) > (c.pos, c.id) ORDER BY r.pos, r.id "
                     "LIMIT $2::integer) x");
     add("previous", "SELECT x.* FROM (SELECT pos, id FROM " + t +
                         " WHERE id = $1::bigint) c CROSS JOIN LATERAL (SELECT r.id, r.ver, r.pos" +
@@ -289,15 +295,15 @@ void ServerStore::prepare() {
     add("read", "SELECT id, ver, pos" + c + " FROM " + t + " WHERE id = $1::bigint");
     add("exists", "SELECT 1 FROM " + t + " WHERE id = $1::bigint");
     add("count", "SELECT count(*) FROM " + t);
-    add("at_or_after",
-        "SELECT id FROM " + t + " WHERE pos >= $1::bigint ORDER BY pos, id LIMIT 1");
+    add("at_or_after", "SELECT id FROM " + t + " WHERE pos >= $1::bigint ORDER BY pos, id LIMIT 1");
     // A new record takes the next id and goes after the last; the sort state notes it.
     add("insert", "WITH " + lock +
                       ", u AS (UPDATE varnel.files SET next_id = f.next_id + 1, sort_keys = CASE "
                       "WHEN f.sort_misplaced IS NULL THEN f.sort_keys ELSE '' END, "
                       "sort_misplaced = CASE WHEN f.sort_keys = '' THEN f.sort_misplaced "
                       "WHEN f.sort_misplaced IS NULL THEN f.next_id END FROM f "
-                      "WHERE varnel.files.id = " + id + ") INSERT INTO " + t + "(id, pos, ver" + c +
+                      "WHERE varnel.files.id = " +
+                      id + ") INSERT INTO " + t + "(id, pos, ver" + c +
                       ") SELECT f.next_id, coalesce((SELECT max(pos) FROM " + t + "), 0) + " +
                       std::to_string(gap) + ", 1" + fields_in + " FROM f RETURNING id, pos");
     // Only while the record is still the version the card read (the last parameter).
@@ -309,15 +315,17 @@ void ServerStore::prepare() {
                       "$1::bigint THEN f.sort_keys ELSE '' END, sort_misplaced = CASE WHEN "
                       "f.sort_keys = '' THEN f.sort_misplaced WHEN f.sort_misplaced IS NULL OR "
                       "f.sort_misplaced = $1::bigint THEN $1::bigint END FROM f WHERE "
-                      "varnel.files.id = " + id + " AND EXISTS (SELECT 1 FROM c)) SELECT pos FROM c");
+                      "varnel.files.id = " +
+                      id + " AND EXISTS (SELECT 1 FROM c)) SELECT pos FROM c");
     add("remove", "WITH " + lock + ", d AS (DELETE FROM " + t +
                       " WHERE id = $1::bigint AND ver = $2::bigint AND EXISTS (SELECT 1 FROM f) "
                       "RETURNING id), u AS (UPDATE varnel.files SET sort_misplaced = NULL FROM f "
-                      "WHERE varnel.files.id = " + id + " AND f.sort_misplaced = $1::bigint AND "
+                      "WHERE varnel.files.id = " +
+                      id +
+                      " AND f.sort_misplaced = $1::bigint AND "
                       "EXISTS (SELECT 1 FROM d)) SELECT count(*) FROM d");
     add("own_pos", "SELECT pos FROM " + t + " WHERE id = $1::bigint");
-    add("first_other",
-        "SELECT pos FROM " + t + " WHERE id <> $1::bigint ORDER BY pos, id LIMIT 1");
+    add("first_other", "SELECT pos FROM " + t + " WHERE id <> $1::bigint ORDER BY pos, id LIMIT 1");
     add("last_other",
         "SELECT pos FROM " + t + " WHERE id <> $1::bigint ORDER BY pos DESC, id DESC LIMIT 1");
     add("before_pos", "SELECT pos FROM " + t +
@@ -589,8 +597,8 @@ CardfileStore::Id ServerStore::add_batch(const std::vector<std::vector<Value>>& 
 // program changed it or removed it, and which record to show.
 void ServerStore::refuse(Id id, const Seen& seen) {
     if (run("exists", pg::Params().int64(id)).rows() == 1)
-        throw RecordChanged(say("holds a newer version of that record: another program changed it."),
-                            false, id);
+        throw RecordChanged(
+            say("holds a newer version of that record: another program changed it."), false, id);
     Id now = end;
     pg::Result r = run("at_or_after", pg::Params().int64(seen.place));
     if (r.rows() == 1) {
@@ -632,10 +640,11 @@ void ServerStore::compact() {
 // Sorting: the rules and the one-record-out-of-place shortcut of the local store, in SQL.
 
 ServerStore::SortState ServerStore::lock_file() {
-    pg::Result r = exec(
-        "SELECT sort_keys, sort_misplaced FROM varnel.files WHERE id = $1 FOR UPDATE",
-        pg::Params().int64(file_id_));
-    if (r.rows() != 1) throw StoreError(say("is no longer on " + place_.label + "."), FileProblem::missing);
+    pg::Result r =
+        exec("SELECT sort_keys, sort_misplaced FROM varnel.files WHERE id = $1 FOR UPDATE",
+             pg::Params().int64(file_id_));
+    if (r.rows() != 1)
+        throw StoreError(say("is no longer on " + place_.label + "."), FileProblem::missing);
     return SortState{std::string(r.text(0, 0)), r.null(0, 1) ? end : r.int64(0, 1)};
 }
 
@@ -753,9 +762,8 @@ void ServerStore::move_into_place(const std::vector<int>& keys, Id id) {
         const bool has_after = at.rows() == 1;
         const std::int64_t hi = has_after ? at.int64(0, 0) : 0;
         std::int64_t lo = 0;
-        const bool has_before = has_after
-                                    ? one("before_pos", pg::Params().int64(hi).int64(id), lo)
-                                    : one("last_other", pg::Params().int64(id), lo);
+        const bool has_before = has_after ? one("before_pos", pg::Params().int64(hi).int64(id), lo)
+                                          : one("last_other", pg::Params().int64(id), lo);
         if ((!has_before || lo < mine) && (!has_after || mine < hi)) return;  // in place
         std::int64_t target;
         if (has_before && has_after) {
@@ -839,22 +847,23 @@ std::unique_ptr<ServerStore> ServerStore::create(const ServerPlace& place, const
         ensure_schema(c, place.label);
         // A file of that name is replaced only when no other program has it open: its
         // open mark is taken exclusively, or the New is refused.
-        pg::Result old = c.exec("SELECT id FROM varnel.files WHERE name = $1",
-                                pg::Params().text(name));
+        pg::Result old =
+            c.exec("SELECT id FROM varnel.files WHERE name = $1", pg::Params().text(name));
         const std::int64_t old_id = old.rows() == 1 ? old.int64(0, 0) : 0;
         if (old_id != 0 && !replace)
             throw StoreError(name + " is already on " + place.label + ".", FileProblem::other);
-        if (old_id != 0 && !c.exec("SELECT pg_try_advisory_lock($1)",
-                                   pg::Params().int64(open_mark_key(old_id)))
-                                .boolean(0, 0))
+        if (old_id != 0 &&
+            !c.exec("SELECT pg_try_advisory_lock($1)", pg::Params().int64(open_mark_key(old_id)))
+                 .boolean(0, 0))
             throw StoreError(name + " is open in another program and is not replaced.",
                              FileProblem::open_elsewhere);
         std::string names = "{", kinds = "{", sizes = "{", masks = "{";
         for (std::size_t i = 0; i < card.fields.size(); ++i) {
             const StoredField& f = card.fields[i];
             if (*kind_word(f.kind) == '\0')
-                throw StoreError(name + " cannot be created: the card has a field of no "
-                                        "storable kind.");
+                throw StoreError(name +
+                                 " cannot be created: the card has a field of no "
+                                 "storable kind.");
             const auto element = [](std::string_view v) {
                 std::string s = "\"";
                 for (const char ch : v) {

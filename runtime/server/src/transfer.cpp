@@ -118,7 +118,8 @@ int upload(ServerFiles& server, const std::vector<std::string>& paths,
         try {
             Opened local = open_any(*local_files(), path, cards);
             {
-                std::unique_ptr<CardfileStore> copy = server.create_new(name, store_card(*local.def));
+                std::unique_ptr<CardfileStore> copy =
+                    server.create_new(name, store_card(*local.def));
                 made = true;
                 copy_records(*local.store, *copy);
             }
@@ -152,7 +153,8 @@ int download(ServerFiles& server, const std::string& name, const std::string& pa
     try {
         Opened remote = open_any(server, bare_name(name), cards);
         {
-            std::unique_ptr<CardfileStore> copy = local_files()->create(path, store_card(*remote.def));
+            std::unique_ptr<CardfileStore> copy =
+                local_files()->create(path, store_card(*remote.def));
             made = true;
             copy_records(*remote.store, *copy);
         }

@@ -23,13 +23,13 @@ std::string run(const std::string& conninfo, const std::string& sql, bool raise)
     if (PQstatus(c.get()) != CONNECTION_OK)
         throw std::runtime_error("cannot reach the test server: " +
                                  std::string(PQerrorMessage(c.get())));
-    PQsetNoticeProcessor(c.get(), [](void*, const char*) {}, nullptr);
+    PQsetNoticeProcessor(
+        c.get(), [](void*, const char*) {}, nullptr);
     std::unique_ptr<PGresult, decltype(&PQclear)> r(PQexec(c.get(), sql.c_str()), &PQclear);
     const ExecStatusType st = PQresultStatus(r.get());
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK) {
         const char* state = PQresultErrorField(r.get(), PG_DIAG_SQLSTATE);
-        if (raise)
-            throw std::runtime_error(sql + ": " + PQresultErrorMessage(r.get()));
+        if (raise) throw std::runtime_error(sql + ": " + PQresultErrorMessage(r.get()));
         return std::string("error ") + (state ? state : "");
     }
     if (st == PGRES_TUPLES_OK && PQntuples(r.get()) > 0 && PQnfields(r.get()) > 0)

@@ -37,8 +37,8 @@ const TestDatabase* test_database();
 
 // Skips a test of what only a local file has (its bytes, SQLite's own checks), in a run
 // on the server.
-#define VARNEL_LOCAL_FILES_ONLY()                                                      \
-    do {                                                                               \
+#define VARNEL_LOCAL_FILES_ONLY()                                                         \
+    do {                                                                                  \
         if (::varnel::testing::on_server()) GTEST_SKIP() << "a test of local files only"; \
     } while (0)
 
@@ -200,6 +200,12 @@ class Writer {
     int out_ = -1;
     std::string buffer_;
 };
+
+// The id of an open file on the server (0 for a local file), for edits made there by hand.
+inline std::int64_t file_id_on_server(Cardfile& file) {
+    auto* store = dynamic_cast<server::ServerStore*>(file.store());
+    return store ? store->file_id() : 0;
+}
 
 inline SqliteStore::SortPath last_sort_path(Cardfile& file) {
     if (auto* store = dynamic_cast<server::ServerStore*>(file.store()))
