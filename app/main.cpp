@@ -1,5 +1,7 @@
 // vrn21: starts the Qt host (and the automation driver with --script), binds the modules
-// and services, runs the main window's command loop and shuts down.
+// and services, runs the main window's command loop and shuts down. With a server chosen
+// (--server, VARNEL_SERVER, server= in the settings) the files are the server's; the
+// commands upload and download move files between it and the local disk.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -7,10 +9,16 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <varnel/card.h>
 #include <varnel/embedded_cards.h>
+#include <varnel/file_home.h>
 #include <varnel/qt/driver.h>
 #include <varnel/qt/qt_host.h>
+#include <varnel/server/server_files.h>
 
 #include <cases/case_commands.h>
 #include <payments/payment_commands.h>
@@ -18,8 +26,22 @@
 #include <shell/qt/qt_main_window_port.h>
 #include <shell/startup.h>
 
+#include "server_commands.h"
+
 int main(int argc, char** argv) {
     using namespace varnel;
+    // The server the files are kept on, if any; --server and its value are the program's,
+    // not Qt's nor the driver's.
+    std::vector<std::string> words(argv, argv + argc);
+    const std::string server = server::chosen_server(words);
+    if (const std::optional<int> code = app::run_server_command(words, server)) return *code;
+    std::vector<char*> kept;
+    for (std::string& a : words) kept.push_back(a.data());
+    kept.push_back(nullptr);
+    argc = static_cast<int>(words.size());
+    argv = kept.data();
+    if (!server.empty()) set_file_home(std::make_shared<server::ServerFiles>(server));
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnel"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("varnel")));
@@ -58,5 +80,6 @@ int main(int argc, char** argv) {
     shell::QtMainWindowPort port(host);
     const int code = shell::run_program(port, parts);
     set_host(nullptr);
+    set_file_home(nullptr);
     return driver ? driver->finish(code) : code;
 }

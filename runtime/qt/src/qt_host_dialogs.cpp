@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <varnel/file_home.h>
 #include <varnel/qt/card_printer.h>
 #include <varnel/qt/card_view.h>
 #include <varnel/qt/paper.h>
@@ -66,6 +67,7 @@ void QtHost::fit_file_columns(QFileDialog& dlg) {
 
 int QtHost::filebox(int kind, const std::string& title, const std::string& mask, std::string& name,
                     WindowId owner) {
+    if (file_home()) return server_filebox(kind, title, mask, name, owner);
     QFileDialog dlg(window_widget(owner) ? window_widget(owner) : main_.data(), qs(title));
     dlg.setObjectName(QStringLiteral("filebox"));
     dlg.setOption(QFileDialog::DontUseNativeDialog);

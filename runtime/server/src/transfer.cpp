@@ -14,7 +14,7 @@ constexpr std::size_t batch = 5000;  // records copied in one transaction
 
 struct Opened {
     std::unique_ptr<CardfileStore> store;
-    std::shared_ptr<const CardDef> def;
+    const CardDef* def = nullptr;
 };
 
 StoreCard store_card(const CardDef& def) {
@@ -23,10 +23,9 @@ StoreCard store_card(const CardDef& def) {
 
 // Opens a file with whichever of the cards it belongs to; the reason of the first card's
 // refusal when none fits.
-Opened open_any(FileHome& home, const std::string& name,
-                const std::vector<std::shared_ptr<const CardDef>>& cards) {
+Opened open_any(FileHome& home, const std::string& name, const std::vector<const CardDef*>& cards) {
     std::string first_reason;
-    for (const auto& def : cards) {
+    for (const CardDef* def : cards) {
         try {
             return {home.open(name, store_card(*def)), def};
         } catch (const StoreError& e) {
@@ -106,7 +105,7 @@ bool local_exists(const std::string& path) {
 }  // namespace
 
 int upload(ServerFiles& server, const std::vector<std::string>& paths,
-           const std::vector<std::shared_ptr<const CardDef>>& cards, std::ostream& out) {
+           const std::vector<const CardDef*>& cards, std::ostream& out) {
     int failures = 0;
     if (paths.empty()) {
         out << "vrn21 upload: name the files to upload.\n";
@@ -144,7 +143,7 @@ int upload(ServerFiles& server, const std::vector<std::string>& paths,
 }
 
 int download(ServerFiles& server, const std::string& name, const std::string& path,
-             const std::vector<std::shared_ptr<const CardDef>>& cards, std::ostream& out) {
+             const std::vector<const CardDef*>& cards, std::ostream& out) {
     if (local_exists(path)) {
         out << "vrn21: " << path << " exists already; " << name << " was not downloaded.\n";
         return 1;

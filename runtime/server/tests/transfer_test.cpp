@@ -39,7 +39,7 @@ class Transfer : public OnServer {
     const std::string local = stem + "-PAY.PMT";
     const std::string back = stem + "-back.PMT";
     const std::string bogus = stem + "-bogus.PMT";
-    const std::vector<std::shared_ptr<const CardDef>> cards = {case_card_def(), payment_card_def()};
+    const std::vector<const CardDef*> cards = {case_card_def().get(), payment_card_def().get()};
 };
 
 TEST_F(Transfer, ALocalFileAndItsRoundTripAreEqualRecordForRecord) {

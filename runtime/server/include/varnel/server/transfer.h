@@ -18,10 +18,10 @@ namespace varnel::server {
 // refusing a name the server has already. 0 when every file was copied and checked, 1
 // otherwise; one line per file on `out`.
 int upload(ServerFiles& server, const std::vector<std::string>& paths,
-           const std::vector<std::shared_ptr<const CardDef>>& cards, std::ostream& out);
+           const std::vector<const CardDef*>& cards, std::ostream& out);
 
 // Copies the server's file `name` to the new local file `path` (refused when it exists).
 int download(ServerFiles& server, const std::string& name, const std::string& path,
-             const std::vector<std::shared_ptr<const CardDef>>& cards, std::ostream& out);
+             const std::vector<const CardDef*>& cards, std::ostream& out);
 
 }  // namespace varnel::server
