@@ -99,24 +99,7 @@ int QtHost::server_filebox(int kind, const std::string& title, const std::string
                                  QObject::tr("%1 is not on %2.").arg(chosen, qs(home.where())));
             continue;
         }
-        if (!opening && exists) {
-            QMessageBox ask(
-                QMessageBox::Question, qs(title),
-                QObject::tr("%1 already exists.\nDo you want to replace it?").arg(chosen),
-                QMessageBox::Yes | QMessageBox::No, &dlg);
-            ask.setObjectName(QStringLiteral("replace-question"));
-            ask.setDefaultButton(QMessageBox::No);
-            connect(&ask, &QDialog::finished, this, [this] {
-                if (observer_) observer_->wait_over();
-            });
-            if (observer_) {
-                HostObserver::WaitInfo info;
-                info.kind = HostObserver::Wait::question;
-                info.widget = &ask;
-                observer_->waiting(info);
-            }
-            if (ask.exec() != QMessageBox::Yes) continue;
-        }
+        if (!opening && exists && !replace_asked(dlg, title, chosen)) continue;
         name = chosen.toStdString();
         if (observer_) observer_->filebox_answered(kind, title, mask, &name);
         return status::done;

@@ -241,7 +241,7 @@ void ServerStore::each_passing_with_texts(const std::vector<RecordTest>& tests,
     if (counts) counts->assign(n, 0);
     if (n == 0) return;
     release();
-    guarded("reading", [&] {
+    guarded("reading through", [&] {
         pg::Params p;
         std::string select = "SELECT id, 1";
         std::vector<std::string> others;

@@ -20,21 +20,12 @@ constexpr std::int64_t top_allowed = std::numeric_limits<std::int64_t>::max() / 
 // A walk (next after next) fetches this many records at a time.
 constexpr int walk_batch = 256;
 
+// The kinds a field may have, by the names the file's fields table keeps.
 const char* kind_word(Kind k) {
-    switch (k) {
-        case Kind::text:
-            return "text";
-        case Kind::real:
-            return "real";
-        case Kind::long_int:
-            return "long";
-        case Kind::short_int:
-            return "short";
-        case Kind::choice:
-            return "choice";
-        default:
-            return "";
-    }
+    return k == Kind::text || k == Kind::real || k == Kind::long_int || k == Kind::short_int ||
+                   k == Kind::choice
+               ? kind_name(k)
+               : "";
 }
 
 const char* column_type(Kind k) {
@@ -338,7 +329,10 @@ void ServerStore::prepare() {
 // ---------------------------------------------------------------------------------------
 // Failures
 
-void ServerStore::fail(const pg::PgError& e, const char* doing) {
+void ServerStore::fail(const pg::PgError& e, const char* doing, bool sent) {
+    if (e.lost() && sent)
+        throw StoreError(place_.label + " went away (" + e.what() + ") while " + doing + " " +
+                         name_ + "; it may have been stored: look again when the server is back.");
     if (e.lost())
         throw StoreError(place_.label + " cannot be reached (" + e.what() + ") while " + doing +
                          " " + name_ + "; try again when it is back.");

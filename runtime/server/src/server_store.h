@@ -102,7 +102,8 @@ class ServerStore final : public CardfileStore {
     // more try on a new connection when the first failed before anything was sent.
     template <class F>
     auto guarded(const char* doing, F&& body) -> decltype(body());
-    [[noreturn]] void fail(const pg::PgError& e, const char* doing);
+    // sent: the statement may have reached the server before the connection was lost.
+    [[noreturn]] void fail(const pg::PgError& e, const char* doing, bool sent = false);
     void prepare();
     pg::Result run(const char* statement, const pg::Params& params);
     pg::Result exec(const std::string& sql, const pg::Params& params, bool binary = false);
@@ -160,8 +161,10 @@ inline auto ServerStore::guarded(const char* doing, F&& body) -> decltype(body()
             if (e.lost()) {
                 conn_.close();
                 forget_reads();
+                // Only a single read is tried again: a pass may have handed out records.
                 const bool reading = std::string_view(doing).rfind("reading", 0) == 0;
-                if (attempt == 0 && connected && reading) continue;
+                if (attempt == 0 && connected && std::string_view(doing) == "reading") continue;
+                fail(e, doing, connected && !reading);
             }
             fail(e, doing);
         }
