@@ -162,7 +162,7 @@ struct Files {
     std::string local_cases, local_payments;
     Files() {
         const fs::path dir =
-            fs::temp_directory_path() / ("varnel-server-bench-" + std::to_string(::getpid()));
+            fs::temp_directory_path() / ("varnel-server-bench-files-" + std::to_string(::getpid()));
         fs::create_directories(dir);
         local_cases = (dir / "cases.CPR").string();
         local_payments = (dir / "payments.PMT").string();
@@ -447,9 +447,12 @@ void Report_RawLibpq(benchmark::State& state) {
     Server::Raw raw = server().raw();
     for (auto _ : state) {
         PGresult* r =
-            PQexecParams(raw.c, "SELECT id, amount, to_pay, kind FROM payments ORDER BY pos, id", 0,
-                         nullptr, nullptr, nullptr, nullptr, 1);
-        benchmark::DoNotOptimize(PQntuples(r));
+            PQexec(raw.c, "SELECT id, amount, to_pay, kind FROM payments ORDER BY pos, id");
+        double total = 0;
+        for (int k = 0; k < PQntuples(r); ++k)
+            total += std::strtod(PQgetvalue(r, k, 1), nullptr) +
+                     std::strtod(PQgetvalue(r, k, 2), nullptr) + std::atoi(PQgetvalue(r, k, 3));
+        benchmark::DoNotOptimize(total);
         PQclear(r);
     }
 }

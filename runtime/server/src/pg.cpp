@@ -140,7 +140,10 @@ const char* const* Params::values() const {
 // ---- connections ----
 
 Connection::Connection(const std::string& conninfo) {
-    c_ = PQconnectdb(conninfo.c_str());
+    // The program's name unless the connection string gives another; texts in UTF-8.
+    const char* keys[] = {"application_name", "dbname", "client_encoding", nullptr};
+    const char* values[] = {"varnel", conninfo.c_str(), "UTF8", nullptr};
+    c_ = PQconnectdbParams(keys, values, 1);
     if (!c_) throw PgError("There is not enough memory to reach the server.", "", true);
     if (PQstatus(c_) != CONNECTION_OK) {
         std::string why = first_line(PQerrorMessage(c_));

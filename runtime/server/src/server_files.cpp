@@ -25,7 +25,6 @@ struct ServerFiles::Impl {
             conn.close();
         }
         conn = pg::Connection(place.conninfo);
-        conn.exec("SET client_encoding TO 'UTF8'; SET application_name TO 'varnel'");
         ensure_schema(conn, place.label);
         return conn;
     }
@@ -121,7 +120,6 @@ void ServerFiles::copy(const std::string& from, const std::string& to) {
     try {
         // A connection of its own: its open marks go with it, whatever happens.
         pg::Connection c(impl_->place.conninfo);
-        c.exec("SET client_encoding TO 'UTF8'; SET application_name TO 'varnel'");
         ensure_schema(c, impl_->place.label);
         const auto id_of = [&c](const std::string& name) -> std::int64_t {
             pg::Result r =

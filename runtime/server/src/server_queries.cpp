@@ -20,7 +20,7 @@ namespace {
 using Op = RecordTest::Op;
 
 constexpr std::size_t prefix_capacity = 80;  // the compare buffer of a prefix
-constexpr int fetch_rows = 10000;            // rows fetched at a time by a pass
+constexpr int fetch_rows = 50000;            // rows fetched at a time by a pass
 
 std::string fold(std::string_view s) {
     std::string out(s);
@@ -254,6 +254,9 @@ void ServerStore::each_passing_with_texts(const std::vector<RecordTest>& tests,
         for (int f : text_fields) select += ", " + column(f);
         const std::string where = condition(tests[0], p);
         pg::Transaction tx(conn_);
+        // The whole result is wanted, not its first rows soon: planned as for a query.
+        ++round_trips_;
+        conn_.exec("SET LOCAL cursor_tuple_fraction = 1");
         exec("DECLARE varnel_pass NO SCROLL CURSOR FOR " + select + " FROM " + table() + " WHERE " +
                  where + " ORDER BY pos, id",
              p);

@@ -35,30 +35,40 @@ CREATE TABLE varnel.fields(
 GRANT SELECT ON varnel.meta, varnel.files, varnel.fields TO varnel_clerks;
 GRANT UPDATE (next_id, sort_keys, sort_misplaced) ON varnel.files TO varnel_clerks;
 
--- Texts equal as the program compares them: A-Z case-blind, every other byte as it is.
+-- Texts equal as the program compares them: A-Z case-blind, every other byte as it is
+-- (upper and lower of the "C" collation change a-z and A-Z only).
 CREATE FUNCTION varnel.fold(t text) RETURNS text LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
-AS $$ SELECT translate(t, 'abcdefghijklmnopqrstuvwxyz', 'ABCDEFGHIJKLMNOPQRSTUVWXYZ') $$;
+AS $$ SELECT upper(t COLLATE "C") $$;
 -- The sort's text key: A-Z folded to a-z, then bytes (with COLLATE "C").
 CREATE FUNCTION varnel.sort_text(t text) RETURNS text LANGUAGE sql IMMUTABLE STRICT
 PARALLEL SAFE
-AS $$ SELECT translate(t, 'ABCDEFGHIJKLMNOPQRSTUVWXYZ', 'abcdefghijklmnopqrstuvwxyz') $$;
+AS $$ SELECT lower(t COLLATE "C") $$;
 -- A text's leading integer after white space (0 when none), as the sort reads the parts
 -- of a date.
 CREATE FUNCTION varnel.leading_int(t text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT
 PARALLEL SAFE
 AS $$ SELECT coalesce(substring(t from '^[ \t\n\v\f\r]*([-+]?[0-9]{1,18})')::bigint, 0) $$;
--- The sort's date key of a month-day-year text.
+-- The sort's date key of a month-day-year text; a date of ten characters with its digits
+-- where they belong (nearly every one) the short way.
 CREATE FUNCTION varnel.sort_date(t text) RETURNS bigint LANGUAGE sql IMMUTABLE STRICT
 PARALLEL SAFE
-AS $$ SELECT varnel.leading_int(substr(t, 7, 4)) * 10000 + varnel.leading_int(substr(t, 1, 2)) * 100
-           + varnel.leading_int(substr(t, 4, 2)) $$;
+AS $$ SELECT CASE WHEN t ~ '^[0-9]{2}.[0-9]{2}.[0-9]{4}$'
+             THEN substr(t, 7, 4)::bigint * 10000 + substr(t, 1, 2)::bigint * 100
+                  + substr(t, 4, 2)::bigint
+             ELSE varnel.leading_int(substr(t, 7, 4)) * 10000
+                  + varnel.leading_int(substr(t, 1, 2)) * 100 + varnel.leading_int(substr(t, 4, 2))
+             END $$;
 -- The date key of a searched month-day-year text: characters 7-10, 1-2 and 4-5 set into
 -- an empty text at its characters 1, 5 and 7 (padded with spaces), read as the digits it
 -- starts with.
 CREATE FUNCTION varnel.date_key(t text) RETURNS integer LANGUAGE sql IMMUTABLE STRICT
 PARALLEL SAFE
-AS $$ SELECT coalesce(substring(rpad(rpad(substr(t, 7, 4), 4) || substr(t, 1, 2), 6)
-                                || substr(t, 4, 2) from '^[0-9]+')::integer, 0) $$;
+AS $$ SELECT CASE WHEN t ~ '^[0-9]{2}.[0-9]{2}.[0-9]{4}$'
+             THEN substr(t, 7, 4)::integer * 10000 + substr(t, 1, 2)::integer * 100
+                  + substr(t, 4, 2)::integer
+             ELSE coalesce(substring(rpad(rpad(substr(t, 7, 4), 4) || substr(t, 1, 2), 6)
+                                     || substr(t, 4, 2) from '^[0-9]+')::integer, 0)
+             END $$;
 -- A text put into an entry mask as a card does: the mask's fixed characters in their
 -- places, each entry position taking the text's character there (blank for none, or for
 -- a line break or tab).
@@ -378,7 +388,15 @@ void bring_to(pg::Connection& c, const std::string& where, int to) {
 
 void ensure_schema(pg::Connection& c, const std::string& where) {
     // The usual case, a layout that is up to date, costs one statement and no lock.
-    if (current_version(c) == schema_version) return;
+    try {
+        pg::Result v = c.exec("SELECT value FROM varnel.meta WHERE key = 'schema_version'");
+        if (v.rows() == 1 && v.text(0, 0) == std::to_string(schema_version)) return;
+    } catch (const pg::PgError& e) {
+        if (e.lost() ||
+            (e.sqlstate() != pg::state::undefined_table &&
+             e.sqlstate() != pg::state::insufficient_privilege && e.sqlstate() != "3F000"))
+            throw;
+    }
     bring_to(c, where, schema_version);
 }
 

@@ -80,6 +80,21 @@ double stored_number_of(const StoredField& f, double v) {
     }
 }
 
+// A text[] or integer[] literal of the values.
+std::string array_literal(const std::vector<std::string>& values) {
+    std::string s = "{";
+    for (const std::string& v : values) {
+        if (s.size() > 1) s += ',';
+        s += '"';
+        for (const char ch : v) {
+            if (ch == '"' || ch == '\\') s += '\\';
+            s += ch;
+        }
+        s += '"';
+    }
+    return s + "}";
+}
+
 // One value in COPY's text format.
 void copy_text(std::string& out, std::string_view s) {
     for (const char ch : s) {
@@ -165,36 +180,32 @@ pg::Connection& ServerStore::connection() {
 void ServerStore::attach() {
     conn_ = pg::Connection(place_.conninfo);
     ++round_trips_;
-    conn_.exec("SET client_encoding TO 'UTF8'; SET application_name TO 'varnel'");
     ensure_schema(conn_, place_.label);
     const std::int64_t was = file_id_;
     for (int attempt = 0; attempt < 5; ++attempt) {
         pg::Result f =
-            conn_.exec("SELECT id FROM varnel.files WHERE name = $1", pg::Params().text(name_));
+            exec("SELECT id FROM varnel.files WHERE name = $1", pg::Params().text(name_));
         if (f.rows() == 0) break;
         const std::int64_t id = f.int64(0, 0);
         if (was != 0 && id != was) break;  // replaced while we were away
+        const std::string key = std::to_string(open_mark_key(id));
         // The open mark; a replace going on ends within the busy wait.
         try {
-            conn_.exec("SET lock_timeout = " + std::to_string(std::max(busy_wait_ms(), 1)));
-            conn_.exec("SELECT pg_advisory_lock_shared($1)", pg::Params().int64(open_mark_key(id)));
-            conn_.exec("SET lock_timeout = 0");
+            ++round_trips_;
+            conn_.exec("SET lock_timeout = " + std::to_string(std::max(busy_wait_ms(), 1)) +
+                       "; SELECT pg_advisory_lock_shared(" + key + "); SET lock_timeout = 0");
         } catch (const pg::PgError& e) {
             if (e.sqlstate() != pg::state::lock_not_available) throw;
             conn_.close();
             throw StoreError(say("is being replaced by another program; try again in a moment."),
                              FileProblem::busy);
         }
-        pg::Result again =
-            conn_.exec("SELECT id FROM varnel.files WHERE name = $1", pg::Params().text(name_));
-        if (again.rows() == 1 && again.int64(0, 0) == id) {
-            file_id_ = id;
-            check_file();
-            conn_.exec("LISTEN varnel_" + std::to_string(file_id_));
+        file_id_ = id;
+        if (check_file()) {
             prepare();
             return;
         }
-        conn_.exec("SELECT pg_advisory_unlock_shared($1)", pg::Params().int64(open_mark_key(id)));
+        exec("SELECT pg_advisory_unlock_shared(" + key + ")", {});
     }
     conn_.close();
     throw StoreError(was == 0 ? say("does not exist on " + place_.label + ".")
@@ -204,52 +215,53 @@ void ServerStore::attach() {
 }
 
 // The file is exactly a cardfile of this card: its card, its fields, and a records table
-// with the columns its fields need. A file made for another card, or with another layout
-// of this one, is refused as a local file would be.
-void ServerStore::check_file() {
-    const StoreError damaged(say("on " + place_.label + " is damaged and cannot be opened."),
-                             FileProblem::damaged);
-    pg::Result f = conn_.exec("SELECT card, records FROM varnel.files WHERE id = $1",
-                              pg::Params().int64(file_id_));
-    if (f.rows() != 1) throw damaged;
-    const std::string file_card(f.text(0, 0));
+// with the columns its fields need, all compared on the server in one query. A file made
+// for another card, or with another layout of this one, is refused as a local file would
+// be. False when the file is no longer there by its name (replaced meanwhile).
+bool ServerStore::check_file() {
+    std::vector<std::string> names, kinds, sizes,
+        cols = {"id bigint true", "pos bigint true", "ver bigint true"};
+    for (std::size_t i = 0; i < card_.fields.size(); ++i) {
+        const StoredField& f = card_.fields[i];
+        names.push_back(f.name);
+        kinds.push_back(kind_word(f.kind));
+        sizes.push_back(std::to_string(f.kind == Kind::text ? f.size : 0));
+        cols.push_back(column(i) + " " + column_type(f.kind) + " true");
+    }
+    pg::Result r = exec(
+        "SELECT f.card, f.records, coalesce((SELECT array_agg(d.idx ORDER BY d.idx) = "
+        "array(SELECT generate_series(1, $6::integer)) AND array_agg(d.name ORDER BY d.idx) = "
+        "$3::text[] AND array_agg(d.kind ORDER BY d.idx) = $4::text[] AND array_agg(CASE WHEN "
+        "d.kind = 'text' THEN d.size ELSE 0 END ORDER BY d.idx) = $5::integer[] FROM "
+        "varnel.fields d WHERE d.file_id = f.id), $6::integer = 0), coalesce((SELECT "
+        "array_agg(a.attname || ' ' || format_type(a.atttypid, a.atttypmod) || ' ' || "
+        "a.attnotnull ORDER BY a.attnum) = $7::text[] FROM pg_attribute a WHERE a.attrelid = "
+        "to_regclass('varnel.r' || f.id) AND a.attnum > 0 AND NOT a.attisdropped), false) FROM "
+        "varnel.files f WHERE f.id = $1 AND f.name = $2",
+        pg::Params()
+            .int64(file_id_)
+            .text(name_)
+            .text(array_literal(names))
+            .text(array_literal(kinds))
+            .text(array_literal(sizes))
+            .int64(static_cast<std::int64_t>(card_.fields.size()))
+            .text(array_literal(cols)));
+    if (r.rows() == 0) return false;
+    const std::string file_card(r.text(0, 0));
     if (file_card != card_.name) {
-        std::string file_records(f.text(0, 1));
+        std::string file_records(r.text(0, 1));
         if (file_records.empty()) file_records = "records of " + file_card;
         throw StoreError(say("holds " + file_records + " (" + file_card + "), not " +
                              card_.records + " (" + card_.name + ")."),
                          FileProblem::other_card, file_card);
     }
-    const StoreError other_card(
-        say("was made with a different " + card_.name + " and cannot be read."),
-        FileProblem::other_card);
-    pg::Result fields = conn_.exec(
-        "SELECT idx, name, kind, size FROM varnel.fields WHERE file_id = $1 ORDER BY idx",
-        pg::Params().int64(file_id_));
-    if (static_cast<std::size_t>(fields.rows()) != card_.fields.size()) throw other_card;
-    for (int i = 0; i < fields.rows(); ++i) {
-        const StoredField& want = card_.fields[static_cast<std::size_t>(i)];
-        if (fields.int64(i, 0) != i + 1 || fields.text(i, 1) != want.name ||
-            fields.text(i, 2) != kind_word(want.kind) ||
-            (want.kind == Kind::text && fields.int64(i, 3) != want.size))
-            throw other_card;
-    }
-    pg::Result cols = conn_.exec(
-        "SELECT a.attname, format_type(a.atttypid, a.atttypmod), a.attnotnull "
-        "FROM pg_attribute a WHERE a.attrelid = to_regclass($1) AND a.attnum > 0 "
-        "AND NOT a.attisdropped ORDER BY a.attnum",
-        pg::Params().text(table()));
-    if (static_cast<std::size_t>(cols.rows()) != card_.fields.size() + 3) throw damaged;
-    for (int i = 0; i < cols.rows(); ++i) {
-        const auto at = static_cast<std::size_t>(i);
-        const std::string want_name = i == 0   ? "id"
-                                      : i == 1 ? "pos"
-                                      : i == 2 ? "ver"
-                                               : column(at - 3);
-        const std::string want_type = i < 3 ? "bigint" : column_type(card_.fields[at - 3].kind);
-        if (cols.text(i, 0) != want_name || cols.text(i, 1) != want_type || !cols.boolean(i, 2))
-            throw damaged;
-    }
+    if (!r.boolean(0, 2))
+        throw StoreError(say("was made with a different " + card_.name + " and cannot be read."),
+                         FileProblem::other_card);
+    if (!r.boolean(0, 3))
+        throw StoreError(say("on " + place_.label + " is damaged and cannot be opened."),
+                         FileProblem::damaged);
+    return true;
 }
 
 void ServerStore::prepare() {
@@ -267,7 +279,7 @@ void ServerStore::prepare() {
         "f AS (SELECT next_id, sort_keys, sort_misplaced FROM varnel.files "
         "WHERE id = " +
         id + " FOR UPDATE)";
-    std::string sql;
+    std::string sql = "LISTEN varnel_" + id + ";\n";
     const auto add = [&](const char* name, const std::string& body) {
         sql += "PREPARE " + std::string(name) + " AS " + body + ";\n";
     };
@@ -307,7 +319,9 @@ void ServerStore::prepare() {
                       "f.sort_keys = '' THEN f.sort_misplaced WHEN f.sort_misplaced IS NULL OR "
                       "f.sort_misplaced = $1::bigint THEN $1::bigint END FROM f WHERE "
                       "varnel.files.id = " +
-                      id + " AND EXISTS (SELECT 1 FROM c)) SELECT pos FROM c");
+                      id +
+                      " AND f.sort_keys <> '' AND f.sort_misplaced IS DISTINCT FROM "
+                      "$1::bigint AND EXISTS (SELECT 1 FROM c)) SELECT pos FROM c");
     add("remove", "WITH " + lock + ", d AS (DELETE FROM " + t +
                       " WHERE id = $1::bigint AND ver = $2::bigint AND EXISTS (SELECT 1 FROM f) "
                       "RETURNING id), u AS (UPDATE varnel.files SET sort_misplaced = NULL FROM f "
@@ -323,6 +337,7 @@ void ServerStore::prepare() {
                           " WHERE pos < $1::bigint AND id <> $2::bigint ORDER BY pos DESC, id "
                           "DESC LIMIT 1");
     add("set_pos", "UPDATE " + t + " SET pos = $2::bigint WHERE id = $1::bigint");
+    ++round_trips_;
     conn_.exec(sql);
 }
 
@@ -837,7 +852,6 @@ std::unique_ptr<ServerStore> ServerStore::create(const ServerPlace& place, const
     pg::Connection& c = store->conn_;
     try {
         c = pg::Connection(place.conninfo);
-        c.exec("SET client_encoding TO 'UTF8'; SET application_name TO 'varnel'");
         ensure_schema(c, place.label);
         // A file of that name is replaced only when no other program has it open: its
         // open mark is taken exclusively, or the New is refused.
@@ -851,26 +865,16 @@ std::unique_ptr<ServerStore> ServerStore::create(const ServerPlace& place, const
                  .boolean(0, 0))
             throw StoreError(name + " is open in another program and is not replaced.",
                              FileProblem::open_elsewhere);
-        std::string names = "{", kinds = "{", sizes = "{", masks = "{";
-        for (std::size_t i = 0; i < card.fields.size(); ++i) {
-            const StoredField& f = card.fields[i];
+        std::vector<std::string> names, kinds, sizes, masks;
+        for (const StoredField& f : card.fields) {
             if (*kind_word(f.kind) == '\0')
                 throw StoreError(name +
                                  " cannot be created: the card has a field of no "
                                  "storable kind.");
-            const auto element = [](std::string_view v) {
-                std::string s = "\"";
-                for (const char ch : v) {
-                    if (ch == '"' || ch == '\\') s += '\\';
-                    s += ch;
-                }
-                return s + "\"";
-            };
-            const char* sep = i ? "," : "";
-            names += sep + element(f.name);
-            kinds += sep + element(kind_word(f.kind));
-            sizes += sep + std::to_string(f.kind == Kind::text ? f.size : 0);
-            masks += sep + element(f.mask);
+            names.push_back(f.name);
+            kinds.push_back(kind_word(f.kind));
+            sizes.push_back(std::to_string(f.kind == Kind::text ? f.size : 0));
+            masks.push_back(f.mask);
         }
         {
             pg::Transaction tx(c);
@@ -882,10 +886,10 @@ std::unique_ptr<ServerStore> ServerStore::create(const ServerPlace& place, const
                     .text(name)
                     .text(card.name)
                     .text(card.records)
-                    .text(names + "}")
-                    .text(kinds + "}")
-                    .text(sizes + "}")
-                    .text(masks + "}"));
+                    .text(array_literal(names))
+                    .text(array_literal(kinds))
+                    .text(array_literal(sizes))
+                    .text(array_literal(masks)));
             const std::int64_t id = made.int64(0, 0);
             // Marked open here before anyone else can see it.
             c.exec("SELECT pg_advisory_lock_shared($1)", pg::Params().int64(open_mark_key(id)));
@@ -894,8 +898,7 @@ std::unique_ptr<ServerStore> ServerStore::create(const ServerPlace& place, const
         }
         if (old_id != 0)
             c.exec("SELECT pg_advisory_unlock($1)", pg::Params().int64(open_mark_key(old_id)));
-        store->check_file();
-        c.exec("LISTEN varnel_" + std::to_string(store->file_id_));
+        if (!store->check_file()) throw StoreError(name + " was removed as it was made.");
         store->prepare();
     } catch (const pg::PgError& e) {
         c.close();

@@ -108,7 +108,7 @@ class ServerStore final : public CardfileStore {
     pg::Result run(const char* statement, const pg::Params& params);
     pg::Result exec(const std::string& sql, const pg::Params& params, bool binary = false);
 
-    void check_file();
+    bool check_file();
     std::vector<Value> row_values(const pg::Result& r, int row, int first) const;
     Row row_at(const pg::Result& r, int row) const;  // id, ver, pos, fields
     Id land(pg::Result r);

@@ -49,9 +49,15 @@ TEST_F(ServerAway, EachActionThatNeedsTheServerSaysSoInOneLineAndGoesOnWhenItIsB
 
     ASSERT_EQ(script("kill"), 0);
     card.set_text("CPR Child Name", "Ben");
+    // The add meets the connection the server dropped: told in one line, which says what
+    // is known of the add.
+    EXPECT_EQ(add_record(file), status::failed);
+    EXPECT_THAT(file.reason(), ::testing::AnyOf(::testing::HasSubstr("cannot be reached"),
+                                                ::testing::HasSubstr("may have been stored")));
+    EXPECT_EQ(file.reason().find('\n'), std::string::npos) << file.reason();
+    // Once it is known to be away, every action says it cannot be reached.
     EXPECT_EQ(add_record(file), status::failed);
     EXPECT_THAT(file.reason(), ::testing::HasSubstr("cannot be reached"));
-    EXPECT_EQ(file.reason().find('\n'), std::string::npos) << file.reason();
     EXPECT_EQ(move_record(first, file), status::failed);
     EXPECT_EQ(count_records(file), 0);
 
