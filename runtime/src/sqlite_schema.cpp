@@ -99,6 +99,11 @@ const Upgrade upgrades[] = {
                 "; INSERT INTO records(id, pos, ver" + sep + cols + ") SELECT id, pos, 1" + sep +
                 cols + " FROM records_v1 ORDER BY id; DROP TABLE records_v1; " + index_sql;
      }},
+    // 2 -> 3: the side tables that keep a record's terms beside it.
+    {2,
+     [](const std::vector<StoredField>&) {
+         return std::string(record_terms_sql) + "; " + record_modifications_sql;
+     }},
 };
 
 }  // namespace
@@ -114,6 +119,8 @@ void write_schema(Database& db, const SqliteStore::CardName& card,
     db.exec(fields_sql);
     db.exec(records_sql(fields).c_str());
     db.exec(index_sql);
+    db.exec(record_terms_sql);
+    db.exec(record_modifications_sql);
     Statement meta(db, "INSERT INTO meta(key, value) VALUES (?1, ?2)");
     meta.bind(1, std::string_view("card")).bind(2, card.name).run();
     meta.bind(1, std::string_view("records")).bind(2, card.records).run();
@@ -142,8 +149,8 @@ void SqliteStore::check_file(int version) {
     const StoreError damaged(say(path_, "is damaged and cannot be opened."), FileProblem::damaged);
 
     // The schema: exactly our tables and index, with their exact definitions (and, from
-    // format 2 on, SQLite's table of AUTOINCREMENT counters); the records table has one
-    // typed column per field, f1..fN.
+    // format 2 on, SQLite's table of AUTOINCREMENT counters, from format 3 on the side
+    // tables); the records table has one typed column per field, f1..fN.
     Statement schema(db_, "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY name");
     int objects = 0;
     std::string records_def;
@@ -160,6 +167,10 @@ void SqliteStore::check_file(int version) {
                 ok = sql == fields_sql;
             else if (name == "sqlite_sequence")
                 ok = version >= 2 && sql == sequence_sql;
+            else if (name == "record_terms")
+                ok = version >= 3 && sql == record_terms_sql;
+            else if (name == "record_modifications")
+                ok = version >= 3 && sql == record_modifications_sql;
             else if (name == "records") {
                 ok = true;
                 records_def = sql;
@@ -170,7 +181,7 @@ void SqliteStore::check_file(int version) {
         if (!ok) throw not_ours;
         ++objects;
     }
-    if (objects != (version >= 2 ? 5 : 4)) throw not_ours;
+    if (objects != (version >= 3 ? 7 : version >= 2 ? 5 : 4)) throw not_ours;
     // The records definition: head, then ", fK TYPE NOT NULL" for K = 1.., then tail.
     std::string_view rest = records_def;
     auto take = [&rest](std::string_view s) {

@@ -54,6 +54,7 @@ SqliteStore::~SqliteStore() {
 
 void SqliteStore::close() {
     release();
+    order_.reset();
     queries_.reset();
     st_.reset();
     db_.close();
@@ -84,6 +85,7 @@ void SqliteStore::release() {
         walk_at_ = end;
         if (st_) st_->walk.reset();
     }
+    if (order_) forget_order_walks();
     if (!reading_) return;
     reading_ = false;
     try {
@@ -325,12 +327,14 @@ CardfileStore::Id SqliteStore::land(Statement& st) {
 CardfileStore::Id SqliteStore::first() {
     check_open();
     begin_reading();
+    if (order_) return ordered_first();
     return land(st_->first);
 }
 
 CardfileStore::Id SqliteStore::last() {
     check_open();
     begin_reading();
+    if (order_) return ordered_last();
     return land(st_->last);
 }
 
@@ -340,6 +344,7 @@ CardfileStore::Id SqliteStore::next(Id id) {
     check_open();
     begin_reading();
     if (id == end) return end;
+    if (order_) return ordered_next(id);
     Statement& st = st_->walk;
     try {
         if (walk_at_ != id) {
@@ -366,6 +371,7 @@ CardfileStore::Id SqliteStore::previous(Id id) {
     check_open();
     begin_reading();
     if (id == end) return end;
+    if (order_) return ordered_previous(id);
     st_->previous.bind(1, id);
     return land(st_->previous);
 }
@@ -374,6 +380,7 @@ bool SqliteStore::exists(Id id) {
     check_open();
     begin_reading();
     if (id == end) return false;
+    if (order_) return ordered_exists(id);
     try {
         st_->exists.bind(1, id);
         return single_id(st_->exists) != end;
@@ -564,6 +571,7 @@ void SqliteStore::remove(Id id, const Seen& seen) {
         st.bind(1, id).bind(2, seen.version);
         st.run();
         if (db_.changes() != 1) refuse(id, seen);
+        remove_record_terms(db_, id);
         SortState state = load_sort_state();
         if (state.misplaced == id) {
             state.misplaced = end;

@@ -8,12 +8,15 @@
 //            f1..fN (one per field)
 //   records_by_pos  the index that file order is read through
 //   sqlite_sequence SQLite's own: the highest id ever given
+//   record_terms, record_modifications  what is kept beside a record without touching it
+//            (sqlite_record_terms.cpp): a case's interest rule set, its order's changes
 // The header also carries the format version (PRAGMA user_version) and our
 // application id, so that the sqlite3 tool and file(1) can tell what the file is.
-// Format 1 had neither AUTOINCREMENT nor ver; such a file is brought up to format 2 when
-// it is opened, in one transaction.
+// Format 1 had neither AUTOINCREMENT nor ver, format 2 not the side tables; such a file is
+// brought up to the current format when it is opened, in one transaction.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -68,6 +71,8 @@ class SqliteStore final : public CardfileStore {
     void compact() override;
     void close() override;
     void release() override;
+    RecordTerms read_terms(Id id) override;
+    std::int64_t write_terms(Id id, const RecordTerms& terms) override;
 
     // Appends many records in one transaction (generators, imports). Returns the last id.
     Id add_batch(const std::vector<std::vector<Value>>& records) override;
@@ -82,6 +87,13 @@ class SqliteStore final : public CardfileStore {
                                  const std::vector<int>& fields,
                                  const std::vector<int>& text_fields, const VisitTexts& visit,
                                  std::vector<long>* counts) override;
+
+    // Reading in an order of this handle's own (sqlite_reading_order.cpp): keyset queries
+    // over (keys, pos, id), a batch at a time, never an offset and never a write; the file
+    // order's index when the file's sort state says it is in that order already.
+    void read_in_order(const std::vector<std::string>& keys) override;
+    Id settle(Id id) override;
+    bool sorted_by(const std::vector<std::string>& keys) override;
 
     // What the last sort did, for tests and benchmarks: nothing to do (already in that
     // order or no keys), moved the one record out of place, or reordered the whole file.
@@ -98,6 +110,32 @@ class SqliteStore final : public CardfileStore {
         void operator()(Queries* q) const;
     };
     Queries& queries();
+    struct Order;  // sqlite_reading_order.cpp
+    struct DropOrder {
+        void operator()(Order* o) const;
+    };
+    // The moves and questions under a reading order; each begins within the read snapshot.
+    Id ordered_first();
+    Id ordered_last();
+    Id ordered_next(Id id);
+    Id ordered_previous(Id id);
+    bool ordered_exists(Id id);
+    void forget_order_walks();  // at the end of a read snapshot
+    // Whether the order is walked through the file order's index now (the file is in that
+    // order and, when given, the record at `from` still stands where the handle found it).
+    bool order_by_pos(Id from = end);
+    Id ordered_find(Id from, const RecordTest& test);  // sqlite_queries.cpp
+    long ordered_count_between(Id from, Id to);        // sqlite_queries.cpp
+    // A query's part that keeps the records at the place of `from` in the order and after it
+    // (after it only, when strict), and its ORDER BY terms; bind binds where's parameters,
+    // numbered from first_param. False when from has no place.
+    struct OrderedRange {
+        std::string where;
+        std::string order;
+        std::function<void(sqlite3_stmt*)> bind;
+    };
+    bool ordered_range(Id from, bool strict, int first_param, OrderedRange& out);
+    std::vector<int> field_indices(const std::vector<std::string>& names) const;
     struct SortState {
         std::string keys;    // encoded key list the file is sorted by; "" = unknown
         Id misplaced = end;  // the one record out of place, or end
@@ -136,6 +174,7 @@ class SqliteStore final : public CardfileStore {
     sqlite::Database db_;
     std::unique_ptr<Statements> st_;
     std::unique_ptr<Queries, DropQueries> queries_;
+    std::unique_ptr<Order, DropOrder> order_;  // none: the file order
     SortPath last_sort_path_ = SortPath::none;
     // The record the last move landed on, fetched by the same statement, so the read that
     // follows a move needs no statement of its own. Any other call forgets it.
@@ -145,6 +184,12 @@ class SqliteStore final : public CardfileStore {
     bool reading_ = false;  // a read transaction is open (see begin_reading)
     Id walk_at_ = end;      // the record the walk statement stands on, if it is stepping
 };
+
+// The side tables of format 3 (sqlite_record_terms.cpp), as the schema check expects them.
+extern const char* const record_terms_sql;
+extern const char* const record_modifications_sql;
+// Removes what is kept beside a record, inside the transaction that deletes it.
+void remove_record_terms(sqlite::Database& db, CardfileStore::Id id);
 
 // Writes a consistent snapshot of the SQLite database at from into the new file to: the
 // backup API within one read transaction of from, so a copy taken while another program

@@ -45,6 +45,28 @@ class StoreError : public std::runtime_error {
 };
 class RecordTest;  // record_test.h
 
+// What a cardfile keeps beside a record, in side tables of its own that leave the record
+// and its card as they are: for a case, the interest rule set chosen for its statement and
+// the modifications of its order. The run time stores them; the statement of account gives
+// them their meaning (docs/interest.md).
+struct RecordTerms {
+    struct Modification {
+        std::string from;         // "YYYY-MM-DD"
+        std::int64_t amount = 0;  // cents
+        int frequency = 0;        // as the case card's Pmt Freq: 1 monthly, 2 weekly, 3 other
+        std::string note;
+        bool operator==(const Modification&) const = default;
+    };
+    std::string rule_set;       // a rule set's name; "" none chosen
+    std::string interest_from;  // "YYYY-MM-DD"; "" from the order date
+    std::string custom_rules;   // the rule file text of a rule set made for this case, or ""
+    std::vector<Modification> modifications;  // one a date, by date
+    // Raised by every write of them; 0 while none were written. A write is refused when
+    // another program wrote them since they were read.
+    std::int64_t version = 0;
+    bool operator==(const RecordTerms&) const = default;
+};
+
 // The storage behind a cardfile. SQLite is the embedded backend (sqlite_store.cpp); the
 // server store (runtime/server) keeps an office's files on a PostgreSQL server.
 // Positions are the user-visible file order; ids are stable record identities, never
@@ -96,6 +118,25 @@ class CardfileStore {
     // at or after that place, else the last (end when the file is empty).
     virtual Id in_place_of(const Seen& seen);
 
+    // Reading in an order of this handle's own, for a report that must not reorder a file
+    // others have open. After read_in_order(keys) the moves (first, last, next, previous)
+    // and the whole-file questions below follow the named fields, main key first (texts
+    // whole and A-Z case-blind, trailing spaces counted; month-day-year dates by their
+    // date key; numbers and choices as numbers), ties in file order. Nothing is written
+    // and other handles keep the file's order. An empty list is the file order again; a
+    // name that is no field throws StoreError. A store that knows no other order refuses
+    // a list that is not empty (the default).
+    virtual void read_in_order(const std::vector<std::string>& keys);
+    // The record a handle standing on id reads now. In the file order: id. In a reading
+    // order of its own, when another program changed the file since the handle came to id:
+    // the record now in that place, found as the handle found id (the first record after
+    // the one a next came from, the last before the one a previous came from, the first or
+    // last of the order), end when there is none.
+    virtual Id settle(Id id) { return id; }
+    // Whether the file's own order is that of the named fields, as the store knows it from
+    // its last sort (false when not known, as by default).
+    virtual bool sorted_by(const std::vector<std::string>&) { return false; }
+
     // Questions about the whole file that a store may answer itself. Each gives what a pass
     // in file order that reads every record would find; the defaults are such passes.
     // The first record at or after `from` that passes the test (end: none).
@@ -120,6 +161,25 @@ class CardfileStore {
                                          const std::vector<int>& fields,
                                          const std::vector<int>& text_fields,
                                          const VisitTexts& visit, std::vector<long>* counts);
+
+    // The terms kept beside a record (empty, version 0, when none were written), and a
+    // write of them in one transaction, only while they are still the version read and the
+    // record is there (else TermsChanged); it returns the new version. A store that keeps
+    // none throws StoreError.
+    virtual RecordTerms read_terms(Id id);
+    virtual std::int64_t write_terms(Id id, const RecordTerms& terms);
+};
+
+// A write of a record's terms refused: another program wrote them since they were read, or
+// removed the record.
+class TermsChanged : public StoreError {
+  public:
+    TermsChanged(const std::string& sentence, bool removed)
+        : StoreError(sentence), removed_(removed) {}
+    bool removed() const { return removed_; }
+
+  private:
+    bool removed_;
 };
 
 // A change or delete refused because another program changed or removed the record
@@ -234,6 +294,18 @@ int sort_cardfile(Cardfile& file, const std::vector<std::string>& keys);
 // Frees the space of deleted records; the file stays open on its current record.
 int compact_cardfile(Cardfile& file);
 
+// Reads the file in the order of the named objects from now on, through this handle only
+// (CardfileStore::read_in_order): a report that needs another order than the file's gets
+// it without sorting a file that others have open. The moves, read_record (which reads the
+// record now in the place the handle came to, when another program changed the file
+// meanwhile) and the whole-file questions below follow it until the file is closed. An
+// empty list is the file order again; a name that is not a field of the card gives
+// bad_argument and leaves the order.
+int read_in_order(Cardfile& file, const std::vector<std::string>& keys);
+// Whether the file's own order is that of the named objects, as its last sort left it: a
+// module that must leave the file so sorts it only when it is not (false when not open).
+bool file_sorted_by(Cardfile& file, const std::vector<std::string>& keys);
+
 // Where an open file stands: its current record (or the end) and whether the card shows
 // it, to come back to after a pass over the file (a printed report).
 struct FilePosition {
@@ -251,7 +323,6 @@ int return_to_position(Cardfile& file, const FilePosition& at);
 // failure the file's reason() says why and the answer is end, 0 or nothing visited.
 CardfileStore::Id find_record(Cardfile& file, CardfileStore::Id from, const RecordTest& test);
 long count_records_between(Cardfile& file, CardfileStore::Id from, CardfileStore::Id to);
-long count_records_passing(Cardfile& file, const RecordTest& test);
 CardfileStore::Id nth_record(Cardfile& file, long k);
 // The numbers are those the card's objects would hold: reals finite, integers truncated,
 // choices in range.
@@ -276,6 +347,13 @@ int each_record_passing(
 // was read again. The host calls it for a card nobody has typed on since it was shown.
 bool refresh_from_elsewhere(Card& card);
 
+// The terms kept beside a record of the file (any record, current or not), and a write of
+// them: done, and terms.version the new version; changed_elsewhere when another program
+// wrote them since they were read (terms are left as given; read them again), no_record
+// when the record is gone. Neither moves the file nor changes its card.
+int read_record_terms(Cardfile& file, CardfileStore::Id record, RecordTerms& terms);
+int write_record_terms(Cardfile& file, CardfileStore::Id record, RecordTerms& terms);
+
 // Ends the read snapshot of every open cardfile. The run time calls it before the program
 // waits for a person: the reads in between (a scan, printing every record) share one read
 // transaction and one file lock, and other programs can write while the person works.
@@ -283,7 +361,7 @@ void release_cardfiles();
 
 // The current format version written into new cardfiles. Files of older versions are
 // brought up to it when they are opened.
-inline constexpr int cardfile_format_version = 2;
+inline constexpr int cardfile_format_version = 3;
 
 // How long an operation waits for a file that another program holds busy before it
 // gives up and says so: 3000 ms, or VARNEL_BUSY_WAIT_MS from the environment. Tests set

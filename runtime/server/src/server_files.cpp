@@ -111,7 +111,8 @@ std::vector<std::string> ServerFiles::names(const std::string& pattern) {
 }
 
 // The copy is made on the server in one transaction, from one snapshot of the source:
-// its records with their ids, places and versions, the next id and the sort state. The
+// its records with their ids, places and versions, what it keeps beside them, the next id
+// and the sort state. The
 // source is marked open meanwhile, so nobody replaces it; the target is replaced only when
 // nobody has it open.
 void ServerFiles::copy(const std::string& from, const std::string& to) {
@@ -158,6 +159,15 @@ void ServerFiles::copy(const std::string& from, const std::string& to) {
             pg::Params().int64(source).text(to));
         const std::string copy = std::to_string(made.int64(0, 0));
         c.exec("INSERT INTO varnel.r" + copy + " SELECT * FROM varnel.r" + std::to_string(source));
+        // What the file keeps beside its records goes with them.
+        c.exec("INSERT INTO varnel.terms SELECT " + copy +
+                   ", record, ver, rule_set, interest_from, custom_rules FROM varnel.terms "
+                   "WHERE file_id = $1",
+               pg::Params().int64(source));
+        c.exec("INSERT INTO varnel.modifications SELECT " + copy +
+                   ", record, from_date, amount, frequency, note FROM varnel.modifications "
+                   "WHERE file_id = $1",
+               pg::Params().int64(source));
         c.exec(
             "UPDATE varnel.files AS t SET next_id = s.next_id, sort_keys = s.sort_keys, "
             "sort_misplaced = s.sort_misplaced FROM varnel.files s WHERE s.id = $1 AND t.id = " +

@@ -178,6 +178,7 @@ std::string ServerStore::condition(const RecordTest& test, pg::Params& params) c
 
 CardfileStore::Id ServerStore::find(Id from, const RecordTest& test) {
     if (from == end) return end;
+    if (order_) return ordered_find(from, test);
     return guarded("reading", [&] {
         pg::Params p;
         p.int64(from);
@@ -193,6 +194,7 @@ CardfileStore::Id ServerStore::find(Id from, const RecordTest& test) {
 
 long ServerStore::count_between(Id from, Id to) {
     if (from == end) return 0;
+    if (order_) return ordered_count_between(from, to);
     return guarded("reading", [&] {
         pg::Params p;
         p.int64(from);
@@ -222,6 +224,7 @@ long ServerStore::count_passing(const RecordTest& test) {
 
 CardfileStore::Id ServerStore::nth(long k) {
     if (k < 0) return end;
+    if (order_) return ordered_nth(k);
     return guarded("reading", [&] {
         pg::Result r =
             exec("SELECT id FROM " + table() + " ORDER BY pos, id OFFSET $1::bigint LIMIT 1",
@@ -258,7 +261,7 @@ void ServerStore::each_passing_with_texts(const std::vector<RecordTest>& tests,
         ++round_trips_;
         conn_.exec("SET LOCAL cursor_tuple_fraction = 1");
         exec("DECLARE varnel_pass NO SCROLL CURSOR FOR " + select + " FROM " + table() + " WHERE " +
-                 where + " ORDER BY pos, id",
+                 where + " ORDER BY " + (order_ ? ordered_terms("") : std::string("pos, id")),
              p);
         std::vector<double> numbers(fields.size());
         std::vector<std::string> texts(text_fields.size());

@@ -294,7 +294,42 @@ REVOKE ALL ON FUNCTION varnel.equip_file(bigint) FROM PUBLIC;
 SELECT varnel.equip_file(id) FROM varnel.files;
 )sql";
 
-const char* const steps[] = {step_1, step_2};
+// Step 3: what a file keeps beside a record (a case's interest terms and the
+// modifications of its order), each row of a record of a file; a record's delete removes
+// its terms, a file's removal all of its.
+const char* const step_3 = R"sql(
+CREATE TABLE varnel.terms(
+    file_id bigint NOT NULL REFERENCES varnel.files ON DELETE CASCADE,
+    record bigint NOT NULL,
+    ver bigint NOT NULL,
+    rule_set text NOT NULL,
+    interest_from text NOT NULL,
+    custom_rules text NOT NULL,
+    PRIMARY KEY (file_id, record));
+CREATE TABLE varnel.modifications(
+    file_id bigint NOT NULL REFERENCES varnel.files ON DELETE CASCADE,
+    record bigint NOT NULL,
+    from_date text NOT NULL,
+    amount bigint NOT NULL,
+    frequency integer NOT NULL,
+    note text NOT NULL,
+    PRIMARY KEY (file_id, record, from_date));
+GRANT SELECT, INSERT, UPDATE, DELETE ON varnel.terms, varnel.modifications TO varnel_clerks;
+
+CREATE OR REPLACE FUNCTION varnel.note_removed() RETURNS trigger LANGUAGE plpgsql
+SECURITY DEFINER SET search_path = varnel, pg_temp AS $$
+BEGIN
+    INSERT INTO varnel.history(file_id, file_name, record, action, who, at, before)
+        SELECT f.id, f.name, OLD.id, 'delete', session_user, now(), to_jsonb(OLD) - 'pos'
+          FROM varnel.files f WHERE f.id = TG_ARGV[0]::bigint;
+    DELETE FROM varnel.terms WHERE file_id = TG_ARGV[0]::bigint AND record = OLD.id;
+    DELETE FROM varnel.modifications WHERE file_id = TG_ARGV[0]::bigint AND record = OLD.id;
+    PERFORM pg_notify('varnel_' || TG_ARGV[0], 'd ' || OLD.id);
+    RETURN NULL;
+END $$;
+)sql";
+
+const char* const steps[] = {step_1, step_2, step_3};
 static_assert(sizeof steps / sizeof steps[0] == schema_version);
 
 // Taken for the length of a creation or an update, so that two programs never do it at

@@ -8,6 +8,8 @@
 //   varnel.fields    one row per field of each file: index (from 1), name, kind, size, mask
 //   varnel.r<ID>     the records of file ID: id (never used twice in the file), pos (file
 //                    order, with gaps), ver (raised by every change), f1..fN
+//   varnel.terms, varnel.modifications  what a file keeps beside a record (a case's
+//                    interest terms and its order's modifications), with a version
 //   varnel.history   every add, change and delete: who (the clerk's role), when, the record
 //                    before and after; written by triggers in the writing transaction,
 //                    readable by clerks, never writable by them
@@ -22,7 +24,7 @@
 
 namespace varnel::server {
 
-inline constexpr int schema_version = 2;
+inline constexpr int schema_version = 3;
 inline constexpr const char* clerks_role = "varnel_clerks";
 
 // Makes sure the database holds the current layout: creates it in an empty database,

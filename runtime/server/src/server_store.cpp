@@ -156,6 +156,8 @@ void ServerStore::forget_reads() {
 void ServerStore::release() {
     forget_reads();
     last_next_ = end;
+    // The program waits (or writes): the file may change before the next read.
+    if (order_) order_waits();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -402,6 +404,7 @@ CardfileStore::Id ServerStore::land(pg::Result r) {
 }
 
 CardfileStore::Id ServerStore::first() {
+    if (order_) return ordered_move(0, end);
     return guarded("reading", [&] {
         forget_reads();
         return land(run("first", {}));
@@ -409,6 +412,7 @@ CardfileStore::Id ServerStore::first() {
 }
 
 CardfileStore::Id ServerStore::last() {
+    if (order_) return ordered_move(1, end);
     return guarded("reading", [&] {
         forget_reads();
         return land(run("last", {}));
@@ -419,6 +423,7 @@ CardfileStore::Id ServerStore::last() {
 // after it a batch at a time and hands them out until the program waits again.
 CardfileStore::Id ServerStore::next(Id id) {
     if (id == end) return end;
+    if (order_) return ordered_move(2, id);
     return guarded("reading", [&]() -> Id {
         const bool walking = id == last_next_;
         prefetched_.id = end;
@@ -449,6 +454,7 @@ CardfileStore::Id ServerStore::next(Id id) {
 
 CardfileStore::Id ServerStore::previous(Id id) {
     if (id == end) return end;
+    if (order_) return ordered_move(3, id);
     return guarded("reading", [&] {
         forget_reads();
         return land(run("previous", pg::Params().int64(id)));
@@ -457,6 +463,7 @@ CardfileStore::Id ServerStore::previous(Id id) {
 
 bool ServerStore::exists(Id id) {
     if (id == end) return false;
+    if (order_) return ordered_exists(id);
     if (id == prefetched_.id) return true;
     return guarded("reading", [&] { return run("exists", pg::Params().int64(id)).rows() == 1; });
 }

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -73,6 +74,17 @@ class ServerStore final : public CardfileStore {
                                  const std::vector<int>& text_fields, const VisitTexts& visit,
                                  std::vector<long>* counts) override;
 
+    // Reading in an order of this handle's own (server_reading_order.cpp): keyset queries
+    // over (keys, pos, id), a batch at a time, each batch larger than the one before; never
+    // a write. The whole-file questions follow the order in one query each.
+    void read_in_order(const std::vector<std::string>& keys) override;
+    Id settle(Id id) override;
+    bool sorted_by(const std::vector<std::string>& keys) override;
+
+    // What the file keeps beside a record (server_schema.h: varnel.terms, .modifications).
+    RecordTerms read_terms(Id id) override;
+    std::int64_t write_terms(Id id, const RecordTerms& terms) override;
+
     // What the last sort did, for tests and benchmarks.
     enum class SortPath { none, kept, moved_one, full };
     SortPath last_sort_path() const { return last_sort_path_; }
@@ -128,6 +140,22 @@ class ServerStore final : public CardfileStore {
     void forget_reads();
     std::string say(const std::string& rest) const { return name_ + " " + rest; }
 
+    // The reading order (server_reading_order.cpp); none: the file order.
+    struct Order;
+    struct DropOrder {
+        void operator()(Order* o) const;
+    };
+    std::vector<int> field_indices(const std::vector<std::string>& names, const char* doing) const;
+    Id ordered_move(int how, Id id);
+    bool ordered_exists(Id id);
+    void order_waits();  // the reading order's walks end with the read snapshot
+    Id ordered_find(Id from, const RecordTest& test);
+    long ordered_count_between(Id from, Id to);
+    Id ordered_nth(long k);
+    std::string ordered_terms(const char* prefix) const;
+    std::vector<std::string> ordered_exprs() const;  // the key expressions on r.
+
+    std::unique_ptr<Order, DropOrder> order_;
     ServerPlace place_;
     std::string name_;
     StoreCard card_;

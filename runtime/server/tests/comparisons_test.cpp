@@ -101,8 +101,8 @@ TEST_F(SameAnswers, SearchesCountsAndSelectionsFindTheSameRecords) {
     tests[13].text_equals(d, "PMT-Date", "12-  -1999");
     for (std::size_t t = 0; t < tests.size(); ++t) {
         SCOPED_TRACE("test " + std::to_string(t));
-        const long n = count_records_passing(local, tests[t]);
-        EXPECT_EQ(count_records_passing(server, tests[t]), n);
+        const long n = local.store()->count_passing(tests[t]);
+        EXPECT_EQ(server.store()->count_passing(tests[t]), n);
         EXPECT_EQ(local.store()->count_passing(tests[t]),
                   local.store()->CardfileStore::count_passing(tests[t]));
         const auto found_local = find_record(local, nth_record(local, 3), tests[t]);
@@ -127,7 +127,7 @@ TEST_F(SameAnswers, SearchesCountsAndSelectionsFindTheSameRecords) {
         return amounts;
     };
     EXPECT_EQ(totals(server), totals(local));
-    EXPECT_EQ(count_records_passing(server, tests[0]), 3) << "Zoë, zoë and ZOë; never ZOË";
+    EXPECT_EQ(server.store()->count_passing(tests[0]), 3) << "Zoë, zoë and ZOë; never ZOË";
 }
 
 }  // namespace

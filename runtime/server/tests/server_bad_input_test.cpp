@@ -90,10 +90,10 @@ TEST_F(ServerBadInput, TextsNoColumnCanHoldAreStoredAsTheCardHoldsThem) {
     EXPECT_EQ(card.text("CPR Case Number"), std::string(20, '7'));
     RecordTest t;
     t.text_equals(card.def(), "CPR Child Name", std::string("Ann\0e", 5));
-    EXPECT_EQ(count_records_passing(file, t), 0) << "a NUL equals nothing the server holds";
+    EXPECT_EQ(file.store()->count_passing(t), 0) << "a NUL equals nothing the server holds";
     RecordTest u;
     u.text_equals(card.def(), "CPR Child Name", "ann e");
-    EXPECT_EQ(count_records_passing(file, u), 1);
+    EXPECT_EQ(file.store()->count_passing(u), 1);
 }
 
 }  // namespace
