@@ -7,4 +7,4 @@ string(REPLACE ";" ":" varnel_local_only_cases "${varnel_local_only_cases}")
 gtest_discover_tests(varnel_e2e_tests DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST
     TEST_PREFIX "server:" EXTRA_ARGS --varnel-store=server
     TEST_FILTER "Cases/*:-${varnel_local_only_cases}"
-    PROPERTIES LABELS "e2e;server" ${VARNEL_SERVER_TEST_PROPERTIES})
+    PROPERTIES LABELS e2e ${VARNEL_SERVER_TEST_PROPERTIES})
