@@ -138,13 +138,13 @@ TEST(TwoClerks, ShareAServerFileAsClerksShareOneFileAndLearnOfEachOthersChanges)
     // Ann shows the first case and leaves the card alone; Ben changes it meanwhile. Ann's
     // card shows Ben's change; she types over it while Ben changes it again: her Change
     // is refused and her card shows Ben's. Ben's New over the file Ann has open is
-    // refused.
+    // refused (Ann keeps it open for a while after her last look).
     Clerk ann(work, "ann",
               "menu \"Open CPR File\"\nfile /no/such/folder/c.CPR\nclick CPR-BOFBtn\n"
               "sleep 5000\ndump CPR-Card\n"
               "type \"CPR Child Name\" \"Ann typed this\"\nsleep 5000\n"
               "click CPR-ChgRecBtn\nclick MsgOkBtn\ndump CPR-Card\n"
-              "click CPR-ExitBtn\nmenu Exit\n",
+              "sleep 8000\nclick CPR-ExitBtn\nmenu Exit\n",
               db.conninfo("clerk_ann"));
     Clerk ben(work, "ben",
               "sleep 1500\nmenu \"Open CPR File\"\nfile c.CPR\nclick CPR-BOFBtn\n"
