@@ -1,10 +1,14 @@
 // vrn21: starts the Qt host (and the automation driver with --script), binds the modules
-// and services, runs the main window's command loop and shuts down. With a server chosen
+// and services, runs the main window's command loop and shuts down. vrn21 FILE opens the
+// file on its card first; vrn21 --version says which version this is. With a server chosen
 // (--server, VARNEL_SERVER, server= in the settings) the files are the server's; the
 // commands upload and download move files between it and the local disk.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QIcon>
@@ -24,12 +28,18 @@
 #include <payments/payment_commands.h>
 #include <shell/binding/binding.h>
 #include <shell/qt/qt_main_window_port.h>
+#include <shell/start_file.h>
 #include <shell/startup.h>
 
 #include "server_commands.h"
 
 int main(int argc, char** argv) {
     using namespace varnel;
+    // Answered before any window system is asked for, so that it works anywhere.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("vrn21 %s\n", VARNEL_VERSION);
+        return shell::exit_code::ok;
+    }
     // The server the files are kept on, if any; --server and its value are the program's,
     // not Qt's nor the driver's.
     std::vector<std::string> words(argv, argv + argc);
@@ -63,8 +73,11 @@ int main(int argc, char** argv) {
     parts.binding_table = std::string(shell::program_binding_table());
     parts.module_folder = shell::module_folder();
     parts.load_cards = [] { return CardSet::from_embedded(embedded_cards()); };
-    parts.files = {&cases::new_case_file, &payments::new_payment_file, &cases::open_case_file,
-                   &payments::open_payment_file};
+    parts.files = {&cases::new_case_file,        &payments::new_payment_file,
+                   &cases::open_case_file,       &payments::open_payment_file,
+                   &cases::open_case_file_named, &payments::open_payment_file_named};
+    // The words as given (Qt has taken its own options out), bytes of a file name kept.
+    parts.start_file = shell::start_file_argument(std::vector<std::string>(argv, argv + argc));
     parts.show = shell::show_command_from(std::getenv("VARNEL_SHOW"));
     if (driver) {
         parts.cards_loaded = [&driver](shell::Program& program) {

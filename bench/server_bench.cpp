@@ -60,7 +60,10 @@ class Server {
             throw std::runtime_error("PostgreSQL is not installed");
         raw("postgres").exec("CREATE DATABASE bench OWNER varnel_owner");
     }
-    ~Server() { std::system((script() + " stop " + folder_ + " >/dev/null").c_str()); }
+    ~Server() {
+        const int stopped = std::system((script() + " stop " + folder_ + " >/dev/null").c_str());
+        (void)stopped;  // nothing more to do at the end of the run
+    }
     std::string conninfo(const std::string& db = "bench",
                          const std::string& user = "varnel_owner") {
         return "host=" + folder_ + " dbname=" + db + " user=" + user;

@@ -152,11 +152,13 @@ int open_cardfile(int mode, Cardfile& file, const std::string& name, Card& card)
         std::vector<StoredField> fields = stored_fields(card.def());
         std::unique_ptr<CardfileStore> store;
         if (FileHome* home = file_home()) {
-            const StoreCard wanted{card.name(), records_of(card.def()), std::move(fields)};
+            const StoreCard wanted{card.name(), records_of(card.def()), std::move(fields),
+                                   card.def().file_mark};
             store = mode == open_mode::existing ? home->open(bare_name(name), wanted)
                                                 : home->create(bare_name(name), wanted);
         } else {
-            const SqliteStore::CardName wording{card.name(), records_of(card.def())};
+            const SqliteStore::CardName wording{card.name(), records_of(card.def()),
+                                                card.def().file_mark};
             store = mode == open_mode::existing ? SqliteStore::open(name, wording, fields)
                                                 : SqliteStore::create(name, wording, fields);
         }

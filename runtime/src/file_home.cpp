@@ -18,10 +18,10 @@ class LocalFiles final : public FileHome {
   public:
     std::string where() const override { return "this computer"; }
     std::unique_ptr<CardfileStore> open(const std::string& name, const StoreCard& card) override {
-        return SqliteStore::open(name, {card.name, card.records}, card.fields);
+        return SqliteStore::open(name, {card.name, card.records, card.mark}, card.fields);
     }
     std::unique_ptr<CardfileStore> create(const std::string& name, const StoreCard& card) override {
-        return SqliteStore::create(name, {card.name, card.records}, card.fields);
+        return SqliteStore::create(name, {card.name, card.records, card.mark}, card.fields);
     }
     void copy(const std::string& from, const std::string& to) override {
         std::string why;

@@ -1,5 +1,7 @@
 #include "sqlite_schema.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string_view>
 
@@ -12,6 +14,30 @@ using sqlite::SqliteError;
 using sqlite::Statement;
 using sqlite::Transaction;
 namespace code = sqlite::code;
+
+std::int64_t header_version(const std::string& mark, int format) {
+    std::int64_t version = 0;
+    for (std::size_t i = 0; i < 3; ++i)
+        version = version << 8 | (i < mark.size() ? static_cast<unsigned char>(mark[i]) : 0);
+    return version << 8 | (format & 0xFF);
+}
+
+int format_of_header(std::int64_t user_version) {
+    return static_cast<int>(user_version & 0xFF);
+}
+
+std::string card_of_cardfile(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return "";
+    try {
+        Database db(path, sqlite::open_flag::readonly | sqlite::open_flag::nofollow);
+        harden(db);
+        if (db.query_int("PRAGMA application_id") != SqliteStore::application_id) return "";
+        return db.query_text("SELECT value FROM meta WHERE key = 'card'");
+    } catch (const SqliteError&) {
+        return "";
+    }
+}
 
 const char* kind_word(Kind k) {
     switch (k) {
@@ -111,7 +137,8 @@ const Upgrade upgrades[] = {
 void write_schema(Database& db, const SqliteStore::CardName& card,
                   const std::vector<StoredField>& fields) {
     db.exec(("PRAGMA application_id=" + std::to_string(SqliteStore::application_id) +
-             "; PRAGMA user_version=" + std::to_string(cardfile_format_version) +
+             "; PRAGMA user_version=" +
+             std::to_string(header_version(card.mark, cardfile_format_version)) +
              "; PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL")
                 .c_str());
     Transaction tx(db);
@@ -256,7 +283,7 @@ void SqliteStore::upgrade(int version) {
     if (db_.readonly()) throw cannot;
     try {
         Transaction tx(db_);
-        int now = static_cast<int>(db_.query_int("PRAGMA user_version"));
+        const int now = format_of_header(db_.query_int("PRAGMA user_version"));
         if (now < version || now > cardfile_format_version) {
             throw StoreError(say(path_, "is damaged and cannot be opened."), FileProblem::damaged);
         }
@@ -266,7 +293,10 @@ void SqliteStore::upgrade(int version) {
             for (const Upgrade& step : upgrades) {
                 if (step.from >= now) db_.exec(step.sql(fields_).c_str());
             }
-            db_.exec(("PRAGMA user_version=" + std::to_string(cardfile_format_version)).c_str());
+            // The upgraded file is one no older program reads: it takes its mark too.
+            db_.exec(("PRAGMA user_version=" +
+                      std::to_string(header_version(mark_of_card_, cardfile_format_version)))
+                         .c_str());
             Statement bump(db_, "UPDATE meta SET value = ?1 WHERE key = 'format_version'");
             bump.bind(1, std::to_string(cardfile_format_version)).run();
         }

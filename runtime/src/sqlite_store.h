@@ -11,7 +11,9 @@
 //   record_terms, record_modifications  what is kept beside a record without touching it
 //            (sqlite_record_terms.cpp): a case's interest rule set, its order's changes
 // The header also carries the format version (PRAGMA user_version) and our
-// application id, so that the sqlite3 tool and file(1) can tell what the file is.
+// application id, so that the sqlite3 tool and file(1) can tell what the file is. From
+// this version on, user_version also holds the mark of the file's kind (header_version):
+// the desktop tells a case file from a payment file by its first bytes.
 // Format 1 had neither AUTOINCREMENT nor ver, format 2 not the side tables; such a file is
 // brought up to the current format when it is opened, in one transaction.
 
@@ -41,6 +43,7 @@ class SqliteStore final : public CardfileStore {
     struct CardName {
         std::string name;
         std::string records;
+        std::string mark;  // the card's file mark ("CPR"), written into new files' headers
     };
 
     // Opens an existing cardfile of the card with these fields. Throws StoreError with a
@@ -169,6 +172,7 @@ class SqliteStore final : public CardfileStore {
     std::string path_;
     std::string card_;
     std::string records_;  // what the card's records are called
+    std::string mark_of_card_;
     std::vector<StoredField> fields_;
     OpenMark mark_;  // held from before the database opens until after it closes
     sqlite::Database db_;
@@ -196,5 +200,12 @@ void remove_record_terms(sqlite::Database& db, CardfileStore::Id id);
 // writes is still whole. The copy must pass SQLite's integrity check; it is not yet
 // synced. Throws StoreError: not_cardfile when from is no database at all.
 void copy_database(const std::string& from, const std::string& to);
+
+// The header's user_version: the format version in its low byte, the card's file mark
+// (three letters, or none) in the three bytes above it, so that the file's bytes 60 to 62
+// spell the mark. Files written before the mark hold the bare format version: their mark
+// is none, and a program that knows no mark takes a marked file for a newer format.
+std::int64_t header_version(const std::string& mark, int format);
+int format_of_header(std::int64_t user_version);
 
 }  // namespace varnel

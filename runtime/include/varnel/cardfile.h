@@ -359,6 +359,10 @@ int write_record_terms(Cardfile& file, CardfileStore::Id record, RecordTerms& te
 // transaction and one file lock, and other programs can write while the person works.
 void release_cardfiles();
 
+// The name of the card a cardfile was made with ("CPR-Card"), read without opening it as a
+// cardfile of any card; "" for a file that is not one of ours, or cannot be read now.
+std::string card_of_cardfile(const std::string& path);
+
 // The current format version written into new cardfiles. Files of older versions are
 // brought up to it when they are opened.
 inline constexpr int cardfile_format_version = 3;

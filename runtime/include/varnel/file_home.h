@@ -21,6 +21,7 @@ struct StoreCard {
     std::string name;
     std::string records;
     std::vector<StoredField> fields;
+    std::string mark;  // the card's file mark ("CPR"), which a local file's header carries
 };
 
 class FileHome {

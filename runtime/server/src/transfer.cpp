@@ -18,7 +18,7 @@ struct Opened {
 };
 
 StoreCard store_card(const CardDef& def) {
-    return {def.name, records_of(def), stored_fields(def)};
+    return {def.name, records_of(def), stored_fields(def), def.file_mark};
 }
 
 // Opens a file with whichever of the cards it belongs to; the reason of the first card's
