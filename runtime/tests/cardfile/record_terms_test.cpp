@@ -98,7 +98,8 @@ TEST(RecordTerms, AFileOfFormatTwoGainsTheSideTablesWithEveryRecordAsItWas) {
     EXPECT_EQ(terms, RecordTerms{}) << "nothing kept beside a record yet";
     close_cardfile(file);
 
-    EXPECT_EQ(count_of(path, "PRAGMA user_version"), cardfile_format_version);
+    // The header's version byte (the rest of user_version is the file's kind mark).
+    EXPECT_EQ(count_of(path, "PRAGMA user_version") & 0xFF, cardfile_format_version);
     EXPECT_EQ(rows_of(path), before) << "ids, places, versions and values are kept";
     EXPECT_EQ(count_of(path, "SELECT count(*) FROM record_terms"), 0);
     EXPECT_EQ(count_of(path, "SELECT count(*) FROM record_modifications"), 0);
