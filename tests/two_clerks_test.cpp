@@ -1,8 +1,10 @@
-// Two clerks on one server file, each in a program of their own driven by a script: the
-// second clerk's change reaches the first clerk's idle card, a change typed over a record
-// changed meanwhile is refused with the program's line and the card then shows the
-// record as it now is, New over the file open elsewhere is refused, and the server's
-// history holds each change under the clerk who made it.
+// Programs on a server file, each driven by a script. Two clerks: the second clerk's change
+// reaches the first clerk's idle card, a change typed over a record changed meanwhile is
+// refused with the program's line and the card then shows the record as it now is, New
+// over the file open elsewhere is refused, and the server's history holds each change
+// under the clerk who made it. And the server killed and started again under a running
+// program: the add that needed it is told in one line, the next one is done, without a
+// restart.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -10,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -180,6 +183,58 @@ TEST(TwoClerks, ShareAServerFileAsClerksShareOneFileAndLearnOfEachOthersChanges)
                        "ORDER BY n) FROM varnel.history"),
               "add varnel_owner Ann Doe; add varnel_owner Zed Doe; change clerk_ben Ann Dee; "
               "change clerk_ben Ann Deere");
+    if (!HasFailure()) fs::remove_all(work);
+}
+
+// Waits until the program's transcript holds the text (a minute at most).
+bool shows(const Clerk& c, const std::string& text) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (std::chrono::steady_clock::now() < until) {
+        if (read_file(c.folder / "transcript.jsonl").find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+TEST(ServerUnderAProgram, StoppedAndStartedAgainIsToldAndTheProgramGoesOn) {
+    if (const std::string why = varnel::testing::why_no_test_server(); !why.empty())
+        GTEST_SKIP() << why;
+    const std::string folder =
+        varnel::testing::test_server_folder() + "-program-" + std::to_string(getpid());
+    const auto server = [&](const char* what) {
+        return std::system((std::string(VARNEL_TEST_SERVER_SCRIPT) + " " + what + " " + folder +
+                            " >/dev/null 2>&1")
+                               .c_str());
+    };
+    ASSERT_EQ(server("start"), 0);
+    const std::string conninfo = "host=" + folder + " dbname=postgres user=varnel_test";
+    const fs::path work = fs::temp_directory_path() / ("varnel-away-" + std::to_string(getpid()));
+    fs::remove_all(work);
+    Clerk clerk(work, "clerk",
+                "menu \"New CPR File\"\nfile c.CPR\n" + a_case("Ann Doe") + "sleep 4000\n" +
+                    a_case("Ben Doe") + "sleep 6000\n" + a_case("Cal Doe") +
+                    "click CPR-BOFBtn\nclick CPR-NextRecBtn\ndump CPR-Card\n"
+                    "click CPR-ExitBtn\nmenu Exit\n",
+                conninfo);
+    // Killed once the first add is done; started again once the second has been told.
+    EXPECT_TRUE(shows(clerk, "Record added to file."));
+    EXPECT_EQ(server("kill"), 0);
+    EXPECT_TRUE(shows(clerk, "The record could not be added."));
+    EXPECT_EQ(server("restart"), 0);
+    const std::vector<json> events = clerk.finish();
+    server("stop");
+    ASSERT_EQ(clerk.exit_code, 0) << clerk.transcript;
+    const std::size_t refused =
+        find(events, {{"ev", "message"}, {"text", "    The record could not be added."}});
+    ASSERT_LT(refused, events.size()) << clerk.transcript;
+    EXPECT_LT(
+        find(events, {{"ev", "message"}, {"text", "             Record added to file."}}, refused),
+        events.size())
+        << "the add after the server came back";
+    // The file holds the first and the last case, in name order; Ben's add was not stored.
+    EXPECT_LT(find(events, {{"ev", "dump"}, {"values", {{"CPR Child Name", "Cal Doe"}}}}),
+              events.size())
+        << clerk.transcript;
     if (!HasFailure()) fs::remove_all(work);
 }
 
