@@ -22,6 +22,7 @@
 #include <varnel/file_home.h>
 #include <varnel/qt/driver.h>
 #include <varnel/qt/qt_host.h>
+#include <varnel/qt/qt_messages.h>
 #include <varnel/server/server_files.h>
 
 #include <cases/case_commands.h>
@@ -52,6 +53,7 @@ int main(int argc, char** argv) {
     argv = kept.data();
     if (!server.empty()) set_file_home(std::make_shared<server::ServerFiles>(server));
 
+    qt::keep_stderr_for_the_program();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnel"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("varnel")));
