@@ -37,6 +37,7 @@ struct Answers {
 class IndexedFile : public ::testing::Test {
   protected:
     void SetUp() override {
+        VARNEL_LOCAL_FILES_ONLY();
         Card card(payment_card_def());
         ASSERT_EQ(open_cardfile(open_mode::create, file, path, card), status::done);
         std::mt19937 rng(2024);
@@ -339,6 +340,7 @@ std::string run(const std::string& command) {
 // The sqlite3 tool reads a file the program wrote through its indexes, adds a record and
 // changes one; the program then finds both through the indexes.
 TEST(SqliteTool, ReadsAddsToAndChangesAFileTheProgramWrote) {
+    VARNEL_LOCAL_FILES_ONLY();
     if (std::system("command -v sqlite3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "no sqlite3 tool";
     ScratchDir dir;
     const std::string path = dir.file("cases.CPR");

@@ -56,6 +56,7 @@ void overwrite_a_page(const std::string& path) {
 class OpenCheck : public ::testing::Test {
   protected:
     void SetUp() override {
+        VARNEL_LOCAL_FILES_ONLY();
         kept_path_ = checked_files_path();
         set_checked_files_path(dir.file("state/checked-files"));
         set_checked_files_settle_ms(settle_ms);
@@ -63,6 +64,7 @@ class OpenCheck : public ::testing::Test {
         settle();
     }
     void TearDown() override {
+        if (on_server()) return;
         close_cardfile(file);
         set_checked_files_path(kept_path_);
         set_checked_files_settle_ms(2000);

@@ -365,6 +365,7 @@ namespace {
 // no card would hold: NULs, malformed bytes, the characters between 'Z' and 'a', letters
 // past A-Z, dates of every shape.
 TEST(CardfileSort, AFullSortIsSqlitesOwnOrderByOverAnyStoredValues) {
+    VARNEL_LOCAL_FILES_ONLY();
     ScratchDir dir;
     const std::string path = dir.file("s.CPR");
     Card card(testing::case_card_def());
