@@ -2,7 +2,7 @@
 // table of the case record's columns, prepared statements, the same durability settings
 // (journal_mode=DELETE, synchronous=FULL), on the same generated records.
 //
-//   Open        open the file and ready it for reading
+//   Open        open the file and ready it for reading (a file opened before)
 //   Scan        read every record in file order (the raw baseline in one statement, in the
 //               order the rows were written and in the file's own order through its index)
 //   AddSorted   add one case and put the file back into child-name order
@@ -56,6 +56,7 @@ CaseFiles& files() {
 
 void Open_Varnel(benchmark::State& state) {
     const Dataset& d = files().get(state.range(0));
+    open_before(d.cardfile, case_def());
     Card card(case_def());
     for (auto _ : state) {
         Cardfile file;

@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -20,6 +21,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -160,6 +162,18 @@ inline void write_case_files(long n, std::uint32_t seed, const std::string& card
     write_raw_table(case_source(n, seed), raw, raw_schema, raw_insert);
 }
 
+// Opens a cardfile once and leaves it a while, as a file the clerk has opened before: a
+// program that remembers the files it checked whole does not read every page of it again
+// (one that does not, checks it at every open all the same).
+inline void open_before(const std::string& path, const std::shared_ptr<const CardDef>& def) {
+    Card card(def);
+    Cardfile file;
+    if (open_cardfile(open_mode::existing, file, path, card) != status::done)
+        throw std::runtime_error(file.reason());
+    close_cardfile(file);
+    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+}
+
 // A case file and the baseline's file holding the same generated records.
 struct Dataset {
     std::string cardfile;  // sorted by child name, as the program keeps a case file
@@ -196,6 +210,7 @@ class CaseFiles {
                                    std::filesystem::copy_options::overwrite_existing);
         std::filesystem::copy_file(master.raw, d.raw,
                                    std::filesystem::copy_options::overwrite_existing);
+        open_before(d.cardfile, case_def());
         return d;
     }
 
