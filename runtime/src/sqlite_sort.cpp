@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "sqlite_connection.h"
@@ -184,21 +185,49 @@ class SortKeys {
 };
 
 // The place the sort gives each record, looked up by id while the table is rewritten.
+// Ids given by AUTOINCREMENT lie close together and are looked up in a table of them;
+// ids set far apart by another program, in a map.
 struct Places {
     std::int64_t first_id = 0;
     std::vector<std::int64_t> by_id;  // place of first_id + i (0: no such record)
+    std::unordered_map<std::int64_t, std::int64_t> sparse;
+
+    void make(const std::vector<std::int64_t>& ids, const std::vector<std::uint32_t>& order) {
+        if (ids.empty()) return;
+        const auto [low, high] = std::minmax_element(ids.begin(), ids.end());
+        const auto span = static_cast<std::uint64_t>(*high) - static_cast<std::uint64_t>(*low);
+        const bool close = span < 4 * static_cast<std::uint64_t>(ids.size()) + 1024;
+        first_id = *low;
+        if (close) by_id.assign(static_cast<std::size_t>(span + 1), 0);
+        for (std::size_t rank = 0; rank < order.size(); ++rank) {
+            const std::int64_t id = ids[order[rank]];
+            const std::int64_t place = static_cast<std::int64_t>(rank + 1) * SqliteStore::gap;
+            if (close)
+                by_id[static_cast<std::size_t>(id - first_id)] = place;
+            else
+                sparse[id] = place;
+        }
+    }
+    // 0 when the record has no place.
+    std::int64_t of(std::int64_t id) const {
+        if (by_id.empty()) {
+            const auto it = sparse.find(id);
+            return it == sparse.end() ? 0 : it->second;
+        }
+        if (id < first_id || static_cast<std::uint64_t>(id - first_id) >= by_id.size()) return 0;
+        return by_id[static_cast<std::size_t>(id - first_id)];
+    }
 };
 
 void place_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
     const auto* places =
         static_cast<const Places*>(*static_cast<const void* const*>(sqlite3_user_data(ctx)));
-    const std::int64_t id = sqlite3_value_int64(argv[0]);
-    if (!places || id < places->first_id ||
-        static_cast<std::uint64_t>(id - places->first_id) >= places->by_id.size()) {
+    const std::int64_t place = places ? places->of(sqlite3_value_int64(argv[0])) : 0;
+    if (place == 0) {
         sqlite3_result_error(ctx, "varnel_place: no place for the record", -1);
         return;
     }
-    sqlite3_result_int64(ctx, places->by_id[static_cast<std::size_t>(id - places->first_id)]);
+    sqlite3_result_int64(ctx, place);
 }
 
 }  // namespace
@@ -265,14 +294,7 @@ void SqliteStore::full_sort(const std::vector<int>& keys) {
     sort_keys = SortKeys{};
 
     Places places;
-    if (!ids.empty()) {
-        const auto [low, high] = std::minmax_element(ids.begin(), ids.end());
-        places.first_id = *low;
-        places.by_id.assign(static_cast<std::size_t>(*high - *low + 1), 0);
-        for (std::size_t rank = 0; rank < order.size(); ++rank)
-            places.by_id[static_cast<std::size_t>(ids[order[rank]] - *low)] =
-                static_cast<std::int64_t>(rank + 1) * gap;
-    }
+    places.make(ids, order);
 
     // The index would be kept entry by entry in no useful order: it is made again instead.
     sort_places_ = &places;

@@ -436,3 +436,35 @@ TEST(CardfileSort, AFullSortIsSqlitesOwnOrderByOverAnyStoredValues) {
 
 }  // namespace
 }  // namespace varnel
+
+namespace varnel {
+namespace {
+
+// Ids another program set far apart (AUTOINCREMENT never gives such) are sorted as any.
+TEST(CardfileSort, RecordsWhoseIdsLieFarApartAreSortedWithoutATableOfThemAll) {
+    VARNEL_LOCAL_FILES_ONLY();
+    ScratchDir dir;
+    const std::string path = dir.file("far.CPR");
+    Card card(testing::case_card_def());
+    Cardfile file;
+    ASSERT_EQ(open_cardfile(open_mode::create, file, path, card), status::done);
+    for (const char* name : {"Cal", "ann", "Bob", "al"}) {
+        card.set_text("CPR Child Name", name);
+        ASSERT_EQ(add_record(file), status::done);
+    }
+    ASSERT_EQ(close_cardfile(file), status::done);
+    {
+        sqlite::Database db(path, sqlite::open_flag::readwrite);
+        db.exec(
+            "UPDATE records SET id = 4611686018427387000 WHERE id = 2;"
+            "UPDATE records SET id = 1099511627776 WHERE id = 3;"
+            "UPDATE records SET id = -9000000000000000000 WHERE id = 4;");
+    }
+    ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card), status::done) << file.reason();
+    ASSERT_EQ(sort_cardfile(file, {"CPR Child Name"}), status::done) << file.reason();
+    EXPECT_EQ(testing::column_in_order(file, "CPR Child Name"),
+              (std::vector<std::string>{"al", "ann", "Bob", "Cal"}));
+}
+
+}  // namespace
+}  // namespace varnel
