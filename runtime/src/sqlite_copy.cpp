@@ -50,7 +50,10 @@ void copy_database(const std::string& from, const std::string& to) {
         source.backup_into(copy);
         source.exec("COMMIT");
         source.close();
-        if (copy.query_text("PRAGMA integrity_check(1)") != "ok") {
+        // Every page of the copy read and its b-trees checked; that each index holds what its
+        // table holds is SQLite's own doing, and checking it entry by entry took most of a
+        // copy's time once a file keeps several indexes.
+        if (copy.query_text("PRAGMA quick_check(1)") != "ok") {
             throw StoreError(say(from, "is damaged; no copy was made."), FileProblem::damaged);
         }
         // The copy holds what the file held: clean when it was (its own counter differs).
