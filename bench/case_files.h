@@ -162,16 +162,19 @@ inline void write_case_files(long n, std::uint32_t seed, const std::string& card
     write_raw_table(case_source(n, seed), raw, raw_schema, raw_insert);
 }
 
-// Opens a cardfile once and leaves it a while, as a file the clerk has opened before: a
+// A cardfile as a file the clerk has opened before, a while after it was last written: a
 // program that remembers the files it checked whole does not read every page of it again
-// (one that does not, checks it at every open all the same).
+// (one that does not, checks it at every open all the same). Opened once more after a
+// wait, since a state is trusted only when it was seen a while after the file changed.
 inline void open_before(const std::string& path, const std::shared_ptr<const CardDef>& def) {
     Card card(def);
-    Cardfile file;
-    if (open_cardfile(open_mode::existing, file, path, card) != status::done)
-        throw std::runtime_error(file.reason());
-    close_cardfile(file);
-    std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+    for (int open = 0; open < 2; ++open) {
+        if (open) std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+        Cardfile file;
+        if (open_cardfile(open_mode::existing, file, path, card) != status::done)
+            throw std::runtime_error(file.reason());
+        close_cardfile(file);
+    }
 }
 
 // A case file and the baseline's file holding the same generated records.
