@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <stdexcept>
 #include <string_view>
 #include <system_error>
 
@@ -49,6 +50,12 @@ const char* const fields_sql =
     "size INTEGER NOT NULL, mask TEXT NOT NULL) STRICT";
 const char* const index_sql = "CREATE INDEX records_by_pos ON records(pos)";
 const char* const sequence_sql = "CREATE TABLE sqlite_sequence(name,seq)";
+// From format 3: where records came from, one mark per record at most (an import keeps a
+// fingerprint of each source line), found by the mark.
+const char* const marks_sql =
+    "CREATE TABLE marks(record INTEGER PRIMARY KEY, mark TEXT NOT NULL, note TEXT NOT NULL) "
+    "STRICT";
+const char* const marks_index_sql = "CREATE INDEX marks_by_mark ON marks(mark)";
 // The records table up to its first field column, by format version.
 const char* records_head(int version) {
     return version == 1 ? "CREATE TABLE records(id INTEGER PRIMARY KEY, pos INTEGER NOT NULL"
@@ -133,6 +140,11 @@ const Upgrade upgrades[] = {
          return "ALTER TABLE records RENAME TO records_v1; " + records_sql(fields) +
                 "; INSERT INTO records(id, pos, ver" + sep + cols + ") SELECT id, pos, 1" + sep +
                 cols + " FROM records_v1 ORDER BY id; DROP TABLE records_v1; " + index_sql;
+     }},
+    // 2 -> 3: the marks of where records came from.
+    {2,
+     [](const std::vector<StoredField>&) {
+         return std::string(marks_sql) + "; " + marks_index_sql;
      }},
 };
 
@@ -281,7 +293,7 @@ std::string records_of(const CardDef& def) {
 
 struct SqliteStore::Statements {
     Statement first, last, walk, previous, exists, count, read, max_pos, insert, update, remove,
-        meta_get, meta_set, at_or_after;
+        meta_get, meta_set, at_or_after, unmark;
     // Moving one record into place.
     Statement first_other, last_other, before_pos, own_pos, set_pos;
     std::string probe_keys;  // the key list probe was prepared for
@@ -416,9 +428,9 @@ void SqliteStore::check_file(int version) {
     const StoreError not_ours(say(path_, "is not a Varnel cardfile."), FileProblem::not_cardfile);
     const StoreError damaged(say(path_, "is damaged and cannot be opened."), FileProblem::damaged);
 
-    // The schema: exactly our tables and index, with their exact definitions (and, from
-    // format 2 on, SQLite's table of AUTOINCREMENT counters); the records table has one
-    // typed column per field, f1..fN.
+    // The schema: exactly our tables and index, with their exact definitions (from format
+    // 2 on SQLite's table of AUTOINCREMENT counters, from format 3 the marks and their
+    // index); the records table has one typed column per field, f1..fN.
     Statement schema(db_, "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY name");
     int objects = 0;
     std::string records_def;
@@ -435,17 +447,21 @@ void SqliteStore::check_file(int version) {
                 ok = sql == fields_sql;
             else if (name == "sqlite_sequence")
                 ok = version >= 2 && sql == sequence_sql;
+            else if (name == "marks")
+                ok = version >= 3 && sql == marks_sql;
             else if (name == "records") {
                 ok = true;
                 records_def = sql;
             }
         } else if (type == "index" && name == "records_by_pos" && table == "records") {
             ok = sql == index_sql;
+        } else if (type == "index" && name == "marks_by_mark" && table == "marks") {
+            ok = version >= 3 && sql == marks_index_sql;
         }
         if (!ok) throw not_ours;
         ++objects;
     }
-    if (objects != (version >= 2 ? 5 : 4)) throw not_ours;
+    if (objects != (version >= 3 ? 7 : version == 2 ? 5 : 4)) throw not_ours;
     // The records definition: head, then ", fK TYPE NOT NULL" for K = 1.., then tail.
     std::string_view rest = records_def;
     auto take = [&rest](std::string_view s) {
@@ -582,6 +598,8 @@ std::unique_ptr<SqliteStore> SqliteStore::create(const std::string& path, const 
         db.exec(fields_sql);
         db.exec(records_sql(fields).c_str());
         db.exec(index_sql);
+        db.exec(marks_sql);
+        db.exec(marks_index_sql);
         Statement meta(db, "INSERT INTO meta(key, value) VALUES (?1, ?2)");
         meta.bind(1, std::string_view("card")).bind(2, card.name).run();
         meta.bind(1, std::string_view("records")).bind(2, card.records).run();
@@ -666,6 +684,7 @@ void SqliteStore::prepare() {
     s.update = Statement(db_, "UPDATE records SET ver = ?2" + sets + " WHERE id = ?1 AND ver = ?" +
                                   std::to_string(n + 3));
     s.remove = Statement(db_, "DELETE FROM records WHERE id = ?1 AND ver = ?2");
+    s.unmark = Statement(db_, "DELETE FROM marks WHERE record = ?1");
     s.at_or_after =
         Statement(db_, "SELECT id FROM records WHERE pos >= ?1 ORDER BY pos, id LIMIT 1");
     s.meta_get = Statement(db_, "SELECT value FROM meta WHERE key = ?1");
@@ -956,6 +975,92 @@ CardfileStore::Id SqliteStore::add_batch(const std::vector<std::vector<Value>>& 
     }
 }
 
+// Records of an import placed one at a time when there are this many records of the file
+// for each of them at least; a larger share is put in order with the whole file at once.
+namespace {
+constexpr std::size_t records_per_placed_one = 64;
+}  // namespace
+
+// The marks of where records came from (format 3 on): an import keeps one per record it
+// writes, so that a second import of the same lines is told instead of adding them twice.
+std::map<std::string, std::string> SqliteStore::find_marks(const std::vector<std::string>& marks) {
+    check_open();
+    begin_reading();
+    std::map<std::string, std::string> found;
+    try {
+        Statement st(db_, "SELECT note FROM marks WHERE mark = ?1");
+        for (const std::string& m : marks) {
+            st.bind(1, m);
+            if (st.step()) found.emplace(m, st.column_text(0));
+            st.reset();
+        }
+    } catch (const SqliteError& e) {
+        rethrow(e, "reading it");
+    }
+    return found;
+}
+
+CardfileStore::Id SqliteStore::add_marked(const std::vector<std::vector<Value>>& records,
+                                          const std::vector<Mark>& marks,
+                                          const std::vector<std::string>& sort_keys) {
+    if (marks.size() != records.size())
+        throw std::invalid_argument("add_marked: one mark for each record");
+    check_open();
+    release();  // a write takes the file lock for itself
+    const std::vector<int> keys = field_indices(sort_keys);
+    try {
+        Transaction tx(db_);
+        // Asked again inside the write: another program may have added them meanwhile.
+        Statement held(db_, "SELECT 1 FROM marks WHERE mark = ?1");
+        for (const Mark& m : marks) {
+            held.bind(1, m.mark);
+            const bool there = held.step();
+            held.reset();
+            if (there)
+                throw MarkHeld(say(path_,
+                                   "already holds records of these lines: another "
+                                   "program added them meanwhile."));
+        }
+
+        Statement& st_count = st_->count;
+        const auto before = static_cast<std::size_t>(st_count.step() ? st_count.column_int(0) : 0);
+        st_count.reset();
+        const SortState state = load_sort_state();
+        const bool one_by_one = !keys.empty() && state.keys == encode_keys(keys) &&
+                                state.misplaced == end &&
+                                records.size() * records_per_placed_one <= before;
+
+        Statement mark(db_, "INSERT INTO marks(record, mark, note) VALUES (?1, ?2, ?3)");
+        Statement& insert = st_->insert;
+        std::int64_t pos = top_position(static_cast<std::int64_t>(records.size()));
+        Id id = end;
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (one_by_one) pos = top_position(1);
+            pos += gap;
+            insert.bind(1, pos);
+            bind_fields(insert, records[i], 2);
+            insert.run();
+            id = db_.last_insert_id();
+            mark.bind(1, id).bind(2, marks[i].mark).bind(3, marks[i].note).run();
+            // Every other record is in order, so this one goes where a full sort would put it.
+            if (one_by_one) move_into_place(keys, id);
+        }
+        if (one_by_one) {
+            last_sort_path_ = SortPath::moved_one;
+        } else if (records.size() == 1) {
+            note_written(id);
+            if (!keys.empty()) put_in_order(keys);
+        } else if (!records.empty()) {
+            save_sort_state(SortState{});  // appended out of order: the order is unknown
+            if (!keys.empty()) put_in_order(keys);
+        }
+        tx.commit();
+        return id;
+    } catch (const SqliteError& e) {
+        rethrow(e, "adding the records");
+    }
+}
+
 // Inside the transaction of a change or delete that found the record not as it was
 // seen: says whether another program changed it or removed it, and which record to show.
 void SqliteStore::refuse(Id id, const Seen& seen) {
@@ -1008,6 +1113,7 @@ void SqliteStore::remove(Id id, const Seen& seen) {
         st.bind(1, id).bind(2, seen.version);
         st.run();
         if (db_.changes() != 1) refuse(id, seen);
+        st_->unmark.bind(1, id).run();
         SortState state = load_sort_state();
         if (state.misplaced == id) {
             state.misplaced = end;
@@ -1183,9 +1289,7 @@ void SqliteStore::move_into_place(const std::vector<int>& keys, Id id) {
     throw StoreError(say(path_, "could not be put in order."));
 }
 
-void SqliteStore::sort(const std::vector<std::string>& names) {
-    check_open();
-    release();  // a write takes the file lock for itself
+std::vector<int> SqliteStore::field_indices(const std::vector<std::string>& names) const {
     std::vector<int> keys;
     for (const std::string& name : names) {
         int found = -1;
@@ -1199,26 +1303,40 @@ void SqliteStore::sort(const std::vector<std::string>& names) {
             throw StoreError(say(path_, "has no field named \"" + name + "\" to sort by."));
         keys.push_back(found);
     }
+    return keys;
+}
+
+// Inside a write transaction: the file in order of keys, by the cheapest way its sort
+// state allows. Returns false when it was in that order already.
+bool SqliteStore::put_in_order(const std::vector<int>& keys) {
+    const std::string wanted = encode_keys(keys);
+    SortState state = load_sort_state();
+    if (state.keys == wanted && state.misplaced == end) {
+        last_sort_path_ = SortPath::kept;
+        return false;
+    }
+    if (state.keys == wanted) {
+        move_into_place(keys, state.misplaced);
+        last_sort_path_ = SortPath::moved_one;
+    } else {
+        full_sort(keys);
+        last_sort_path_ = SortPath::full;
+    }
+    save_sort_state(SortState{wanted, end});
+    return true;
+}
+
+void SqliteStore::sort(const std::vector<std::string>& names) {
+    check_open();
+    release();  // a write takes the file lock for itself
+    const std::vector<int> keys = field_indices(names);
     if (keys.empty()) {
         last_sort_path_ = SortPath::none;
         return;
     }
-    std::string wanted = encode_keys(keys);
     try {
         Transaction tx(db_);
-        SortState state = load_sort_state();
-        if (state.keys == wanted && state.misplaced == end) {
-            last_sort_path_ = SortPath::kept;
-            return;  // the transaction ends unchanged
-        }
-        if (state.keys == wanted) {
-            move_into_place(keys, state.misplaced);
-            last_sort_path_ = SortPath::moved_one;
-        } else {
-            full_sort(keys);
-            last_sort_path_ = SortPath::full;
-        }
-        save_sort_state(SortState{wanted, end});
+        if (!put_in_order(keys)) return;  // the transaction ends unchanged
         tx.commit();
     } catch (const SqliteError& e) {
         rethrow(e, "sorting it");

@@ -8,12 +8,15 @@
 //            f1..fN (one per field)
 //   records_by_pos  the index that file order is read through
 //   sqlite_sequence SQLite's own: the highest id ever given
+//   marks    record id, mark, note: where a record came from (an import's fingerprint of
+//            its source line), deleted with its record; marks_by_mark finds a mark
 // The header also carries the format version (PRAGMA user_version) and our
 // application id, so that the sqlite3 tool and file(1) can tell what the file is.
-// Format 1 had neither AUTOINCREMENT nor ver; such a file is brought up to format 2 when
-// it is opened, in one transaction.
+// Format 1 had neither AUTOINCREMENT nor ver, format 2 no marks; such a file is brought up
+// to the current format when it is opened, in one transaction.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -85,6 +88,10 @@ class SqliteStore final : public CardfileStore {
 
     // Appends many records in one transaction (generators, imports). Returns the last id.
     Id add_batch(const std::vector<std::vector<Value>>& records) override;
+    // The marks of where records came from (sqlite_marks.cpp).
+    std::map<std::string, std::string> find_marks(const std::vector<std::string>& marks) override;
+    Id add_marked(const std::vector<std::vector<Value>>& records, const std::vector<Mark>& marks,
+                  const std::vector<std::string>& sort_keys) override;
 
     // Whole-file questions answered in SQL (sqlite_queries.cpp): the tests run inside the
     // query as functions of our own, on the values the card would hold.
@@ -129,6 +136,8 @@ class SqliteStore final : public CardfileStore {
     std::string encode_keys(const std::vector<int>& keys) const;
     std::string key_expr(int field, const char* table) const;
     std::string order_terms(const std::vector<int>& keys, const char* table) const;
+    std::vector<int> field_indices(const std::vector<std::string>& names) const;
+    bool put_in_order(const std::vector<int>& keys);  // inside a write transaction
     void full_sort(const std::vector<int>& keys);
     void move_into_place(const std::vector<int>& keys, Id id);
     void renumber();

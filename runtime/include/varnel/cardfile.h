@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -112,6 +113,29 @@ class CardfileStore {
                                          const std::vector<int>& fields,
                                          const std::vector<int>& text_fields,
                                          const VisitTexts& visit, std::vector<long>* counts);
+
+    // Where records came from: a mark (an import keeps a fingerprint of each source line)
+    // and a note a person can read ("imported from bank.csv, line 4, on 2026-01-05"), kept
+    // with its record until the record is deleted. A store that keeps none throws.
+    struct Mark {
+        std::string mark;
+        std::string note;
+    };
+    // Of these marks, the ones a record of the file holds, each with its note.
+    virtual std::map<std::string, std::string> find_marks(const std::vector<std::string>& marks);
+    // Appends the records, the i-th with marks[i], and puts the file in order of sort_keys
+    // (as sort does; the order kept when empty), all in one transaction: all of it is
+    // written or none. Throws MarkHeld, writing nothing, when a record of the file holds
+    // one of the marks already (another program wrote it meanwhile). Returns the last id.
+    virtual Id add_marked(const std::vector<std::vector<Value>>& records,
+                          const std::vector<Mark>& marks,
+                          const std::vector<std::string>& sort_keys);
+};
+
+// add_marked refused: a record of the file holds one of the marks already.
+class MarkHeld : public StoreError {
+  public:
+    using StoreError::StoreError;
 };
 
 // A change or delete refused because another program changed or removed the record
@@ -268,7 +292,7 @@ void release_cardfiles();
 
 // The current format version written into new cardfiles. Files of older versions are
 // brought up to it when they are opened.
-inline constexpr int cardfile_format_version = 2;
+inline constexpr int cardfile_format_version = 3;
 
 // How long an operation waits for a file that another program holds busy before it
 // gives up and says so: 3000 ms, or VARNEL_BUSY_WAIT_MS from the environment. Tests set
