@@ -1,8 +1,12 @@
-// vrn21: starts the Qt host (and the automation driver with --script), binds the modules
-// and services, runs the main window's command loop and shuts down.
+// vrn21: a command of the command line (`vrn21 COMMAND ...`, --help, --version), done
+// without a window; otherwise starts the Qt host (and the automation driver with
+// --script), binds the modules and services, runs the main window's command loop and
+// shuts down.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QIcon>
@@ -13,13 +17,46 @@
 #include <varnel/qt/qt_host.h>
 
 #include <cases/case_commands.h>
+#include <cli/commands.h>
+#include <cli/qt/qt_messages.h>
+#include <cli/say.h>
 #include <payments/payment_commands.h>
 #include <shell/binding/binding.h>
 #include <shell/qt/qt_main_window_port.h>
 #include <shell/startup.h>
 
+namespace {
+
+// The exit code of a start of the windows without a display to show them on.
+constexpr int no_display = 69;
+
+bool has_script_option(const std::vector<std::string>& words) {
+    for (const std::string& w : words)
+        if (w == "--script" || w.rfind("--script=", 0) == 0) return true;
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     using namespace varnel;
+    const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
+    cli::keep_qt_messages_off_stderr();
+    if (cli::is_command_line(words)) {
+        const cli::Context context{[] { return CardSet::from_embedded(embedded_cards()); },
+                                   shell::module_folder()};
+        return cli::run_command_line(words, context);
+    }
+    if (!cli::display_available()) {
+        // A script needs no person to see the windows; anything else does.
+        if (!has_script_option(words)) {
+            cli::say(
+                "there is no display to open the windows on (DISPLAY is not set); the "
+                "commands need none: see vrn21 --help.");
+            return no_display;
+        }
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnel"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("varnel")));

@@ -9,8 +9,12 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev libcups2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core fonts-liberation poppler-utils
+    # the command line's end-to-end test
+    python3
     # locale sources, from which the paper-size test makes an A4 and a letter locale
     locales
+    # the manual pages
+    scdoc
     # the end-to-end print through a print server of the test's own, on a virtual PDF printer
     cups cups-client printer-driver-cups-pdf
 )

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "commands.h"
+
+// The commands of the table, each defined beside its own steps.
+namespace varnel::cli {
+
+Command export_command();  // export_command.cpp
+Command import_command();  // import_command.cpp
+
+}  // namespace varnel::cli
