@@ -1,7 +1,6 @@
 #include "dates.h"
 
 #include <cctype>
-#include <cstdio>
 
 namespace varnel::cli {
 
@@ -14,14 +13,30 @@ std::optional<CalendarDate> parse_date(const std::string& text) {
     return statement::parse_date(text);
 }
 
+namespace {
+
+// Two or four digits of n into out at at.
+void put_digits(std::string& out, std::size_t at, int n, int count) {
+    for (int i = count - 1; i >= 0; --i, n /= 10)
+        out[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + n % 10);
+}
+
+}  // namespace
+
 std::string iso_date(const CalendarDate& date) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
+    std::string text = "0000-00-00";
+    put_digits(text, 0, date.year, 4);
+    put_digits(text, 5, date.month, 2);
+    put_digits(text, 8, date.day, 2);
     return text;
 }
 
 std::string card_date(const CalendarDate& date) {
-    return statement::format_date(date);
+    std::string text = "00-00-0000";
+    put_digits(text, 0, date.month, 2);
+    put_digits(text, 3, date.day, 2);
+    put_digits(text, 6, date.year, 4);
+    return text;
 }
 
 long date_key(const CalendarDate& date) {

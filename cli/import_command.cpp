@@ -10,6 +10,7 @@
 #include <iterator>
 #include <map>
 #include <sstream>
+#include <unordered_map>
 
 #include <varnel/clock.h>
 #include <varnel/csv.h>
@@ -56,24 +57,56 @@ std::string read_whole(const std::string& path) {
     return s.str();
 }
 
-std::vector<Value> record_of(Card& card, const PaymentLine& p) {
-    card.clear();
-    card.set_text(pf::date, card_date(p.date));
+// Where each field of a payment record stands among the card's fields.
+struct PaymentFields {
+    explicit PaymentFields(const CardDef& def) : count(def.fields().size()) {
+        const std::vector<int>& fields = def.fields();
+        const auto at = [&](const char* name) {
+            const int index = def.find(name);
+            for (std::size_t i = 0; i < fields.size(); ++i)
+                if (fields[i] == index) return i;
+            throw CardError(def.name + " has no field " + name);
+        };
+        date = at(pf::date);
+        to_pay = at(pf::amount_to_pay);
+        amount = at(pf::transaction_amount);
+        notes = at(pf::notes);
+        kind = at(pf::kind);
+        payee = at(pf::payee_name);
+        child = at(pf::support_for);
+        sort_date = at(pf::sort_date);
+        month = at(pf::month);
+        day = at(pf::day);
+        year = at(pf::year);
+    }
+    std::size_t count;
+    std::size_t date, to_pay, amount, notes, kind, payee, child, sort_date, month, day, year;
+};
+
+// The record a checked line becomes (its texts taken over): its values as the payment
+// card's Add stores them, with the date's key, month, day and year derived from it.
+std::vector<Value> record_of(const PaymentFields& f, PaymentLine& p) {
+    std::vector<Value> v(f.count);
     const double amount = static_cast<double>(p.cents) / 100.0;
+    v[f.date].type = Value::Type::text;
+    v[f.date].text = card_date(p.date);
+    v[f.notes].type = Value::Type::text;
+    v[f.notes].text = std::move(p.note);
+    v[f.payee].type = Value::Type::text;
+    v[f.payee].text = std::move(p.payee);
+    v[f.child].type = Value::Type::text;
+    v[f.child].text = std::move(p.child);
     // The amount to pay is the transaction amount, as Get Payment Information fills both.
-    card.set_number(pf::amount_to_pay, amount);
-    card.set_number(pf::transaction_amount, amount);
-    card.set_text(pf::notes, p.note);
-    card.set_choice(pf::kind, p.kind);
-    card.set_text(pf::payee_name, p.payee);
-    card.set_text(pf::support_for, p.child);
-    card.set_number(pf::sort_date, static_cast<double>(date_key(p.date)));
-    card.set_number(pf::month, p.date.month);
-    card.set_number(pf::day, p.date.day);
-    card.set_number(pf::year, p.date.year);
-    std::vector<Value> values;
-    for (const int f : card.def().fields()) values.push_back(card.get(f));
-    return values;
+    const std::pair<std::size_t, double> numbers[] = {
+        {f.to_pay, amount},      {f.amount, amount},
+        {f.kind, p.kind},        {f.sort_date, static_cast<double>(date_key(p.date))},
+        {f.month, p.date.month}, {f.day, p.date.day},
+        {f.year, p.date.year}};
+    for (const auto& [at, n] : numbers) {
+        v[at].type = Value::Type::number;
+        v[at].number = n;
+    }
+    return v;
 }
 
 std::string today_iso() {
@@ -134,24 +167,25 @@ int run_import(const Invocation& invocation) {
     open_file_of(file, path, card);
     Checked checked = check_lines(text, source);
 
-    // A fingerprint per line: its fields, and how many lines before it in this file had
-    // the same ones, so that two equal payments of one day are two lines.
-    std::map<std::string, int> occurrences;
-    std::vector<std::string> fingerprints;
-    for (const PaymentLine& p : checked.lines) {
-        if (!p.problem.empty()) {
-            fingerprints.emplace_back();
-            continue;
-        }
+    // A fingerprint per line: of its fields, and of how many lines before it in this file
+    // had the same ones, so that two equal payments of one day are two lines.
+    std::unordered_map<std::int64_t, int> occurrences;
+    occurrences.reserve(checked.lines.size());
+    std::vector<std::int64_t> fingerprints(checked.lines.size());
+    for (std::size_t i = 0; i < checked.lines.size(); ++i) {
+        const PaymentLine& p = checked.lines[i];
+        if (!p.problem.empty()) continue;
         const std::string canonical = p.canonical();
-        fingerprints.push_back(
-            sha256_hex(canonical + '\x1e' + std::to_string(occurrences[canonical]++)));
+        const std::int64_t first = fingerprint64(canonical);
+        const int before = occurrences[first]++;
+        fingerprints[i] =
+            before == 0 ? first : fingerprint64(canonical + '\x1e' + std::to_string(before));
     }
     CardfileStore& store = *file.store();
-    const std::map<std::string, std::string> held = store.find_marks(fingerprints);
+    const std::map<std::int64_t, std::string> held = store.find_marks(fingerprints);
     std::string first_note;
     for (std::size_t i = 0; i < checked.lines.size(); ++i) {
-        const auto it = fingerprints[i].empty() ? held.end() : held.find(fingerprints[i]);
+        const auto it = checked.lines[i].problem.empty() ? held.find(fingerprints[i]) : held.end();
         if (it == held.end()) continue;
         checked.lines[i].problem = "already in " + path + " (" + it->second + ")";
         if (first_note.empty()) first_note = it->second;
@@ -191,15 +225,21 @@ int run_import(const Invocation& invocation) {
     }
     std::vector<std::vector<Value>> records;
     std::vector<CardfileStore::Mark> marks;
-    const std::string note_end = " on " + today_iso();
+    records.reserve(static_cast<std::size_t>(good));
+    marks.reserve(static_cast<std::size_t>(good));
+    const PaymentFields fields(card.def());
+    const std::string note_end = ", on " + today_iso();
     const std::string name =
         csv_path == "-" ? source : std::filesystem::path(csv_path).filename().string();
+    const std::string note_start = "imported from " + name + ", line ";
     for (std::size_t i = 0; i < checked.lines.size(); ++i) {
-        const PaymentLine& p = checked.lines[i];
+        PaymentLine& p = checked.lines[i];
         if (!p.problem.empty()) continue;
-        records.push_back(record_of(card, p));
-        marks.push_back({fingerprints[i], "imported from " + name + ", line " +
-                                              std::to_string(p.line) + "," + note_end});
+        records.push_back(record_of(fields, p));
+        std::string note = note_start;
+        note += std::to_string(p.line);
+        note += note_end;
+        marks.push_back({fingerprints[i], std::move(note)});
     }
     try {
         store.add_marked(records, marks, {pf::sort_date, pf::payee_name});

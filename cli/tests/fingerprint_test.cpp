@@ -1,22 +1,46 @@
-// SHA-256 against the published test vectors, at the block edges where padding changes.
+// Fingerprints of lines: near-identical lines differ, and a fingerprint stays what files
+// imported before keep (a change of the function would make every earlier import unknown).
 #include <gtest/gtest.h>
+
+#include <set>
+#include <string>
 
 #include <cli/fingerprint.h>
 
 namespace varnel::cli {
 namespace {
 
-TEST(Fingerprint, PublishedVectorsAndBlockEdges) {
-    EXPECT_EQ(sha256_hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_EQ(sha256_hex("abc"),
-              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    EXPECT_EQ(sha256_hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
-              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1")
-        << "56 bytes: the length takes a second block";
-    EXPECT_EQ(sha256_hex(std::string(64, 'a')),
-              "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb");
-    EXPECT_EQ(sha256_hex(std::string(1000000, 'a')),
-              "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+TEST(Fingerprint, NearlyTheSameLinesDiffer) {
+    std::set<std::int64_t> seen;
+    std::size_t lines = 0;
+    const std::string base =
+        "2025-12-15\x1fZoë Adams\x1fLiam Adams\x1f"
+        "1\x1f";
+    for (int cents = 0; cents < 20000; ++cents)
+        for (const char* end : {"",
+                                "\x1e"
+                                "0",
+                                "\x1e"
+                                "1",
+                                " "}) {
+            seen.insert(fingerprint64(base + std::to_string(cents) + end));
+            ++lines;
+        }
+    for (std::size_t n = 0; n <= 17; ++n) {  // every length about the 8-byte words
+        seen.insert(fingerprint64(std::string(n, 'a')));
+        seen.insert(fingerprint64(std::string(n, '\0')));
+        lines += 2;
+    }
+    EXPECT_EQ(seen.size(), lines - 1) << "only the two empty texts are the same";
+}
+
+TEST(Fingerprint, StaysWhatEarlierImportsKept) {
+    EXPECT_EQ(fingerprint64(""), static_cast<std::int64_t>(0x275d06f95ca57ea5ULL));
+    EXPECT_EQ(fingerprint64("2025-12-15\x1fZoë Adams\x1fLiam Adams\x1f"
+                            "1\x1f"
+                            "12550\x1f\x1e"
+                            "0"),
+              static_cast<std::int64_t>(0x88c4ac75e8990b16ULL));
 }
 
 }  // namespace

@@ -330,7 +330,7 @@ CardfileStore::Id CardfileStore::nth(long k) {
     return k < 0 ? end : id;
 }
 
-std::map<std::string, std::string> CardfileStore::find_marks(const std::vector<std::string>&) {
+std::map<std::int64_t, std::string> CardfileStore::find_marks(const std::vector<std::int64_t>&) {
     throw StoreError("This file keeps no marks of where its records came from.");
 }
 

@@ -53,14 +53,19 @@ Reader::Reader(std::string_view text) : text_(text) {
 }
 
 bool Reader::next(std::vector<std::string>& fields) {
-    fields.clear();
     problem_.clear();
-    if (at_ >= text_.size()) return false;
+    if (at_ >= text_.size()) {
+        fields.clear();
+        return false;
+    }
     line_ = next_line_;
-    std::string field;
-    // Each field: quoted (to its closing quote) or plain (to a comma or the end of the line).
+    // The row's fields go into the strings already there, which keep their room.
+    std::size_t count = 0;
     for (;;) {
+        if (count == fields.size()) fields.emplace_back();
+        std::string& field = fields[count++];
         field.clear();
+        // A field: quoted (to its closing quote) or plain (to a comma or the end of the line).
         if (at_ < text_.size() && text_[at_] == '"') {
             ++at_;
             bool closed = false;
@@ -80,25 +85,24 @@ bool Reader::next(std::vector<std::string>& fields) {
             }
             if (!closed) {
                 problem_ = "a quoted field is never closed";
-                fields.push_back(field);
+                fields.resize(count);
                 return true;
             }
             if (at_ < text_.size() && text_[at_] != ',' && text_[at_] != '\n' &&
-                !(text_[at_] == '\r' && at_ + 1 < text_.size() && text_[at_ + 1] == '\n') &&
-                !(text_[at_] == '\r' && at_ + 1 == text_.size())) {
+                !(text_[at_] == '\r' && (at_ + 1 == text_.size() || text_[at_ + 1] == '\n'))) {
                 problem_ = "text follows a closing quote";
             }
         }
+        const std::size_t start = at_;
         while (at_ < text_.size()) {
             const char c = text_[at_];
             if (c == ',' || c == '\n') break;
             if (c == '\r' && (at_ + 1 == text_.size() || text_[at_ + 1] == '\n')) break;
             if (c == '"' && problem_.empty())
                 problem_ = "a quote stands inside a field that is not quoted";
-            field += c;
             ++at_;
         }
-        fields.push_back(field);
+        field.append(text_.data() + start, at_ - start);
         if (at_ < text_.size() && text_[at_] == ',') {
             ++at_;
             continue;
@@ -109,6 +113,7 @@ bool Reader::next(std::vector<std::string>& fields) {
             ++at_;
             ++next_line_;
         }
+        fields.resize(count);
         return true;
     }
 }

@@ -7,12 +7,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <numeric>
+#include <optional>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -50,12 +53,13 @@ const char* const fields_sql =
     "size INTEGER NOT NULL, mask TEXT NOT NULL) STRICT";
 const char* const index_sql = "CREATE INDEX records_by_pos ON records(pos)";
 const char* const sequence_sql = "CREATE TABLE sqlite_sequence(name,seq)";
-// From format 3: where records came from, one mark per record at most (an import keeps a
-// fingerprint of each source line), found by the mark.
+// From format 3: where records came from (an import keeps a 64-bit fingerprint of each
+// source line), kept in order of the mark, which a batch of marks in that order fills at
+// the end of its pages. A mark counts while its record is in the file; Compact drops the
+// others.
 const char* const marks_sql =
-    "CREATE TABLE marks(record INTEGER PRIMARY KEY, mark TEXT NOT NULL, note TEXT NOT NULL) "
+    "CREATE TABLE marks(mark INTEGER PRIMARY KEY, record INTEGER NOT NULL, note TEXT NOT NULL) "
     "STRICT";
-const char* const marks_index_sql = "CREATE INDEX marks_by_mark ON marks(mark)";
 // The records table up to its first field column, by format version.
 const char* records_head(int version) {
     return version == 1 ? "CREATE TABLE records(id INTEGER PRIMARY KEY, pos INTEGER NOT NULL"
@@ -142,10 +146,7 @@ const Upgrade upgrades[] = {
                 cols + " FROM records_v1 ORDER BY id; DROP TABLE records_v1; " + index_sql;
      }},
     // 2 -> 3: the marks of where records came from.
-    {2,
-     [](const std::vector<StoredField>&) {
-         return std::string(marks_sql) + "; " + marks_index_sql;
-     }},
+    {2, [](const std::vector<StoredField>&) { return std::string(marks_sql); }},
 };
 
 std::string say(const std::string& path, std::string_view rest) {
@@ -200,6 +201,10 @@ std::string stored_text(std::string s) {
 
 namespace {
 
+// The parameters a statement may have (a query of our own needs few; a file's own SQL
+// never runs).
+constexpr int most_variables = 300;
+
 // Sets up a connection for a file that may come from anywhere.
 void harden(Database& db) {
     db.config(sqlite::dbconfig::defensive, true);
@@ -217,7 +222,7 @@ void harden(Database& db) {
     db.limit(lim::function_arg, 8);
     db.limit(lim::attached, 0);
     db.limit(lim::like_pattern_length, 100);
-    db.limit(lim::variable_number, 300);
+    db.limit(lim::variable_number, most_variables);
     db.limit(lim::trigger_depth, 1);
     db.limit(lim::worker_threads, 0);
     db.busy_timeout(busy_wait_ms());
@@ -293,11 +298,12 @@ std::string records_of(const CardDef& def) {
 
 struct SqliteStore::Statements {
     Statement first, last, walk, previous, exists, count, read, max_pos, insert, update, remove,
-        meta_get, meta_set, at_or_after, unmark;
+        meta_get, meta_set, at_or_after;
     // Moving one record into place.
     Statement first_other, last_other, before_pos, own_pos, set_pos;
     std::string probe_keys;  // the key list probe was prepared for
     Statement probe;
+    std::map<std::size_t, Statement> inserts;  // inserting many records at once, by rows
 };
 
 SqliteStore::SqliteStore(std::string path, CardName card, std::vector<StoredField> fields)
@@ -455,13 +461,11 @@ void SqliteStore::check_file(int version) {
             }
         } else if (type == "index" && name == "records_by_pos" && table == "records") {
             ok = sql == index_sql;
-        } else if (type == "index" && name == "marks_by_mark" && table == "marks") {
-            ok = version >= 3 && sql == marks_index_sql;
         }
         if (!ok) throw not_ours;
         ++objects;
     }
-    if (objects != (version >= 3 ? 7 : version == 2 ? 5 : 4)) throw not_ours;
+    if (objects != (version >= 3 ? 6 : version == 2 ? 5 : 4)) throw not_ours;
     // The records definition: head, then ", fK TYPE NOT NULL" for K = 1.., then tail.
     std::string_view rest = records_def;
     auto take = [&rest](std::string_view s) {
@@ -599,7 +603,6 @@ std::unique_ptr<SqliteStore> SqliteStore::create(const std::string& path, const 
         db.exec(records_sql(fields).c_str());
         db.exec(index_sql);
         db.exec(marks_sql);
-        db.exec(marks_index_sql);
         Statement meta(db, "INSERT INTO meta(key, value) VALUES (?1, ?2)");
         meta.bind(1, std::string_view("card")).bind(2, card.name).run();
         meta.bind(1, std::string_view("records")).bind(2, card.records).run();
@@ -684,7 +687,6 @@ void SqliteStore::prepare() {
     s.update = Statement(db_, "UPDATE records SET ver = ?2" + sets + " WHERE id = ?1 AND ver = ?" +
                                   std::to_string(n + 3));
     s.remove = Statement(db_, "DELETE FROM records WHERE id = ?1 AND ver = ?2");
-    s.unmark = Statement(db_, "DELETE FROM marks WHERE record = ?1");
     s.at_or_after =
         Statement(db_, "SELECT id FROM records WHERE pos >= ?1 ORDER BY pos, id LIMIT 1");
     s.meta_get = Statement(db_, "SELECT value FROM meta WHERE key = ?1");
@@ -979,17 +981,29 @@ CardfileStore::Id SqliteStore::add_batch(const std::vector<std::vector<Value>>& 
 // for each of them at least; a larger share is put in order with the whole file at once.
 namespace {
 constexpr std::size_t records_per_placed_one = 64;
+// Rows written by one INSERT of many records or marks: far fewer statements to run, within
+// the limit of parameters.
+std::size_t rows_per_insert(std::size_t parameters_per_row) {
+    return std::max<std::size_t>(1, static_cast<std::size_t>(most_variables) / parameters_per_row);
+}
 }  // namespace
 
 // The marks of where records came from (format 3 on): an import keeps one per record it
 // writes, so that a second import of the same lines is told instead of adding them twice.
-std::map<std::string, std::string> SqliteStore::find_marks(const std::vector<std::string>& marks) {
+// Only a mark whose record is still in the file counts.
+std::map<std::int64_t, std::string> SqliteStore::find_marks(
+    const std::vector<std::int64_t>& marks) {
     check_open();
     begin_reading();
-    std::map<std::string, std::string> found;
+    std::map<std::int64_t, std::string> found;
     try {
-        Statement st(db_, "SELECT note FROM marks WHERE mark = ?1");
-        for (const std::string& m : marks) {
+        if (db_.query_int("SELECT count(*) FROM (SELECT 1 FROM marks LIMIT 1)") == 0) return found;
+        // Asked in the order they are kept, so that one page serves many.
+        std::vector<std::int64_t> order(marks);
+        std::sort(order.begin(), order.end());
+        Statement st(
+            db_, "SELECT m.note FROM marks m JOIN records r ON r.id = m.record WHERE m.mark = ?1");
+        for (const std::int64_t m : order) {
             st.bind(1, m);
             if (st.step()) found.emplace(m, st.column_text(0));
             st.reset();
@@ -998,6 +1012,48 @@ std::map<std::string, std::string> SqliteStore::find_marks(const std::vector<std
         rethrow(e, "reading it");
     }
     return found;
+}
+
+// The number a field is stored as (integers truncated, as bind_fields stores them).
+double SqliteStore::stored_number(std::size_t field, double v) const {
+    if (!std::isfinite(v)) return 0.0;
+    return fields_[field].kind == Kind::real ? v : std::trunc(v);
+}
+
+// The order a full sort by keys would give records not yet stored, ties in their order:
+// numbers as numbers, texts A-Z case-blind and bytes otherwise, as SQLite's NOCASE
+// compares them. Nothing for a key of the date rule, which only SQL reckons.
+std::optional<std::vector<std::size_t>> SqliteStore::order_of(
+    const std::vector<int>& keys, const std::vector<std::vector<Value>>& records) const {
+    for (const int k : keys)
+        if (sort_rule(fields_[static_cast<std::size_t>(k)]) == SortRule::date) return std::nullopt;
+    const auto fold = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c; };
+    const auto before = [&](std::size_t a, std::size_t b) {
+        for (const int k : keys) {
+            const auto f = static_cast<std::size_t>(k);
+            const Value& x = records[a][f];
+            const Value& y = records[b][f];
+            if (fields_[f].kind == Kind::text) {
+                const std::size_t n = std::min(x.text.size(), y.text.size());
+                for (std::size_t i = 0; i < n; ++i) {
+                    const int cx = fold(static_cast<unsigned char>(x.text[i]));
+                    const int cy = fold(static_cast<unsigned char>(y.text[i]));
+                    if (cx != cy) return cx < cy;
+                }
+                if (x.text.size() != y.text.size()) return x.text.size() < y.text.size();
+                continue;
+            }
+            const double nx = stored_number(f, x.number), ny = stored_number(f, y.number);
+            if (nx != ny) return nx < ny;
+        }
+        return false;
+    };
+    std::vector<std::size_t> order(records.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    // Lists from other systems mostly come in date order already.
+    if (!std::is_sorted(order.begin(), order.end(), before))
+        std::stable_sort(order.begin(), order.end(), before);
+    return order;
 }
 
 CardfileStore::Id SqliteStore::add_marked(const std::vector<std::vector<Value>>& records,
@@ -1010,55 +1066,160 @@ CardfileStore::Id SqliteStore::add_marked(const std::vector<std::vector<Value>>&
     const std::vector<int> keys = field_indices(sort_keys);
     try {
         Transaction tx(db_);
-        // Asked again inside the write: another program may have added them meanwhile.
-        Statement held(db_, "SELECT 1 FROM marks WHERE mark = ?1");
-        for (const Mark& m : marks) {
-            held.bind(1, m.mark);
-            const bool there = held.step();
-            held.reset();
-            if (there)
-                throw MarkHeld(say(path_,
-                                   "already holds records of these lines: another "
-                                   "program added them meanwhile."));
-        }
-
         Statement& st_count = st_->count;
         const auto before = static_cast<std::size_t>(st_count.step() ? st_count.column_int(0) : 0);
         st_count.reset();
         const SortState state = load_sort_state();
-        const bool one_by_one = !keys.empty() && state.keys == encode_keys(keys) &&
-                                state.misplaced == end &&
-                                records.size() * records_per_placed_one <= before;
+        const std::string wanted = keys.empty() ? std::string() : encode_keys(keys);
+        const bool in_order = before == 0 || (state.keys == wanted && state.misplaced == end);
 
-        Statement mark(db_, "INSERT INTO marks(record, mark, note) VALUES (?1, ?2, ?3)");
+        // In the order they will stand, when that can be told before they are stored.
+        std::vector<std::size_t> order(records.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        bool ordered = false;
+        if (!keys.empty())
+            if (auto o = order_of(keys, records)) {
+                order = std::move(*o);
+                ordered = true;
+            }
+
         Statement& insert = st_->insert;
         std::int64_t pos = top_position(static_cast<std::int64_t>(records.size()));
-        Id id = end;
-        for (std::size_t i = 0; i < records.size(); ++i) {
-            if (one_by_one) pos = top_position(1);
-            pos += gap;
-            insert.bind(1, pos);
+        Id last_old = end;
+        if (before > 0) {
+            Statement& last = st_->last;
+            last_old = last.step() ? last.column_int(0) : end;
+            last.reset();
+        }
+        std::vector<Id> ids(records.size(), end);
+        // How the file comes to be in order: appended after the last record, each of a few
+        // placed one by one, or the whole file sorted afterwards.
+        enum class Placing { appended, one_by_one, whole_file } placing = Placing::whole_file;
+        if (keys.empty()) placing = Placing::appended;
+        std::size_t n = 0;
+        while (n < order.size()) {
+            if (n > 0 && placing != Placing::one_by_one) {
+                // The others in rows of many to a statement, positions and ids in their order.
+                const std::size_t rows =
+                    std::min(order.size() - n, rows_per_insert(fields_.size() + 1));
+                Statement& many = insert_statement(rows);
+                const int per_row = static_cast<int>(fields_.size()) + 1;
+                for (std::size_t r = 0; r < rows; ++r) {
+                    const int first = static_cast<int>(r) * per_row + 1;
+                    many.bind(first, pos += gap);
+                    bind_fields(many, records[order[n + r]], first + 1);
+                }
+                many.run();
+                const Id last = db_.last_insert_id();
+                for (std::size_t r = 0; r < rows; ++r)
+                    ids[order[n + r]] = last - static_cast<Id>(rows - 1 - r);
+                n += rows;
+                continue;
+            }
+            const std::size_t i = order[n];
+            if (placing == Placing::one_by_one) pos = top_position(1);
+            insert.bind(1, pos += gap);
             bind_fields(insert, records[i], 2);
             insert.run();
-            id = db_.last_insert_id();
-            mark.bind(1, id).bind(2, marks[i].mark).bind(3, marks[i].note).run();
+            ids[i] = db_.last_insert_id();
+            if (n == 0 && !keys.empty() && in_order) {
+                if (ordered && sorts_after(keys, ids[i], last_old))
+                    placing = Placing::appended;
+                else if (records.size() * records_per_placed_one <= before)
+                    placing = Placing::one_by_one;
+            }
             // Every other record is in order, so this one goes where a full sort would put it.
-            if (one_by_one) move_into_place(keys, id);
+            if (placing == Placing::one_by_one) move_into_place(keys, ids[i]);
+            ++n;
         }
-        if (one_by_one) {
-            last_sort_path_ = SortPath::moved_one;
-        } else if (records.size() == 1) {
-            note_written(id);
-            if (!keys.empty()) put_in_order(keys);
+        add_marks(marks, ids);
+
+        if (keys.empty()) {
+            if (records.size() == 1)
+                note_written(ids.front());
+            else if (!records.empty())
+                save_sort_state(SortState{});
         } else if (!records.empty()) {
-            save_sort_state(SortState{});  // appended out of order: the order is unknown
-            if (!keys.empty()) put_in_order(keys);
+            if (placing == Placing::whole_file) {
+                save_sort_state(SortState{});  // appended out of order: the order is unknown
+                put_in_order(keys);
+            } else {
+                save_sort_state(SortState{wanted, end});
+                last_sort_path_ =
+                    placing == Placing::appended ? SortPath::appended : SortPath::moved_one;
+            }
         }
         tx.commit();
-        return id;
+        return order.empty() ? end : ids[order.back()];
     } catch (const SqliteError& e) {
         rethrow(e, "adding the records");
     }
+}
+
+// Inside a write: the i-th mark for the record ids[i], in the order marks are kept. A mark
+// left by a record since deleted is taken over; one whose record is in the file is held,
+// and then nothing is written (MarkHeld).
+void SqliteStore::add_marks(const std::vector<Mark>& marks, const std::vector<Id>& ids) {
+    std::vector<std::size_t> by_mark(marks.size());
+    std::iota(by_mark.begin(), by_mark.end(), std::size_t{0});
+    std::sort(by_mark.begin(), by_mark.end(),
+              [&](std::size_t a, std::size_t b) { return marks[a].mark < marks[b].mark; });
+    // Rows of many to a statement; each row is written unless its mark is held, so fewer
+    // changes than rows tell a mark held.
+    const auto statement = [this](std::size_t rows) {
+        std::string sql = "INSERT INTO marks(mark, record, note) VALUES (?, ?, ?)";
+        for (std::size_t r = 1; r < rows; ++r) sql += ", (?, ?, ?)";
+        sql +=
+            " ON CONFLICT(mark) DO UPDATE SET record = excluded.record, note = excluded.note "
+            "WHERE NOT EXISTS (SELECT 1 FROM records WHERE id = marks.record)";
+        return Statement(db_, sql);
+    };
+    const std::size_t most = rows_per_insert(3);
+    Statement many = statement(most);
+    for (std::size_t n = 0; n < by_mark.size();) {
+        const std::size_t rows = std::min(by_mark.size() - n, most);
+        Statement rest;
+        if (rows < most) rest = statement(rows);
+        Statement& put = rows == most ? many : rest;
+        for (std::size_t r = 0; r < rows; ++r) {
+            const std::size_t i = by_mark[n + r];
+            const int first = static_cast<int>(r) * 3 + 1;
+            put.bind(first, marks[i].mark).bind(first + 1, ids[i]).bind(first + 2, marks[i].note);
+        }
+        put.run();
+        if (db_.changes() != static_cast<int>(rows))
+            throw MarkHeld(say(path_,
+                               "already holds records of these lines: another program "
+                               "added them meanwhile."));
+        n += rows;
+    }
+}
+
+// A statement inserting rows records at once, made when first needed: rows of a position,
+// version 1 and the fields.
+sqlite::Statement& SqliteStore::insert_statement(std::size_t rows) {
+    auto& made = st_->inserts[rows];
+    if (!made.prepared()) {
+        std::string values = "(?, 1";
+        for (std::size_t i = 0; i < fields_.size(); ++i) values += ", ?";
+        values += ")";
+        std::string sql = "INSERT INTO records(pos, ver" +
+                          std::string(fields_.empty() ? "" : ", ") + columns(fields_.size()) +
+                          ") VALUES " + values;
+        for (std::size_t r = 1; r < rows; ++r) sql += ", " + values;
+        made = Statement(db_, sql);
+    }
+    return made;
+}
+
+// Whether the stored record id sorts after the record other (end: there is none), as a
+// full sort by keys orders them.
+bool SqliteStore::sorts_after(const std::vector<int>& keys, Id id, Id other) {
+    if (other == end) return true;
+    Statement probe(db_, "SELECT (" + order_terms(keys, "o.") + ") < (" + order_terms(keys, "n.") +
+                             ") FROM records o, records n WHERE o.id = ?1 AND n.id = ?2");
+    probe.bind(1, other).bind(2, id);
+    return probe.step() && probe.column_int(0) != 0;
 }
 
 // Inside the transaction of a change or delete that found the record not as it was
@@ -1113,7 +1274,6 @@ void SqliteStore::remove(Id id, const Seen& seen) {
         st.bind(1, id).bind(2, seen.version);
         st.run();
         if (db_.changes() != 1) refuse(id, seen);
-        st_->unmark.bind(1, id).run();
         SortState state = load_sort_state();
         if (state.misplaced == id) {
             state.misplaced = end;
@@ -1350,6 +1510,9 @@ void SqliteStore::compact() {
     // allowed for just that long.
     db_.limit(sqlite::limit_id::attached, 1);
     try {
+        // The marks of records no longer in the file count for nothing: they go first.
+        db_.exec(
+            "DELETE FROM marks WHERE NOT EXISTS (SELECT 1 FROM records WHERE id = marks.record)");
         db_.exec("VACUUM");
         db_.limit(sqlite::limit_id::attached, 0);
     } catch (const SqliteError& e) {

@@ -8,8 +8,9 @@
 //            f1..fN (one per field)
 //   records_by_pos  the index that file order is read through
 //   sqlite_sequence SQLite's own: the highest id ever given
-//   marks    record id, mark, note: where a record came from (an import's fingerprint of
-//            its source line), deleted with its record; marks_by_mark finds a mark
+//   marks    mark, record id, note: where a record came from (an import's fingerprint of
+//            its source line), in order of the mark; it counts while its record is in the
+//            file, and Compact drops it once the record is gone
 // The header also carries the format version (PRAGMA user_version) and our
 // application id, so that the sqlite3 tool and file(1) can tell what the file is.
 // Format 1 had neither AUTOINCREMENT nor ver, format 2 no marks; such a file is brought up
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -89,7 +91,7 @@ class SqliteStore final : public CardfileStore {
     // Appends many records in one transaction (generators, imports). Returns the last id.
     Id add_batch(const std::vector<std::vector<Value>>& records) override;
     // The marks of where records came from (sqlite_marks.cpp).
-    std::map<std::string, std::string> find_marks(const std::vector<std::string>& marks) override;
+    std::map<std::int64_t, std::string> find_marks(const std::vector<std::int64_t>& marks) override;
     Id add_marked(const std::vector<std::vector<Value>>& records, const std::vector<Mark>& marks,
                   const std::vector<std::string>& sort_keys) override;
 
@@ -105,8 +107,9 @@ class SqliteStore final : public CardfileStore {
                                  std::vector<long>* counts) override;
 
     // What the last sort did, for tests and benchmarks: nothing to do (already in that
-    // order or no keys), moved the one record out of place, or reordered the whole file.
-    enum class SortPath { none, kept, moved_one, full };
+    // order or no keys), moved the one record out of place, or reordered the whole file;
+    // for records added in order (add_marked), appended in their order after the others.
+    enum class SortPath { none, kept, moved_one, full, appended };
     SortPath last_sort_path() const { return last_sort_path_; }
     const std::string& path() const { return path_; }
 
@@ -137,6 +140,12 @@ class SqliteStore final : public CardfileStore {
     std::string key_expr(int field, const char* table) const;
     std::string order_terms(const std::vector<int>& keys, const char* table) const;
     std::vector<int> field_indices(const std::vector<std::string>& names) const;
+    double stored_number(std::size_t field, double v) const;
+    std::optional<std::vector<std::size_t>> order_of(
+        const std::vector<int>& keys, const std::vector<std::vector<Value>>& records) const;
+    bool sorts_after(const std::vector<int>& keys, Id id, Id other);
+    void add_marks(const std::vector<Mark>& marks, const std::vector<Id>& ids);
+    sqlite::Statement& insert_statement(std::size_t rows);
     bool put_in_order(const std::vector<int>& keys);  // inside a write transaction
     void full_sort(const std::vector<int>& keys);
     void move_into_place(const std::vector<int>& keys, Id id);

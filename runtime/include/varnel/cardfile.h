@@ -114,15 +114,16 @@ class CardfileStore {
                                          const std::vector<int>& text_fields,
                                          const VisitTexts& visit, std::vector<long>* counts);
 
-    // Where records came from: a mark (an import keeps a fingerprint of each source line)
-    // and a note a person can read ("imported from bank.csv, line 4, on 2026-01-05"), kept
-    // with its record until the record is deleted. A store that keeps none throws.
+    // Where records came from: a mark (an import keeps a 64-bit fingerprint of each source
+    // line) and a note a person can read ("imported from bank.csv, line 4, on
+    // 2026-01-05"), which count while the record is in the file. A store that keeps none
+    // throws.
     struct Mark {
-        std::string mark;
+        std::int64_t mark = 0;
         std::string note;
     };
     // Of these marks, the ones a record of the file holds, each with its note.
-    virtual std::map<std::string, std::string> find_marks(const std::vector<std::string>& marks);
+    virtual std::map<std::int64_t, std::string> find_marks(const std::vector<std::int64_t>& marks);
     // Appends the records, the i-th with marks[i], and puts the file in order of sort_keys
     // (as sort does; the order kept when empty), all in one transaction: all of it is
     // written or none. Throws MarkHeld, writing nothing, when a record of the file holds

@@ -1,7 +1,7 @@
 // The marks of where records came from: a file of format 2 (data/format2.PMT, written by
 // the release before marks) gains the marks table when it is opened; records added with
-// marks go in with them in one transaction, in the file's sort order, or not at all; a
-// deleted record takes its mark with it.
+// marks go in with them in one transaction, in the file's sort order, or not at all; the
+// mark of a deleted record counts no longer.
 
 #include <algorithm>
 #include <cctype>
@@ -57,9 +57,9 @@ TEST(MarksFormat, AFileOfFormatTwoGainsThemAndKeepsItsRecords) {
     ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card), status::done) << file.reason();
     const auto before = testing::records_in_order(file);
     ASSERT_EQ(before.size(), 12u);
-    file.store()->add_marked({payment(20300101, "Last")}, {{"m1", "note 1"}}, payment_order);
-    EXPECT_EQ(file.store()->find_marks({"m1", "m2"}),
-              (std::map<std::string, std::string>{{"m1", "note 1"}}));
+    file.store()->add_marked({payment(20300101, "Last")}, {{1, "note 1"}}, payment_order);
+    EXPECT_EQ(file.store()->find_marks({1, 2}),
+              (std::map<std::int64_t, std::string>{{1, "note 1"}}));
     close_cardfile(file);
     sqlite::Database db(path, sqlite::open_flag::readonly);
     EXPECT_EQ(db.query_int("PRAGMA user_version"), cardfile_format_version);
@@ -70,7 +70,7 @@ TEST(MarksFormat, AFileOfFormatTwoGainsThemAndKeepsItsRecords) {
 
 TEST_F(Marks, RecordsGoInWithTheirMarksInTheFilesOrder) {
     CardfileStore& store = *file.store();
-    store.add_marked({payment(20250301, "B"), payment(20250101, "A")}, {{"b", "B"}, {"a", "A"}},
+    store.add_marked({payment(20250301, "B"), payment(20250101, "A")}, {{20, "B"}, {10, "A"}},
                      payment_order);
     EXPECT_EQ(keys_and_payees(file), (std::vector<std::string>{"20250101 A", "20250301 B"}));
     // A few records into a large sorted file are put in place one by one; ties keep the
@@ -79,10 +79,10 @@ TEST_F(Marks, RecordsGoInWithTheirMarksInTheFilesOrder) {
     std::vector<CardfileStore::Mark> marks;
     for (int i = 0; i < 200; ++i) {
         many.push_back(payment(20240000 + i, "P"));
-        marks.push_back({"m" + std::to_string(i), ""});
+        marks.push_back({1000 + i, ""});
     }
     store.add_marked(many, marks, payment_order);
-    store.add_marked({payment(20250101, "A"), payment(20240005, "a")}, {{"x", ""}, {"y", ""}},
+    store.add_marked({payment(20250101, "A"), payment(20240005, "a")}, {{30, ""}, {31, ""}},
                      payment_order);
     EXPECT_EQ(testing::last_sort_path(file), SqliteStore::SortPath::moved_one);
     const std::vector<std::string> order = keys_and_payees(file);
@@ -104,23 +104,29 @@ TEST_F(Marks, RecordsGoInWithTheirMarksInTheFilesOrder) {
 
 TEST_F(Marks, AMarkHeldAlreadyWritesNothing) {
     CardfileStore& store = *file.store();
-    store.add_marked({payment(20250101, "A")}, {{"a", "first"}}, payment_order);
+    store.add_marked({payment(20250101, "A")}, {{10, "first"}}, payment_order);
     EXPECT_THROW(store.add_marked({payment(20250102, "B"), payment(20250103, "C")},
-                                  {{"b", ""}, {"a", ""}}, payment_order),
+                                  {{20, ""}, {10, ""}}, payment_order),
                  MarkHeld);
     EXPECT_EQ(keys_and_payees(file), (std::vector<std::string>{"20250101 A"}));
-    EXPECT_EQ(store.find_marks({"b"}).size(), 0u);
-    EXPECT_EQ(store.find_marks({"a"}).at("a"), "first");
+    EXPECT_EQ(store.find_marks({20}).size(), 0u);
+    EXPECT_EQ(store.find_marks({10}).at(10), "first");
 }
 
-TEST_F(Marks, ADeletedRecordTakesItsMarkWithIt) {
+TEST_F(Marks, TheMarkOfADeletedRecordCountsNoLonger) {
     CardfileStore& store = *file.store();
-    store.add_marked({payment(20250101, "A"), payment(20250102, "B")}, {{"a", ""}, {"b", ""}},
+    store.add_marked({payment(20250101, "A"), payment(20250102, "B")}, {{10, ""}, {20, ""}},
                      payment_order);
     ASSERT_EQ(move_record(move_mode::first, file), status::done);
     ASSERT_EQ(read_record(file), status::done);
     ASSERT_EQ(delete_record(file), status::done) << file.reason();
-    EXPECT_EQ(store.find_marks({"a", "b"}), (std::map<std::string, std::string>{{"b", ""}}));
+    EXPECT_EQ(store.find_marks({10, 20}), (std::map<std::int64_t, std::string>{{20, ""}}));
+    // Its line may come in again.
+    store.add_marked({payment(20250101, "A")}, {{10, "again"}}, payment_order);
+    EXPECT_EQ(store.find_marks({10}).at(10), "again");
+    ASSERT_EQ(move_record(move_mode::first, file), status::done);
+    ASSERT_EQ(read_record(file), status::done);
+    ASSERT_EQ(delete_record(file), status::done) << file.reason();
     // A copy keeps the marks of the records it holds.
     const std::string copy = dir.file("copy.PMT");
     ASSERT_EQ(compact_cardfile(file), status::done);
@@ -129,7 +135,7 @@ TEST_F(Marks, ADeletedRecordTakesItsMarkWithIt) {
     Cardfile other;
     Card other_card(testing::payment_card_def());
     ASSERT_EQ(open_cardfile(open_mode::existing, other, copy, other_card), status::done);
-    EXPECT_EQ(other.store()->find_marks({"a", "b"}).size(), 1u);
+    EXPECT_EQ(other.store()->find_marks({10, 20}).size(), 1u);
 }
 
 }  // namespace
