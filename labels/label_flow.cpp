@@ -1,6 +1,6 @@
-// A run of a label module: the case file chosen, opened and sorted by payee name, the
-// options card until " E&xit", then the file sorted back into child-name order and
-// closed. The entire-file print lives here too.
+// A run of a label module: the case file chosen, opened and read in payee-name order
+// through the module's own handle, the options card until " E&xit", then the file left in
+// child-name order and closed. The entire-file print lives here too.
 #include <labels/label_module.h>
 
 #include <varnel/flow/file_order.h>
@@ -117,24 +117,22 @@ void run_label_module(LabelModule& module, const LabelModuleTable& table, Window
 
     Card& record = module.cards.card(card::record);
     Cardfile& file = module.case_file;
-    if (open_cardfile(open_mode::existing, file, name, record) != status::done) {
-        // Not a case file, another card's file, missing or busy: no card runs on it.
+    // Not a case file, another card's file, missing or busy: no card runs on it. The labels
+    // come in payee-name order through this handle; the file's own order, which other
+    // programs see, stays as it is.
+    if (open_cardfile(open_mode::existing, file, name, record) != status::done ||
+        !flow::read_in_report_order(file, print_order)) {
         tell(module, message::file_not_opened);
+        close_cardfile(file);
         return;
     }
     // The record card is only ever a buffer of this file: nothing another file left in it
     // can reach a label.
     clear_card(record);
 
-    const bool sorted = flow::sort_by_field(module, file, print_order);
-    if (!sorted) tell(module, message::file_not_sorted);  // the labels follow the file's order
-
     options_loop(module, table);
 
-    // A file that was never re-sorted keeps its own order; one that was goes back to the
-    // main program's order.
-    if (sorted && !flow::sort_by_field(module, file, program_order))
-        tell(module, message::file_not_sorted);
+    if (!flow::leave_sorted_by(module, file, program_order)) tell(module, message::file_not_sorted);
     close_cardfile(file);
 }
 

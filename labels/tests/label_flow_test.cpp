@@ -158,9 +158,9 @@ TEST_F(LabelFlow, ACancelledPrinterDialogPrintsNothing) {
     EXPECT_TRUE(host.entries("draw").empty());
 }
 
-// Another program holds the file for writing: the sort cannot be done. The person is told,
-// the labels follow the file's own order, and the file keeps its records and its order
-// (nothing is sorted back at the end).
+// Another program holds the file for writing: the labels still come in payee-name order,
+// which needs no sort; the sort into child-name order at the end cannot be done, the
+// person is told, and the file keeps its records and its order.
 TEST_F(LabelFlow, ASortThatFailsIsToldAndTheFileKeepsItsOrder) {
     const std::string path =
         case_file({{"Child C", "Payee 2"}, {"Child A", "Payee 3"}, {"Child B", "Payee 1"}});
@@ -170,17 +170,17 @@ TEST_F(LabelFlow, ASortThatFailsIsToldAndTheFileKeepsItsOrder) {
                            nullptr, nullptr),
               SQLITE_OK);
 
-    host.click("MsgOkBtn");  // the sort on entry
     choose_option(2);
     host.answer_printer(true);
     exit_options();
+    host.click("MsgOkBtn");  // the sort at the end
     run(payee_labels, path);
     sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(other);
 
     EXPECT_THAT(host.messages(), ElementsAre(std::string(message::file_not_sorted)));
     ASSERT_EQ(host.jobs().size(), 1u);
-    EXPECT_THAT(names_on(host.jobs()[0].pages[0]), ElementsAre("Payee 2", "Payee 3", "Payee 1"));
+    EXPECT_THAT(names_on(host.jobs()[0].pages[0]), ElementsAre("Payee 1", "Payee 2", "Payee 3"));
     EXPECT_THAT(column(path, "CPR Child Name"), ElementsAre("Child C", "Child A", "Child B"));
 }
 

@@ -1,8 +1,10 @@
 #include <reports/info/info_report.h>
 
+#include <algorithm>
 #include <functional>
 #include <string_view>
 
+#include <varnel/flow/file_order.h>
 #include <varnel/flow/list_report.h>
 #include <varnel/flow/messages.h>
 #include <varnel/flow/print_job.h>
@@ -23,8 +25,7 @@ constexpr const char* insurance_field = "CPR Health Insurance";
 constexpr bool fits_the_line(std::string_view text) {
     return text.size() <= 40;
 }
-static_assert(fits_the_line(message::file_not_opened) && fits_the_line(message::file_not_sorted) &&
-                  fits_the_line(message::order_not_restored),
+static_assert(fits_the_line(message::file_not_opened) && fits_the_line(message::order_not_restored),
               "a message is longer than the message line");
 
 // Messages come before the view window opens or after it has closed, so they stand over
@@ -62,12 +63,13 @@ class ReportRun {
     void tell(const char* text) {
         flow::show_message(m_, text, flow::attention_sound, message_window);
     }
-    bool sort_by(const char* key);
     void fill_line(Card& card, bool on_view, int line);
     void empty_view_lists();
     void fill_first_page();
     void fill_next_page();
     void fill_previous_page();
+    bool reads_on();
+    void settle_counter();
     void print_report();
 
     flow::Module& m_;
@@ -79,16 +81,6 @@ class ReportRun {
     std::vector<std::string> view_lists_;
     std::vector<std::string> print_lists_;
 };
-
-// The case file sorted by one field through a one-item sort list. False when the sort
-// was not done (a full disk, a file another program holds): the file then keeps its
-// records in the order they had.
-bool ReportRun::sort_by(const char* key) {
-    create_text_list(run_.sort_list, 1);
-    set_list_item(run_.sort_list, 1, key);
-    return m_.bbx.Sort_a_Cardfile(run_.file, run_.sort_list, flow::sort_option::report_module,
-                                  current_window()) == status::done;
-}
 
 // Line `line` of card's column lists from the record in CPR-Card. A frequency or
 // insurance cell whose choice is none is not set: it keeps what the last emptying left.
@@ -132,13 +124,13 @@ void ReportRun::fill_first_page() {
     at.record_counter = 0;
     int line = 0;
     move_record(move_mode::first, run_.file);
-    while (at.record_counter < at.record_count && at.record_counter < view_lines) {
-        read_record(run_.file);
+    while (line < view_lines && reads_on()) {
         ++at.record_counter;
         fill_line(view_, true, ++line);
         move_record(move_mode::next, run_.file);
     }
     run_.lines_shown = line;
+    settle_counter();
 }
 
 // The next 20 records from the current one, into lists the view has emptied: records
@@ -150,14 +142,14 @@ void ReportRun::fill_next_page() {
     int shown = 0;
     for (int line = 1; line <= view_lines; ++line) {
         ++at.record_counter;
-        if (at.record_counter <= at.record_count) {
-            read_record(run_.file);
+        if (reads_on()) {
             fill_line(view_, true, line);
             shown = line;
         }
         move_record(move_mode::next, run_.file);
     }
     run_.lines_shown = shown;
+    settle_counter();
 }
 
 // The current record is the one after the page on screen (or the end position): back by
@@ -169,32 +161,55 @@ void ReportRun::fill_previous_page() {
     empty_view_lists();
     int shown = 0;
     for (int line = 1; line <= view_lines; ++line) {
-        if (read_record(run_.file) != status::done) break;  // the file shrank meanwhile
+        if (!reads_on()) break;
         fill_line(view_, true, line);
         shown = line;
         move_record(move_mode::next, run_.file);
     }
     run_.at.record_counter -= view_lines;
     run_.lines_shown = shown;
+    settle_counter();
 }
 
-// Every record from the first, 64 to a printed page, whatever page the view shows. The
-// view, its page number and counters stay as they were, and the file goes back to the
-// record after the page on screen so that paging goes on from there.
+// The record the file stands on, read into CPR-Card; false at the end of the report's
+// order. The lines follow the order as the file now is: a record another program removed
+// or moved meanwhile gives its place to the one now there, never a line of another's values.
+bool ReportRun::reads_on() {
+    return !run_.file.at_end() && read_record(run_.file) == status::done;
+}
+
+// The view may go on while records follow the page shown. The count of records passed says
+// so (it is what the counting gave, for a file nobody else changes), also when another
+// program added or removed records before the page since the count was taken.
+void ReportRun::settle_counter() {
+    flow::PagePosition& at = run_.at;
+    if (run_.file.at_end())
+        at.record_counter = std::max(at.record_counter, at.record_count);
+    else
+        at.record_counter = std::min(at.record_counter, at.record_count - 1);
+}
+
+// Every record in the report's order, 64 to a printed page, whatever page the view shows,
+// read through a handle of the print's own: the view, its page number, its counters and
+// the record it stands on stay as they were, so that paging goes on from there.
 void ReportRun::print_report() {
     if (!flow::printer_chosen(m_)) return;
+    Cardfile pass;
+    if (open_cardfile(open_mode::existing, pass, run_.file_name, record_) != status::done ||
+        !flow::read_in_report_order(pass, report_.sort_key)) {
+        tell(message::file_not_opened);
+        return;
+    }
     flow::start_print_job(m_);
     const CardDef& shown = view_.def();
     const int left = (shown.width - progress_width) / 2;
     const int top = (shown.height - progress_height) / 2;
-    flow::print_list_pages(m_, run_.file,
-                           {print_, report_.print_date, report_.print_page, print_lists_},
+    flow::print_list_pages(m_, pass, {print_, report_.print_date, report_.print_page, print_lists_},
                            {m_.cards.card("PrintProgress"),
                             {left, top, left + progress_width, top + progress_height},
                             progress_origin},
                            [this](int line) { fill_line(print_, false, line); });
     flow::end_print_job(m_);
-    flow::stand_after(run_.file, run_.at.pages_before * view_lines + run_.lines_shown);
 }
 
 void ReportRun::run(WindowId parent) {
@@ -202,14 +217,11 @@ void ReportRun::run(WindowId parent) {
     if (m_.bbx.Filebox(filebox_kind::open, "Database To Report On", "*.CPR", name_capacity,
                        run_.file_name, parent) == status::cancelled)
         return;
-    // No view runs on no file, and a file that is not in the report's order is not shown
-    // as if it were: either failure is told in one line and the run ends.
-    if (open_cardfile(open_mode::existing, run_.file, run_.file_name, record_) != status::done) {
+    // No view runs on no file: told in one line and the run ends. The file is read in the
+    // report's order through this handle; its own order, which others see, stays.
+    if (open_cardfile(open_mode::existing, run_.file, run_.file_name, record_) != status::done ||
+        !flow::read_in_report_order(run_.file, report_.sort_key)) {
         tell(message::file_not_opened);
-        return;
-    }
-    if (!sort_by(report_.sort_key)) {
-        tell(message::file_not_sorted);
         close_cardfile(run_.file);
         return;
     }
@@ -242,7 +254,7 @@ void ReportRun::run(WindowId parent) {
          {report_.print_all, [this] { print_report(); }}},
         report_.exit);
 
-    if (report_.sorts_back && !sort_by(child_name_key)) tell(message::order_not_restored);
+    if (!flow::leave_sorted_by(m_, run_.file, child_name_key)) tell(message::order_not_restored);
     close_cardfile(run_.file);
 }
 

@@ -12,9 +12,10 @@
 #include <varnel/text_list.h>
 
 // The case information reports: one flow for the four modules, each a row of the table in
-// report_table.cpp. A module asks for a case file, sorts it by its report's name column,
-// shows it twenty records to a screen page, prints the page on screen or the whole report
-// at sixty-four records to a printed page, and leaves the file in child-name order.
+// report_table.cpp. A module asks for a case file, reads it in the order of its report's
+// name column (never sorting the file itself), shows it twenty records to a screen page,
+// prints the page on screen or the whole report at sixty-four records to a printed page,
+// and leaves the file in child-name order.
 namespace varnel::info {
 
 // What fills a column's cell from the case record in the module's CPR-Card.
@@ -36,8 +37,7 @@ struct Column {
 // column is the name list.
 struct Report {
     const char* module;      // "VRN21-03"
-    const char* sort_key;    // "CPR Payee Name"
-    bool sorts_back;         // false in the child report, already in child-name order
+    const char* sort_key;    // "CPR Payee Name": the order the report reads the file in
     const char* view_card;   // "R-PayeeInfo-V"
     const char* print_card;  // "R-PayeeInfo-P"
     const char* view_date;
@@ -68,19 +68,17 @@ inline constexpr const char* insurance_texts[] = {"Provided", "NOT Provided"};
 // The lines a report shows when something fails; each fits the message line.
 namespace message {
 inline constexpr const char* file_not_opened = "   The case file could not be opened.";
-inline constexpr const char* file_not_sorted = "   The case file could not be sorted.";
 inline constexpr const char* order_not_restored = " Child-name order could not be restored.";
 }  // namespace message
 
 // A module's working state, kept for the program's run: the file chosen and its bare
-// name, the case file, where the view stands, and the sort list.
+// name, the case file and where the view stands.
 struct Run {
     std::string file_name;
     std::string bare_name;
     Cardfile file;
     flow::PagePosition at;  // record count, records passed, pages before the one shown
     int lines_shown = 0;    // lines of the page on screen
-    TextList sort_list;
 };
 
 // An information module: its bound services, its own cards and its working state.

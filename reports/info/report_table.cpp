@@ -7,7 +7,6 @@ const Report& child_report() {
     static const Report r{
         .module = "VRN21-02",
         .sort_key = "CPR Child Name",
-        .sorts_back = false,
         .view_card = "R-ChildInfo-V",
         .print_card = "R-ChildInfo-P",
         .view_date = "R-CI-Date",
@@ -35,7 +34,6 @@ const Report& payee_report() {
     static const Report r{
         .module = "VRN21-03",
         .sort_key = "CPR Payee Name",
-        .sorts_back = true,
         .view_card = "R-PayeeInfo-V",
         .print_card = "R-PayeeInfo-P",
         .view_date = "R-PI-Date",
@@ -64,7 +62,6 @@ const Report& payee_insurance_report() {
     static const Report r{
         .module = "VRN21-04",
         .sort_key = "CPR Payee Name",
-        .sorts_back = true,
         .view_card = "R-PayeeIns-V",
         .print_card = "R-PayeeIns-P",
         .view_date = "R-PINS-Date",
@@ -91,7 +88,6 @@ const Report& recipient_report() {
     static const Report r{
         .module = "VRN21-05",
         .sort_key = "CPR Recipient Name",
-        .sorts_back = true,
         .view_card = "R-RecipInfo-V",
         .print_card = "R-RecipInfo-P",
         .view_date = "R-RI-Date",

@@ -71,9 +71,11 @@ void tell(std::string_view text) {
 
 // --- the case --------------------------------------------------------------------
 
-// Every case of the file in file order (child-name order as the program keeps it).
+// Every case of the file in child-name order, read in that order through this handle
+// whatever order the file itself is in.
 std::vector<CaseOrder> read_cases(Cardfile& file, Card& card) {
     std::vector<CaseOrder> cases;
+    if (read_in_order(file, {"CPR Child Name"}) != status::done) return cases;
     const long count = count_records(file);
     move_record(move_mode::first, file);
     for (long i = 0; i < count; ++i) {

@@ -46,6 +46,12 @@ struct Cardfile::Access {
         f.closed_card_shows_current_ = f.card_shows_current_;
         f.closed_shown_ = f.shown_;
     }
+    // Under a reading order of the handle's own, the record it stood on may have given its
+    // place to another since (another program changed the file): that one is current now.
+    static void settle(Cardfile& f, CardfileStore& store) {
+        const CardfileStore::Id now = store.settle(f.current_);
+        if (now != f.current_) make_current(f, now, false);
+    }
     // The record to start on when a file is opened: where it was when it was closed, if
     // it is the same file and that record is still there, else the first.
     static void start_position(Cardfile& f, CardfileStore& store) {
@@ -114,6 +120,17 @@ std::vector<Value> card_values(const Card& card) {
     std::vector<Value> values;
     for (int index : card.def().fields()) values.push_back(card.get(index));
     return values;
+}
+
+// Why one of the names is no data object of the card ("" when each is one).
+std::string not_a_field(const CardDef& def, const std::vector<std::string>& keys,
+                        const char* purpose) {
+    for (const std::string& key : keys) {
+        const int index = def.find(key);
+        if (index < 0 || !def.objects[static_cast<std::size_t>(index)].is_data())
+            return def.name + " has no field named \"" + key + "\" to " + purpose + ".";
+    }
+    return {};
 }
 
 }  // namespace
@@ -224,6 +241,7 @@ int delete_record(Cardfile& file) {
 
 int move_record(int mode, Cardfile& file) {
     return guarded(file, [&](CardfileStore& store) {
+        if (mode == move_mode::next || mode == move_mode::previous) A::settle(file, store);
         const CardfileStore::Id current = A::current(file);
         // A record moved to is not shown until it is read into the card.
         const auto land = [&](CardfileStore::Id to) {
@@ -266,6 +284,7 @@ int move_record(int mode, Cardfile& file) {
 
 int read_record(Cardfile& file) {
     return guarded(file, [&](CardfileStore& store) {
+        A::settle(file, store);
         if (file.at_end()) {
             return fail(file, status::no_record,
                         store.count() == 0 ? "The file holds no records."
@@ -304,6 +323,10 @@ int return_to_position(Cardfile& file, const FilePosition& at) {
 
 // ---------------------------------------------------------------------------------------
 // Whole-file questions: the passes a store that knows no better answers them with.
+
+void CardfileStore::read_in_order(const std::vector<std::string>& keys) {
+    if (!keys.empty()) throw StoreError("This file cannot be read in another order than its own.");
+}
 
 CardfileStore::Id CardfileStore::find(Id from, const RecordTest& test) {
     for (Id id = from; id != end; id = next(id))
@@ -399,15 +422,6 @@ long count_records_between(Cardfile& file, CardfileStore::Id from, CardfileStore
     return n;
 }
 
-long count_records_passing(Cardfile& file, const RecordTest& test) {
-    long n = 0;
-    guarded(file, [&](CardfileStore& store) {
-        n = store.count_passing(test);
-        return done(file);
-    });
-    return n;
-}
-
 CardfileStore::Id nth_record(Cardfile& file, long k) {
     CardfileStore::Id found = CardfileStore::end;
     guarded(file, [&](CardfileStore& store) {
@@ -487,17 +501,29 @@ long count_records(Cardfile& file) {
 
 int sort_cardfile(Cardfile& file, const std::vector<std::string>& keys) {
     return guarded(file, [&](CardfileStore& store) {
-        const CardDef& def = file.card()->def();
-        for (const std::string& key : keys) {
-            int index = def.find(key);
-            if (index < 0 || !def.objects[static_cast<std::size_t>(index)].is_data()) {
-                return fail(file, status::bad_argument,
-                            def.name + " has no field named \"" + key + "\" to sort by.");
-            }
-        }
+        const std::string refused = not_a_field(file.card()->def(), keys, "sort by");
+        if (!refused.empty()) return fail(file, status::bad_argument, refused);
         store.sort(keys);
         return done(file);
     });
+}
+
+int read_in_order(Cardfile& file, const std::vector<std::string>& keys) {
+    return guarded(file, [&](CardfileStore& store) {
+        const std::string refused = not_a_field(file.card()->def(), keys, "read by");
+        if (!refused.empty()) return fail(file, status::bad_argument, refused);
+        store.read_in_order(keys);
+        return done(file);
+    });
+}
+
+bool file_sorted_by(Cardfile& file, const std::vector<std::string>& keys) {
+    bool sorted = false;
+    guarded(file, [&](CardfileStore& store) {
+        sorted = not_a_field(file.card()->def(), keys, "sort by").empty() && store.sorted_by(keys);
+        return done(file);
+    });
+    return sorted;
 }
 
 int compact_cardfile(Cardfile& file) {

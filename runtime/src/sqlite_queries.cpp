@@ -242,6 +242,7 @@ CardfileStore::Id SqliteStore::find(Id from, const RecordTest& test) {
     begin_reading();
     if (from == end) return end;
     try {
+        if (order_ && !order_by_pos(from)) return ordered_find(from, test);
         Queries& q = queries();
         sqlite3* db = db_.handle();
         const std::string cols = test_columns(test);
@@ -302,6 +303,8 @@ long SqliteStore::count_between(Id from, Id to) {
     begin_reading();
     if (from == end) return 0;
     try {
+        if (order_ && !(order_by_pos(from) && order_by_pos(to)))
+            return ordered_count_between(from, to);
         Queries& q = queries();
         sqlite3_stmt* st =
             to == end
@@ -341,6 +344,8 @@ CardfileStore::Id SqliteStore::nth(long k) {
     begin_reading();
     if (k < 0) return end;
     try {
+        // In a reading order of its own: the walk, stepped k times.
+        if (order_ && !order_by_pos()) return CardfileStore::nth(k);
         sqlite3_stmt* st =
             queries().get("SELECT id FROM records ORDER BY pos, id LIMIT 1 OFFSET ?1");
         Reset r{st};
@@ -360,6 +365,8 @@ void SqliteStore::each_passing_with_texts(const std::vector<RecordTest>& tests,
                                           const VisitTexts& visit, std::vector<long>* counts) {
     check_open();
     begin_reading();
+    if (order_ && !order_by_pos())
+        return CardfileStore::each_passing_with_texts(tests, fields, text_fields, visit, counts);
     if (counts) counts->assign(std::min<std::size_t>(tests.size(), 32), 0);
     if (tests.empty()) return;
     std::vector<RecordTest> used(
@@ -415,6 +422,35 @@ void SqliteStore::each_passing_with_texts(const std::vector<RecordTest>& tests,
     for (const std::size_t i : order)
         visit(g.ids[i], g.passed[i], g.numbers.data() + i * g.fields,
               g.texts.data() + i * g.text_fields);
+}
+
+// In a reading order of the handle's own (not the file's): one pass over the table for the
+// first record at or after the place of `from` that passes, by the order's terms.
+CardfileStore::Id SqliteStore::ordered_find(Id from, const RecordTest& test) {
+    OrderedRange range;
+    if (!ordered_range(from, false, 1, range)) return end;
+    Queries& q = queries();
+    sqlite3_stmt* st =
+        q.get("SELECT r.id FROM records r WHERE " + range.where + " AND varnel_test(" +
+              test_columns(test, false) + ") ORDER BY " + range.order + " LIMIT 1");
+    const InSlot in(q.slot, &test, nullptr);
+    Reset r{st};
+    range.bind(st);
+    return first_row(db_.handle(), st) ? sqlite3_column_int64(st, 0) : end;
+}
+
+// The records from the place of `from` up to, not including, the place of `to`.
+long SqliteStore::ordered_count_between(Id from, Id to) {
+    OrderedRange after_from;
+    if (!ordered_range(from, false, 1, after_from)) return 0;
+    OrderedRange after_to;
+    const bool bounded = to != end && ordered_range(to, false, 100, after_to);
+    sqlite3_stmt* st = queries().get("SELECT count(*) FROM records r WHERE " + after_from.where +
+                                     (bounded ? " AND NOT " + after_to.where : ""));
+    Reset r{st};
+    after_from.bind(st);
+    if (bounded) after_to.bind(st);
+    return first_row(db_.handle(), st) ? static_cast<long>(sqlite3_column_int64(st, 0)) : 0;
 }
 
 }  // namespace varnel

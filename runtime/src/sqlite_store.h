@@ -8,15 +8,16 @@
 //            f1..fN (one per field)
 //   records_by_pos  the index that file order is read through
 //   sqlite_sequence SQLite's own: the highest id ever given
-//   marks    mark, record id, note: where a record came from (an import's fingerprint of
-//            its source line), in order of the mark; it counts while its record is in the
-//            file, and Compact drops it once the record is gone
+//   marks    mark (a 64-bit fingerprint), record id, note: where a record came from (an
+//            import's fingerprint of its source line), in order of the mark; it counts
+//            while its record is in the file, and Compact drops it once the record is gone
 // The header also carries the format version (PRAGMA user_version) and our
 // application id, so that the sqlite3 tool and file(1) can tell what the file is.
 // Format 1 had neither AUTOINCREMENT nor ver, format 2 no marks; such a file is brought up
 // to the current format when it is opened, in one transaction.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -106,6 +107,13 @@ class SqliteStore final : public CardfileStore {
                                  const std::vector<int>& text_fields, const VisitTexts& visit,
                                  std::vector<long>* counts) override;
 
+    // Reading in an order of this handle's own (sqlite_reading_order.cpp): keyset queries
+    // over (keys, pos, id), a batch at a time, never an offset and never a write; the file
+    // order's index when the file's sort state says it is in that order already.
+    void read_in_order(const std::vector<std::string>& keys) override;
+    Id settle(Id id) override;
+    bool sorted_by(const std::vector<std::string>& keys) override;
+
     // What the last sort did, for tests and benchmarks: nothing to do (already in that
     // order or no keys), moved the one record out of place, or reordered the whole file;
     // for records added in order (add_marked), appended in their order after the others.
@@ -122,6 +130,32 @@ class SqliteStore final : public CardfileStore {
         void operator()(Queries* q) const;
     };
     Queries& queries();
+    struct Order;  // sqlite_reading_order.cpp
+    struct DropOrder {
+        void operator()(Order* o) const;
+    };
+    // The moves and questions under a reading order; each begins within the read snapshot.
+    Id ordered_first();
+    Id ordered_last();
+    Id ordered_next(Id id);
+    Id ordered_previous(Id id);
+    bool ordered_exists(Id id);
+    void forget_order_walks();  // at the end of a read snapshot
+    // Whether the order is walked through the file order's index now (the file is in that
+    // order and, when given, the record at `from` still stands where the handle found it).
+    bool order_by_pos(Id from = end);
+    Id ordered_find(Id from, const RecordTest& test);  // sqlite_queries.cpp
+    long ordered_count_between(Id from, Id to);        // sqlite_queries.cpp
+    // A query's part that keeps the records at the place of `from` in the order and after it
+    // (after it only, when strict), and its ORDER BY terms; bind binds where's parameters,
+    // numbered from first_param. False when from has no place.
+    struct OrderedRange {
+        std::string where;
+        std::string order;
+        std::function<void(sqlite3_stmt*)> bind;
+    };
+    bool ordered_range(Id from, bool strict, int first_param, OrderedRange& out);
+    std::vector<int> field_indices(const std::vector<std::string>& names) const;
     struct SortState {
         std::string keys;    // encoded key list the file is sorted by; "" = unknown
         Id misplaced = end;  // the one record out of place, or end
@@ -139,14 +173,14 @@ class SqliteStore final : public CardfileStore {
     std::string encode_keys(const std::vector<int>& keys) const;
     std::string key_expr(int field, const char* table) const;
     std::string order_terms(const std::vector<int>& keys, const char* table) const;
-    std::vector<int> field_indices(const std::vector<std::string>& names) const;
+    std::vector<int> sort_keys_of(const std::vector<std::string>& names) const;
+    bool put_in_order(const std::vector<int>& keys);  // inside a write transaction
     double stored_number(std::size_t field, double v) const;
     std::optional<std::vector<std::size_t>> order_of(
         const std::vector<int>& keys, const std::vector<std::vector<Value>>& records) const;
     bool sorts_after(const std::vector<int>& keys, Id id, Id other);
     void add_marks(const std::vector<Mark>& marks, const std::vector<Id>& ids);
     sqlite::Statement& insert_statement(std::size_t rows);
-    bool put_in_order(const std::vector<int>& keys);  // inside a write transaction
     void full_sort(const std::vector<int>& keys);
     void move_into_place(const std::vector<int>& keys, Id id);
     void renumber();
@@ -168,6 +202,7 @@ class SqliteStore final : public CardfileStore {
     sqlite::Database db_;
     std::unique_ptr<Statements> st_;
     std::unique_ptr<Queries, DropQueries> queries_;
+    std::unique_ptr<Order, DropOrder> order_;  // none: the file order
     SortPath last_sort_path_ = SortPath::none;
     // The record the last move landed on, fetched by the same statement, so the read that
     // follows a move needs no statement of its own. Any other call forgets it.

@@ -245,7 +245,7 @@ TEST_F(InfoReportTest, EveryObjectTheTableNamesIsOnItsCardWithTwentyOrSixtyFourL
 
 // ---- a run ------------------------------------------------------------------------------
 
-TEST_F(InfoReportTest, ARunSortsByTheReportsKeyShowsPageOneAndLeavesTheFileInChildNameOrder) {
+TEST_F(InfoReportTest, ARunReadsInTheReportsOrderShowsPageOneAndLeavesTheFileInChildNameOrder) {
     const std::string file = numbered_cases("cases.CPR", 3);
     const Report& r = payee_report();
     view(r).set_text(r.view_date, "01/01/1990");  // left over from an earlier run
@@ -260,7 +260,8 @@ TEST_F(InfoReportTest, ARunSortsByTheReportsKeyShowsPageOneAndLeavesTheFileInChi
     EXPECT_THAT(view(r).list_texts("R-PI-PSSNList"),
                 ElementsAre("   -  -    ", "   -  -    ", "   -  -    "));
     EXPECT_THAT(view(r).list_numbers("R-PI-PSupportAmtList"), ElementsAre(100, 100, 100));
-    EXPECT_THAT(sorts, ElementsAre("CPR Payee Name", "CPR Child Name"));
+    // The file was never sorted: it is put in child-name order once, at the end.
+    EXPECT_THAT(sorts, ElementsAre("CPR Child Name"));
     EXPECT_THAT(children_in_file(file), ElementsAre("C01", "C02", "C03"));
     EXPECT_FALSE(info.run.file.is_open());
     const auto filebox = host.entries("filebox");
@@ -272,6 +273,29 @@ TEST_F(InfoReportTest, ARunSortsByTheReportsKeyShowsPageOneAndLeavesTheFileInChi
     EXPECT_EQ(opened[0].style, 0u);
     EXPECT_EQ(opened[0].rect.width(), view(r).def().width);
     EXPECT_TRUE(host.all_answers_used());
+}
+
+// A file in child-name order, as the main program leaves it, is not sorted at all.
+TEST_F(InfoReportTest, AFileInChildNameOrderIsNeverSorted) {
+    const std::string file = numbered_cases("cases.CPR", 30);
+    {
+        Card writer(load_card_file(std::string(VARNEL_CARDS_DIR) + "/CPR-Card.json"));
+        Cardfile cardfile;
+        ASSERT_EQ(open_cardfile(open_mode::existing, cardfile, file, writer), 1);
+        ASSERT_EQ(sort_cardfile(cardfile, {"CPR Child Name"}), 1);
+    }
+    for (const Report* r : all_reports()) {
+        SCOPED_TRACE(r->module);
+        shown.clear();
+        host.answer_printer(true);
+        view_clicks(*r, {r->paging.next, r->print_all, r->exit});
+        run(*r, file);
+        EXPECT_TRUE(sorts.empty());
+        ASSERT_EQ(shown.size(), 3u);
+        // Page 2 of the report's own order: C21, P21 or R21 first.
+        EXPECT_EQ(shown[1].names[0], numbered(r->columns[0].field[4], 21));
+    }
+    EXPECT_EQ(children_in_file(file), run_of('C', 1, 30));
 }
 
 TEST_F(InfoReportTest, TheChildReportSortsByChildNameOnceAndNotBack) {
@@ -537,29 +561,19 @@ TEST_F(InfoReportTest, AFileThatIsNotACaseFileIsToldAndNothingIsSortedOrShown) {
     EXPECT_FALSE(std::filesystem::exists(missing)) << "opening does not make the file";
 }
 
+// The sort into child-name order at the end fails: told after the view closed; the file
+// keeps its records and its own order, and the report showed them in its order all the same.
 TEST_F(InfoReportTest, AFailedSortIsToldAndTheFileKeepsItsRecordsAndOrder) {
     const Report& r = recipient_report();
-    const std::string file = make_case_file("c.CPR", {{"Zed", "B", "A"}, {"Amy", "A", "B"}});
-    // The sort into the report's order fails: told, no view, the order as it was.
     fail_at = 1;
-    host.click("MsgOkBtn");
-    run(r, file);
-    EXPECT_THAT(host.messages(), ElementsAre("   The case file could not be sorted."));
-    EXPECT_THAT(sorts, ElementsAre("CPR Recipient Name"));
-    EXPECT_EQ(host.entries("run").size(), 1u) << "no view runs";
-    EXPECT_FALSE(info.run.file.is_open());
-    EXPECT_THAT(children_in_file(file), ElementsAre("Zed", "Amy"));
-
-    // The sort back fails: told after the view closed; the file keeps the report's order.
-    host.clear_log();
-    sorts.clear();
-    fail_at = 2;
-    const std::string other = make_case_file("d.CPR", {{"Amy", "B", "Zoe"}, {"Zed", "A", "Ann"}});
+    const std::string file = make_case_file("d.CPR", {{"Amy", "B", "Zoe"}, {"Zed", "A", "Ann"}});
     view_clicks(r, {r.exit});
     host.click("MsgOkBtn");
-    run(r, other);
+    run(r, file);
+    EXPECT_THAT(shown[0].names, ElementsAre("Ann", "Zoe"));
     EXPECT_THAT(host.messages(), ElementsAre(" Child-name order could not be restored."));
-    EXPECT_THAT(children_in_file(other), ElementsAre("Zed", "Amy"));
+    EXPECT_THAT(sorts, ElementsAre("CPR Child Name"));
+    EXPECT_THAT(children_in_file(file), ElementsAre("Amy", "Zed"));
     EXPECT_FALSE(info.run.file.is_open());
 }
 

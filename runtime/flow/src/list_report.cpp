@@ -45,20 +45,4 @@ int print_list_pages(Module& module, Cardfile& file, const ListPageCard& page,
     return pages;
 }
 
-void stand_after(Cardfile& file, long records) {
-    const long count = count_records(file);
-    if (records < 0) records = 0;
-    if (records >= count) {
-        move_record(move_mode::end, file);
-        return;
-    }
-    if (records <= count - records) {
-        move_record(move_mode::first, file);
-        for (long i = 0; i < records; ++i) move_record(move_mode::next, file);
-    } else {
-        move_record(move_mode::end, file);
-        for (long i = records; i < count; ++i) move_record(move_mode::previous, file);
-    }
-}
-
 }  // namespace varnel::flow

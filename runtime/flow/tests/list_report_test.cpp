@@ -1,6 +1,5 @@
 // The printed list report: sixty-four lines to a page, each page the card printed whole
-// with its page number and date, the progress after every record; and stand_after, which
-// puts a view back where it stood.
+// with its page number and date, the progress after every record.
 #include <gmock/gmock.h>
 
 #include <varnel/clock.h>
@@ -129,24 +128,6 @@ TEST_F(ListReportTest, PrintingTheCardAsAPageWaitsForThePrinterDialog) {
     EXPECT_EQ(host.jobs()[0].pages[0].cards[0].option, whole_page_option);
     EXPECT_EQ(host.jobs()[0].pages[0].cards[0].mode, page_mode::ends_page);
     EXPECT_EQ(host.jobs()[0].name, version_banner);
-}
-
-TEST_F(ListReportTest, StandAfterPutsTheNextRecordCurrentFromEitherEnd) {
-    open_records(45);
-    struct Case {
-        long before;
-        const char* next;  // record read there, "" at the end
-    };
-    for (const Case c : {Case{0, "R01"}, Case{20, "R21"}, Case{40, "R41"}, Case{44, "R45"},
-                         Case{45, ""}, Case{60, ""}}) {
-        SCOPED_TRACE(c.before);
-        move_record(move_mode::first, file);  // wherever the file stood before
-        record().set_text("Name", "");
-        stand_after(file, c.before);
-        EXPECT_EQ(file.at_end(), *c.next == '\0');
-        read_record(file);
-        EXPECT_EQ(record().text("Name"), c.next);
-    }
 }
 
 }  // namespace

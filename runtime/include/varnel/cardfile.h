@@ -89,6 +89,25 @@ class CardfileStore {
     // Ends a read snapshot that reads may share (see release_cardfiles); writes end it too.
     virtual void release() {}
 
+    // Reading in an order of this handle's own, for a report that must not reorder a file
+    // others have open. After read_in_order(keys) the moves (first, last, next, previous)
+    // and the whole-file questions below follow the named fields, main key first (texts
+    // whole and A-Z case-blind, trailing spaces counted; month-day-year dates by their
+    // date key; numbers and choices as numbers), ties in file order. Nothing is written
+    // and other handles keep the file's order. An empty list is the file order again; a
+    // name that is no field throws StoreError. A store that knows no other order refuses
+    // a list that is not empty (the default).
+    virtual void read_in_order(const std::vector<std::string>& keys);
+    // The record a handle standing on id reads now. In the file order: id. In a reading
+    // order of its own, when another program changed the file since the handle came to id:
+    // the record now in that place, found as the handle found id (the first record after
+    // the one a next came from, the last before the one a previous came from, the first or
+    // last of the order), end when there is none.
+    virtual Id settle(Id id) { return id; }
+    // Whether the file's own order is that of the named fields, as the store knows it from
+    // its last sort (false when not known, as by default).
+    virtual bool sorted_by(const std::vector<std::string>&) { return false; }
+
     // Questions about the whole file that a store may answer itself. Each gives what a pass
     // in file order that reads every record would find; the defaults are such passes.
     // The first record at or after `from` that passes the test (end: none).
@@ -251,6 +270,18 @@ int sort_cardfile(Cardfile& file, const std::vector<std::string>& keys);
 // Frees the space of deleted records; the file stays open on its current record.
 int compact_cardfile(Cardfile& file);
 
+// Reads the file in the order of the named objects from now on, through this handle only
+// (CardfileStore::read_in_order): a report that needs another order than the file's gets
+// it without sorting a file that others have open. The moves, read_record (which reads the
+// record now in the place the handle came to, when another program changed the file
+// meanwhile) and the whole-file questions below follow it until the file is closed. An
+// empty list is the file order again; a name that is not a field of the card gives
+// bad_argument and leaves the order.
+int read_in_order(Cardfile& file, const std::vector<std::string>& keys);
+// Whether the file's own order is that of the named objects, as its last sort left it: a
+// module that must leave the file so sorts it only when it is not (false when not open).
+bool file_sorted_by(Cardfile& file, const std::vector<std::string>& keys);
+
 // Where an open file stands: its current record (or the end) and whether the card shows
 // it, to come back to after a pass over the file (a printed report).
 struct FilePosition {
@@ -268,7 +299,6 @@ int return_to_position(Cardfile& file, const FilePosition& at);
 // failure the file's reason() says why and the answer is end, 0 or nothing visited.
 CardfileStore::Id find_record(Cardfile& file, CardfileStore::Id from, const RecordTest& test);
 long count_records_between(Cardfile& file, CardfileStore::Id from, CardfileStore::Id to);
-long count_records_passing(Cardfile& file, const RecordTest& test);
 CardfileStore::Id nth_record(Cardfile& file, long k);
 // The numbers are those the card's objects would hold: reals finite, integers truncated,
 // choices in range.

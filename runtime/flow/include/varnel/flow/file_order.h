@@ -5,12 +5,19 @@
 #include <varnel/cardfile.h>
 #include <varnel/flow/module.h>
 
-// A case file put into the order of one field, as the report and label modules do when
-// they open it (the order they print in) and before they return (child-name order).
+// A report's own order, and the order a module leaves a case file in. A report reads the
+// file in its order through its own handle and never sorts a file that other programs may
+// have open; when the module ends, the file is in the main program's order (sorted once,
+// only when its last sort did not leave it so).
 namespace varnel::flow {
 
-// Sort_a_Cardfile with a one-item sort list holding field, passing the report modules'
-// option. True when the sort was done; otherwise the file keeps its records and order.
-bool sort_by_field(Module& module, Cardfile& file, std::string_view field);
+// Reads file in the order of field (ties in file order) through this handle only. False
+// when the order could not be taken (the file is not open, field is no field of its card).
+bool read_in_report_order(Cardfile& file, std::string_view field);
+
+// Leaves file sorted by field: Sort_a_Cardfile with a one-item sort list and the report
+// modules' option, only when the file's last sort did not leave it in that order. False
+// when it had to be sorted and the sort was not done; the file then keeps its order.
+bool leave_sorted_by(Module& module, Cardfile& file, std::string_view field);
 
 }  // namespace varnel::flow

@@ -43,9 +43,4 @@ void print_card_as_page(Module& module, Cardfile& file, const Card& card);
 int print_list_pages(Module& module, Cardfile& file, const ListPageCard& page,
                      const ProgressPlace& progress, const std::function<void(int line)>& fill_line);
 
-// Makes current the record that follows the first `records` records of the file (the end
-// position when the file holds no more), walking from the nearer end, so that a view can
-// go on where it stood after something else walked the file.
-void stand_after(Cardfile& file, long records);
-
 }  // namespace varnel::flow
