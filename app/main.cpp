@@ -18,6 +18,7 @@
 
 #include <cases/case_commands.h>
 #include <cli/commands.h>
+#include <cli/qt/pdf_pages.h>
 #include <cli/qt/qt_messages.h>
 #include <cli/say.h>
 #include <payments/payment_commands.h>
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
     cli::keep_qt_messages_off_stderr();
     if (cli::is_command_line(words)) {
         const cli::Context context{[] { return CardSet::from_embedded(embedded_cards()); },
-                                   shell::module_folder()};
+                                   shell::module_folder(), &cli::draw_pdf};
         return cli::run_command_line(words, context);
     }
     if (!cli::display_available()) {

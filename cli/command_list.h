@@ -5,6 +5,7 @@
 // The commands of the table, each defined beside its own steps.
 namespace varnel::cli {
 
+Command report_command();  // report_command.cpp
 Command export_command();  // export_command.cpp
 Command import_command();  // import_command.cpp
 

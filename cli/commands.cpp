@@ -68,7 +68,7 @@ std::string exit_codes_text() {
 }  // namespace
 
 const std::vector<Command>& command_table() {
-    static const std::vector<Command> table{export_command(), import_command()};
+    static const std::vector<Command> table{report_command(), export_command(), import_command()};
     return table;
 }
 

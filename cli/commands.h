@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <varnel/card.h>
+#include <varnel/print_model.h>
 
 #include "arguments.h"
 
@@ -15,10 +16,15 @@
 // standard output. Anything else starts the windows.
 namespace varnel::cli {
 
+class Output;
+
 // What the program hands the commands.
 struct Context {
     std::function<CardSet()> cards;  // the program's own cards: the case and payment cards
     std::string module_folder;       // where the report modules are
+    // Puts a print job's pages into out as a PDF file, as the windows print it to one; ""
+    // when done, else why not. Unset in a program that prints no PDF.
+    std::function<std::string(const PrintJob& job, Output& out)> draw_pdf;
 };
 
 struct Invocation;
