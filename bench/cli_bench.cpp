@@ -1,6 +1,9 @@
 // The command line at a county's size, each beside its baseline in the same run:
 //   export of 1,000,000 payments to CSV: `vrn21 export` beside `sqlite3 -csv` of the same
 //   rows in the same order, each a program writing a file;
+//   `report payments` Grand Totals of 1,000,000 payments to PDF: `vrn21 report` beside
+//   QPdfWriter alone drawing the same lines (the same texts in the same places and fonts)
+//   onto the same number of pages, the records read from the baseline's raw table;
 //   import of 100,000 lines: `vrn21 import` (run in this process) beside the same CSV file
 //   split into fields with nothing checked and inserted in one raw SQLite transaction into
 //   a plain table (and beside the insert of the records alone, already in memory).
@@ -12,10 +15,17 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+
+#include <QFont>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QPainter>
+#include <QPdfWriter>
 
 #include <varnel/csv.h>
 
@@ -65,6 +75,10 @@ int run(std::vector<std::string> args, const std::string& out = "/dev/null") {
 }
 
 constexpr long export_size = 1'000'000;
+// The report's pages: details below the header of each page, as its printed pages count
+// lines (a header counts three, a page breaks at sixty).
+constexpr int details_per_page = 57;
+int report_pages = 0;
 constexpr long import_size = 100'000;
 
 void Export_vrn21(benchmark::State& state) {
@@ -86,6 +100,102 @@ void Export_sqlite3_csv(benchmark::State& state) {
                 out) != 0)
             state.SkipWithError("sqlite3 failed");
     state.SetItemsProcessed(state.iterations() * export_size);
+}
+
+void Report_vrn21(benchmark::State& state) {
+    const Dataset& d = files().get(export_size);
+    const std::string out = (scratch() / "report.pdf").string();
+    for (auto _ : state)
+        if (run({VARNEL_PROGRAM, "report", "payments", d.cardfile, "--pdf", out}) != 0)
+            state.SkipWithError("vrn21 report failed");
+    state.SetItemsProcessed(state.iterations() * export_size);
+    state.counters["pages"] = static_cast<double>(report_pages);
+}
+
+// The baseline: the report's lines drawn with QPainter alone, each text of the header,
+// detail and total cards in its card's box, a header on every page and as many details
+// to a page as the report prints; money with two decimals and grouped thousands.
+void Report_QPdfWriter(benchmark::State& state) {
+    const Dataset& d = files().get(export_size);
+    const std::string out = (scratch() / "baseline.pdf").string();
+    static int argc = 1;
+    static char name[] = "bench";
+    static char* argv[] = {name, nullptr};
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static QGuiApplication app(argc, argv);
+    const auto header = load_card_file(std::string(VARNEL_CARDS_DIR) + "/R-CFGT-PmtRptPH.json");
+    const auto detail = load_card_file(std::string(VARNEL_CARDS_DIR) + "/R-CFGT-PmtRptPD.json");
+    const auto total = load_card_file(std::string(VARNEL_CARDS_DIR) + "/R-CFGT-PmtRptPT.json");
+    const QLocale english(QLocale::English);
+    const auto box = [](const CardDef& def, int i, double y) {
+        const Box& b = def.objects[static_cast<std::size_t>(i)].box;
+        return QRectF(b.x, y + b.y, b.w, b.h);
+    };
+    for (auto _ : state) {
+        sqlite3* db = nullptr;
+        check(sqlite3_open(d.raw.c_str(), &db), db, "open");
+        sqlite3_stmt* st = nullptr;
+        check(sqlite3_prepare_v2(db, "SELECT date, payee, kind, amount FROM payments ORDER BY pos",
+                                 -1, &st, nullptr),
+              db, "prepare");
+        QPdfWriter writer(QString::fromStdString(out));
+        writer.setResolution(1200);
+        writer.setPageSize(QPageSize(QPageSize::Letter));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+        QPainter p(&writer);
+        p.scale(writer.logicalDpiX() / 72.0, writer.logicalDpiY() / 72.0);
+        QFont plain(QStringLiteral("DejaVu Sans"));
+        plain.setPointSizeF(9);
+        QFont bold = plain;
+        bold.setBold(true);
+        QFont title = bold;
+        title.setPixelSize(11);
+        int page = 0, on_page = details_per_page;
+        double arrears = 0, payments = 0;
+        const auto draw = [&](const QFont& f, const QRectF& r, int flags, const QString& t) {
+            p.setFont(f);
+            p.drawText(r, flags | Qt::AlignVCenter | Qt::TextSingleLine, t);
+        };
+        while (sqlite3_step(st) == SQLITE_ROW) {
+            if (on_page == details_per_page) {
+                if (page > 0) writer.newPage();
+                ++page;
+                on_page = 0;
+                draw(plain, box(*header, 0, 0), Qt::AlignLeft, QStringLiteral("12/25/2026"));
+                draw(title, box(*header, 1, 0), Qt::AlignLeft,
+                     QStringLiteral("Child Support Payment Report"));
+                draw(plain, box(*header, 2, 0), Qt::AlignLeft, QStringLiteral("Page:"));
+                draw(plain, box(*header, 3, 0), Qt::AlignRight, QString::number(page));
+                for (int i = 4; i < 8; ++i)
+                    draw(
+                        bold, box(*header, i, 0), Qt::AlignLeft,
+                        QString::fromStdString(header->objects[static_cast<std::size_t>(i)].label));
+            }
+            const double y = header->height + on_page * detail->height;
+            const int kind = sqlite3_column_int(st, 2);
+            const double amount = sqlite3_column_double(st, 3);
+            (kind == 2 ? arrears : payments) += kind == 1 || kind == 2 ? amount : 0;
+            draw(plain, box(*detail, 0, y), Qt::AlignLeft,
+                 QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))));
+            draw(plain, box(*detail, 1, y), Qt::AlignLeft,
+                 QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))));
+            draw(plain, box(*detail, 2, y), Qt::AlignRight,
+                 english.toString(kind == 2 ? amount : 0.0, 'f', 2));
+            draw(plain, box(*detail, 3, y), Qt::AlignRight,
+                 english.toString(kind == 1 ? amount : 0.0, 'f', 2));
+            ++on_page;
+        }
+        const double y = header->height + on_page * detail->height;
+        draw(bold, box(*total, 0, y), Qt::AlignLeft, QStringLiteral("GRAND TOTALS:"));
+        draw(bold, box(*total, 1, y), Qt::AlignRight, english.toString(arrears, 'f', 2));
+        draw(bold, box(*total, 2, y), Qt::AlignRight, english.toString(payments, 'f', 2));
+        p.end();
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        report_pages = page;
+    }
+    state.SetItemsProcessed(state.iterations() * export_size);
+    state.counters["pages"] = static_cast<double>(report_pages);
 }
 
 // The lines to import: generated payments in date order, as another system would list them.
@@ -236,6 +346,8 @@ void Import_raw_insert_of_records(benchmark::State& state) {
 using namespace varnel::bench;
 BENCHMARK(Export_vrn21)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Export_sqlite3_csv)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Report_QPdfWriter)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(Report_vrn21)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(Import_vrn21)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Import_raw_transaction)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Import_raw_insert_of_records)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -416,13 +416,16 @@ int run_report(const Invocation& invocation) {
     }
 
     if (!printer_problem.empty()) throw Failure(exit_code::cannot_write, printer_problem);
+    // Done when what was asked for was made; else the report's own line says why (a
+    // check of its options), or nothing was made without one.
     const bool csv_made = module_csv.empty() || fs::exists(module_csv);
-    if (!host.messages().empty() && (!printed || !csv_made))
-        throw Failure(exit_code::usage, trimmed(host.messages().front()));
-    if (!printed && (pdf || kind.family != Family::statement))
-        throw Failure(exit_code::software, "the report printed nothing.");
+    const bool print_needed = pdf || kind.family != Family::statement;
+    if ((print_needed && !printed) || !csv_made) {
+        if (!host.messages().empty())
+            throw Failure(exit_code::usage, trimmed(host.messages().front()));
+        throw Failure(exit_code::software, "the report made nothing.");
+    }
     if (!module_csv.empty()) {
-        if (!csv_made) throw Failure(exit_code::cannot_write, "the statement's CSV was not made.");
         std::string text = read_all(module_csv);
         if (csv->to_stdout() && text.starts_with(csv::byte_order_mark))
             text.erase(0, csv::byte_order_mark.size());

@@ -359,5 +359,209 @@ class Import(Folder):
         self.assertIn("holds no payments", run.err)
 
 
+def pdf_text(path):
+    return subprocess.run(["pdftotext", "-layout", path, "-"], capture_output=True, check=True,
+                          text=True).stdout
+
+
+def pdf_pages(path):
+    info = subprocess.run(["pdfinfo", path], capture_output=True, check=True, text=True).stdout
+    return int(next(l for l in info.splitlines() if l.startswith("Pages:")).split()[1])
+
+
+def money(text):
+    """A printed amount ("13,111.96") as a number."""
+    return float(text.replace(",", ""))
+
+
+STATEMENT_CASES = [
+    {"CPR Child Name": "Adams, Ava", "CPR Payee Name": "Adams, John", "CPR Case Number": "CV-7",
+     "CPR Payment Amount": 100, "CPR Order Date": "01-15-2024", "CPR Pmt Freq": 1,
+     "CPR Recipient Name": "Adams, Mary"},
+    {"CPR Child Name": "Brown, Ben", "CPR Payee Name": "Brown, Bob", "CPR Case Number": "CV-8",
+     "CPR Payment Amount": 50, "CPR Order Date": "02-01-2024", "CPR Pmt Freq": 2},
+]
+STATEMENT_PAYMENTS = (
+    "date,payee,child,kind,amount,note\r\n"
+    "2024-01-20,\"Adams, John\",\"Adams, Ava\",Payment,100,\r\n"
+    "2024-03-01,\"Adams, John\",\"Adams, Ava\",Payment,150.50,\r\n"
+    "2024-03-10,\"Adams, John\",\"Adams, Ava\",Arrears,40,\r\n"
+    "2024-02-10,\"Brown, Bob\",\"Brown, Ben\",Payment,50,\r\n")
+
+
+class Reports(Folder):
+    """Each report printed from the windows (the automation driver, offscreen) and by the
+    command line without a display: the same pages, the same text on them."""
+
+    def setUp(self):
+        super().setUp()
+        subprocess.run([DATAGEN, "payments", "300", self.path("p.PMT")], check=True,
+                       capture_output=True)
+        subprocess.run([DATAGEN, "cases", "70", self.path("c.CPR")], check=True,
+                       capture_output=True)
+
+    def windows_print(self, script):
+        self.write("script.txt", script + "menu Exit\n")
+        env = environment({"QT_QPA_PLATFORM": "offscreen", "VARNEL_SOUND": "silent",
+                           "HOME": self.dir})
+        done = subprocess.run([VRN21, "--script", "script.txt", "--transcript", "t.jsonl"],
+                              cwd=self.dir, env=env, capture_output=True, timeout=300)
+        self.assertEqual(done.returncode, 0, self.read("t.jsonl").decode()[-2000:])
+        self.assertEqual(done.stderr, b"", "Qt's own lines stay off standard error")
+
+    def assertSamePages(self, script, args):
+        self.windows_print(script)
+        run = self.run_vrn21("report", *args, "--pdf", "cli.pdf")
+        self.assertEqual((run.code, run.err), (0, ""), args)
+        self.assertGreater(pdf_pages(self.path("win.pdf")), 0)
+        self.assertEqual(pdf_pages(self.path("cli.pdf")), pdf_pages(self.path("win.pdf")), args)
+        self.assertEqual(pdf_text(self.path("cli.pdf")), pdf_text(self.path("win.pdf")), args)
+        return pdf_text(self.path("cli.pdf"))
+
+    def test_payment_report_grand_totals(self):
+        text = self.assertSamePages(
+            "menu \"Payment Reports\"\nfile p.PMT\nchoose R-Opt-DRCF 2\nclick R-Opt-ContBtn\n"
+            "click R-PMTV-PrtGTRptBtn\nprint win.pdf\nclick R-PMTV-ExitBtn\n"
+            "click R-Opt-ExitBtn\n", ["payments", "p.PMT"])
+        self.assertGreater(pdf_pages(self.path("cli.pdf")), 5)
+        # The CSV's rows are the printed lines; its totals those printed.
+        run = self.run_vrn21("report", "payments", "p.PMT", "--csv", "-")
+        rows = rows_of(run.out)
+        self.assertEqual(rows[0], ["Kind", "Trans. Date", "Payee Name", "Arrears", "Payments"])
+        entries = [r for r in rows[1:] if r[0] == "entry"]
+        total = [r for r in rows[1:] if r[0] == "grand total"]
+        self.assertEqual(len(entries), 300)
+        self.assertEqual(len(total), 1)
+        self.assertRegex(entries[0][1], r"^\d{4}-\d\d-\d\d$")
+        for column in (3, 4):
+            self.assertAlmostEqual(sum(float(r[column]) for r in entries), float(total[0][column]),
+                                   places=2)
+        printed = [l for l in text.splitlines() if "GRAND TOTALS:" in l][0].split()
+        self.assertEqual([money(printed[-2]), money(printed[-1])],
+                         [float(total[0][3]), float(total[0][4])])
+
+    def test_payment_report_of_a_range_with_subtotals(self):
+        self.assertSamePages(
+            "menu \"Payment Reports\"\nfile p.PMT\nchoose R-Opt-DRCF 1\n"
+            "type R-Opt-FromDt 01011995\ntype R-Opt-ToDt 12311996\nclick R-Opt-ContBtn\n"
+            "click R-PMTDRV-PSTGTRptBtn\nprint win.pdf\nclick R-PMTDRV-ExitBtn\n"
+            "click R-Opt-ExitBtn\n",
+            ["payments", "--from", "1995-01-01", "--to", "12/31/1996", "--subtotals", "p.PMT"])
+        rows = rows_of(self.run_vrn21("report", "payments", "--from", "01-01-1995", "--to",
+                                      "12-31-1996", "--subtotals", "p.PMT", "--csv", "-").out)
+        years = [r[5] for r in rows[1:] if r[0] == "year total"]
+        self.assertEqual(years, ["1995", "1996"])
+        self.assertTrue(all("1995" <= r[1][:4] <= "1996" for r in rows[1:] if r[0] == "entry"))
+
+    def test_arrears_report(self):
+        self.assertSamePages(
+            "menu \"Arrears Reports\"\nfile p.PMT\nchoose R-Opt-DRCF 2\nclick R-Opt-ContBtn\n"
+            "click R-CF-PMTVPrtSGTRptBtn\nprint win.pdf\nclick R-CF-ARRVExitBtn\n"
+            "click R-Opt-ExitBtn\n", ["arrears", "--subtotals", "p.PMT"])
+
+    def test_child_information_report(self):
+        self.assertSamePages(
+            "menu \"Child Information Report\"\nfile c.CPR\nclick R-CI-PrtEntireFile\n"
+            "print win.pdf\nclick R-CI-ExitBtn\n", ["child", "c.CPR"])
+        rows = rows_of(self.run_vrn21("report", "child", "c.CPR", "--csv", "-").out)
+        self.assertEqual(rows[0], ["Kind", "Name", "SSN", "Case #", "Support Amt.", "Frequency"])
+        self.assertEqual(len(rows), 71)
+        cases = {r["CPR Case Number"] for r in csv.DictReader(io.StringIO(
+            self.run_vrn21("export", "c.CPR", "--csv", "-").out.decode(), newline=""))}
+        self.assertEqual({r[3] for r in rows[1:]}, cases)
+
+    def test_payee_labels_of_a_custom_list(self):
+        # Three records' names put on the list in the windows; the same names for --names.
+        self.windows_print(
+            "menu \"Payee Mailing Labels\"\nfile c.CPR\nchoose R-MLO-Options 1\n"
+            "click R-MLO-ContBtn\nclick R-PCML-BOFBtn\nclick R-PCML-Add2PrtLstBtn\n"
+            "click R-PCML-NextBtn\nclick R-PCML-Add2PrtLstBtn\nclick R-PCML-NextBtn\n"
+            "click R-PCML-Add2PrtLstBtn\ndump R-CustomMailLbl\nclick R-PCML-PrintLabelsBtn\n"
+            "print win.pdf\nclick R-PCML-ExitBtn\nclick R-MLO-ExitBtn\n")
+        events = [json.loads(l) for l in self.read("t.jsonl").decode().splitlines()]
+        names = [e for e in events if e.get("ev") == "dump"][-1]["values"]["R-PCML-PrtList"]
+        names = [n for n in names if n]
+        self.assertEqual(len(names), 3)
+        self.write("names.txt", "\n".join(reversed(names)) + "\n")
+        run = self.run_vrn21("report", "payee-labels", "--names", "names.txt", "c.CPR",
+                             "--pdf", "cli.pdf")
+        self.assertEqual((run.code, run.err), (0, ""))
+        self.assertEqual(pdf_text(self.path("cli.pdf")), pdf_text(self.path("win.pdf")))
+        self.assertEqual(pdf_pages(self.path("cli.pdf")), 1)
+        rows = rows_of(self.run_vrn21("report", "payee-labels", "--names", "names.txt", "c.CPR",
+                                      "--csv", "-").out)
+        self.assertEqual([r[1] for r in rows[1:]], names, "labels in the list's order")
+        self.assertEqual(rows[0], ["Kind", "Line 1", "Line 2", "Line 3"])
+
+    def test_statement_of_account(self):
+        self.make("s.CPR", "CPR", STATEMENT_CASES)
+        subprocess.run([DATAGEN, "payments", "0", self.path("s.PMT")], check=True,
+                       capture_output=True)
+        self.write("s.csv", STATEMENT_PAYMENTS)
+        self.assertEqual(self.run_vrn21("import", "s.PMT", "s.csv").code, 0)
+        self.assertSamePages(
+            "menu \"Statement of Account\"\nfile s.CPR\ntype STC-Find \"adams\"\n"
+            "click STC-FindBtn\nclick STC-ContBtn\nfile s.PMT\ntype STT-Date 03312024\n"
+            "click STT-ContBtn\nclick STV-PrintBtn\nprint win.pdf\nclick STV-ExitBtn\n",
+            ["statement", "--payments", "s.PMT", "--case", "cv-7", "--through", "2024-03-31",
+             "s.CPR"])
+        run = self.run_vrn21("report", "statement", "--payments", "s.PMT", "--case", "CV-7",
+                             "--through", "03-31-2024", "s.CPR", "--csv", "out.csv")
+        self.assertEqual((run.code, run.err), (0, ""))
+        rows = rows_of(self.read("out.csv"))
+        self.assertTrue(self.read("out.csv").startswith(BOM))
+        last = rows[-1]
+        self.assertEqual(last[2], "Total")
+        self.assertEqual(last[3:5], ["300.00", "250.50"])
+
+
+class ReportRefusals(Folder):
+    def setUp(self):
+        super().setUp()
+        self.make("p.PMT", "PMT", PAYMENTS)
+        self.make("c.CPR", "CPR", CASES)
+
+    def test_each_refusal_with_its_code_and_its_line(self):
+        cases = [
+            (["report", "payments", "--from", "02-01-2026", "--to", "01-01-2026", "p.PMT",
+              "--csv", "-"], 64, "To date is greater than From date."),
+            (["report", "payments", "--from", "02-01-2026", "p.PMT", "--csv", "-"], 64,
+             "Please enter a valid To date."),
+            (["report", "payments", "--from", "02-30-2026", "--to", "03-01-2026", "p.PMT",
+              "--csv", "-"], 64, "is no date of the calendar"),
+            (["report", "ledger", "p.PMT", "--csv", "-"], 64, "there is no report ledger"),
+            (["report", "child", "--subtotals", "c.CPR", "--csv", "-"], 64,
+             "--subtotals is for the payments and arrears reports"),
+            (["report", "payments", "p.PMT"], 64, "--pdf PATH or --csv PATH|- is missing"),
+            (["report", "payments", "c.CPR", "--csv", "-"], 65,
+             "This is a case file, not a payment file."),
+            (["report", "child", "p.PMT", "--csv", "-"], 65,
+             "This is a payment file, not a case file."),
+            (["report", "statement", "--payments", "p.PMT", "--case", "NONE", "c.CPR", "--csv",
+              "-"], 65, "c.CPR holds no case numbered NONE."),
+            (["report", "payments", "missing.PMT", "--csv", "-"], 66, "does not exist"),
+            (["report", "payments", "p.PMT", "--pdf", "no/folder/r.pdf"], 73, "cannot be written"),
+        ]
+        for args, code, words in cases:
+            run = self.run_vrn21(*args)
+            self.assertEqual(run.code, code, (args, run.err))
+            self.assertOwnLines(run, 1)
+            self.assertIn(words, run.err)
+            self.assertEqual(run.out, b"", args)
+        self.assertFalse(os.path.exists(self.path("no")))
+
+    def test_a_busy_file_is_75(self):
+        db = sqlite3.connect(self.path("p.PMT"), isolation_level=None)
+        db.execute("BEGIN EXCLUSIVE")
+        try:
+            run = self.run_vrn21("report", "payments", "p.PMT", "--pdf", "r.pdf")
+        finally:
+            db.execute("ROLLBACK")
+            db.close()
+        self.assertEqual(run.code, 75, run.err)
+        self.assertOwnLines(run, 1)
+        self.assertFalse(os.path.exists(self.path("r.pdf")))
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)
