@@ -5,8 +5,9 @@
 // The commands of the table, each defined beside its own steps.
 namespace varnel::cli {
 
-Command report_command();  // report_command.cpp
-Command export_command();  // export_command.cpp
-Command import_command();  // import_command.cpp
+Command report_command();                      // report_command.cpp
+std::vector<std::string_view> report_kinds();  // "payments", "arrears", ...
+Command export_command();                      // export_command.cpp
+Command import_command();                      // import_command.cpp
 
 }  // namespace varnel::cli

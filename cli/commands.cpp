@@ -82,11 +82,12 @@ const std::vector<ExitCodeLine>& exit_code_lines() {
     static const std::vector<ExitCodeLine> lines{
         {exit_code::done, "done"},
         {exit_code::usage,
-         "wrong usage: an unknown command or option, a missing or extra argument"},
+         "wrong usage: an unknown command or option, a missing or extra argument, a date that "
+         "is no date, options the report's own checks refuse"},
         {exit_code::bad_input,
-         "the input is not what was asked for: not a Varnel file, a file of the other kind, "
-         "a bad CSV line, a date that is no date"},
-        {exit_code::no_input, "an input file does not exist"},
+         "the input is not what was asked for: not a Varnel file, a file of the other kind, a "
+         "CSV line that cannot be imported, a case number not in the file"},
+        {exit_code::no_input, "an input file does not exist or cannot be read"},
         {exit_code::cannot_write, "an output cannot be written"},
         {exit_code::busy, "a file is busy in another program: try again later"},
     };

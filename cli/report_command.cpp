@@ -438,6 +438,12 @@ int run_report(const Invocation& invocation) {
 
 }  // namespace
 
+std::vector<std::string_view> report_kinds() {
+    std::vector<std::string_view> names;
+    for (const ReportKind& k : kinds()) names.push_back(k.name);
+    return names;
+}
+
 Command report_command() {
     return {
         "report",
