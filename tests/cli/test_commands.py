@@ -132,6 +132,12 @@ class HelpAndVersion(Folder):
         self.assertEqual(run.code, 69)
         self.assertOwnLines(run, 1)
         self.assertIn("no display", run.err)
+        # A script needs nobody to see the windows: it runs on the offscreen platform.
+        self.write("s.txt", "menu Exit\n")
+        run = self.run_vrn21("--script", "s.txt", "--transcript", "t.jsonl",
+                             env={"VARNEL_SOUND": "silent", "HOME": self.dir})
+        self.assertEqual((run.code, run.err), (0, ""))
+        self.assertIn(b'"ev":"exit"', self.read("t.jsonl"))
 
 
 class Usage(Folder):
