@@ -1,7 +1,7 @@
 // vrn21: a command of the command line (`vrn21 COMMAND ...`, --help, --version), done
 // without a window; otherwise starts the Qt host (and the automation driver with
 // --script), binds the modules and services, runs the main window's command loop and
-// shuts down.
+// shuts down. vrn21 FILE opens the file on its card first.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -24,6 +24,7 @@
 #include <payments/payment_commands.h>
 #include <shell/binding/binding.h>
 #include <shell/qt/qt_main_window_port.h>
+#include <shell/start_file.h>
 #include <shell/startup.h>
 
 namespace {
@@ -79,8 +80,11 @@ int main(int argc, char** argv) {
     parts.binding_table = std::string(shell::program_binding_table());
     parts.module_folder = shell::module_folder();
     parts.load_cards = [] { return CardSet::from_embedded(embedded_cards()); };
-    parts.files = {&cases::new_case_file, &payments::new_payment_file, &cases::open_case_file,
-                   &payments::open_payment_file};
+    parts.files = {&cases::new_case_file,        &payments::new_payment_file,
+                   &cases::open_case_file,       &payments::open_payment_file,
+                   &cases::open_case_file_named, &payments::open_payment_file_named};
+    // The words as given (Qt has taken its own options out), bytes of a file name kept.
+    parts.start_file = shell::start_file_argument(std::vector<std::string>(argv, argv + argc));
     parts.show = shell::show_command_from(std::getenv("VARNEL_SHOW"));
     if (driver) {
         parts.cards_loaded = [&driver](shell::Program& program) {

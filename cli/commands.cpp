@@ -95,7 +95,7 @@ const std::vector<ExitCodeLine>& exit_code_lines() {
 }
 
 std::string version_text() {
-    return "vrn21 (Varnel) " VARNEL_VERSION "\n";
+    return "vrn21 " VARNEL_VERSION "\n";
 }
 
 std::string program_help() {

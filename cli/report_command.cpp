@@ -12,6 +12,11 @@
 #include <varnel/windows.h>
 
 #include <varnel/flow/binding.h>
+#include <varnel/services.h>
+#include <varnel/status.h>
+
+#include <case_terms.h>
+#include <interest_rules.h>
 
 #include "command_list.h"
 #include "dates.h"
@@ -194,7 +199,8 @@ void refuse_options_of_others(const Arguments& a, const ReportKind& kind) {
                            Owned{"--names", Family::labels, "label"},
                            Owned{"--payments", Family::statement, "statement"},
                            Owned{"--case", Family::statement, "statement"},
-                           Owned{"--through", Family::statement, "statement"}})
+                           Owned{"--through", Family::statement, "statement"},
+                           Owned{"--interest", Family::statement, "statement"}})
         if (a.has(o.option) && kind.family != o.family)
             throw UsageError(std::string(o.option) + " is for the " + o.reports + " reports, not " +
                              std::string(kind.name));
@@ -298,7 +304,36 @@ void plan_statement(UnattendedHost& host, const Arguments& a, const std::string&
     if (pdf) view.presses.push_back({nullptr, "STV-PrintBtn"});
     if (!csv_path.empty()) view.presses.push_back({nullptr, "STV-CsvBtn"});
     view.leave = "STV-ExitBtn";
-    host.plan("ST-View", std::move(view));
+    host.plan("ST-View", view);
+    host.plan("ST-ViewI", std::move(view));  // the view of a statement with interest
+}
+
+// The rule set --interest names: a shipped one, or a rule file's.
+statement::RuleSet interest_rules(const std::string& name) {
+    statement::RuleSetOrError r = statement::rule_set_named(name);
+    if (auto* rules = std::get_if<statement::RuleSet>(&r)) return std::move(*rules);
+    const auto& e = std::get<statement::RuleSetError>(r);
+    if (e.kind == statement::RuleSetError::Kind::unknown_name) throw UsageError(e.message);
+    throw Failure(e.kind == statement::RuleSetError::Kind::unreadable ? exit_code::no_input
+                                                                      : exit_code::bad_input,
+                  e.message);
+}
+
+// The case of a case file with this number (A-Z case-blind), or the end.
+CardfileStore::Id case_numbered(Cardfile& file, const std::string& number) {
+    CardfileStore& store = *file.store();
+    const CardDef& def = file.card()->def();
+    const int object = def.find("CPR Case Number");
+    std::size_t at = 0;
+    while (at < def.fields().size() && def.fields()[at] != object) ++at;
+    for (CardfileStore::Id id = store.first(); id != CardfileStore::end; id = store.next(id)) {
+        const std::vector<Value> values = store.read(id);
+        if (at < values.size() &&
+            text::equal(fitted_text(def.objects[static_cast<std::size_t>(object)], values[at].text),
+                        number))
+            return id;
+    }
+    return CardfileStore::end;
 }
 
 // A folder of this run's own for a file the module writes itself, removed afterwards.
@@ -312,7 +347,9 @@ class PrivateFolder {
         std::error_code ec;
         if (!path_.empty()) fs::remove_all(path_, ec);
     }
-    std::string file(const char* name) const { return path_.empty() ? "" : path_ + "/" + name; }
+    std::string file(const std::string& name) const {
+        return path_.empty() ? "" : path_ + "/" + name;
+    }
 
   private:
     std::string path_;
@@ -362,8 +399,36 @@ int run_report(const Invocation& invocation) {
     if (csv_path) csv.emplace(*csv_path, inputs);
 
     UnattendedHost host;
-    host.answer_file(path);
     PrivateFolder folder;
+    if (const std::string* interest = a.value("--interest")) {
+        // The statement under the rule set given: made from a copy of the case file whose
+        // case keeps that rule set, so that the file itself keeps its own terms.
+        const statement::RuleSet rules = interest_rules(*interest);
+        const std::string copy = folder.file(fs::path(path).filename().string());
+        std::string reason;
+        if (copy.empty() || services::copy_file(path, copy, &reason) != status::done)
+            throw Failure(exit_code::cannot_write, "the statement cannot be made: " + reason);
+        CardSet cards = invocation.context.cards();
+        Cardfile file;
+        open_file_of(file, copy, cards.card(case_card));
+        const CardfileStore::Id record = case_numbered(file, *a.value("--case"));
+        if (record == CardfileStore::end)
+            throw Failure(exit_code::bad_input,
+                          path + " holds no case numbered " + *a.value("--case") + ".");
+        RecordTerms kept;
+        int st = read_record_terms(file, record, kept);
+        const bool shipped = statement::shipped_rule_set(rules.name) != nullptr;
+        kept.rule_set = shipped ? rules.name : "custom";
+        kept.custom_rules = shipped ? "" : statement::rule_set_json(rules);
+        if (st == status::done) st = write_record_terms(file, record, kept);
+        if (st != status::done)
+            throw Failure(exit_code::cannot_write,
+                          "the statement cannot be made: " + file.reason());
+        close_cardfile(file);
+        host.answer_file(copy);
+    } else {
+        host.answer_file(path);
+    }
     const std::string module_csv =
         kind.family == Family::statement && csv ? folder.file("statement.csv") : "";
     switch (kind.family) {
@@ -450,7 +515,8 @@ Command report_command() {
         "report payments|arrears [--from DATE --to DATE] [--subtotals] OUTPUT FILE.PMT\n"
         "report child|payee|insurance|recipient OUTPUT FILE.CPR\n"
         "report payee-labels|recipient-labels [--names FILE] OUTPUT FILE.CPR\n"
-        "report statement --payments FILE.PMT --case NUMBER [--through DATE] OUTPUT FILE.CPR",
+        "report statement --payments FILE.PMT --case NUMBER [--through DATE] [--interest R] "
+        "OUTPUT FILE.CPR",
         "a report printed to a PDF file or written as CSV",
         "Makes a report as the Reports menu makes it, without a window: the report's own\n"
         "checks, the same records, the same pages and totals as printed from the windows.\n"
@@ -462,7 +528,9 @@ Command report_command() {
         "information reports list every case; the label reports print a label for every case,\n"
         "or with --names for every case whose name is one of the names in FILE, one a line.\n"
         "The statement of account is that of the case numbered NUMBER through DATE (today\n"
-        "without --through). A DATE is MM-DD-YYYY or YYYY-MM-DD.\n",
+        "without --through), with interest under the rule set its case file keeps for it, or\n"
+        "under RULESET: none, california, texas, arizona, colorado, or the path of a rule file\n"
+        "(docs/interest.md); the case file keeps its own. A DATE is MM-DD-YYYY or YYYY-MM-DD.\n",
         {{"--pdf", "PATH", "the printed pages, as a PDF file"},
          {"--csv", "PATH|-", "the report's rows, as CSV (- for standard output)"},
          {"--from", "DATE", "payments, arrears: the first date of the range"},
@@ -471,7 +539,9 @@ Command report_command() {
          {"--names", "FILE", "labels: a custom list, one name a line"},
          {"--payments", "FILE.PMT", "statement: the payment file"},
          {"--case", "NUMBER", "statement: the case number"},
-         {"--through", "DATE", "statement: the date it runs through (today without it)"}},
+         {"--through", "DATE", "statement: the date it runs through (today without it)"},
+         {"--interest", "RULESET",
+          "statement: interest under none, california, texas, arizona, colorado or a rule file"}},
         &run_report,
     };
 }

@@ -1,5 +1,7 @@
 #include "sqlite_schema.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <string_view>
 
@@ -12,6 +14,30 @@ using sqlite::SqliteError;
 using sqlite::Statement;
 using sqlite::Transaction;
 namespace code = sqlite::code;
+
+std::int64_t header_version(const std::string& mark, int format) {
+    std::int64_t version = 0;
+    for (std::size_t i = 0; i < 3; ++i)
+        version = version << 8 | (i < mark.size() ? static_cast<unsigned char>(mark[i]) : 0);
+    return version << 8 | (format & 0xFF);
+}
+
+int format_of_header(std::int64_t user_version) {
+    return static_cast<int>(user_version & 0xFF);
+}
+
+std::string card_of_cardfile(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return "";
+    try {
+        Database db(path, sqlite::open_flag::readonly | sqlite::open_flag::nofollow);
+        harden(db);
+        if (db.query_int("PRAGMA application_id") != SqliteStore::application_id) return "";
+        return db.query_text("SELECT value FROM meta WHERE key = 'card'");
+    } catch (const SqliteError&) {
+        return "";
+    }
+}
 
 const char* kind_word(Kind k) {
     switch (k) {
@@ -64,7 +90,7 @@ const char* const fields_sql =
     "size INTEGER NOT NULL, mask TEXT NOT NULL) STRICT";
 const char* const index_sql = "CREATE INDEX records_by_pos ON records(pos)";
 const char* const sequence_sql = "CREATE TABLE sqlite_sequence(name,seq)";
-// From format 3: where records came from (an import keeps a 64-bit fingerprint of each
+// From format 4: where records came from (an import keeps a 64-bit fingerprint of each
 // source line), kept in order of the mark, which a batch of marks in that order fills at
 // the end of its pages. A mark counts while its record is in the file; Compact drops the
 // others.
@@ -106,8 +132,13 @@ const Upgrade upgrades[] = {
                 "; INSERT INTO records(id, pos, ver" + sep + cols + ") SELECT id, pos, 1" + sep +
                 cols + " FROM records_v1 ORDER BY id; DROP TABLE records_v1; " + index_sql;
      }},
-    // 2 -> 3: the marks of where records came from.
-    {2, [](const std::vector<StoredField>&) { return std::string(marks_sql); }},
+    // 2 -> 3: the side tables that keep a record's terms beside it.
+    {2,
+     [](const std::vector<StoredField>&) {
+         return std::string(record_terms_sql) + "; " + record_modifications_sql;
+     }},
+    // 3 -> 4: the marks of where records came from.
+    {3, [](const std::vector<StoredField>&) { return std::string(marks_sql); }},
 };
 
 }  // namespace
@@ -115,7 +146,8 @@ const Upgrade upgrades[] = {
 void write_schema(Database& db, const SqliteStore::CardName& card,
                   const std::vector<StoredField>& fields) {
     db.exec(("PRAGMA application_id=" + std::to_string(SqliteStore::application_id) +
-             "; PRAGMA user_version=" + std::to_string(cardfile_format_version) +
+             "; PRAGMA user_version=" +
+             std::to_string(header_version(card.mark, cardfile_format_version)) +
              "; PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL")
                 .c_str());
     Transaction tx(db);
@@ -123,6 +155,8 @@ void write_schema(Database& db, const SqliteStore::CardName& card,
     db.exec(fields_sql);
     db.exec(records_sql(fields).c_str());
     db.exec(index_sql);
+    db.exec(record_terms_sql);
+    db.exec(record_modifications_sql);
     db.exec(marks_sql);
     Statement meta(db, "INSERT INTO meta(key, value) VALUES (?1, ?2)");
     meta.bind(1, std::string_view("card")).bind(2, card.name).run();
@@ -151,9 +185,10 @@ void SqliteStore::check_file(int version) {
     const StoreError not_ours(say(path_, "is not a Varnel cardfile."), FileProblem::not_cardfile);
     const StoreError damaged(say(path_, "is damaged and cannot be opened."), FileProblem::damaged);
 
-    // The schema: exactly our tables and index, with their exact definitions (from format
-    // 2 on SQLite's table of AUTOINCREMENT counters, from format 3 the marks); the records
-    // table has one typed column per field, f1..fN.
+    // The schema: exactly our tables and index, with their exact definitions (and, from
+    // format 2 on, SQLite's table of AUTOINCREMENT counters, from format 3 on the side
+    // tables, from format 4 on the marks); the records table has one typed column per
+    // field, f1..fN.
     Statement schema(db_, "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY name");
     int objects = 0;
     std::string records_def;
@@ -170,8 +205,12 @@ void SqliteStore::check_file(int version) {
                 ok = sql == fields_sql;
             else if (name == "sqlite_sequence")
                 ok = version >= 2 && sql == sequence_sql;
+            else if (name == "record_terms")
+                ok = version >= 3 && sql == record_terms_sql;
+            else if (name == "record_modifications")
+                ok = version >= 3 && sql == record_modifications_sql;
             else if (name == "marks")
-                ok = version >= 3 && sql == marks_sql;
+                ok = version >= 4 && sql == marks_sql;
             else if (name == "records") {
                 ok = true;
                 records_def = sql;
@@ -182,7 +221,7 @@ void SqliteStore::check_file(int version) {
         if (!ok) throw not_ours;
         ++objects;
     }
-    if (objects != (version >= 3 ? 6 : version == 2 ? 5 : 4)) throw not_ours;
+    if (objects != (version >= 4 ? 8 : version >= 3 ? 7 : version >= 2 ? 5 : 4)) throw not_ours;
     // The records definition: head, then ", fK TYPE NOT NULL" for K = 1.., then tail.
     std::string_view rest = records_def;
     auto take = [&rest](std::string_view s) {
@@ -257,7 +296,7 @@ void SqliteStore::upgrade(int version) {
     if (db_.readonly()) throw cannot;
     try {
         Transaction tx(db_);
-        int now = static_cast<int>(db_.query_int("PRAGMA user_version"));
+        const int now = format_of_header(db_.query_int("PRAGMA user_version"));
         if (now < version || now > cardfile_format_version) {
             throw StoreError(say(path_, "is damaged and cannot be opened."), FileProblem::damaged);
         }
@@ -267,7 +306,10 @@ void SqliteStore::upgrade(int version) {
             for (const Upgrade& step : upgrades) {
                 if (step.from >= now) db_.exec(step.sql(fields_).c_str());
             }
-            db_.exec(("PRAGMA user_version=" + std::to_string(cardfile_format_version)).c_str());
+            // The upgraded file is one no older program reads: it takes its mark too.
+            db_.exec(("PRAGMA user_version=" +
+                      std::to_string(header_version(mark_of_card_, cardfile_format_version)))
+                         .c_str());
             Statement bump(db_, "UPDATE meta SET value = ?1 WHERE key = 'format_version'");
             bump.bind(1, std::to_string(cardfile_format_version)).run();
         }

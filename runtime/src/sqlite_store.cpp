@@ -46,6 +46,7 @@ SqliteStore::SqliteStore(std::string path, CardName card, std::vector<StoredFiel
     : path_(std::move(path)),
       card_(std::move(card.name)),
       records_(std::move(card.records)),
+      mark_of_card_(std::move(card.mark)),
       fields_(std::move(fields)) {}
 
 SqliteStore::~SqliteStore() {
@@ -143,13 +144,13 @@ void SqliteStore::open_existing(OpenMark mark) {
         std::string check = db_.query_text("PRAGMA quick_check(1)");
         if (check != "ok") throw damaged;
         if (db_.query_int("PRAGMA application_id") != application_id) throw not_ours;
-        std::int64_t version = db_.query_int("PRAGMA user_version");
+        const int version = format_of_header(db_.query_int("PRAGMA user_version"));
         if (version > cardfile_format_version) {
             throw StoreError(say(path_, "was written by a newer version of Varnel."),
                              FileProblem::newer_format);
         }
         if (version < 1) throw not_ours;
-        if (version < cardfile_format_version) upgrade(static_cast<int>(version));
+        if (version < cardfile_format_version) upgrade(version);
         check_file(cardfile_format_version);
         // No replace of this name can be going on while it is marked open here.
         remove_leftovers(path_);
@@ -571,6 +572,7 @@ void SqliteStore::remove(Id id, const Seen& seen) {
         st.bind(1, id).bind(2, seen.version);
         st.run();
         if (db_.changes() != 1) refuse(id, seen);
+        remove_record_terms(db_, id);
         SortState state = load_sort_state();
         if (state.misplaced == id) {
             state.misplaced = end;

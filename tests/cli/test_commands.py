@@ -125,7 +125,7 @@ class HelpAndVersion(Folder):
             self.assertTrue(run.out.decode().startswith("Usage: vrn21 " + command), command)
             self.assertEqual(run.err, "")
         run = self.run_vrn21("--version")
-        self.assertEqual((run.code, run.out, run.err), (0, b"vrn21 (Varnel) 2.0\n", ""))
+        self.assertEqual((run.code, run.out, run.err), (0, b"vrn21 2.0\n", ""))
 
     def test_the_windows_without_a_display_say_so_in_one_line(self):
         run = self.run_vrn21()
@@ -519,6 +519,29 @@ class Reports(Folder):
         last = rows[-1]
         self.assertEqual(last[2], "Total")
         self.assertEqual(last[3:5], ["300.00", "250.50"])
+
+
+    def test_statement_with_interest_leaves_the_case_file_as_it_is(self):
+        self.make("s.CPR", "CPR", STATEMENT_CASES)
+        subprocess.run([DATAGEN, "payments", "0", self.path("s.PMT")], check=True,
+                       capture_output=True)
+        self.write("s.csv", STATEMENT_PAYMENTS)
+        self.assertEqual(self.run_vrn21("import", "s.PMT", "s.csv").code, 0)
+        before = self.read("s.CPR")
+        args = ["report", "statement", "--payments", "s.PMT", "--case", "CV-7", "--through",
+                "2025-12-31", "s.CPR", "--csv", "-"]
+        plain = self.run_vrn21(*args)
+        self.assertEqual(self.run_vrn21(*args, "--interest", "none").out, plain.out)
+        run = self.run_vrn21(*args, "--interest", "California")
+        self.assertEqual((run.code, run.err), (0, ""))
+        self.assertNotEqual(run.out, plain.out)
+        self.assertIn("Interest", rows_of(run.out)[0])
+        self.assertEqual(self.read("s.CPR"), before, "the case keeps its own terms")
+        self.write("bad.json", "{not json")
+        for rules, code in (("bogus", 64), ("bad.json", 65), ("missing.json", 66)):
+            run = self.run_vrn21(*args, "--interest", rules)
+            self.assertEqual(run.code, code, (rules, run.err))
+            self.assertOwnLines(run, 1)
 
 
 class ReportRefusals(Folder):

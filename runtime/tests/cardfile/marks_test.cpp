@@ -62,7 +62,7 @@ TEST(MarksFormat, AFileOfFormatTwoGainsThemAndKeepsItsRecords) {
               (std::map<std::int64_t, std::string>{{1, "note 1"}}));
     close_cardfile(file);
     sqlite::Database db(path, sqlite::open_flag::readonly);
-    EXPECT_EQ(db.query_int("PRAGMA user_version"), cardfile_format_version);
+    EXPECT_EQ(format_of_header(db.query_int("PRAGMA user_version")), cardfile_format_version);
     EXPECT_EQ(db.query_int("SELECT count(*) FROM marks"), 1);
     EXPECT_EQ(db.query_int("SELECT count(*) FROM records"), 13);
     EXPECT_EQ(db.query_text("PRAGMA integrity_check"), "ok");

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <varnel/cardfile.h>
+
+#include "interest.h"
+
+// A case's statement terms as its case file keeps them beside its record (RecordTerms:
+// the rule set's name, a custom rule set's text, the day interest runs from, the order's
+// modifications), and back.
+namespace varnel::statement {
+
+// The terms from what the file keeps; what cannot be used (a rule set this program does
+// not know, a custom rule text with a fault, a date that is none) is left out and said in
+// a sentence of `problems`.
+StatementTerms statement_terms(const RecordTerms& kept, std::vector<std::string>& problems);
+// What the file keeps for the terms, at the version they were read at.
+RecordTerms record_terms(const StatementTerms& terms, std::int64_t version);
+
+// The terms an open case file keeps beside the case's record, for a statement made outside
+// the module (the command line: a rule set it is given, --interest, then takes the place of
+// terms.rules). The status of the read; notes receives what of them cannot be used. On a
+// failure terms are none and the file's reason() says why.
+int read_statement_terms(Cardfile& case_file, CardfileStore::Id record, StatementTerms& terms,
+                         std::vector<std::string>& notes);
+
+// The case card's Pmt Freq choice of a frequency (1 monthly, 2 weekly, 3 other, 0 none).
+int choice_of_frequency(Frequency frequency);
+
+}  // namespace varnel::statement
