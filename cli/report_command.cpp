@@ -399,6 +399,16 @@ int run_report(const Invocation& invocation) {
     if (csv_path) csv.emplace(*csv_path, inputs);
 
     UnattendedHost host;
+    // The module's progress card, a share in its first number, as the progress line.
+    Progress making("making the report");
+    host.on_draw([&making](const Card& card) {
+        for (const ObjectDef& o : card.def().objects)
+            if (o.kind == Kind::long_int || o.kind == Kind::short_int || o.kind == Kind::real) {
+                making.share(static_cast<long>(card.number(o.name)));
+                return;
+            }
+    });
+
     PrivateFolder folder;
     if (const std::string* interest = a.value("--interest")) {
         // The statement under the rule set given: made from a copy of the case file whose
@@ -454,6 +464,7 @@ int run_report(const Invocation& invocation) {
     bool printed = false;
     host.set_printer([&](const PrintJob& job) {
         printed = true;
+        making.finish();
         if (pdf) printer_problem = invocation.context.draw_pdf(job, *pdf);
         if (printer_problem.empty() && csv && kind.family != Family::statement)
             csv->write(report_csv(job, kind.rows));

@@ -50,12 +50,26 @@ Progress::~Progress() {
     finish();
 }
 
-void Progress::update(long done, long total) {
-    if (!terminal_) return;
+bool Progress::due() {
+    if (!terminal_) return false;
     const Clock::time_point t = now_();
-    if (t - started_ < quiet_for) return;
-    if (shown_ && t - last_drawn_ < redraw_every) return;
+    if (t - started_ < quiet_for) return false;
+    if (shown_ && t - last_drawn_ < redraw_every) return false;
     last_drawn_ = t;
+    return true;
+}
+
+void Progress::share(long percent) {
+    if (!due()) return;
+    char line[160];
+    std::snprintf(line, sizeof line, "\rvrn21: %s: %ld%%\033[K", what_.c_str(), percent);
+    write_(line);
+    shown_ = true;
+    progress_on_screen = true;
+}
+
+void Progress::update(long done, long total) {
+    if (!due()) return;
     char line[160];
     if (total > 0)
         std::snprintf(line, sizeof line, "\rvrn21: %s: %ld of %ld (%ld%%)\033[K", what_.c_str(),

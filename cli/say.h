@@ -28,6 +28,8 @@ class Progress {
 
     // done of total (total 0: a count without an end).
     void update(long done, long total);
+    // A share done, in percent.
+    void share(long percent);
     void finish();
 
   private:
@@ -35,6 +37,7 @@ class Progress {
     bool terminal_;
     std::function<Clock::time_point()> now_;
     std::function<void(std::string_view)> write_;
+    bool due();  // whether a line is to be drawn now
     Clock::time_point started_;
     Clock::time_point last_drawn_{};
     bool shown_ = false;

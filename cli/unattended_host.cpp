@@ -41,7 +41,9 @@ Event UnattendedHost::run_card(WindowId, Card& card) {
     return Event::button(card.name(), p.leave);
 }
 
-void UnattendedHost::draw_card(WindowId, const Card&) {}
+void UnattendedHost::draw_card(WindowId, const Card& card) {
+    if (drawn_) drawn_(card);
+}
 
 Event UnattendedHost::wait_event(WindowId) {
     throw UnplannedQuestion("the report waited for the main window");

@@ -41,6 +41,8 @@ class UnattendedHost : public Host {
     void plan(const std::string& card, CardPlan plan) { plans_[card] = std::move(plan); }
     void answer_file(std::string path) { files_.push_back(std::move(path)); }
     void set_printer(Printer printer) { printer_ = std::move(printer); }
+    // Told of each card the module draws without a run (its progress card).
+    void on_draw(std::function<void(const Card&)> drawn) { drawn_ = std::move(drawn); }
 
     // The lines the module showed on its message card, in order, as it wrote them.
     const std::vector<std::string>& messages() const { return messages_; }
@@ -70,6 +72,7 @@ class UnattendedHost : public Host {
     std::map<std::string, int> runs_;  // by card
     std::deque<std::string> files_;
     Printer printer_;
+    std::function<void(const Card&)> drawn_;
     std::vector<std::string> messages_;
     WindowId next_window_ = 100;
     int jobs_ = 0;

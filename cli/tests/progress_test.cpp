@@ -36,6 +36,9 @@ TEST(Progress, OnATerminalAfterASecondAndRubbedOutAtTheEnd) {
         screen.now += 200ms;
         p.update(0, 0);
         EXPECT_NE(screen.written.find("\rvrn21: exporting p.PMT: 0\033[K"), std::string::npos);
+        screen.now += 200ms;
+        p.share(45);
+        EXPECT_NE(screen.written.find("\rvrn21: exporting p.PMT: 45%\033[K"), std::string::npos);
     }
     EXPECT_TRUE(screen.written.ends_with("\r\033[K")) << "the line is rubbed out";
 }
