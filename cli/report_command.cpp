@@ -373,6 +373,9 @@ int run_report(const Invocation& invocation) {
     if (!pdf_path && !csv_path)
         throw UsageError("--pdf PATH or --csv PATH|- is missing: where the report goes");
     if (pdf_path && *pdf_path == "-") throw UsageError("--pdf needs a file name");
+    if (pdf_path && csv_path &&
+        fs::absolute(*pdf_path).lexically_normal() == fs::absolute(*csv_path).lexically_normal())
+        throw UsageError("--pdf and --csv name the same file");
     if (kind.family == Family::statement && !a.has("--payments"))
         throw UsageError("--payments FILE.PMT is missing: the statement's payments");
     if (kind.family == Family::statement && !a.has("--case"))

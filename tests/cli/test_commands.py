@@ -562,6 +562,7 @@ class ReportRefusals(Folder):
             (["report", "child", "--subtotals", "c.CPR", "--csv", "-"], 64,
              "--subtotals is for the payments and arrears reports"),
             (["report", "payments", "p.PMT"], 64, "--pdf PATH or --csv PATH|- is missing"),
+            (["report", "payments", "p.PMT", "--pdf", "r", "--csv", "./r"], 64, "the same file"),
             (["report", "payments", "c.CPR", "--csv", "-"], 65,
              "This is a case file, not a payment file."),
             (["report", "child", "p.PMT", "--csv", "-"], 65,
