@@ -19,6 +19,15 @@ bool is_date_mask(const std::string& mask) {
     return mask[2] == mask[5];
 }
 
+// Whether text has the mask's length, its fixed characters in their places and nothing
+// the card would change.
+bool holds_mask(const std::string& text, const std::string& mask) {
+    if (text.size() != mask.size()) return false;
+    for (std::size_t i = 0; i < mask.size(); ++i)
+        if (mask[i] != ' ' && text[i] != mask[i]) return false;
+    return kept_as_stored(text);
+}
+
 }  // namespace
 
 RecordColumns::RecordColumns(const CardDef& def) {
@@ -45,7 +54,7 @@ RecordColumns::RecordColumns(const CardDef& def) {
                 continue;
         }
         names_.push_back(o.name);
-        columns_.push_back({&o, form});
+        columns_.push_back({&o, form, o.mask.empty() ? std::string() : apply_mask(o.mask, "")});
     }
 }
 
@@ -65,8 +74,10 @@ void RecordColumns::append_row(std::string& out, const std::vector<Value>& field
                 break;
             case Form::masked:
             case Form::date: {
-                const std::string shown = fitted_text(o, v.text);
-                if (shown == apply_mask(o.mask, "")) break;  // nothing typed
+                // A stored text that already holds the mask's fixed characters is shown as it is.
+                const std::string shown =
+                    holds_mask(v.text, o.mask) ? v.text : fitted_text(o, v.text);
+                if (shown == c.blank) break;  // nothing typed
                 if (c.form == Form::date)
                     if (const auto date = parse_date(shown)) {
                         out += iso_date(*date);

@@ -26,6 +26,7 @@ class RecordColumns {
     struct Column {
         const ObjectDef* object;
         Form form;
+        std::string blank;  // a masked text with nothing typed in it
     };
     std::vector<std::string> names_;
     std::vector<Column> columns_;

@@ -28,12 +28,19 @@ void append_row(std::string& out, const std::vector<std::string>& fields) {
 
 std::string plain_amount(std::int64_t cents) {
     const bool negative = cents < 0;
-    const unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(cents)
-                                                  : static_cast<unsigned long long>(cents);
+    unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(cents)
+                                            : static_cast<unsigned long long>(cents);
+    // Digits from the right: two decimals, the dot, the whole part (at least one digit).
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%s%llu.%02llu", negative ? "-" : "", magnitude / 100,
-                  magnitude % 100);
-    return buffer;
+    char* at = buffer + sizeof buffer;
+    for (int i = 0; i < 2; ++i, magnitude /= 10) *--at = static_cast<char>('0' + magnitude % 10);
+    *--at = '.';
+    do {
+        *--at = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude > 0);
+    if (negative) *--at = '-';
+    return std::string(at, buffer + sizeof buffer);
 }
 
 std::string plain_amount(double amount) {
