@@ -15,6 +15,7 @@
 #include <varnel/embedded_cards.h>
 #include <varnel/qt/driver.h>
 #include <varnel/qt/qt_host.h>
+#include <varnel/qt/qt_messages.h>
 
 #include <cases/case_commands.h>
 #include <cli/commands.h>
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
         }
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
+    qt::keep_stderr_for_the_program();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnel"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("varnel")));

@@ -52,7 +52,8 @@ Command export_command() {
         "export FILE --csv PATH|-",
         "every record of a case or payment file as CSV",
         "Writes every record of a case file (*.CPR) or a payment file (*.PMT) as CSV, in the\n"
-        "file's order: a header row of the file's field names, then one row per record.\n"
+        "file's order: a header row of Kind and the file's field names, then one row per\n"
+        "record (Kind entry).\n"
         "Dates are YYYY-MM-DD in their own column (a date typed only in part stays as typed),\n"
         "amounts have a dot and two decimals, a choice is its text. A file is written whole\n"
         "or not at all, starting with a UTF-8 byte order mark for spreadsheets; standard\n"

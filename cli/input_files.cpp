@@ -19,6 +19,9 @@ int exit_code_for(FileProblem problem) {
         case FileProblem::busy:
         case FileProblem::open_elsewhere:
             return exit_code::busy;
+        case FileProblem::mark_unusable:    // an output's, never an input's
+        case FileProblem::no_more_records:  // a payment file that takes no more records
+            return exit_code::cannot_write;
         case FileProblem::read_only:
         case FileProblem::outdated_read_only:
             return exit_code::cannot_write;

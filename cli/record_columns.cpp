@@ -30,7 +30,7 @@ bool holds_mask(const std::string& text, const std::string& mask) {
 
 }  // namespace
 
-RecordColumns::RecordColumns(const CardDef& def) {
+RecordColumns::RecordColumns(const CardDef& def) : names_{"Kind"} {
     for (const int index : def.fields()) {
         const ObjectDef& o = def.objects[static_cast<std::size_t>(index)];
         Form form = Form::text;
@@ -59,8 +59,9 @@ RecordColumns::RecordColumns(const CardDef& def) {
 }
 
 void RecordColumns::append_row(std::string& out, const std::vector<Value>& fields) const {
+    out += csv::entry;
     for (std::size_t i = 0; i < columns_.size(); ++i) {
-        if (i) out += ',';
+        out += ',';
         const Column& c = columns_[i];
         const ObjectDef& o = *c.object;
         const Value& v = i < fields.size() ? fields[i] : Value{};

@@ -5,8 +5,9 @@
 
 #include <varnel/card.h>
 
-// A record of a case or payment file as one CSV row: one column per field of its card,
-// named as the file names it, each value as a spreadsheet reads it. Texts as the card
+// A record of a case or payment file as one CSV row, by the program's CSV rules: the Kind
+// column (every record an entry), then one column per field of its card, named as the file
+// names it, each value as a spreadsheet reads it. Texts as the card
 // shows them; a masked text blank when nothing was typed in it; a date as YYYY-MM-DD when
 // it is a whole date of the calendar, else as typed; money with a dot and two decimals;
 // whole numbers as they are; a choice as its text (empty for none).

@@ -76,9 +76,9 @@ const std::vector<ReportKind>& kinds() {
          nullptr,
          nullptr,
          {Shape::card_per_row,
-          {{"R-CFGT-PmtRptPD", "entry"},
-           {"R-CFGT-PmtRSTP", "year total"},
-           {"R-CFGT-PmtRptPT", "grand total"}}}},
+          {{"R-CFGT-PmtRptPD", csv::entry},
+           {"R-CFGT-PmtRSTP", csv::subtotal},
+           {"R-CFGT-PmtRptPT", csv::total}}}},
         {"arrears",
          Family::period,
          payment_card,
@@ -90,9 +90,9 @@ const std::vector<ReportKind>& kinds() {
          nullptr,
          nullptr,
          {Shape::card_per_row,
-          {{"R-ArrRpt-PD", "entry"},
-           {"R-ArrRpt-PST", "year total"},
-           {"R-ArrRpt-PGT", "grand total"}}}},
+          {{"R-ArrRpt-PD", csv::entry},
+           {"R-ArrRpt-PST", csv::subtotal},
+           {"R-ArrRpt-PGT", csv::total}}}},
         {"child",
          Family::information,
          case_card,
@@ -102,7 +102,7 @@ const std::vector<ReportKind>& kinds() {
          "R-ChildInfo-V",
          "R-CI-PrtEntireFile",
          "R-CI-ExitBtn",
-         {Shape::list_rows, {{"R-ChildInfo-P", "entry"}}}},
+         {Shape::list_rows, {{"R-ChildInfo-P", csv::entry}}}},
         {"payee",
          Family::information,
          case_card,
@@ -112,7 +112,7 @@ const std::vector<ReportKind>& kinds() {
          "R-PayeeInfo-V",
          "R-PI-PrtEntFileBtn",
          "R-PI-ExitBtn",
-         {Shape::list_rows, {{"R-PayeeInfo-P", "entry"}}}},
+         {Shape::list_rows, {{"R-PayeeInfo-P", csv::entry}}}},
         {"insurance",
          Family::information,
          case_card,
@@ -122,7 +122,7 @@ const std::vector<ReportKind>& kinds() {
          "R-PayeeIns-V",
          "R-PINS-PrtEntFileBtn",
          "R-PINS-ExitBtn",
-         {Shape::list_rows, {{"R-PayeeIns-P", "entry"}}}},
+         {Shape::list_rows, {{"R-PayeeIns-P", csv::entry}}}},
         {"recipient",
          Family::information,
          case_card,
@@ -132,7 +132,7 @@ const std::vector<ReportKind>& kinds() {
          "R-RecipInfo-V",
          "R-RI-PrtEntFileBtn",
          "R-RI-ExitBtn",
-         {Shape::list_rows, {{"R-RecipInfo-P", "entry"}}}},
+         {Shape::list_rows, {{"R-RecipInfo-P", csv::entry}}}},
         {"payee-labels",
          Family::labels,
          case_card,
@@ -142,7 +142,7 @@ const std::vector<ReportKind>& kinds() {
          nullptr,
          nullptr,
          nullptr,
-         {Shape::list_per_row, {{"R-MailingLables", "label"}}}},
+         {Shape::list_per_row, {{"R-MailingLables", csv::entry}}}},
         {"recipient-labels",
          Family::labels,
          case_card,
@@ -152,7 +152,7 @@ const std::vector<ReportKind>& kinds() {
          nullptr,
          nullptr,
          nullptr,
-         {Shape::list_per_row, {{"R-MailingLables", "label"}}}},
+         {Shape::list_per_row, {{"R-MailingLables", csv::entry}}}},
         {"statement",
          Family::statement,
          case_card,
@@ -272,29 +272,31 @@ void plan_labels(UnattendedHost& host, const Arguments& a) {
     host.plan("R-CustomMailLbl", std::move(list));
 }
 
-// The case list shows each case as its child's name in 32 places, then its number.
-constexpr std::size_t case_list_name_width = 32;
+// The case list shows each case in columns split by tabs, its number in the last.
+std::string number_in_case_line(const std::string& line) {
+    const std::size_t tab = line.rfind('\t');
+    return tab == std::string::npos ? line : line.substr(tab + 1);
+}
 
 void plan_statement(UnattendedHost& host, const Arguments& a, const std::string& file, bool pdf,
                     const std::string& csv_path) {
     const std::string* number = a.value("--case");
     const std::string through = date_option(a, "--through");
-    host.plan("ST-Case", {{{[number = *number, file](Card& card) {
-                                const int n = card.list_count("STC-CaseList");
-                                for (int i = 1; i <= n; ++i) {
-                                    const std::string line = card.list_item("STC-CaseList", i);
-                                    if (text::equal(text::substring(line, case_list_name_width,
-                                                                    text::length(line)),
-                                                    number)) {
-                                        card.select("STC-CaseList", i);
-                                        return;
-                                    }
-                                }
-                                throw Failure(exit_code::bad_input,
-                                              file + " holds no case numbered " + number + ".");
-                            },
-                            "STC-ContBtn"}},
-                          "STC-CancelBtn"});
+    host.plan("ST-Case",
+              {{{[number = *number, file](Card& card) {
+                     const int n = card.list_count("STC-CaseList");
+                     for (int i = 1; i <= n; ++i) {
+                         if (text::equal(number_in_case_line(card.list_item("STC-CaseList", i)),
+                                         number)) {
+                             card.select("STC-CaseList", i);
+                             return;
+                         }
+                     }
+                     throw Failure(exit_code::bad_input,
+                                   file + " holds no case numbered " + number + ".");
+                 },
+                 "STC-ContBtn"}},
+               "STC-CancelBtn"});
     host.plan("ST-Through", {{{[through](Card& card) {
                                    if (!through.empty()) card.set_text("STT-Date", through);
                                },

@@ -19,7 +19,7 @@ struct ReportRows {
     };
     struct Role {
         std::string card;  // a printed card
-        std::string kind;  // its rows' Kind: "entry", "year total", "grand total", "label"
+        std::string kind;  // its rows' Kind: csv::entry, csv::subtotal (a year), csv::total
     };
     Shape shape = Shape::card_per_row;
     std::vector<Role> roles;  // cards not named here (page headers) give no rows

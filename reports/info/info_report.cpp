@@ -89,7 +89,9 @@ void ReportRun::fill_line(Card& card, bool on_view, int line) {
         const char* list = on_view ? c.view_list : c.print_list;
         switch (c.source) {
             case Source::text:
-                card.set_list_item(list, line, record_.text(c.field));
+                // An SSN never typed reads blank, as on the printed case card.
+                card.set_list_item(
+                    list, line, text_as_read(record_.def().object(c.field), record_.text(c.field)));
                 break;
             case Source::amount:
                 card.set_list_number(list, line, record_.number(amount_field));

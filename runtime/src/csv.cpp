@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 namespace varnel::csv {
 
@@ -123,6 +124,41 @@ bool Reader::next(std::vector<std::string>& fields) {
         fields.resize(count);
         return true;
     }
+}
+
+std::string iso_date(int year, int month, int day) {
+    static const int longest[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (year < 1 || year > 9999 || month < 1 || month > 12 || day < 1 || day > longest[month - 1])
+        return {};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (month == 2 && day == 29 && !leap) return {};
+    char out[32];
+    std::snprintf(out, sizeof out, "%04d-%02d-%02d", year, month, day);
+    return out;
+}
+
+std::string iso_date(std::string_view d) {
+    if (d.size() != 10 || (d[2] != '-' && d[2] != '/') || d[5] != d[2]) return {};
+    int parts[3] = {0, 0, 0};  // month, day, year
+    const std::size_t at[3][2] = {{0, 2}, {3, 2}, {6, 4}};
+    for (int i = 0; i < 3; ++i)
+        for (std::size_t k = at[i][0]; k < at[i][0] + at[i][1]; ++k) {
+            if (d[k] < '0' || d[k] > '9') return {};
+            parts[i] = parts[i] * 10 + (d[k] - '0');
+        }
+    return iso_date(parts[2], parts[0], parts[1]);
+}
+
+Table::Table(const std::vector<std::string>& header)
+    : text_(byte_order_mark), columns_(header.size()) {
+    append_row(text_, header);
+}
+
+void Table::row(const std::vector<std::string>& fields) {
+    if (fields.size() != columns_)
+        throw std::logic_error("a CSV row of " + std::to_string(fields.size()) +
+                               " fields under a header of " + std::to_string(columns_));
+    append_row(text_, fields);
 }
 
 }  // namespace varnel::csv

@@ -161,7 +161,9 @@ class Export(Folder):
         self.assertEqual(run.code, 0, run.err)
         self.assertEqual(run.err, "")
         self.assertFalse(run.out.startswith(BOM), "standard output carries no mark")
-        rows = rows_of(run.out)
+        rows = [r[1:] for r in rows_of(run.out)]
+        self.assertEqual([r[0] for r in rows_of(run.out)], ["Kind"] + ["entry"] * 4,
+                         "the program's CSV rules: every record an entry")
         self.assertEqual(rows[0], ["PMT-Date", "PMT-PmtAmt", "PMT-TransAmt", "PMT-Doc",
                                    "PMT-PmtArrChkBox", "PMT-PayeeName", "PMT-SupportFor",
                                    "PMT-SortDate", "PMT-MM", "PMT-DD", "PMT-YYYY"])
@@ -189,7 +191,7 @@ class Export(Folder):
         self.make("c.CPR", "CPR", CASES)
         rows = rows_of(self.run_vrn21("export", "c.CPR", "--csv", "-").out)
         header, row = rows
-        self.assertEqual(header[0], "CPR Child Name")
+        self.assertEqual(header[:2], ["Kind", "CPR Child Name"])
         cell = dict(zip(header, row))
         self.assertEqual(cell["CPR Case Number"], "CV-1, A")
         self.assertEqual(cell["CPR Order Date"], "2026-01-05")
@@ -283,9 +285,10 @@ BAD = [
 
 class Import(Folder):
     def export_rows(self, name="p.PMT"):
+        """The exported records, without the Kind column."""
         run = self.run_vrn21("export", name, "--csv", "-")
         self.assertEqual(run.code, 0, run.err)
-        return rows_of(run.out)
+        return [r[1:] for r in rows_of(run.out)]
 
     def setUp(self):
         super().setUp()
@@ -435,7 +438,7 @@ class Reports(Folder):
         rows = rows_of(run.out)
         self.assertEqual(rows[0], ["Kind", "Trans. Date", "Payee Name", "Arrears", "Payments"])
         entries = [r for r in rows[1:] if r[0] == "entry"]
-        total = [r for r in rows[1:] if r[0] == "grand total"]
+        total = [r for r in rows[1:] if r[0] == "total"]
         self.assertEqual(len(entries), 300)
         self.assertEqual(len(total), 1)
         self.assertRegex(entries[0][1], r"^\d{4}-\d\d-\d\d$")
@@ -455,7 +458,7 @@ class Reports(Folder):
             ["payments", "--from", "1995-01-01", "--to", "12/31/1996", "--subtotals", "p.PMT"])
         rows = rows_of(self.run_vrn21("report", "payments", "--from", "01-01-1995", "--to",
                                       "12-31-1996", "--subtotals", "p.PMT", "--csv", "-").out)
-        years = [r[5] for r in rows[1:] if r[0] == "year total"]
+        years = [r[5] for r in rows[1:] if r[0] == "subtotal"]
         self.assertEqual(years, ["1995", "1996"])
         self.assertTrue(all("1995" <= r[1][:4] <= "1996" for r in rows[1:] if r[0] == "entry"))
 
@@ -516,9 +519,11 @@ class Reports(Folder):
         self.assertEqual((run.code, run.err), (0, ""))
         rows = rows_of(self.read("out.csv"))
         self.assertTrue(self.read("out.csv").startswith(BOM))
-        last = rows[-1]
-        self.assertEqual(last[2], "Total")
-        self.assertEqual(last[3:5], ["300.00", "250.50"])
+        header, last = rows[0], rows[-1]
+        self.assertEqual(header[:3], ["Kind", "Case Number", "Date"])
+        total = dict(zip(header, last))
+        self.assertEqual((total["Kind"], total["Date"]), ("total", "2024-03-31"))
+        self.assertEqual((total["Due"], total["Paid"]), ("300.00", "250.50"))
 
 
     def test_statement_with_interest_leaves_the_case_file_as_it_is(self):

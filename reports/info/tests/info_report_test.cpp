@@ -257,8 +257,8 @@ TEST_F(InfoReportTest, ARunReadsInTheReportsOrderShowsPageOneAndLeavesTheFileInC
     EXPECT_THAT(shown[0].names, ElementsAre("P01", "P02", "P03"));
     EXPECT_EQ(view(r).text(r.view_date), "12/24/2026");
     EXPECT_EQ(view(r).text(r.view_file), "cases.CPR");
-    EXPECT_THAT(view(r).list_texts("R-PI-PSSNList"),
-                ElementsAre("   -  -    ", "   -  -    ", "   -  -    "));
+    // SSNs never typed read blank, as on the printed case card, not as "   -  -    ".
+    EXPECT_THAT(view(r).list_texts("R-PI-PSSNList"), ElementsAre("", "", ""));
     EXPECT_THAT(view(r).list_numbers("R-PI-PSupportAmtList"), ElementsAre(100, 100, 100));
     // The file was never sorted: it is put in child-name order once, at the end.
     EXPECT_THAT(sorts, ElementsAre("CPR Child Name"));

@@ -17,6 +17,7 @@
 
 #include <test_host.h>
 
+#include <test_folder.h>
 #include "period_reports.h"
 
 namespace varnel::reports::testing {
@@ -49,11 +50,7 @@ class PeriodTest : public ::testing::Test {
         flow::bind_linked_services(module.bbx);
         set_main_window(1);
         set_clock([] { return Date{2026, 12, 24, 4}; });
-        folder = std::filesystem::temp_directory_path() /
-                 ("varnel-period-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder = varnel::testing::fresh_test_folder("varnel-period");
         path = (folder / "p.PMT").string();
     }
     ~PeriodTest() override {

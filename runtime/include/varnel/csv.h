@@ -49,4 +49,40 @@ class Reader {
     std::string problem_;
 };
 
+// ---- A table for a spreadsheet --------------------------------------------------------
+// Every table the program writes as a CSV file follows these rules (docs/csv.md), so that a
+// spreadsheet opens it right and a sum counts each amount once:
+//   - UTF-8 with the byte order mark, one header row naming the columns, then the rows,
+//     each as long as the header (fields and rows as above);
+//   - a first column "Kind" telling entries from totals: "entry", "subtotal" (part of the
+//     table, a year), "total" (all of it);
+//   - dates in a column of their own as ISO dates (2000-06-28), which spreadsheets read as
+//     dates and sort by day; a row without a date leaves it empty;
+//   - amounts as plain_amount writes them, whatever the money format of the screens.
+
+// The kinds of row, for the first column.
+inline constexpr const char* entry = "entry";
+inline constexpr const char* subtotal = "subtotal";
+inline constexpr const char* total = "total";
+
+// "2000-06-28" for a full date; "" when a part is 0 or out of range, or the day is not in
+// its month.
+std::string iso_date(int year, int month, int day);
+// The same from a date as the cards hold it, "06-28-2000" (MM-DD-YYYY, or with "/"): ""
+// when it is not a full date.
+std::string iso_date(std::string_view mm_dd_yyyy);
+
+// A table's text: the byte order mark and the header, then each row added.
+class Table {
+  public:
+    explicit Table(const std::vector<std::string>& header);
+    // Throws std::logic_error for a row not as long as the header (a programming error).
+    void row(const std::vector<std::string>& fields);
+    const std::string& text() const { return text_; }
+
+  private:
+    std::string text_;
+    std::size_t columns_;
+};
+
 }  // namespace varnel::csv
