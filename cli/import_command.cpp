@@ -120,14 +120,14 @@ struct Checked {
     long already = 0;
 };
 
-Checked check_lines(const std::string& text, const std::string& source) {
+Checked check_lines(const std::string& text, const std::string& source, bool negative) {
     csv::Reader reader(text);
     std::vector<std::string> fields;
     if (!reader.next(fields))
         throw Failure(exit_code::bad_input, source + " is empty: it has no header row.");
     if (!reader.problem().empty())
         throw Failure(exit_code::bad_input, source + " line 1: " + reader.problem() + ".");
-    const PaymentColumns columns(fields, source);
+    const PaymentColumns columns(fields, source, negative);
     Checked out;
     Progress progress("checking " + source);
     while (reader.next(fields)) {
@@ -165,7 +165,8 @@ int run_import(const Invocation& invocation) {
     Card& card = cards.card(payment_card);
     Cardfile file;
     open_file_of(file, path, card);
-    Checked checked = check_lines(text, source);
+    // A minus sign where the card's transaction amount takes one.
+    Checked checked = check_lines(text, source, card.def().object(pf::transaction_amount).negative);
 
     // A fingerprint per line: of its fields, and of how many lines before it in this file
     // had the same ones, so that two equal payments of one day are two lines.

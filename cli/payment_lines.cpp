@@ -51,8 +51,13 @@ std::string text_problem(const char* what, const std::string& text, std::size_t 
 
 }  // namespace
 
-AmountText read_amount(const std::string& text) {
+AmountText read_amount(const std::string& text, bool negative) {
     if (text.empty()) return {0, "the amount is empty"};
+    if (negative && text.size() > 1 && text.front() == '-') {
+        AmountText a = read_amount(text.substr(1));
+        if (a.problem.empty()) a.cents = -a.cents;
+        return a;
+    }
     std::string before, after;
     bool dot = false;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -62,7 +67,7 @@ AmountText read_amount(const std::string& text) {
         } else if (c == '.' && !dot) {
             dot = true;
         } else if (c == '-' && i == 0) {
-            return {0, "the amount " + quoted(text) + " is negative"};
+            return {0, "the amount " + quoted(text) + " cannot be negative"};
         } else {
             return {0, "the amount " + quoted(text) +
                            " is no amount: only digits and one decimal dot, as 1234.50"};
@@ -85,7 +90,9 @@ std::string PaymentLine::canonical() const {
            std::to_string(cents) + unit + note;
 }
 
-PaymentColumns::PaymentColumns(const std::vector<std::string>& header, const std::string& source) {
+PaymentColumns::PaymentColumns(const std::vector<std::string>& header, const std::string& source,
+                               bool negative)
+    : negative_(negative) {
     int* slots[] = {&date_, &payee_, &child_, &kind_, &amount_, &note_};
     const std::string known = "the columns are date, payee, child, kind, amount and note";
     count_ = header.size();
@@ -154,7 +161,7 @@ PaymentLine PaymentColumns::read(const std::vector<std::string>& fields, long li
     else
         fail("the kind " + quoted(trim(field(kind_))) + " is neither Payment nor Arrears");
 
-    const AmountText amount = read_amount(trim(field(amount_)));
+    const AmountText amount = read_amount(trim(field(amount_)), negative_);
     p.cents = amount.cents;
     fail(amount.problem);
 

@@ -8,8 +8,9 @@
 
 // The lines of a CSV file of payments, each checked as the payment card checks what is
 // typed into it: a date of the calendar (MM-DD-YYYY or YYYY-MM-DD), an amount of at most
-// 13 digits before the dot and 2 after it, not negative, the kind Payment or Arrears, the
-// names and the note no longer than the card holds, UTF-8 text.
+// 13 digits before the dot and 2 after it, not negative where the card's amount cannot be,
+// the kind Payment or Arrears, the names and the note no longer than the card holds, UTF-8
+// text.
 namespace varnel::cli {
 
 struct PaymentLine {
@@ -31,13 +32,16 @@ struct PaymentLine {
 // case-blind. Throws Failure (65) naming the source for a header that cannot be used.
 class PaymentColumns {
   public:
-    PaymentColumns(const std::vector<std::string>& header, const std::string& source);
+    // negative: whether the card's amount takes a minus sign.
+    PaymentColumns(const std::vector<std::string>& header, const std::string& source,
+                   bool negative = false);
 
     // A row of the file, checked; fields with surrounding spaces trimmed (not the note).
     PaymentLine read(const std::vector<std::string>& fields, long line) const;
 
   private:
     std::size_t count_ = 0;
+    bool negative_ = false;
     int date_ = -1, payee_ = -1, child_ = -1, kind_ = -1, amount_ = -1, note_ = -1;
 };
 
@@ -51,6 +55,6 @@ struct AmountText {
     std::int64_t cents = 0;
     std::string problem;
 };
-AmountText read_amount(const std::string& text);
+AmountText read_amount(const std::string& text, bool negative = false);
 
 }  // namespace varnel::cli

@@ -53,7 +53,7 @@ TEST(PaymentLines, EachReasonALineCannotBeImported) {
              Case{{"01-01-2025", "P", "C", "Payment", "$5", ""},
                   "the amount \"$5\" is no amount: only digits and one decimal dot, as 1234.50"},
              Case{{"01-01-2025", "P", "C", "Payment", "-0.01", ""},
-                  "the amount \"-0.01\" is negative"},
+                  "the amount \"-0.01\" cannot be negative"},
              Case{{"01-01-2025", "P", "C", "Payment", "1.005", ""},
                   "the amount \"1.005\": an amount has at most 13 digits before the decimal sign "
                   "and 2 "
@@ -89,6 +89,12 @@ TEST(PaymentLines, AmountsToTheCent) {
         EXPECT_EQ(a.problem, "") << c.text;
         EXPECT_EQ(a.cents, c.cents) << c.text;
     }
+}
+
+TEST(PaymentLines, AMinusSignWhereTheCardTakesOne) {
+    EXPECT_EQ(read_amount("-12.50", true).cents, -1250);
+    EXPECT_EQ(read_amount("-12.50", true).problem, "");
+    EXPECT_EQ(read_amount("-1").problem, "the amount \"-1\" cannot be negative");
 }
 
 TEST(PaymentLines, OnePaymentWrittenTwoWaysIsTheSamePayment) {
