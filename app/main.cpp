@@ -1,10 +1,12 @@
 // vrn21: a command of the command line (`vrn21 COMMAND ...`, --help, --version), done
 // without a window; otherwise starts the Qt host (and the automation driver with
 // --script), binds the modules and services, runs the main window's command loop and
-// shuts down. vrn21 FILE opens the file on its card first.
+// shuts down. vrn21 FILE opens the file on its card first. With a server chosen (--server,
+// VARNEL_SERVER, server= in the settings) the files, the commands' too, are the server's.
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,9 +15,11 @@
 
 #include <varnel/card.h>
 #include <varnel/embedded_cards.h>
+#include <varnel/file_home.h>
 #include <varnel/qt/driver.h>
 #include <varnel/qt/qt_host.h>
 #include <varnel/qt/qt_messages.h>
+#include <varnel/server/server_files.h>
 
 #include <cases/case_commands.h>
 #include <cli/commands.h>
@@ -43,16 +47,22 @@ bool has_script_option(const std::vector<std::string>& words) {
 
 int main(int argc, char** argv) {
     using namespace varnel;
-    const std::vector<std::string> words(argv + (argc > 0 ? 1 : 0), argv + argc);
-    cli::keep_qt_messages_off_stderr();
-    if (cli::is_command_line(words)) {
+    // The server the files are kept on, if any; --server and its value are the program's,
+    // not a command's, Qt's nor the driver's.
+    std::vector<std::string> words(argv, argv + argc);
+    const std::string server = server::chosen_server(words);
+    if (!server.empty()) set_file_home(std::make_shared<server::ServerFiles>(server));
+
+    const std::vector<std::string> after_name(words.begin() + (words.empty() ? 0 : 1), words.end());
+    if (cli::is_command_line(after_name)) {
+        cli::keep_qt_messages_off_stderr();
         const cli::Context context{[] { return CardSet::from_embedded(embedded_cards()); },
-                                   shell::module_folder(), &cli::draw_pdf};
-        return cli::run_command_line(words, context);
+                                   shell::module_folder(), &cli::draw_pdf, server};
+        return cli::run_command_line(after_name, context);
     }
     if (!cli::display_available()) {
         // A script needs no person to see the windows; anything else does.
-        if (!has_script_option(words)) {
+        if (!has_script_option(after_name)) {
             cli::say(
                 "there is no display to open the windows on (DISPLAY is not set); the "
                 "commands need none: see vrn21 --help.");
@@ -60,6 +70,12 @@ int main(int argc, char** argv) {
         }
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
+    std::vector<char*> kept;
+    for (std::string& a : words) kept.push_back(a.data());
+    kept.push_back(nullptr);
+    argc = static_cast<int>(words.size());
+    argv = kept.data();
+
     qt::keep_stderr_for_the_program();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnel"));
@@ -102,5 +118,6 @@ int main(int argc, char** argv) {
     shell::QtMainWindowPort port(host);
     const int code = shell::run_program(port, parts);
     set_host(nullptr);
+    set_file_home(nullptr);
     return driver ? driver->finish(code) : code;
 }

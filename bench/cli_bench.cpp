@@ -232,7 +232,7 @@ void fresh_payment_file(const std::string& path) {
 void Import_vrn21(benchmark::State& state) {
     const std::string csv = import_csv();
     const std::string target = (scratch() / "import.PMT").string();
-    const cli::Context context{[] { return CardSet::from_folder(VARNEL_CARDS_DIR); }, "", {}};
+    const cli::Context context{[] { return CardSet::from_folder(VARNEL_CARDS_DIR); }, "", {}, ""};
     // The command's one line goes to standard error: kept off the results.
     const int kept = ::dup(2);
     const int null = ::open("/dev/null", O_WRONLY);

@@ -9,5 +9,7 @@ Command report_command();                      // report_command.cpp
 std::vector<std::string_view> report_kinds();  // "payments", "arrears", ...
 Command export_command();                      // export_command.cpp
 Command import_command();                      // import_command.cpp
+Command upload_command();                      // server_commands.cpp
+Command download_command();                    // server_commands.cpp
 
 }  // namespace varnel::cli

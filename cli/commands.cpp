@@ -68,7 +68,8 @@ std::string exit_codes_text() {
 }  // namespace
 
 const std::vector<Command>& command_table() {
-    static const std::vector<Command> table{report_command(), export_command(), import_command()};
+    static const std::vector<Command> table{report_command(), export_command(), import_command(),
+                                            upload_command(), download_command()};
     return table;
 }
 
@@ -119,8 +120,10 @@ std::string program_help() {
         "'vrn21 COMMAND --help' tells more of each. A DATE is MM-DD-YYYY or YYYY-MM-DD.\n"
         "\n"
         "Options:\n"
-        "  --help     this text\n"
-        "  --version  the program's version\n"
+        "  --help             this text\n"
+        "  --version          the program's version\n"
+        "  --server CONNINFO  the files, the windows' and every command's, on an office's\n"
+        "                     server (else VARNEL_SERVER, or server= in the settings)\n"
         "\n";
     out += exit_codes_text();
     return out;

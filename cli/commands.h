@@ -25,6 +25,9 @@ struct Context {
     // Puts a print job's pages into out as a PDF file, as the windows print it to one; ""
     // when done, else why not. Unset in a program that prints no PDF.
     std::function<std::string(const PrintJob& job, Output& out)> draw_pdf;
+    // The office's server chosen (--server, VARNEL_SERVER, the settings), "" for none:
+    // every command's files are then the server's.
+    std::string server;
 };
 
 struct Invocation;

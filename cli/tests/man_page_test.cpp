@@ -32,9 +32,13 @@ TEST(ManPage, NamesEveryCommandOptionKindAndExitCode) {
     ASSERT_FALSE(page.empty()) << VARNEL_MAN_SOURCE;
     const std::string commands = section("COMMANDS");
     for (const Command& c : command_table()) {
-        EXPECT_NE(section("SYNOPSIS").find("*vrn21* *" + std::string(c.name) + "*"),
-                  std::string::npos)
-            << c.name;
+        bool in_synopsis = false;
+        std::istringstream synopsis(section("SYNOPSIS"));
+        for (std::string line; std::getline(synopsis, line);)
+            in_synopsis =
+                in_synopsis || (line.rfind("*vrn21*", 0) == 0 &&
+                                line.find(" *" + std::string(c.name) + "* ") != std::string::npos);
+        EXPECT_TRUE(in_synopsis) << c.name;
         EXPECT_NE(commands.find("*vrn21 " + std::string(c.name) + "*"), std::string::npos)
             << c.name;
         for (const OptionSpec& o : c.options)

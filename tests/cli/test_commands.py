@@ -598,5 +598,69 @@ class ReportRefusals(Folder):
         self.assertFalse(os.path.exists(self.path("r.pdf")))
 
 
+SERVER_DIR = os.environ.get("VARNEL_TEST_SERVER_DIR", "")
+
+
+def psql():
+    found = sorted(p for p in (os.path.join("/usr/lib/postgresql", v, "bin", "psql")
+                               for v in os.listdir("/usr/lib/postgresql"))
+                   if os.path.exists(p)) if os.path.isdir("/usr/lib/postgresql") else []
+    return found[-1] if found else None
+
+
+@unittest.skipUnless(SERVER_DIR and os.path.isdir(SERVER_DIR) and
+                     not os.path.exists(os.path.join(SERVER_DIR, "absent")) and psql(),
+                     "no test server (VARNEL_TEST_SERVER_DIR)")
+class OnTheServer(Folder):
+    """The commands with --server: the files are the office server's."""
+
+    def setUp(self):
+        super().setUp()
+        self.db = "cli_%d" % os.getpid()
+        subprocess.run([psql(), "-q", "-X", "-h", SERVER_DIR, "-U", "varnel_test", "-d",
+                        "postgres", "-c", "CREATE DATABASE %s OWNER varnel_owner" % self.db],
+                       check=True, capture_output=True)
+        self.server = "host=%s dbname=%s user=varnel_owner" % (SERVER_DIR, self.db)
+
+    def tearDown(self):
+        subprocess.run([psql(), "-q", "-X", "-h", SERVER_DIR, "-U", "varnel_test", "-d",
+                        "postgres", "-c", "DROP DATABASE IF EXISTS %s WITH (FORCE)" % self.db],
+                       capture_output=True)
+        super().tearDown()
+
+    def on_server(self, *args, **kw):
+        return self.run_vrn21("--server", self.server, *args, **kw)
+
+    def test_upload_export_import_report_download(self):
+        subprocess.run([DATAGEN, "payments", "120", self.path("p.PMT")], check=True,
+                       capture_output=True)
+        local = self.run_vrn21("export", "p.PMT", "--csv", "-").out
+        run = self.on_server("upload", "p.PMT")
+        self.assertEqual(run.code, 0, run.err)
+        self.assertOwnLines(run, 1)
+        self.assertEqual(self.on_server("export", "p.PMT", "--csv", "-").out, local)
+        self.write("in.csv", IMPORT_HEADER + "".join(GOOD))
+        run = self.on_server("import", "p.PMT", "in.csv")
+        self.assertEqual(run.code, 0, run.err)
+        run = self.on_server("import", "p.PMT", "in.csv")
+        self.assertEqual(run.code, 65, run.err)
+        self.assertIn("already", run.err)
+        rows = rows_of(self.on_server("export", "p.PMT", "--csv", "-").out)
+        self.assertEqual(len(rows), 1 + 120 + len(GOOD))
+        dates = [r[1] for r in rows[1:] if r[1]]
+        self.assertEqual(dates, sorted(dates), "kept in date order on the server too")
+        run = self.on_server("report", "payments", "p.PMT", "--pdf", "server.pdf")
+        self.assertEqual((run.code, run.err), (0, ""))
+        # The same file downloaded (under its own name, which the pages show) reports the same.
+        os.mkdir(self.path("back"))
+        run = self.on_server("download", "p.PMT", "back/p.PMT")
+        self.assertEqual(run.code, 0, run.err)
+        back = vrn21("report", "payments", "p.PMT", "--pdf", "../local.pdf",
+                     cwd=self.path("back"))
+        self.assertEqual(back.code, 0, back.err)
+        self.assertEqual(pdf_text(self.path("server.pdf")), pdf_text(self.path("local.pdf")))
+        self.assertEqual(self.on_server("export", "missing.PMT", "--csv", "-").code, 66)
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -49,6 +49,7 @@ class Marks : public ::testing::Test {
 };
 
 TEST(MarksFormat, AFileOfFormatTwoGainsThemAndKeepsItsRecords) {
+    VARNEL_LOCAL_FILES_ONLY();
     ScratchDir dir;
     const std::string path = dir.file("old.PMT");
     fs::copy_file(format2, path);
@@ -84,7 +85,9 @@ TEST_F(Marks, RecordsGoInWithTheirMarksInTheFilesOrder) {
     store.add_marked(many, marks, payment_order);
     store.add_marked({payment(20250101, "A"), payment(20240005, "a")}, {{30, ""}, {31, ""}},
                      payment_order);
-    EXPECT_EQ(testing::last_sort_path(file), SqliteStore::SortPath::moved_one);
+    if (!testing::on_server()) {
+        EXPECT_EQ(testing::last_sort_path(file), SqliteStore::SortPath::moved_one);
+    }
     const std::vector<std::string> order = keys_and_payees(file);
     ASSERT_EQ(order.size(), 204u);
     const auto case_blind = [](std::string a, std::string b) {
@@ -99,7 +102,9 @@ TEST_F(Marks, RecordsGoInWithTheirMarksInTheFilesOrder) {
     EXPECT_EQ(order[202], "20250101 A");
     // The file is known to be in order: a sort has nothing to do.
     ASSERT_EQ(sort_cardfile(file, payment_order), status::done);
-    EXPECT_EQ(testing::last_sort_path(file), SqliteStore::SortPath::kept);
+    if (!testing::on_server()) {
+        EXPECT_EQ(testing::last_sort_path(file), SqliteStore::SortPath::kept);
+    }
 }
 
 TEST_F(Marks, AMarkHeldAlreadyWritesNothing) {
@@ -128,6 +133,7 @@ TEST_F(Marks, TheMarkOfADeletedRecordCountsNoLonger) {
     ASSERT_EQ(read_record(file), status::done);
     ASSERT_EQ(delete_record(file), status::done) << file.reason();
     // A copy keeps the marks of the records it holds.
+    if (testing::on_server()) return;  // a copy of the local file's bytes
     const std::string copy = dir.file("copy.PMT");
     ASSERT_EQ(compact_cardfile(file), status::done);
     close_cardfile(file);
