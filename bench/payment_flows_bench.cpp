@@ -55,17 +55,15 @@ struct Reports {
         module.cards = CardSet::from_folder(VARNEL_CARDS_DIR);
         flow::bind_linked_services(module.bbx);
         set_main_window(1);
-        reports.state().path = path;
-        if (open_cardfile(open_mode::existing, reports.state().file, path,
-                          module.cards.card("PMT-Card")) != status::done)
-            throw std::runtime_error(reports.state().file.reason());
+        if (!reports.state().payments.open(module.cards.card("PMT-Card"), {}, path))
+            throw std::runtime_error(reports.state().file().reason());
         Card& options = module.cards.card("R-Options");
         options.set_text("R-Opt-FromDt", "01-01-2010");
         options.set_text("R-Opt-ToDt", "12-31-2010");
         options.set_number("R-Opt-FmDtComp", year_from);
         options.set_number("R-Opt-ToDtComp", year_to);
     }
-    ~Reports() { close_cardfile(reports.state().file); }
+    ~Reports() { reports.state().payments.close(); }
 
     testing::ScriptedHost host;
     testing::HostGuard guard{host};

@@ -35,7 +35,7 @@ class CustomLabels {
     CustomLabels(LabelModule& module, const LabelModuleTable& table)
         : module_(module),
           table_(table),
-          file_(module.case_file),
+          file_(module.file()),
           record_(module.cards.card(card::record)),
           card_(module.cards.card(card::custom)) {}
 

@@ -35,7 +35,7 @@ LabelTest::LabelTest() {
 
 LabelTest::~LabelTest() {
     for (LabelModule* m : {payee_.get(), recipient_.get()})
-        if (m) close_cardfile(m->case_file);
+        if (m) m->case_file.close();
     set_main_window(0);
     std::filesystem::remove_all(folder);
 }

@@ -14,6 +14,8 @@
 #include <varnel/flow/messages.h>
 #include <varnel/flow/module.h>
 #include <varnel/flow/paged_view.h>
+#include <varnel/flow/printed_report.h>
+#include <varnel/flow/report_file.h>
 #include <varnel/geometry.h>
 #include <varnel/host.h>
 
@@ -89,8 +91,8 @@ extern const ModuleTable arrears_reports;
 
 // Everything a module keeps from one call of its entry procedure to the next.
 struct ReportState {
-    std::string path;  // the payment file chosen in the file box
-    Cardfile file;
+    flow::ReportFile payments;  // the payment file (and the name chosen last), in file order
+    Cardfile& file() { return payments.file(); }
     flow::PagePosition at;
     long skipped = 0;             // payment date-range paging: out-of-range records passed
     std::int32_t record_key = 0;  // date key of the payment record in PMT-Card
@@ -136,8 +138,21 @@ inline constexpr const char* inverted_range = "  To date is greater than From da
 inline constexpr const char* not_a_payment_file = "  This payment file cannot be opened.";
 }  // namespace message
 
-// The module's one frame for the whole run, made the first time it is entered: the services
-// its binding table bound when it was loaded and the cards it carries (module_frame.cpp).
-PeriodReports& module_frame(const ModuleTable& table, const flow::ModuleServices& bound);
+// The report's own steps without a person (the command line), as a function of its options:
+// the payment file open in file order in reports.state().payments (ReportFile::open with no
+// order), the report kind, the From and To dates as typed (MM-DD-YYYY, date range only) and
+// whether yearly subtotals are printed. The grand totals are worked out as the view does,
+// then every qualifying record is printed as a detail line under page headers, with the
+// subtotal and total lines, into the print job the caller has started and ends. rows, when
+// given, gets each detail line's cells as printed (date, name, then the two amount columns
+// as plain numbers). No window or dialog is opened.
+struct ReportOptions {
+    Range range = Range::complete_file;
+    std::string from;
+    std::string to;
+    bool subtotals = false;
+};
+void print_period_report(PeriodReports& reports, const ReportOptions& options,
+                         const flow::Rows& rows = {});
 
 }  // namespace varnel::reports

@@ -3,6 +3,7 @@
 #include <varnel/card.h>
 #include <varnel/cardfile.h>
 #include <varnel/flow/paged_view.h>
+#include <varnel/flow/printed_report.h>
 #include <varnel/record_test.h>
 
 #include "period_reports.h"
@@ -36,6 +37,9 @@ class ReportView {
     void run();
     // Offers an event to the paging buttons, as a run of the view card would.
     void page(const Event& event) { paged_.page(event); }
+    // The printed report's own steps, into a print job already started (report_print.cpp):
+    // with a person the progress card shows; rows, when given, gets each detail line's cells.
+    void write_report(bool subtotals, const flow::ProgressPlace* progress, const flow::Rows& rows);
 
   private:
     // The record in PMT-Card.
@@ -72,7 +76,7 @@ class ReportView {
     void payments_step_back();
     void arrears_step_back();
 
-    // Printing.
+    // Printing (report_print.cpp).
     void print_list();
     void print_report(bool subtotals);
     void fill_detail(Card& detail);

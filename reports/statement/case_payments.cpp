@@ -1,5 +1,6 @@
 #include "case_payments.h"
 
+#include <varnel/card.h>
 #include <varnel/record_test.h>
 #include <varnel/status.h>
 
@@ -20,6 +21,33 @@ int read_case_payments(Cardfile& file, const CaseOrder& order, std::vector<CaseP
                             });
     if (st != status::done) payments.clear();
     return st;
+}
+
+std::vector<CaseOrder> read_cases(Cardfile& file) {
+    std::vector<CaseOrder> cases;
+    if (!file.card() || read_in_order(file, {"CPR Child Name"}) != status::done) return cases;
+    const Card& card = *file.card();
+    const long count = count_records(file);
+    move_record(move_mode::first, file);
+    for (long i = 0; i < count; ++i) {
+        if (read_record(file) != status::done) break;
+        cases.push_back({card.text("CPR Case Number"), card.text("CPR Child Name"),
+                         card.text("CPR Payee Name"), card.text("CPR Recipient Name"),
+                         card.text("CPR Order Date"), card.number("CPR Payment Amount"),
+                         frequency_of_choice(card.choice("CPR Pmt Freq"))});
+        move_record(move_mode::next, file);
+    }
+    return cases;
+}
+
+Statement assemble_statement(const std::vector<CaseOrder>& cases, const CaseOrder& chosen,
+                             const std::vector<CasePayment>& payments, const CalendarDate& through,
+                             const std::optional<CalendarDate>& today) {
+    Statement s = make_case_statement(chosen, payments, through);
+    if (const std::optional<std::string> shared = shared_child_note(cases, chosen))
+        s.notes.insert(s.notes.begin(), *shared);
+    if (today) note_through_after_today(s, *today);
+    return s;
 }
 
 }  // namespace varnel::statement

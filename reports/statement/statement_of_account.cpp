@@ -12,11 +12,13 @@
 #include <varnel/atomic_file.h>
 #include <varnel/cardfile.h>
 #include <varnel/embedded_cards.h>
-#include <varnel/flow/binding.h>
 #include <varnel/flow/file_messages.h>
 #include <varnel/flow/messages.h>
 #include <varnel/flow/module_entry.h>
+#include <varnel/flow/module_kit.h>
 #include <varnel/flow/paged_view.h>
+#include <varnel/flow/report_file.h>
+#include <varnel/flow/today.h>
 #include <varnel/status.h>
 #include <varnel/text_rules.h>
 #include <varnel/windows.h>
@@ -38,19 +40,12 @@ const flow::BindingTable services_table = {
       "Start_Print_Document", "Initialize_Printer", "Print_a_Card", "End_Print_Document"}},
     {"bbxpwr.dll", {"Clear_a_List"}},
 };
-const flow::ModuleServices bound(services_table);
+flow::LoadedModule loaded("VRN21-10", services_table, CardSet::from_embedded(embedded_cards()));
 
 flow::Module& module() {
-    static flow::Module m = [] {
-        flow::Module made;
-        made.bbx = bound.services();
-        made.cards = CardSet::from_embedded(embedded_cards());
-        return made;
-    }();
-    return m;
+    return loaded.module();
 }
 
-constexpr int name_capacity = 80;
 constexpr flow::MessageWindow message_window{{17, 31, 316, 104}, {46, 15}, window_style::icon_stop};
 
 namespace message {
@@ -70,24 +65,6 @@ void tell(std::string_view text) {
 }
 
 // --- the case --------------------------------------------------------------------
-
-// Every case of the file in child-name order, read in that order through this handle
-// whatever order the file itself is in.
-std::vector<CaseOrder> read_cases(Cardfile& file, Card& card) {
-    std::vector<CaseOrder> cases;
-    if (read_in_order(file, {"CPR Child Name"}) != status::done) return cases;
-    const long count = count_records(file);
-    move_record(move_mode::first, file);
-    for (long i = 0; i < count; ++i) {
-        if (read_record(file) != status::done) break;
-        cases.push_back({card.text("CPR Case Number"), card.text("CPR Child Name"),
-                         card.text("CPR Payee Name"), card.text("CPR Recipient Name"),
-                         card.text("CPR Order Date"), card.number("CPR Payment Amount"),
-                         frequency_of_choice(card.choice("CPR Pmt Freq"))});
-        move_record(move_mode::next, file);
-    }
-    return cases;
-}
 
 // A line of the case list: the child's name, then the case number in its own column.
 std::string case_line(const CaseOrder& c) {
@@ -139,19 +116,11 @@ int choose_case(const std::vector<CaseOrder>& cases) {
 
 // --- the through date ------------------------------------------------------------
 
-std::string todays_date(flow::Module& m) {
-    int month = 0, day = 0, year = 0, weekday = 0;
-    m.bbx.get_the_date(month, day, year, weekday, current_window());
-    std::string date;
-    m.bbx.assemble_date(month, day, year, weekday, 1, 0, date, current_window());
-    return date;
-}
-
 // ST-Through, today's date first, until Continue on a full date or Cancel.
 std::optional<CalendarDate> choose_through_date() {
     flow::Module& m = module();
     Card& card = m.cards.card("ST-Through");
-    card.set_text("STT-Date", todays_date(m));
+    card.set_text("STT-Date", flow::todays_date(m, flow::DateForm::entry));
     Event event;
     flow::focus_on(m, card, "STT-Date", event);
     const WindowId window = open_card_window({"", 0, {260, 180, 560, 300}, {0, 0}});
@@ -279,8 +248,8 @@ class StatementView {
     void save_csv() {
         flow::Module& m = module();
         std::string path;
-        if (m.bbx.Filebox(filebox_kind::save_as, "Save Statement As...", "*.csv", name_capacity,
-                          path, current_window()) == status::cancelled)
+        if (m.bbx.Filebox(filebox_kind::save_as, "Save Statement As...", "*.csv",
+                          flow::path_capacity, path, current_window()) == status::cancelled)
             return;
         tell(write_file_atomically(path, statement_csv(s_)).empty() ? message::csv_saved
                                                                     : message::csv_not_saved);
@@ -294,20 +263,16 @@ class StatementView {
 
 void run_statement() {
     flow::Module& m = module();
-    std::string case_path;
-    if (m.bbx.Filebox(filebox_kind::open, "Case File for the Statement", "*.CPR", name_capacity,
-                      case_path, current_window()) == status::cancelled)
-        return;
+    const WindowId parent = current_window();
     std::vector<CaseOrder> cases;
     {
-        Cardfile file;
-        if (open_cardfile(open_mode::existing, file, case_path, m.cards.card("CPR-Card")) !=
-            status::done) {
-            tell(flow::file_message::refused_file(file, message::case_file_not_opened));
+        flow::ReportFile case_file;
+        if (!case_file.choose(m, "Case File for the Statement", "*.CPR", parent) ||
+            !case_file.open(m, m.cards.card("CPR-Card"), {}, message::case_file_not_opened,
+                            message_window))
             return;
-        }
-        cases = read_cases(file, m.cards.card("CPR-Card"));
-        close_cardfile(file);
+        cases = read_cases(case_file.file());
+        case_file.close();
     }
     if (cases.empty()) {
         tell(message::no_cases);
@@ -317,41 +282,27 @@ void run_statement() {
     if (chosen == 0) return;
     const CaseOrder& order = cases[static_cast<std::size_t>(chosen - 1)];
 
-    std::string payment_path;
-    if (m.bbx.Filebox(filebox_kind::open, "Payment File for the Statement", "*.PMT", name_capacity,
-                      payment_path, current_window()) == status::cancelled)
+    flow::ReportFile payment_file;
+    if (!payment_file.choose(m, "Payment File for the Statement", "*.PMT", parent) ||
+        !payment_file.open(m, m.cards.card("PMT-Card"), {}, message::payment_file_not_opened,
+                           message_window))
         return;
-    Cardfile payments;
-    if (open_cardfile(open_mode::existing, payments, payment_path, m.cards.card("PMT-Card")) !=
-        status::done) {
-        tell(flow::file_message::refused_file(payments, message::payment_file_not_opened));
-        return;
-    }
+    Cardfile& payments = payment_file.file();
     const std::optional<CalendarDate> through = choose_through_date();
-    if (!through) {
-        close_cardfile(payments);
-        return;
-    }
+    if (!through) return;
     // The case's payments, asked of the store in one pass over the file.
     std::vector<CasePayment> paid;
     if (read_case_payments(payments, order, paid) != status::done) {
         tell(flow::file_message::refused_file(payments, message::payment_file_not_read));
-        close_cardfile(payments);
         return;
     }
-    Statement s = make_case_statement(order, paid, *through);
-    if (const std::optional<std::string> shared = shared_child_note(cases, order))
-        s.notes.insert(s.notes.begin(), *shared);
-    if (const std::optional<CalendarDate> today = parse_date(todays_date(m)))
-        note_through_after_today(s, *today);
+    const Statement s = assemble_statement(cases, order, paid, *through,
+                                           parse_date(flow::todays_date(m, flow::DateForm::entry)));
     StatementView(s, payments).run();
-    close_cardfile(payments);
 }
 
 }  // namespace
 
 VARNEL_MODULE_ENTRY VRN_2_1___STATEMENT(WindowId parent) {
-    set_current_window(parent);
-    offer_module_cards("VRN21-10", module().cards);
-    run_statement();
+    if (loaded.enter(parent)) run_statement();
 }

@@ -17,11 +17,15 @@
 #include <varnel/bbx.h>
 #include <varnel/cardfile.h>
 #include <varnel/clock.h>
+#include <varnel/flow/file_messages.h>
 #include <varnel/flow/linked_services.h>
 #include <varnel/flow/list_report.h>
+#include <varnel/flow/print_job.h>
+#include <varnel/flow/report_file.h>
 #include <varnel/status.h>
 #include <varnel/windows.h>
 
+#include <print_job_lines.h>
 #include <reports/info/info_report.h>
 #include <test_host.h>
 
@@ -97,7 +101,7 @@ class InfoReportTest : public ::testing::Test {
         std::filesystem::create_directories(folder);
     }
     ~InfoReportTest() override {
-        close_cardfile(info.run.file);
+        info.run.case_file.close();
         set_clock({});
         set_main_window(0);
         std::error_code ignored;
@@ -263,7 +267,7 @@ TEST_F(InfoReportTest, ARunReadsInTheReportsOrderShowsPageOneAndLeavesTheFileInC
     // The file was never sorted: it is put in child-name order once, at the end.
     EXPECT_THAT(sorts, ElementsAre("CPR Child Name"));
     EXPECT_THAT(children_in_file(file), ElementsAre("C01", "C02", "C03"));
-    EXPECT_FALSE(info.run.file.is_open());
+    EXPECT_FALSE(info.run.case_file.file().is_open());
     const auto filebox = host.entries("filebox");
     ASSERT_EQ(filebox.size(), 1u);
     EXPECT_EQ(filebox[0].card, "Database To Report On");
@@ -496,6 +500,51 @@ TEST_F(InfoReportTest, PrintingTheEntireReportFromPageTwoPrintsEveryRecordAndPag
     EXPECT_EQ(shown[4].names, run_of('P', 21, 40));
 }
 
+// The report's own steps without a person, as the command line calls them: the same pages
+// as Print Entire Report, no window or dialog, and each case's cells as printed.
+TEST_F(InfoReportTest, TheWholeReportWithoutAPersonIsThePrintedReportAndItsRows) {
+    const Report& r = payee_insurance_report();
+    std::vector<CaseRow> rows_in;
+    for (int i = 1; i <= 65; ++i) rows_in.push_back({numbered('C', i), numbered('P', 66 - i), ""});
+    rows_in[64].insurance = 2;
+    rows_in[64].order_date = "01-02-2003";
+    const std::string file = make_case_file("c.CPR", rows_in);
+    host.answer_printer(true);
+    view_clicks(r, {r.print_all, r.exit});
+    run(r, file);
+    ASSERT_EQ(host.jobs().size(), 1u);
+
+    host.clear_log();
+    flow::ReportFile cases;
+    ASSERT_TRUE(cases.open(info.module.cards.card("CPR-Card"), {r.sort_key}, file));
+    std::vector<std::vector<std::string>> rows;
+    flow::start_print_job(info.module);
+    EXPECT_EQ(
+        print_report_pages(info.module, r, cases.file(),
+                           [&](const std::vector<std::string>& cells) { rows.push_back(cells); }),
+        2);
+    info.module.bbx.End_Print_Document(0);
+    ASSERT_EQ(host.jobs().size(), 2u);
+    EXPECT_EQ(varnel::testing::job_lines(host.jobs()[1]),
+              varnel::testing::job_lines(host.jobs()[0]));
+    EXPECT_TRUE(host.entries("open").empty()) << "no window";
+    EXPECT_TRUE(host.entries("run").empty()) << "no card runs";
+    ASSERT_EQ(rows.size(), 65u);
+    EXPECT_THAT(rows[0], ElementsAre("P01", "DR-1995-1", "01-02-2003", "NOT Provided"));
+    EXPECT_THAT(rows[64], ElementsAre("P65", "DR-1995-1", "06-15-1995", "Provided"));
+
+    const Report& p = payee_report();
+    flow::ReportFile again;
+    ASSERT_TRUE(again.open(info.module.cards.card("CPR-Card"), {p.sort_key}, file));
+    rows.clear();
+    flow::start_print_job(info.module);
+    print_report_pages(info.module, p, again.file(),
+                       [&](const std::vector<std::string>& cells) { rows.push_back(cells); });
+    info.module.bbx.End_Print_Document(0);
+    EXPECT_THAT(rows.at(1),
+                ElementsAre("P02", "   -  -    ", "DR-1995-1", "06-15-1995", "100.00", "Monthly"));
+}
+
 TEST_F(InfoReportTest, PrintingOverAnEmptyFileGivesOnePageOfHeadingsOnly) {
     const Report& r = child_report();
     const std::string file = make_case_file("empty.CPR", {});
@@ -547,15 +596,20 @@ TEST_F(InfoReportTest, AFileThatIsNotACaseFileIsToldAndNothingIsSortedOrShown) {
         ASSERT_EQ(open_cardfile(open_mode::create, p, payments, pmt), 1);
         close_cardfile(p);
     }
-    for (const std::string& file : {missing, garbage, payments}) {
+    // Each told why, in the words the case card uses for the kind of problem.
+    const std::pair<std::string, std::string_view> cases[] = {
+        {missing, flow::file_message::missing},
+        {garbage, flow::file_message::not_varnel_file},
+        {payments, flow::file_message::payment_not_case_file}};
+    for (const auto& [file, line] : cases) {
         SCOPED_TRACE(file);
         host.clear_log();
         host.click("MsgOkBtn");
         run(payee_report(), file);
-        EXPECT_THAT(host.messages(), ElementsAre("   The case file could not be opened."));
+        EXPECT_THAT(host.messages(), ElementsAre(std::string(line)));
         EXPECT_TRUE(sorts.empty());
         EXPECT_EQ(host.entries("run").size(), 1u) << "no view runs";
-        EXPECT_FALSE(info.run.file.is_open());
+        EXPECT_FALSE(info.run.case_file.file().is_open());
         EXPECT_TRUE(host.all_answers_used());
     }
     EXPECT_FALSE(std::filesystem::exists(missing)) << "opening does not make the file";
@@ -574,7 +628,7 @@ TEST_F(InfoReportTest, AFailedSortIsToldAndTheFileKeepsItsRecordsAndOrder) {
     EXPECT_THAT(host.messages(), ElementsAre(" Child-name order could not be restored."));
     EXPECT_THAT(sorts, ElementsAre("CPR Child Name"));
     EXPECT_THAT(children_in_file(file), ElementsAre("Amy", "Zed"));
-    EXPECT_FALSE(info.run.file.is_open());
+    EXPECT_FALSE(info.run.case_file.file().is_open());
 }
 
 }  // namespace

@@ -132,7 +132,7 @@ class SharedCaseFile : public ::testing::Test {
         path = (folder / "cases.CPR").string();
     }
     ~SharedCaseFile() override {
-        close_cardfile(info.run.file);
+        info.run.case_file.close();
         set_clock({});
         set_main_window(0);
         std::error_code ignored;

@@ -57,7 +57,7 @@ class PeriodTest : public ::testing::Test {
         path = (folder / "p.PMT").string();
     }
     ~PeriodTest() override {
-        close_cardfile(reports().state().file);
+        reports().state().payments.close();
         set_clock({});
         set_main_window(0);
         std::filesystem::remove_all(folder);

@@ -69,7 +69,7 @@ class StoreAnswers : public PeriodTest, public ::testing::WithParamInterface<Sce
         std::vector<std::string> seen;
         for (const std::string& b : buttons) {
             host.answer_run([&, b](Card& c) {
-                const FilePosition at = file_position(reports.state().file);
+                const FilePosition at = file_position(reports.state().file());
                 const ReportState& st = reports.state();
                 seen.push_back(snapshot(c) + "\n" + snapshot(card("PMT-Card")) + "\nat " +
                                std::to_string(at.record) + (at.shown ? " shown" : "") + " count " +
