@@ -1,8 +1,12 @@
 // vrn21: starts the Qt host (and the automation driver with --script), binds the modules
-// and services, runs the main window's command loop and shuts down.
+// and services, runs the main window's command loop and shuts down. vrn21 FILE opens the
+// file on its card first; vrn21 --version says which version this is.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QIcon>
@@ -16,10 +20,16 @@
 #include <payments/payment_commands.h>
 #include <shell/binding/binding.h>
 #include <shell/qt/qt_main_window_port.h>
+#include <shell/start_file.h>
 #include <shell/startup.h>
 
 int main(int argc, char** argv) {
     using namespace varnel;
+    // Answered before any window system is asked for, so that it works anywhere.
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("vrn21 %s\n", VARNEL_VERSION);
+        return shell::exit_code::ok;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnel"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("varnel")));
@@ -41,8 +51,11 @@ int main(int argc, char** argv) {
     parts.binding_table = std::string(shell::program_binding_table());
     parts.module_folder = shell::module_folder();
     parts.load_cards = [] { return CardSet::from_embedded(embedded_cards()); };
-    parts.files = {&cases::new_case_file, &payments::new_payment_file, &cases::open_case_file,
-                   &payments::open_payment_file};
+    parts.files = {&cases::new_case_file,        &payments::new_payment_file,
+                   &cases::open_case_file,       &payments::open_payment_file,
+                   &cases::open_case_file_named, &payments::open_payment_file_named};
+    // The words as given (Qt has taken its own options out), bytes of a file name kept.
+    parts.start_file = shell::start_file_argument(std::vector<std::string>(argv, argv + argc));
     parts.show = shell::show_command_from(std::getenv("VARNEL_SHOW"));
     if (driver) {
         parts.cards_loaded = [&driver](shell::Program& program) {

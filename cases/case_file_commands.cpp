@@ -36,12 +36,8 @@ void tell_failure(shell::Program& program, std::string_view text) {
 // The file dialog, then the case file opened (or created) under the chosen name, then the
 // card loop. A cancelled dialog does nothing; a file that cannot be opened as a case file
 // is told in one line and the card is not shown.
-void choose_and_open(shell::Program& program, int dialog_kind, const char* title, int mode,
-                     std::string_view failure) {
-    std::string name;
-    if (program.bbx.Filebox(dialog_kind, title, "*.CPR", name_capacity, name, current_window()) ==
-        status::cancelled)
-        return;
+void open_and_run(shell::Program& program, const std::string& name, int mode,
+                  std::string_view failure) {
     program.case_file_name = name;
     if (open_cardfile(mode, program.case_file, program.case_file_name, case_card(program)) !=
         status::done) {
@@ -49,6 +45,15 @@ void choose_and_open(shell::Program& program, int dialog_kind, const char* title
         return;
     }
     case_card_loop(program);
+}
+
+void choose_and_open(shell::Program& program, int dialog_kind, const char* title, int mode,
+                     std::string_view failure) {
+    std::string name;
+    if (program.bbx.Filebox(dialog_kind, title, "*.CPR", name_capacity, name, current_window()) ==
+        status::cancelled)
+        return;
+    open_and_run(program, name, mode, failure);
 }
 
 void remember_case_values(shell::Program& program, const Card& card) {
@@ -94,6 +99,10 @@ void new_case_file(shell::Program& program) {
 void open_case_file(shell::Program& program) {
     choose_and_open(program, filebox_kind::open, "Open CPR Database", open_mode::existing,
                     message::file_not_opened);
+}
+
+void open_case_file_named(shell::Program& program, const std::string& name) {
+    open_and_run(program, name, open_mode::existing, message::file_not_opened);
 }
 
 void case_card_loop(shell::Program& program) {

@@ -14,3 +14,9 @@ if(VARNEL_SANITIZE)
         -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
     target_link_options(varnel_common INTERFACE -fsanitize=address,undefined)
 endif()
+# Hardened as Debian builds its packages: checked string and memory calls in optimised
+# builds, and every symbol bound at start, so that the tables holding them are read-only.
+if(NOT VARNEL_SANITIZE AND NOT VARNEL_FUZZ)
+    target_compile_definitions(varnel_common INTERFACE $<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
+    target_link_options(varnel_common INTERFACE LINKER:-z,relro LINKER:-z,now)
+endif()

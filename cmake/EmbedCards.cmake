@@ -23,3 +23,21 @@ function(varnel_embed_cards target)
         VERBATIM)
     target_sources(${target} PRIVATE "${out}")
 endfunction()
+
+# varnel_embed_files(<target> <header> <type> <function> <file>...)
+# The same for other data files shipped inside a library: compiles the files into <target>,
+# reachable through std::span<const <type>> <function>() declared in <header>, each as
+# {file name, text}.
+function(varnel_embed_files target header type function)
+    set(out "${CMAKE_CURRENT_BINARY_DIR}/${target}_files.cpp")
+    string(REPLACE ";" "|" joined "${ARGN}")
+    add_custom_command(
+        OUTPUT "${out}"
+        COMMAND ${CMAKE_COMMAND} -DOUT=${out} "-DINPUTS=${joined}" -DHEADER=${header}
+                -DTYPE=${type} -DFUNCTION=${function}
+                -P "${VARNEL_SOURCE_DIR}/cmake/EmbedCardsScript.cmake"
+        DEPENDS ${ARGN} "${VARNEL_SOURCE_DIR}/cmake/EmbedCardsScript.cmake"
+        COMMENT "Embedding data files into ${target}"
+        VERBATIM)
+    target_sources(${target} PRIVATE "${out}")
+endfunction()

@@ -1,5 +1,12 @@
-# Writes OUT: a C++ source holding every file of INPUTS as a raw string literal.
-set(body "#include <varnel/embedded_cards.h>\n\nnamespace {\n")
+# Writes OUT: a C++ source holding every file of INPUTS as a raw string literal, in a table
+# of {file name, text} reached through a function: varnel::embedded_cards() by default, or
+# FUNCTION returning a span of TYPE declared in HEADER for other embedded data files.
+if(NOT DEFINED HEADER)
+    set(HEADER "varnel/embedded_cards.h")
+    set(TYPE "varnel::EmbeddedCard")
+    set(FUNCTION "varnel::embedded_cards")
+endif()
+set(body "#include <${HEADER}>\n\nnamespace {\n")
 set(table "")
 string(REPLACE "|" ";" INPUTS "${INPUTS}")
 set(i 0)
@@ -10,8 +17,8 @@ foreach(input IN LISTS INPUTS)
     string(APPEND table "    {\"${name}\", card_${i}},\n")
     math(EXPR i "${i} + 1")
 endforeach()
-string(APPEND body "const varnel::EmbeddedCard table[] = {\n${table}};\n}  // namespace\n\n")
-string(APPEND body "namespace varnel {\nstd::span<const EmbeddedCard> embedded_cards() {\n    return table;\n}\n}  // namespace varnel\n")
+string(APPEND body "const ${TYPE} table[] = {\n${table}};\n}  // namespace\n\n")
+string(APPEND body "std::span<const ${TYPE}> ${FUNCTION}() {\n    return table;\n}\n")
 file(WRITE "${OUT}.tmp" "${body}")
 file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
 file(REMOVE "${OUT}.tmp")

@@ -241,6 +241,11 @@ void open_payment_file(Program& program) {
     open_and_run(program, open_mode::existing, failure_message::payment_file_not_opened);
 }
 
+void open_payment_file_named(Program& program, const std::string& name) {
+    program.payment_file_name = name;
+    open_and_run(program, open_mode::existing, failure_message::payment_file_not_opened);
+}
+
 void payment_card_loop(Program& program) {
     Card& card = payment_card(program);
     Cardfile& file = program.payment_file;

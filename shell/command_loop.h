@@ -15,6 +15,9 @@ struct FileCommands {
     std::function<void(Program&)> new_payment_file;
     std::function<void(Program&)> open_case_file;
     std::function<void(Program&)> open_payment_file;
+    // Open without the dialog, for the file the program is started with.
+    std::function<void(Program&, const std::string&)> open_case_file_named;
+    std::function<void(Program&, const std::string&)> open_payment_file_named;
 };
 
 // Wraps each entry into a module, named by its file ("VRN21-06"): enter() calls the

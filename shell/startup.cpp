@@ -8,6 +8,7 @@
 #include <varnel/windows.h>
 
 #include <shell/binding/binding.h>
+#include <shell/start_file.h>
 
 namespace varnel::shell {
 
@@ -66,6 +67,7 @@ int run_program(MainWindowPort& port, const ProgramParts& parts) {
     port.draw_title_picture(program.main_window, title_picture_rect);
     set_initial_settings(program);
 
+    if (!parts.start_file.empty()) open_start_file(program, parts.files, parts.start_file);
     run_command_loop(program, parts.files, modules, parts.module_scope);
 
     // Shutdown. The help viewer is told to close only when it was used.

@@ -51,6 +51,8 @@ struct ProgramParts {
     // the cards through it).
     std::function<void(Program&)> cards_loaded;
     ModuleScope module_scope;  // around every entry into a module
+    // A file to open on its card before the command loop (vrn21 FILE), "" for none.
+    std::string start_file;
 };
 
 // Where help, sounds and pictures are: VARNEL_DATA_DIR when set, else

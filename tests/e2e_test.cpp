@@ -43,10 +43,11 @@ std::string replace_all(std::string text, const std::string& from, const std::st
     return text;
 }
 
-// Runs vrn21 in work with the given extra environment; gives up after a minute so that a
-// program that hangs fails its case instead of the whole run.
+// Runs vrn21 in work with the given extra environment and words after the script's; gives
+// up after a minute so that a program that hangs fails its case instead of the whole run.
 ProgramRun run_program(const fs::path& work, const fs::path& script,
-                       const std::map<std::string, std::string>& env) {
+                       const std::map<std::string, std::string>& env,
+                       std::vector<std::string> args = {}) {
     std::map<std::string, std::string> vars;
     for (char** e = environ; *e; ++e) {
         const std::string kv = *e;
@@ -71,9 +72,11 @@ ProgramRun run_program(const fs::path& work, const fs::path& script,
     const fs::path transcript = work / "transcript.jsonl";
     const fs::path errors = work / "stderr.txt";
     std::string program = VARNEL_PROGRAM;
-    std::string a1 = "--script", a2 = script.string(), a3 = "--transcript",
-                a4 = transcript.string();
-    char* argv[] = {program.data(), a1.data(), a2.data(), a3.data(), a4.data(), nullptr};
+    args.insert(args.begin(),
+                {program, "--script", script.string(), "--transcript", transcript.string()});
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -85,7 +88,7 @@ ProgramRun run_program(const fs::path& work, const fs::path& script,
 
     ProgramRun run;
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv, envp.data());
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         ADD_FAILURE() << "cannot start " << program;
@@ -246,7 +249,11 @@ TEST_P(EndToEnd, TranscriptShowsWhatTheCaseExpects) {
         std::ofstream(script) << replace_all(read_file(dir / "script.txt"), "${WORK}",
                                              work.string());
 
-        const ProgramRun run = run_program(work, script, env);
+        std::vector<std::string> args;
+        for (const json& word : pick("args"))
+            args.push_back(replace_all(word.get<std::string>(), "${WORK}", work.string()));
+
+        const ProgramRun run = run_program(work, script, env, args);
         const std::string context =
             "transcript:\n" + run.transcript + "\nstandard error:\n" + run.output;
 

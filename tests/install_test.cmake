@@ -20,6 +20,9 @@ foreach(file
         lib/varnel/VRN21-04.so lib/varnel/VRN21-05.so lib/varnel/VRN21-06.so
         lib/varnel/VRN21-07.so lib/varnel/VRN21-08.so lib/varnel/VRN21-09.so lib/varnel/VRN21-10.so
         share/varnel/vrn21-h.hlp share/varnel/sound002.wav share/varnel/sound003.wav
+        share/varnel/interest/none.json share/varnel/interest/california.json
+        share/varnel/interest/texas.json share/varnel/interest/arizona.json
+        share/varnel/interest/colorado.json
         share/applications/varnel.desktop share/icons/hicolor/scalable/apps/varnel.svg)
     if(NOT EXISTS "${moved}/${file}")
         message(FATAL_ERROR "not installed: ${file}")

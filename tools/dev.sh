@@ -6,6 +6,8 @@
 #   tools/dev.sh sanitize  the same tests built with AddressSanitizer and UBSan (build-sanitize/)
 #   tools/dev.sh fuzz   install clang too, build the libFuzzer harnesses in build-fuzz/,
 #                       run each briefly (VARNEL_FUZZ)
+#   tools/dev.sh package  build, then make the Debian package (and its debug symbols'
+#                       package) in build/package/ and print its path
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${VARNEL_BUILD_DIR:-$here/build}"
@@ -55,6 +57,12 @@ fuzz)
     cd "$fuzz_build"
     ctest --output-on-failure -L fuzz
     ;;
+package)
+    configure_and_build
+    cd "$build"
+    cpack >"$build/cpack.log" 2>&1 || { cat "$build/cpack.log" >&2; exit 1; }
+    sed -n 's/^CPack: - package: \(.*\) generated\.$/\1/p' "$build/cpack.log"
+    ;;
 bench)
     VARNEL_BUILD_TYPE=Release configure_and_build
     "$build/stage/bin/varnel_bench" "${@:2}"
@@ -64,7 +72,7 @@ bench)
     "$build/stage/bin/varnel_statement_bench" "${@:2}"
     ;;
 *)
-    echo "usage: tools/dev.sh run|test|bench|sanitize|fuzz" >&2
+    echo "usage: tools/dev.sh run|test|bench|sanitize|fuzz|package" >&2
     exit 64
     ;;
 esac

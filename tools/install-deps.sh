@@ -11,6 +11,11 @@ packages=(
     xvfb xauth fonts-dejavu-core fonts-liberation poppler-utils
     # locale sources, from which the paper-size test makes an A4 and a letter locale
     locales
+    # the manual pages, the icons in their sizes
+    scdoc librsvg2-bin
+    # the Debian package and its test: CPack's helpers, lintian, the desktop's validators
+    # and its file-type database
+    dpkg-dev file binutils lintian desktop-file-utils appstream shared-mime-info libglib2.0-bin
     # the end-to-end print through a print server of the test's own, on a virtual PDF printer
     cups cups-client printer-driver-cups-pdf
 )

@@ -23,7 +23,7 @@ int read_case_payments(Cardfile& file, const CaseOrder& order, std::vector<CaseP
     return st;
 }
 
-std::vector<CaseOrder> read_cases(Cardfile& file) {
+std::vector<CaseOrder> read_cases(Cardfile& file, std::vector<CardfileStore::Id>* records) {
     std::vector<CaseOrder> cases;
     if (!file.card() || read_in_order(file, {"CPR Child Name"}) != status::done) return cases;
     const Card& card = *file.card();
@@ -35,19 +35,10 @@ std::vector<CaseOrder> read_cases(Cardfile& file) {
                          card.text("CPR Payee Name"), card.text("CPR Recipient Name"),
                          card.text("CPR Order Date"), card.number("CPR Payment Amount"),
                          frequency_of_choice(card.choice("CPR Pmt Freq"))});
+        if (records) records->push_back(file.current_record());
         move_record(move_mode::next, file);
     }
     return cases;
-}
-
-Statement assemble_statement(const std::vector<CaseOrder>& cases, const CaseOrder& chosen,
-                             const std::vector<CasePayment>& payments, const CalendarDate& through,
-                             const std::optional<CalendarDate>& today) {
-    Statement s = make_case_statement(chosen, payments, through);
-    if (const std::optional<std::string> shared = shared_child_note(cases, chosen))
-        s.notes.insert(s.notes.begin(), *shared);
-    if (today) note_through_after_today(s, *today);
-    return s;
 }
 
 }  // namespace varnel::statement

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <vector>
 
 #include <varnel/cardfile.h>
@@ -17,14 +16,9 @@ namespace varnel::statement {
 int read_case_payments(Cardfile& file, const CaseOrder& order, std::vector<CasePayment>& payments);
 
 // Every case of an open case file, read into its card in child-name order whatever order
-// the file is in (the handle is put in that order).
-std::vector<CaseOrder> read_cases(Cardfile& file);
-
-// The statement of the case chosen among cases, from its payments through a date: the
-// ledger, the note of a child's name on other cases, and the note of a through date after
-// today (when today is known).
-Statement assemble_statement(const std::vector<CaseOrder>& cases, const CaseOrder& chosen,
-                             const std::vector<CasePayment>& payments, const CalendarDate& through,
-                             const std::optional<CalendarDate>& today);
+// the file is in (the handle is put in that order); records, when given, receives the
+// record each case is.
+std::vector<CaseOrder> read_cases(Cardfile& file,
+                                  std::vector<CardfileStore::Id>* records = nullptr);
 
 }  // namespace varnel::statement

@@ -45,24 +45,64 @@ int two_digits(const std::string& t, std::size_t at) {
     return (t[at] - '0') * 10 + (t[at + 1] - '0');
 }
 
-// The instalments an order makes due up to through: monthly on the order date's day of
-// the month (the last day of a shorter month), or weekly from the order date.
-std::vector<CalendarDate> instalment_dates(const CalendarDate& start, Frequency frequency,
-                                           const CalendarDate& through) {
-    std::vector<CalendarDate> dates;
-    if (through < start) return dates;
+// The instalments of one stretch of the order up to through and before until: monthly on
+// the start's day of the month (the last day of a shorter month), or weekly from the start.
+void add_instalments(std::vector<LedgerLine>& events, const CalendarDate& start,
+                     Frequency frequency, Cents amount, const CalendarDate& through,
+                     const std::optional<CalendarDate>& until) {
+    auto counted = [&](const CalendarDate& d) { return !(through < d) && (!until || d < *until); };
+    auto add = [&](const CalendarDate& d) {
+        LedgerLine l;
+        l.kind = LedgerLine::Kind::instalment;
+        l.date = d;
+        l.what = "Instalment due";
+        l.due = amount;
+        events.push_back(std::move(l));
+    };
     if (frequency == Frequency::weekly) {
-        for (CalendarDate d = start; d <= through; d = add_days(d, 7)) dates.push_back(d);
+        for (CalendarDate d = start; counted(d); d = add_days(d, 7)) add(d);
     } else if (frequency == Frequency::monthly) {
         for (int k = 0;; ++k) {
             const int months = start.month - 1 + k;
             CalendarDate d{start.year + months / 12, months % 12 + 1, 0};
             d.day = std::min(start.day, days_in_month(d.year, d.month));
-            if (through < d) break;
-            dates.push_back(d);
+            if (!counted(d)) break;
+            add(d);
         }
     }
-    return dates;
+}
+
+// The modifications the instalments follow: by date, the last given of a date, none on or
+// before the order date (the order itself holds from then).
+std::vector<Modification> modifications_in_force(std::vector<Modification> given,
+                                                 const std::optional<CalendarDate>& order_date,
+                                                 std::size_t& before_order) {
+    std::stable_sort(given.begin(), given.end(),
+                     [](const Modification& a, const Modification& b) { return a.from < b.from; });
+    std::vector<Modification> used;
+    before_order = 0;
+    for (const Modification& m : given) {
+        if (order_date && !(*order_date < m.from)) {
+            ++before_order;
+            continue;
+        }
+        if (!used.empty() && used.back().from == m.from)
+            used.back() = m;
+        else
+            used.push_back(m);
+    }
+    return used;
+}
+
+std::string modification_note(const Modification& m) {
+    std::string text = "The order was modified from " + format_date(m.from) + ": ";
+    if (m.frequency == Frequency::monthly || m.frequency == Frequency::weekly) {
+        text += plain_amount(m.amount) + " " + frequency_word(m.frequency);
+    } else {
+        text += "no instalments";
+    }
+    if (!m.note.empty()) text += " (" + m.note + ")";
+    return text + ".";
 }
 
 std::string plural(std::size_t n, const char* one, const char* many) {
@@ -70,6 +110,15 @@ std::string plural(std::size_t n, const char* one, const char* many) {
 }
 
 }  // namespace
+
+std::string plain_amount(Cents cents) {
+    const bool negative = cents < 0;
+    const unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(cents)
+                                                  : static_cast<unsigned long long>(cents);
+    std::string fraction = std::to_string(magnitude % 100);
+    if (fraction.size() < 2) fraction.insert(0, "0");
+    return (negative ? "-" : "") + std::to_string(magnitude / 100) + "." + fraction;
+}
 
 Cents to_cents(double amount) {
     if (!std::isfinite(amount)) return 0;
@@ -88,6 +137,10 @@ CalendarDate add_days(const CalendarDate& date, int days) {
     return civil_from_days(days_from_civil(date) + days);
 }
 
+long days_between(const CalendarDate& from, const CalendarDate& to) {
+    return days_from_civil(to) - days_from_civil(from);
+}
+
 std::optional<CalendarDate> parse_date(const std::string& text) {
     if (text.size() != 10 || (text[2] != '-' && text[2] != '/') || text[5] != text[2])
         return std::nullopt;
@@ -104,6 +157,18 @@ std::optional<CalendarDate> parse_date(const std::string& text) {
 std::string format_date(const CalendarDate& date) {
     char text[32];
     std::snprintf(text, sizeof text, "%02d-%02d-%04d", date.month, date.day, date.year);
+    return text;
+}
+
+std::optional<CalendarDate> parse_iso_date(std::string_view t) {
+    if (t.size() != 10 || t[4] != '-' || t[7] != '-') return std::nullopt;
+    const std::string text(t);
+    return parse_date(text.substr(5, 2) + "-" + text.substr(8, 2) + "-" + text.substr(0, 4));
+}
+
+std::string iso_date_text(const CalendarDate& date) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
     return text;
 }
 
@@ -133,28 +198,46 @@ Statement make_statement(const CaseOrder& order, const std::vector<PaymentRecord
     return make_case_statement(order, payments, through);
 }
 
-Statement make_case_statement(const CaseOrder& order, const std::vector<CasePayment>& payments,
-                              const CalendarDate& through) {
-    Statement s;
-    s.order = order;
-    s.through = through;
-
+std::vector<LedgerLine> ledger_events(Statement& s, const std::vector<CasePayment>& payments) {
+    const CaseOrder& order = s.order;
+    const CalendarDate& through = s.through;
     std::vector<LedgerLine> events;
-    const Cents instalment = to_cents(order.amount);
     const std::optional<CalendarDate> start = parse_date(order.order_date);
+    std::size_t before_order = 0;
+    s.modifications = modifications_in_force(s.modifications, start, before_order);
+    const std::optional<CalendarDate> first_change =
+        s.modifications.empty() ? std::nullopt
+                                : std::optional<CalendarDate>(s.modifications.front().from);
+    // What the order itself makes due, up to its first modification.
+    const std::string until =
+        first_change ? " before " + format_date(*first_change) + "." : std::string(".");
     if (order.frequency == Frequency::other || order.frequency == Frequency::none) {
-        s.notes.push_back(order.frequency == Frequency::other
-                              ? "The order's frequency is Other: no instalments are generated."
-                              : "The order has no frequency: no instalments are generated.");
+        s.notes.push_back((order.frequency == Frequency::other
+                               ? "The order's frequency is Other: no instalments are generated"
+                               : "The order has no frequency: no instalments are generated") +
+                          until);
     } else if (!start) {
-        s.notes.push_back("The order date is not a full date: no instalments are generated.");
+        s.notes.push_back("The order date is not a full date: no instalments are generated" +
+                          until);
     } else if (through < *start) {
         s.notes.push_back("The through date is before the order date: no instalment is due yet.");
     } else {
-        for (const CalendarDate& d : instalment_dates(*start, order.frequency, through))
-            events.push_back(
-                {LedgerLine::Kind::instalment, d, "Instalment due", instalment, 0, 0, 0});
+        add_instalments(events, *start, order.frequency, to_cents(order.amount), through,
+                        first_change);
     }
+    for (std::size_t i = 0; i < s.modifications.size(); ++i) {
+        const Modification& m = s.modifications[i];
+        const std::optional<CalendarDate> next =
+            i + 1 < s.modifications.size()
+                ? std::optional<CalendarDate>(s.modifications[i + 1].from)
+                : std::nullopt;
+        add_instalments(events, m.from, m.frequency, m.amount, through, next);
+        s.notes.push_back(modification_note(m));
+    }
+    if (before_order > 0)
+        s.notes.push_back(plural(before_order, "modification", "modifications") +
+                          " dated on or before the order date " +
+                          (before_order == 1 ? "is" : "are") + " not counted.");
 
     std::size_t later = 0, undated = 0, arrears = 0;
     for (const CasePayment& r : payments) {
@@ -168,14 +251,19 @@ Statement make_case_statement(const CaseOrder& order, const std::vector<CasePaym
             if (r.kind == 1) ++later;
             continue;
         }
+        LedgerLine l;
+        l.date = *date;
         if (r.kind == 1) {
-            events.push_back(
-                {LedgerLine::Kind::payment, *date, "Payment", 0, to_cents(r.amount), 0, 0});
+            l.kind = LedgerLine::Kind::payment;
+            l.what = "Payment";
+            l.paid = to_cents(r.amount);
         } else {
             ++arrears;
-            events.push_back({LedgerLine::Kind::arrears_note, *date, "Arrears found owed", 0, 0,
-                              to_cents(r.amount), 0});
+            l.kind = LedgerLine::Kind::arrears_note;
+            l.what = "Arrears found owed";
+            l.noted = to_cents(r.amount);
         }
+        events.push_back(std::move(l));
     }
     // By date; on one day what falls due comes before what is paid, notes last. Payments
     // of one day keep the file's order.
@@ -183,29 +271,6 @@ Statement make_case_statement(const CaseOrder& order, const std::vector<CasePaym
         if (a.date != b.date) return a.date < b.date;
         return static_cast<int>(a.kind) < static_cast<int>(b.kind);
     });
-
-    Cents balance = 0, year_due = 0, year_paid = 0;
-    for (std::size_t i = 0; i < events.size(); ++i) {
-        LedgerLine line = events[i];
-        balance += line.due - line.paid;
-        s.total_due += line.due;
-        s.total_paid += line.paid;
-        year_due += line.due;
-        year_paid += line.paid;
-        line.balance = balance;
-        s.lines.push_back(line);
-        const bool year_ends = i + 1 == events.size() || events[i + 1].date.year != line.date.year;
-        if (year_ends) {
-            s.lines.push_back({LedgerLine::Kind::year_subtotal,
-                               {line.date.year, 12, 31},
-                               "Total " + std::to_string(line.date.year),
-                               year_due,
-                               year_paid,
-                               0,
-                               balance});
-            year_due = year_paid = 0;
-        }
-    }
 
     if (arrears > 0)
         s.notes.push_back(
@@ -217,7 +282,81 @@ Statement make_case_statement(const CaseOrder& order, const std::vector<CasePaym
     if (undated > 0)
         s.notes.push_back(plural(undated, "payment", "payments") + " without a full date " +
                           (undated == 1 ? "is" : "are") + " not counted.");
+    return events;
+}
+
+void lay_out(Statement& s, std::vector<LedgerLine> events) {
+    Cents balance = 0, year_due = 0, year_paid = 0, year_interest = 0;
+    s.lines.clear();
+    s.lines.reserve(events.size() + events.size() / 8 + 2);
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        LedgerLine& line = events[i];
+        balance += line.due + line.interest - line.paid;
+        s.total_due += line.due;
+        s.total_paid += line.paid;
+        s.total_interest += line.interest;
+        year_due += line.due;
+        year_paid += line.paid;
+        year_interest += line.interest;
+        line.balance = balance;
+        const Cents principal_owed = line.principal_owed, interest_owed = line.interest_owed;
+        const int year = line.date.year;
+        s.lines.push_back(std::move(line));
+        const bool year_ends = i + 1 == events.size() || events[i + 1].date.year != year;
+        if (year_ends) {
+            LedgerLine total;
+            total.kind = LedgerLine::Kind::year_subtotal;
+            total.date = {year, 12, 31};
+            total.what = "Total " + std::to_string(year);
+            total.due = year_due;
+            total.paid = year_paid;
+            total.interest = year_interest;
+            total.balance = balance;
+            total.principal_owed = principal_owed;
+            total.interest_owed = interest_owed;
+            s.lines.push_back(std::move(total));
+            year_due = year_paid = year_interest = 0;
+        }
+    }
+}
+
+Statement make_case_statement(const CaseOrder& order, const std::vector<CasePayment>& payments,
+                              const CalendarDate& through) {
+    return make_case_statement(order, {}, payments, through);
+}
+
+Statement make_case_statement(const CaseOrder& order,
+                              const std::vector<Modification>& modifications,
+                              const std::vector<CasePayment>& payments,
+                              const CalendarDate& through) {
+    Statement s;
+    s.order = order;
+    s.through = through;
+    s.modifications = modifications;
+    lay_out(s, ledger_events(s, payments));
     return s;
+}
+
+const char* frequency_word(Frequency f) {
+    switch (f) {
+        case Frequency::monthly:
+            return "monthly";
+        case Frequency::weekly:
+            return "weekly";
+        case Frequency::other:
+            return "other";
+        case Frequency::none:
+            break;
+    }
+    return "no frequency";
+}
+
+std::string shown_entry(const LedgerLine& l) {
+    return l.kind == LedgerLine::Kind::arrears_note ? l.what + " " + plain_amount(l.noted) : l.what;
+}
+
+const char* balance_words(const Statement& s) {
+    return s.balance() > 0 ? "Total owed:" : s.balance() < 0 ? "Paid ahead:" : "Settled:";
 }
 
 void note_through_after_today(Statement& s, const CalendarDate& today) {

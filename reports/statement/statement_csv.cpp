@@ -27,27 +27,39 @@ void row(std::string& out, std::initializer_list<std::string> fields) {
 
 }  // namespace
 
-std::string plain_amount(Cents cents) {
-    const bool negative = cents < 0;
-    const unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(cents)
-                                                  : static_cast<unsigned long long>(cents);
-    std::string fraction = std::to_string(magnitude % 100);
-    if (fraction.size() < 2) fraction.insert(0, "0");
-    return (negative ? "-" : "") + std::to_string(magnitude / 100) + "." + fraction;
-}
-
 std::string statement_csv(const Statement& s) {
     std::string out = "\xEF\xBB\xBF";
-    row(out, {"Case Number", "Date", "Entry", "Due", "Paid", "Found Owed", "Balance"});
+    if (!s.interest) {
+        row(out, {"Case Number", "Date", "Entry", "Due", "Paid", "Found Owed", "Balance"});
+        for (const LedgerLine& l : s.lines) {
+            const bool subtotal = l.kind == LedgerLine::Kind::year_subtotal;
+            row(out,
+                {s.order.case_number, subtotal ? std::string() : format_date(l.date), l.what,
+                 plain_amount(l.due), plain_amount(l.paid),
+                 l.kind == LedgerLine::Kind::arrears_note ? plain_amount(l.noted) : std::string(),
+                 plain_amount(l.balance)});
+        }
+        row(out, {s.order.case_number, format_date(s.through), "Total", plain_amount(s.total_due),
+                  plain_amount(s.total_paid), "", plain_amount(s.balance())});
+        return out;
+    }
+    // With interest: the same first seven columns, then the interest, what each payment paid
+    // of what, and the support and interest owed after each line.
+    row(out, {"Case Number", "Date", "Entry", "Due", "Paid", "Found Owed", "Balance", "Interest",
+              "To Current", "To Interest", "To Earlier", "Support Owed", "Interest Owed"});
     for (const LedgerLine& l : s.lines) {
         const bool subtotal = l.kind == LedgerLine::Kind::year_subtotal;
         row(out, {s.order.case_number, subtotal ? std::string() : format_date(l.date), l.what,
                   plain_amount(l.due), plain_amount(l.paid),
                   l.kind == LedgerLine::Kind::arrears_note ? plain_amount(l.noted) : std::string(),
-                  plain_amount(l.balance)});
+                  plain_amount(l.balance), plain_amount(l.interest), plain_amount(l.to_current),
+                  plain_amount(l.to_interest), plain_amount(l.to_principal),
+                  plain_amount(l.principal_owed), plain_amount(l.interest_owed)});
     }
-    row(out, {s.order.case_number, format_date(s.through), "Total", plain_amount(s.total_due),
-              plain_amount(s.total_paid), "", plain_amount(s.balance())});
+    row(out,
+        {s.order.case_number, format_date(s.through), "Total", plain_amount(s.total_due),
+         plain_amount(s.total_paid), "", plain_amount(s.balance()), plain_amount(s.total_interest),
+         "", "", "", plain_amount(s.principal_owed), plain_amount(s.interest_owed)});
     return out;
 }
 

@@ -13,7 +13,4 @@ namespace varnel::statement {
 // reads them as numbers.
 std::string statement_csv(const Statement& statement);
 
-// "1234.50", "-0.75": cents as a plain decimal.
-std::string plain_amount(Cents cents);
-
 }  // namespace varnel::statement

@@ -24,8 +24,11 @@
 #include <varnel/windows.h>
 
 #include "case_payments.h"
+#include "case_terms.h"
+#include "interest.h"
 #include "ledger.h"
 #include "statement_csv.h"
+#include "statement_options.h"
 #include "statement_print.h"
 
 namespace {
@@ -46,22 +49,22 @@ flow::Module& module() {
     return loaded.module();
 }
 
-constexpr flow::MessageWindow message_window{{17, 31, 316, 104}, {46, 15}, window_style::icon_stop};
-
 namespace message {
 constexpr const char* case_file_not_opened = "   The case file could not be opened.";
 constexpr const char* payment_file_not_opened = "  The payment file could not be opened.";
 constexpr const char* payment_file_not_read = "   The payment file could not be read.";
 constexpr const char* choose_a_case = "          Please choose a case.";
 constexpr const char* no_cases = "     The case file holds no cases.";
-constexpr const char* full_through_date = "  Please enter a full through date.";
 constexpr const char* name_not_found = "     No child's name begins so.";
+constexpr const char* terms_not_kept = "  The choices were not kept in the file.";
+constexpr const char* terms_changed = " Another window changed this case's terms.";
+constexpr const char* case_removed = " Another window deleted this case meanwhile.";
 constexpr const char* csv_not_saved = "    The statement was not saved.";
 constexpr const char* csv_saved = "        The statement was saved.";
 }  // namespace message
 
 void tell(std::string_view text) {
-    flow::show_message(module(), text, flow::attention_sound, message_window);
+    statement::tell(module(), text);
 }
 
 // --- the case --------------------------------------------------------------------
@@ -116,47 +119,73 @@ int choose_case(const std::vector<CaseOrder>& cases) {
 
 // --- the through date ------------------------------------------------------------
 
-// ST-Through, today's date first, until Continue on a full date or Cancel.
-std::optional<CalendarDate> choose_through_date() {
-    flow::Module& m = module();
-    Card& card = m.cards.card("ST-Through");
-    card.set_text("STT-Date", flow::todays_date(m, flow::DateForm::entry));
-    Event event;
-    flow::focus_on(m, card, "STT-Date", event);
-    const WindowId window = open_card_window({"", 0, {260, 180, 560, 300}, {0, 0}});
-    if (window == 0) return std::nullopt;
-    std::optional<CalendarDate> through;
+// --- the case's terms -------------------------------------------------------------
+
+// What the case file keeps beside the case's record, read or written with the file opened
+// for that alone. The status of the operation; on a failure `reason` says why.
+int read_kept_terms(const std::string& path, CardfileStore::Id record, RecordTerms& kept,
+                    std::string& reason) {
+    Cardfile file;
+    int st = open_cardfile(open_mode::existing, file, path, module().cards.card("CPR-Card"));
+    if (st == status::done) st = read_record_terms(file, record, kept);
+    reason = file.reason();
+    close_cardfile(file);
+    return st;
+}
+
+int write_kept_terms(const std::string& path, CardfileStore::Id record, RecordTerms& kept) {
+    Cardfile file;
+    int st = open_cardfile(open_mode::existing, file, path, module().cards.card("CPR-Card"));
+    if (st == status::done) st = write_record_terms(file, record, kept);
+    close_cardfile(file);
+    return st;
+}
+
+// The options for the case, with its terms as its file keeps them; what the person changed
+// of the terms is kept in the file. Nothing when the person cancels. `notes` receives what
+// of the kept terms could not be used.
+std::optional<StatementOptions> options_for(const std::string& case_path, CardfileStore::Id record,
+                                            const CaseOrder& order,
+                                            std::vector<std::string>& notes) {
     for (;;) {
-        run_card(card, event);
-        if (event.clicked("STT-ContBtn")) {
-            through = parse_date(card.text("STT-Date"));
-            if (through) break;
-            tell(message::full_through_date);
-            flow::focus_on(m, card, "STT-Date", event);
+        RecordTerms kept;
+        std::string reason;
+        const bool readable = read_kept_terms(case_path, record, kept, reason) == status::done;
+        std::vector<std::string> problems;
+        const StatementTerms loaded_terms = statement_terms(kept, problems);
+        std::optional<StatementOptions> chosen = choose_options(
+            module(), order, loaded_terms, flow::todays_date(module(), flow::DateForm::entry));
+        if (!chosen) return std::nullopt;
+        RecordTerms changed = record_terms(chosen->terms, kept.version);
+        if (changed == record_terms(loaded_terms, kept.version)) {
+            notes = std::move(problems);
+            return chosen;
         }
-        if (event.clicked("STT-CancelBtn")) break;
+        const int st = readable ? write_kept_terms(case_path, record, changed) : status::failed;
+        if (st == status::changed_elsewhere) {
+            tell(message::terms_changed);
+            continue;
+        }
+        if (st == status::no_record)
+            tell(message::case_removed);
+        else if (st != status::done)
+            tell(message::terms_not_kept);
+        return chosen;
     }
-    close_card_window(window);
-    return through;
 }
 
 // --- the view --------------------------------------------------------------------
 
 const char* const view_lists[] = {"STV-DateList", "STV-WhatList", "STV-DueList", "STV-PaidList",
                                   "STV-BalanceList"};
+// With interest (ST-ViewI): the same, and the interest and what each payment paid of what.
+const char* const interest_view_lists[] = {
+    "STV-DateList",      "STV-WhatList",       "STV-DueList",
+    "STV-PaidList",      "STV-BalanceList",    "STV-InterestList",
+    "STV-ToCurrentList", "STV-ToInterestList", "STV-ToEarlierList"};
 
-std::string frequency_text(Frequency f) {
-    switch (f) {
-        case Frequency::monthly:
-            return "monthly";
-        case Frequency::weekly:
-            return "weekly";
-        case Frequency::other:
-            return "other";
-        case Frequency::none:
-            break;
-    }
-    return "no frequency";
+double money(Cents c) {
+    return static_cast<double>(c) / 100.0;
 }
 
 std::string all_notes(const Statement& s) {
@@ -169,9 +198,11 @@ class StatementView {
   public:
     StatementView(const Statement& s, Cardfile& payments)
         : s_(s),
-          card_(module().cards.card("ST-View")),
+          card_(module().cards.card(s.interest ? "ST-ViewI" : "ST-View")),
           view_(module(), payments, card_, "STV-Pg#",
-                {std::begin(view_lists), std::end(view_lists)},
+                s.interest ? std::vector<std::string>(std::begin(interest_view_lists),
+                                                      std::end(interest_view_lists))
+                           : std::vector<std::string>(std::begin(view_lists), std::end(view_lists)),
                 {"STV-BORBtn", "STV-PrevBtn", "STV-NextBtn", "STV-EORBtn"}, at_,
                 {[this] { fill_from(0); }, [this] { step_back(); },
                  [this] { fill_from(at_.record_counter); }, [this] { show_last_page(); }}) {}
@@ -181,7 +212,8 @@ class StatementView {
         fill_from(0);
         view_.set_page_number(1);
         at_.pages_before = 0;
-        flow::run_view(view_, {"", 0, {40, 10, 680, 500}, {0, 0}},
+        const Rect window = s_.interest ? Rect{10, 10, 790, 500} : Rect{40, 10, 680, 500};
+        flow::run_view(view_, {"", 0, window, {0, 0}},
                        {{"STV-PrintBtn", [this] { print_statement(module(), s_); }},
                         {"STV-CsvBtn", [this] { save_csv(); }}},
                        "STV-ExitBtn");
@@ -195,14 +227,22 @@ class StatementView {
         card_.set_text("STV-Payee", s_.order.payee_name);
         card_.set_text("STV-Through", format_date(s_.through));
         card_.set_text("STV-Order",
-                       s_.order.order_date + ", " + frequency_text(s_.order.frequency));
-        card_.set_number("STV-TotalDue", static_cast<double>(s_.total_due) / 100.0);
-        card_.set_number("STV-TotalPaid", static_cast<double>(s_.total_paid) / 100.0);
-        card_.set_number("STV-Balance", static_cast<double>(s_.balance()) / 100.0);
+                       s_.order.order_date + ", " + frequency_word(s_.order.frequency));
+        card_.set_number("STV-TotalDue", money(s_.total_due));
+        card_.set_number("STV-TotalPaid", money(s_.total_paid));
+        card_.set_text("STV-Notes", all_notes(s_));
+        if (s_.interest) {
+            card_.set_number("STV-TotalInterest", money(s_.total_interest));
+            card_.set_number("STV-PrincipalOwed", money(s_.principal_owed));
+            card_.set_number("STV-InterestOwed", money(s_.interest_owed));
+            card_.set_number("STV-Balance", money(std::abs(s_.balance())));
+            card_.set_text("STV-BalanceWord", balance_words(s_));
+            return;
+        }
+        card_.set_number("STV-Balance", money(s_.balance()));
         card_.set_text("STV-BalanceWord", s_.balance() > 0   ? "owed"
                                           : s_.balance() < 0 ? "paid ahead"
                                                              : "settled");
-        card_.set_text("STV-Notes", all_notes(s_));
     }
 
     // Twenty ledger lines from line `from` (0-based); the view has passed them all then.
@@ -217,13 +257,15 @@ class StatementView {
             card_.set_list_item(
                 "STV-DateList", r,
                 l.kind == LedgerLine::Kind::year_subtotal ? "" : format_date(l.date));
-            card_.set_list_item("STV-WhatList", r,
-                                l.kind == LedgerLine::Kind::arrears_note
-                                    ? l.what + " " + plain_amount(l.noted)
-                                    : l.what);
-            card_.set_list_number("STV-DueList", r, static_cast<double>(l.due) / 100.0);
-            card_.set_list_number("STV-PaidList", r, static_cast<double>(l.paid) / 100.0);
-            card_.set_list_number("STV-BalanceList", r, static_cast<double>(l.balance) / 100.0);
+            card_.set_list_item("STV-WhatList", r, shown_entry(l));
+            card_.set_list_number("STV-DueList", r, money(l.due));
+            card_.set_list_number("STV-PaidList", r, money(l.paid));
+            card_.set_list_number("STV-BalanceList", r, money(l.balance));
+            if (!s_.interest) continue;
+            card_.set_list_number("STV-InterestList", r, money(l.interest));
+            card_.set_list_number("STV-ToCurrentList", r, money(l.to_current));
+            card_.set_list_number("STV-ToInterestList", r, money(l.to_interest));
+            card_.set_list_number("STV-ToEarlierList", r, money(l.to_principal));
         }
         at_.record_counter = from + row;
     }
@@ -264,16 +306,15 @@ class StatementView {
 void run_statement() {
     flow::Module& m = module();
     const WindowId parent = current_window();
+    flow::ReportFile case_file;
     std::vector<CaseOrder> cases;
-    {
-        flow::ReportFile case_file;
-        if (!case_file.choose(m, "Case File for the Statement", "*.CPR", parent) ||
-            !case_file.open(m, m.cards.card("CPR-Card"), {}, message::case_file_not_opened,
-                            message_window))
-            return;
-        cases = read_cases(case_file.file());
-        case_file.close();
-    }
+    std::vector<CardfileStore::Id> records;
+    if (!case_file.choose(m, "Case File for the Statement", "*.CPR", parent) ||
+        !case_file.open(m, m.cards.card("CPR-Card"), {}, message::case_file_not_opened,
+                        message_window))
+        return;
+    cases = read_cases(case_file.file(), &records);
+    case_file.close();
     if (cases.empty()) {
         tell(message::no_cases);
         return;
@@ -288,16 +329,19 @@ void run_statement() {
                            message_window))
         return;
     Cardfile& payments = payment_file.file();
-    const std::optional<CalendarDate> through = choose_through_date();
-    if (!through) return;
+    std::vector<std::string> kept_notes;
+    const std::optional<StatementOptions> options = options_for(
+        case_file.path(), records[static_cast<std::size_t>(chosen - 1)], order, kept_notes);
+    if (!options) return;
     // The case's payments, asked of the store in one pass over the file.
     std::vector<CasePayment> paid;
     if (read_case_payments(payments, order, paid) != status::done) {
         tell(flow::file_message::refused_file(payments, message::payment_file_not_read));
         return;
     }
-    const Statement s = assemble_statement(cases, order, paid, *through,
-                                           parse_date(flow::todays_date(m, flow::DateForm::entry)));
+    const Statement s =
+        assemble_statement(cases, order, options->terms, kept_notes, paid, options->through,
+                           parse_date(flow::todays_date(m, flow::DateForm::entry)));
     StatementView(s, payments).run();
 }
 

@@ -4,19 +4,18 @@
 #include <varnel/flow/printed_report.h>
 #include <varnel/windows.h>
 
-#include "statement_csv.h"
-
 namespace varnel::statement {
 namespace {
 
-constexpr int lines_per_page = 41;      // under the header of a letter page
-constexpr int lines_on_last_page = 30;  // leaving room for the totals and the notes
+constexpr int lines_per_page = 41;                    // under the header of a letter page
+constexpr int lines_on_last_page = 30;                // leaving room for the totals and the notes
+constexpr int lines_on_last_page_with_interest = 25;  // its totals and notes are longer
 
 double money(Cents c) {
     return static_cast<double>(c) / 100.0;
 }
 
-const char* frequency_word(Frequency f) {
+const char* printed_frequency(Frequency f) {
     switch (f) {
         case Frequency::monthly:
             return "Monthly";
@@ -57,10 +56,12 @@ void print_statement(flow::Module& m, const Statement& s) {
 }
 
 void write_statement(flow::Module& m, const Statement& s) {
-    Card& head = m.cards.card("ST-PrintHead");
-    Card& line = m.cards.card("ST-PrintLine");
-    Card& year = m.cards.card("ST-PrintYear");
-    Card& totals = m.cards.card("ST-PrintTotals");
+    // With interest, the cards with its columns and totals.
+    const bool interest = s.interest.has_value();
+    Card& head = m.cards.card(interest ? "ST-PrintHeadI" : "ST-PrintHead");
+    Card& line = m.cards.card(interest ? "ST-PrintLineI" : "ST-PrintLine");
+    Card& year = m.cards.card(interest ? "ST-PrintYearI" : "ST-PrintYear");
+    Card& totals = m.cards.card(interest ? "ST-PrintTotalsI" : "ST-PrintTotals");
     Cardfile none;
 
     head.set_text("SPH-Case", s.order.case_number);
@@ -69,12 +70,13 @@ void write_statement(flow::Module& m, const Statement& s) {
     head.set_text("SPH-Recipient", s.order.recipient_name);
     head.set_text("SPH-OrderDate", s.order.order_date);
     head.set_number("SPH-Amount", money(to_cents(s.order.amount)));
-    head.set_text("SPH-Frequency", frequency_word(s.order.frequency));
+    head.set_text("SPH-Frequency", printed_frequency(s.order.frequency));
     head.set_text("SPH-Through", format_date(s.through));
     flow::put_report_date(m, head, "SPH-Printed");
 
     const std::vector<int> pages =
-        page_lines(static_cast<int>(s.lines.size()), lines_per_page, lines_on_last_page);
+        page_lines(static_cast<int>(s.lines.size()), lines_per_page,
+                   interest ? lines_on_last_page_with_interest : lines_on_last_page);
     std::size_t next = 0;
     for (std::size_t p = 0; p < pages.size(); ++p) {
         head.set_text("SPH-Page",
@@ -91,26 +93,37 @@ void write_statement(flow::Module& m, const Statement& s) {
                 year.set_number("SPY-Due", money(l.due));
                 year.set_number("SPY-Paid", money(l.paid));
                 year.set_number("SPY-Balance", money(l.balance));
+                if (interest) year.set_number("SPY-Interest", money(l.interest));
                 m.bbx.Print_a_Card(year, none, flow::print_option::heading, mode, 0,
                                    current_window());
                 continue;
             }
             line.set_text("SPL-Date", format_date(l.date));
-            line.set_text("SPL-What", l.kind == LedgerLine::Kind::arrears_note
-                                          ? l.what + " " + plain_amount(l.noted)
-                                          : l.what);
+            line.set_text("SPL-What", shown_entry(l));
             line.set_number("SPL-Due", money(l.due));
             line.set_number("SPL-Paid", money(l.paid));
             line.set_number("SPL-Balance", money(l.balance));
+            if (interest) {
+                line.set_number("SPL-Interest", money(l.interest));
+                line.set_number("SPL-ToCurrent", money(l.to_current));
+                line.set_number("SPL-ToInterest", money(l.to_interest));
+                line.set_number("SPL-ToEarlier", money(l.to_principal));
+            }
             m.bbx.Print_a_Card(line, none, flow::print_option::detail, mode, 0, current_window());
         }
     }
     totals.set_number("SPT-Due", money(s.total_due));
     totals.set_number("SPT-Paid", money(s.total_paid));
     totals.set_number("SPT-Balance", money(s.balance() < 0 ? -s.balance() : s.balance()));
-    totals.set_text("SPT-BalanceWord", s.balance() > 0   ? "Balance owed:"
+    totals.set_text("SPT-BalanceWord", interest          ? balance_words(s)
+                                       : s.balance() > 0 ? "Balance owed:"
                                        : s.balance() < 0 ? "Paid ahead:"
                                                          : "Balance:");
+    if (interest) {
+        totals.set_number("SPT-Interest", money(s.total_interest));
+        totals.set_number("SPT-PrincipalOwed", money(s.principal_owed));
+        totals.set_number("SPT-InterestOwed", money(s.interest_owed));
+    }
     std::string notes;
     for (const std::string& n : s.notes) notes += (notes.empty() ? "" : "\n") + n;
     totals.set_text("SPT-Notes", notes);

@@ -321,6 +321,13 @@ std::shared_ptr<const CardDef> parse_card(std::string_view json_text, const std:
     if (def->name.empty()) c.fail("card", "\"card\" must name the card");
     def->title = c.text(j, "title", "card " + def->name);
     def->records = c.text(j, "records", "card " + def->name);
+    def->file_mark = c.text(j, "file_mark", "card " + def->name);
+    if (!def->file_mark.empty() &&
+        (def->file_mark.size() != 3 ||
+         !std::all_of(def->file_mark.begin(), def->file_mark.end(), [](char ch) {
+             return (ch >= 'A' && ch <= 'Z') || (ch >= '0' && ch <= '9');
+         })))
+        c.fail("card " + def->name, "\"file_mark\" must be three capital letters or digits");
     def->paper = c.flag(j, "paper", "card " + def->name, false);
     def->numbered = c.flag(j, "numbered", "card " + def->name, false);
     if (!j.contains("extent") || !j["extent"].is_array() || j["extent"].size() != 2 ||
@@ -359,9 +366,9 @@ std::shared_ptr<const CardDef> parse_card(std::string_view json_text, const std:
                    "\"default\" names no button of the card: " + def->default_button);
     }
     for (const auto& [key, value] : j.items())
-        if (key != "card" && key != "title" && key != "records" && key != "paper" &&
-            key != "numbered" && key != "extent" && key != "objects" && key != "tab_order" &&
-            key != "default")
+        if (key != "card" && key != "title" && key != "records" && key != "file_mark" &&
+            key != "paper" && key != "numbered" && key != "extent" && key != "objects" &&
+            key != "tab_order" && key != "default")
             c.fail("card " + def->name, "unknown key \"" + key + "\"");
     return def;
 }

@@ -149,7 +149,8 @@ int open_cardfile(int mode, Cardfile& file, const std::string& name, Card& card)
     }
     try {
         std::vector<StoredField> fields = stored_fields(card.def());
-        const SqliteStore::CardName wording{card.name(), records_of(card.def())};
+        const SqliteStore::CardName wording{card.name(), records_of(card.def()),
+                                            card.def().file_mark};
         std::unique_ptr<SqliteStore> store = mode == open_mode::existing
                                                  ? SqliteStore::open(name, wording, fields)
                                                  : SqliteStore::create(name, wording, fields);
@@ -392,6 +393,32 @@ void CardfileStore::each_passing_with_texts(const std::vector<RecordTest>& tests
         }
         visit(id, passed, numbers.data(), texts.data());
     }
+}
+
+RecordTerms CardfileStore::read_terms(Id) {
+    throw StoreError("This file keeps nothing beside its records.");
+}
+
+std::int64_t CardfileStore::write_terms(Id, const RecordTerms&) {
+    throw StoreError("This file keeps nothing beside its records.");
+}
+
+int read_record_terms(Cardfile& file, CardfileStore::Id record, RecordTerms& terms) {
+    return guarded(file, [&](CardfileStore& store) {
+        terms = store.read_terms(record);
+        return done(file);
+    });
+}
+
+int write_record_terms(Cardfile& file, CardfileStore::Id record, RecordTerms& terms) {
+    return guarded(file, [&](CardfileStore& store) {
+        try {
+            terms.version = store.write_terms(record, terms);
+        } catch (const TermsChanged& e) {
+            return fail(file, e.removed() ? status::no_record : status::changed_elsewhere, e);
+        }
+        return done(file);
+    });
 }
 
 CardfileStore::Id find_record(Cardfile& file, CardfileStore::Id from, const RecordTest& test) {

@@ -1,20 +1,19 @@
 #include "sqlite_store.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <string_view>
 #include <system_error>
+
+#include "sqlite_connection.h"
+#include "sqlite_schema.h"
+#include "sqlite_statements.h"
 
 namespace varnel {
 
@@ -27,36 +26,6 @@ namespace code = sqlite::code;
 
 namespace {
 
-int busy_wait_from_environment() {
-    const char* v = std::getenv("VARNEL_BUSY_WAIT_MS");
-    if (!v || !*v) return 3000;
-    char* end = nullptr;
-    const long ms = std::strtol(v, &end, 10);
-    if (*end != '\0' || ms < 0) return 3000;
-    return static_cast<int>(std::min(ms, 600'000L));
-}
-
-std::atomic<int>& busy_wait() {
-    static std::atomic<int> ms{busy_wait_from_environment()};
-    return ms;
-}
-
-const char* const meta_sql =
-    "CREATE TABLE meta(key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) STRICT, "
-    "WITHOUT ROWID";
-const char* const fields_sql =
-    "CREATE TABLE fields(idx INTEGER PRIMARY KEY, name TEXT NOT NULL, kind TEXT NOT NULL, "
-    "size INTEGER NOT NULL, mask TEXT NOT NULL) STRICT";
-const char* const index_sql = "CREATE INDEX records_by_pos ON records(pos)";
-const char* const sequence_sql = "CREATE TABLE sqlite_sequence(name,seq)";
-// The records table up to its first field column, by format version.
-const char* records_head(int version) {
-    return version == 1 ? "CREATE TABLE records(id INTEGER PRIMARY KEY, pos INTEGER NOT NULL"
-                        : "CREATE TABLE records(id INTEGER PRIMARY KEY AUTOINCREMENT, pos INTEGER "
-                          "NOT NULL, ver INTEGER NOT NULL";
-}
-const char* const records_tail = ") STRICT";
-
 // Positions above this are renumbered before a record is added after them, so that no
 // position ever overflows.
 constexpr std::int64_t top_allowed = std::numeric_limits<std::int64_t>::max() / 2;
@@ -65,213 +34,7 @@ std::int64_t next_version(std::int64_t v) {
     return v == std::numeric_limits<std::int64_t>::max() ? 1 : v + 1;
 }
 
-const char* kind_word(Kind k) {
-    switch (k) {
-        case Kind::text:
-            return "text";
-        case Kind::real:
-            return "real";
-        case Kind::long_int:
-            return "long";
-        case Kind::short_int:
-            return "short";
-        case Kind::choice:
-            return "choice";
-        default:
-            return "";
-    }
-}
-
-const char* column_type(Kind k) {
-    switch (k) {
-        case Kind::text:
-            return "TEXT";
-        case Kind::real:
-            return "REAL";
-        default:
-            return "INTEGER";
-    }
-}
-
-std::string records_sql(const std::vector<StoredField>& fields) {
-    std::string sql = records_head(cardfile_format_version);
-    for (std::size_t i = 0; i < fields.size(); ++i) {
-        sql += ", f" + std::to_string(i + 1) + " " + column_type(fields[i].kind) + " NOT NULL";
-    }
-    sql += records_tail;
-    return sql;
-}
-
-std::string column(std::size_t field) {
-    return "f" + std::to_string(field + 1);
-}
-
-// "f1, f2, ..., fN" (prefix before each name), or "" for no fields.
-std::string columns(std::size_t n, const char* prefix = "") {
-    std::string s;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i) s += ", ";
-        s += prefix + column(i);
-    }
-    return s;
-}
-
-// Upgrade steps, applied in order when an older file is opened, all in one transaction:
-// each brings a file of format version `from` to `from + 1`.
-struct Upgrade {
-    int from;
-    std::string (*sql)(const std::vector<StoredField>& fields);
-};
-const Upgrade upgrades[] = {
-    // 1 -> 2: ids by AUTOINCREMENT (the highest id so far is where it goes on from) and a
-    // version for every record. The old table is moved aside so that the new one is made
-    // under its own name, with exactly the definition the schema check expects.
-    {1,
-     [](const std::vector<StoredField>& fields) {
-         const std::string cols = columns(fields.size());
-         const std::string sep = cols.empty() ? "" : ", ";
-         return "ALTER TABLE records RENAME TO records_v1; " + records_sql(fields) +
-                "; INSERT INTO records(id, pos, ver" + sep + cols + ") SELECT id, pos, 1" + sep +
-                cols + " FROM records_v1 ORDER BY id; DROP TABLE records_v1; " + index_sql;
-     }},
-};
-
-std::string say(const std::string& path, std::string_view rest) {
-    std::string s = path;
-    s += ' ';
-    s += rest;
-    return s;
-}
-
-// Replaces bytes that are not well-formed UTF-8 (and NULs) so that a hand-edited file
-// cannot hand malformed text to the card.
-std::string clean_utf8(std::string s) {
-    // Most texts are plain ASCII without NULs: pass over them at once.
-    std::size_t i = 0;
-    while (i < s.size() && static_cast<unsigned char>(s[i]) - 1u < 0x7Fu) ++i;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        int len = c < 0x80           ? 1
-                  : (c >> 5) == 0x6  ? 2
-                  : (c >> 4) == 0xE  ? 3
-                  : (c >> 3) == 0x1E ? 4
-                                     : 0;
-        bool ok = len > 0 && i + static_cast<std::size_t>(len) <= s.size();
-        for (int k = 1; ok && k < len; ++k) {
-            ok = (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0xC0) == 0x80;
-        }
-        if (ok && len == 2) ok = c >= 0xC2;
-        if (ok && len == 3) {
-            auto c1 = static_cast<unsigned char>(s[i + 1]);
-            ok = !(c == 0xE0 && c1 < 0xA0) && !(c == 0xED && c1 >= 0xA0);
-        }
-        if (ok && len == 4) {
-            auto c1 = static_cast<unsigned char>(s[i + 1]);
-            ok = c <= 0xF4 && !(c == 0xF0 && c1 < 0x90) && !(c == 0xF4 && c1 >= 0x90);
-        }
-        if (!ok) {
-            s[i] = '?';
-            ++i;
-        } else {
-            if (c == 0) s[i] = ' ';
-            i += static_cast<std::size_t>(len);
-        }
-    }
-    return s;
-}
-
 }  // namespace
-
-std::string stored_text(std::string s) {
-    return clean_utf8(std::move(s));
-}
-
-namespace {
-
-// Sets up a connection for a file that may come from anywhere.
-void harden(Database& db) {
-    db.config(sqlite::dbconfig::defensive, true);
-    db.config(sqlite::dbconfig::trusted_schema, false);
-    db.config(sqlite::dbconfig::enable_trigger, false);
-    db.config(sqlite::dbconfig::enable_view, false);
-    db.config(sqlite::dbconfig::dqs_ddl, false);
-    db.config(sqlite::dbconfig::dqs_dml, false);
-    namespace lim = sqlite::limit_id;
-    db.limit(lim::length, 1'000'000);
-    db.limit(lim::sql_length, 100'000);
-    db.limit(lim::column, 256);
-    db.limit(lim::expr_depth, 100);
-    db.limit(lim::compound_select, 4);
-    db.limit(lim::function_arg, 8);
-    db.limit(lim::attached, 0);
-    db.limit(lim::like_pattern_length, 100);
-    db.limit(lim::variable_number, 300);
-    db.limit(lim::trigger_depth, 1);
-    db.limit(lim::worker_threads, 0);
-    db.busy_timeout(busy_wait_ms());
-    db.exec("PRAGMA cell_size_check=ON; PRAGMA mmap_size=0");
-}
-
-// The failure of SQLite on path while doing something ("saving the record"), as a
-// sentence and its kind.
-StoreError reason_for(const SqliteError& e, const std::string& path, const char* doing) {
-    using P = FileProblem;
-    switch (e.primary()) {
-        case code::busy:
-        case code::locked:
-            return StoreError(say(path, "is in use by another program; try again in a moment."),
-                              P::busy);
-        case code::readonly:
-        case code::perm:
-            return StoreError(say(path, "is read-only and cannot be changed."), P::read_only);
-        case code::full:
-            return StoreError("The disk holding " + path + " is full.");
-        case code::ioerr:
-            return StoreError(
-                say(path, std::string("could not be read or written while ") + doing + "."));
-        case code::corrupt:
-            return StoreError(say(path, "is damaged and cannot be opened."), P::damaged);
-        case code::notadb:
-            return StoreError(say(path, "is not a Varnel cardfile."), P::not_cardfile);
-        case code::cantopen:
-            return StoreError(say(path, "cannot be opened."));
-        case code::toobig:
-            return StoreError(say(path, "cannot hold a value that large."));
-        case code::nomem:
-            return StoreError("There is not enough memory to use " + path + ".");
-        default:
-            return StoreError(e.what());
-    }
-}
-
-void fsync_path(const std::string& path, bool folder) {
-    int fd = ::open(path.c_str(), (folder ? O_RDONLY | O_DIRECTORY : O_RDWR) | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-std::string folder_of(const std::string& path) {
-    fs::path parent = fs::path(path).parent_path();
-    return parent.empty() ? std::string(".") : parent.string();
-}
-
-}  // namespace
-
-bool is_date_mask(const std::string& mask) {
-    if (mask.size() != 10) return false;
-    char sep = mask[2];
-    if (sep == ' ' || mask[5] != sep) return false;
-    for (std::size_t i : {0u, 1u, 3u, 4u, 6u, 7u, 8u, 9u}) {
-        if (mask[i] != ' ') return false;
-    }
-    return true;
-}
-
-SortRule sort_rule(const StoredField& field) {
-    if (field.kind != Kind::text) return SortRule::number;
-    return is_date_mask(field.mask) ? SortRule::date : SortRule::text;
-}
 
 std::string records_of(const CardDef& def) {
     return def.records.empty() ? "records of " + def.name : def.records;
@@ -279,19 +42,11 @@ std::string records_of(const CardDef& def) {
 
 // ---------------------------------------------------------------------------------------
 
-struct SqliteStore::Statements {
-    Statement first, last, walk, previous, exists, count, read, max_pos, insert, update, remove,
-        meta_get, meta_set, at_or_after;
-    // Moving one record into place.
-    Statement first_other, last_other, before_pos, own_pos, set_pos;
-    std::string probe_keys;  // the key list probe was prepared for
-    Statement probe;
-};
-
 SqliteStore::SqliteStore(std::string path, CardName card, std::vector<StoredField> fields)
     : path_(std::move(path)),
       card_(std::move(card.name)),
       records_(std::move(card.records)),
+      mark_of_card_(std::move(card.mark)),
       fields_(std::move(fields)) {}
 
 SqliteStore::~SqliteStore() {
@@ -389,13 +144,13 @@ void SqliteStore::open_existing(OpenMark mark) {
         std::string check = db_.query_text("PRAGMA quick_check(1)");
         if (check != "ok") throw damaged;
         if (db_.query_int("PRAGMA application_id") != application_id) throw not_ours;
-        std::int64_t version = db_.query_int("PRAGMA user_version");
+        const int version = format_of_header(db_.query_int("PRAGMA user_version"));
         if (version > cardfile_format_version) {
             throw StoreError(say(path_, "was written by a newer version of Varnel."),
                              FileProblem::newer_format);
         }
         if (version < 1) throw not_ours;
-        if (version < cardfile_format_version) upgrade(static_cast<int>(version));
+        if (version < cardfile_format_version) upgrade(version);
         check_file(cardfile_format_version);
         // No replace of this name can be going on while it is marked open here.
         remove_leftovers(path_);
@@ -411,136 +166,6 @@ void SqliteStore::open_existing(OpenMark mark) {
     } catch (...) {
         close();
         throw;
-    }
-}
-
-void SqliteStore::check_file(int version) {
-    const StoreError not_ours(say(path_, "is not a Varnel cardfile."), FileProblem::not_cardfile);
-    const StoreError damaged(say(path_, "is damaged and cannot be opened."), FileProblem::damaged);
-
-    // The schema: exactly our tables and index, with their exact definitions (and, from
-    // format 2 on, SQLite's table of AUTOINCREMENT counters); the records table has one
-    // typed column per field, f1..fN.
-    Statement schema(db_, "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY name");
-    int objects = 0;
-    std::string records_def;
-    while (schema.step()) {
-        std::string type = schema.column_text(0);
-        std::string name = schema.column_text(1);
-        std::string table = schema.column_text(2);
-        std::string sql = schema.column_text(3);
-        bool ok = false;
-        if (type == "table" && name == table) {
-            if (name == "meta")
-                ok = sql == meta_sql;
-            else if (name == "fields")
-                ok = sql == fields_sql;
-            else if (name == "sqlite_sequence")
-                ok = version >= 2 && sql == sequence_sql;
-            else if (name == "records") {
-                ok = true;
-                records_def = sql;
-            }
-        } else if (type == "index" && name == "records_by_pos" && table == "records") {
-            ok = sql == index_sql;
-        }
-        if (!ok) throw not_ours;
-        ++objects;
-    }
-    if (objects != (version >= 2 ? 5 : 4)) throw not_ours;
-    // The records definition: head, then ", fK TYPE NOT NULL" for K = 1.., then tail.
-    std::string_view rest = records_def;
-    auto take = [&rest](std::string_view s) {
-        if (rest.substr(0, s.size()) != s) return false;
-        rest.remove_prefix(s.size());
-        return true;
-    };
-    if (!take(records_head(version))) throw not_ours;
-    std::vector<std::string> file_types;
-    while (!rest.empty() && rest.front() == ',') {
-        std::string col = ", f" + std::to_string(file_types.size() + 1) + " ";
-        if (!take(col)) throw not_ours;
-        std::string type;
-        for (const char* t : {"TEXT", "REAL", "INTEGER"}) {
-            if (take(std::string(t) + " NOT NULL")) {
-                type = t;
-                break;
-            }
-        }
-        if (type.empty()) throw not_ours;
-        file_types.push_back(type);
-    }
-    if (rest != records_tail) throw not_ours;
-
-    // The card the file belongs to and its format version as recorded in it.
-    Statement meta(db_, "SELECT value FROM meta WHERE key = ?1");
-    auto meta_value = [&meta](std::string_view key) {
-        meta.bind(1, key);
-        std::string v = meta.step() ? meta.column_text(0) : std::string("\x01");
-        meta.reset();
-        return v;
-    };
-    if (meta_value("format_version") != std::to_string(version)) throw damaged;
-    std::string file_card = meta_value("card");
-    if (file_card != card_) {
-        // What the file's records are called, as the file keeps it.
-        std::string file_records = meta_value("records");
-        if (file_records == "\x01" || file_records.empty())
-            file_records = "records of " + file_card;
-        throw StoreError(say(path_, "holds " + file_records + " (" + file_card + "), not " +
-                                        records_ + " (" + card_ + ")."),
-                         FileProblem::other_card, file_card);
-    }
-    Statement fields(db_, "SELECT idx, name, kind, size FROM fields ORDER BY idx");
-    std::size_t n = 0;
-    const StoreError other_card(
-        say(path_, "was made with a different " + card_ + " and cannot be read."),
-        FileProblem::other_card);
-    while (fields.step()) {
-        if (n >= fields_.size()) throw other_card;
-        const StoredField& f = fields_[n];
-        if (fields.column_int(0) != static_cast<std::int64_t>(n + 1) ||
-            fields.column_text(1) != f.name || fields.column_text(2) != kind_word(f.kind) ||
-            (f.kind == Kind::text && fields.column_int(3) != f.size)) {
-            throw other_card;
-        }
-        ++n;
-    }
-    if (n != fields_.size() || file_types.size() != n) throw other_card;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (file_types[i] != column_type(fields_[i].kind)) throw other_card;
-    }
-}
-
-// Brings a file of an older format up to date, all steps in one transaction: a crash or
-// a failure leaves it as it was. Two programs opening it at once: the second finds it done.
-void SqliteStore::upgrade(int version) {
-    const StoreError cannot(say(path_,
-                                "was written by an older version of Varnel and, being read-only, "
-                                "cannot be brought up to date."),
-                            FileProblem::outdated_read_only);
-    if (db_.readonly()) throw cannot;
-    try {
-        Transaction tx(db_);
-        int now = static_cast<int>(db_.query_int("PRAGMA user_version"));
-        if (now < version || now > cardfile_format_version) {
-            throw StoreError(say(path_, "is damaged and cannot be opened."), FileProblem::damaged);
-        }
-        if (now < cardfile_format_version) {
-            check_file(now);
-            // Renaming a table is allowed only while the upgrade runs.
-            for (const Upgrade& step : upgrades) {
-                if (step.from >= now) db_.exec(step.sql(fields_).c_str());
-            }
-            db_.exec(("PRAGMA user_version=" + std::to_string(cardfile_format_version)).c_str());
-            Statement bump(db_, "UPDATE meta SET value = ?1 WHERE key = 'format_version'");
-            bump.bind(1, std::to_string(cardfile_format_version)).run();
-        }
-        tx.commit();
-    } catch (const SqliteError& e) {
-        const int p = e.primary();
-        if (p == code::readonly || p == code::perm || p == code::cantopen) throw cannot;
-        throw reason_for(e, path_, "bringing it up to date");
     }
 }
 
@@ -575,36 +200,7 @@ std::unique_ptr<SqliteStore> SqliteStore::create(const std::string& path, const 
         Database db(temp, sqlite::open_flag::readwrite | sqlite::open_flag::create |
                               sqlite::open_flag::nofollow);
         harden(db);
-        db.exec(("PRAGMA application_id=" + std::to_string(application_id) +
-                 "; PRAGMA user_version=" + std::to_string(cardfile_format_version) +
-                 "; PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL")
-                    .c_str());
-        Transaction tx(db);
-        db.exec(meta_sql);
-        db.exec(fields_sql);
-        db.exec(records_sql(fields).c_str());
-        db.exec(index_sql);
-        Statement meta(db, "INSERT INTO meta(key, value) VALUES (?1, ?2)");
-        meta.bind(1, std::string_view("card")).bind(2, card.name).run();
-        meta.bind(1, std::string_view("records")).bind(2, card.records).run();
-        meta.bind(1, std::string_view("format_version"))
-            .bind(2, std::to_string(cardfile_format_version))
-            .run();
-        meta.bind(1, std::string_view("sort_keys")).bind(2, std::string_view("")).run();
-        meta.bind(1, std::string_view("sort_misplaced")).bind(2, std::string_view("")).run();
-        Statement field(
-            db, "INSERT INTO fields(idx, name, kind, size, mask) VALUES (?1, ?2, ?3, ?4, ?5)");
-        for (std::size_t i = 0; i < fields.size(); ++i) {
-            field.bind(1, static_cast<std::int64_t>(i + 1))
-                .bind(2, fields[i].name)
-                .bind(3, std::string_view(kind_word(fields[i].kind)))
-                .bind(4, fields[i].kind == Kind::text ? fields[i].size : 0)
-                .bind(5, fields[i].mask)
-                .run();
-        }
-        meta = Statement();
-        field = Statement();
-        tx.commit();
+        write_schema(db, card, fields);
         db.close();
     } catch (const SqliteError& e) {
         remove_temp();
@@ -700,7 +296,7 @@ std::vector<Value> SqliteStore::row_values(const Statement& st, int first) const
     for (std::size_t i = 0; i < fields_.size(); ++i) {
         int c = first + static_cast<int>(i);
         if (fields_[i].kind == Kind::text) {
-            values.push_back(Value::of_text(clean_utf8(st.column_text(c))));
+            values.push_back(Value::of_text(stored_text(st.column_text(c))));
         } else {
             double v = st.column_double(c);
             values.push_back(Value::of_number(std::isfinite(v) ? v : 0.0));
@@ -860,45 +456,6 @@ void SqliteStore::bind_fields(Statement& st, const std::vector<Value>& values, i
     }
 }
 
-SqliteStore::SortState SqliteStore::load_sort_state() {
-    SortState state;
-    Statement& st = st_->meta_get;
-    st.bind(1, std::string_view("sort_keys"));
-    if (st.step()) state.keys = st.column_text(0);
-    st.reset();
-    st.bind(1, std::string_view("sort_misplaced"));
-    std::string misplaced = st.step() ? st.column_text(0) : std::string();
-    st.reset();
-    if (!misplaced.empty()) {
-        try {
-            state.misplaced = std::stoll(misplaced);
-        } catch (const std::exception&) {
-            state.keys.clear();  // a mark we cannot read: the order is not known
-        }
-    }
-    return state;
-}
-
-void SqliteStore::save_sort_state(const SortState& state) {
-    Statement& st = st_->meta_set;
-    st.bind(1, std::string_view("sort_keys")).bind(2, state.keys).run();
-    st.bind(1, std::string_view("sort_misplaced"))
-        .bind(2, state.misplaced == end ? std::string() : std::to_string(state.misplaced))
-        .run();
-}
-
-// A record was added or changed: a file sorted by some list is now sorted except for
-// that record; a second record out of place makes the order unknown.
-void SqliteStore::note_written(Id id) {
-    SortState state = load_sort_state();
-    if (state.keys.empty()) return;
-    if (state.misplaced == end)
-        state.misplaced = id;
-    else if (state.misplaced != id)
-        state = SortState{};
-    save_sort_state(state);
-}
-
 // The highest position, with room above it for at least `room` more records: positions
 // too high for that (a hostile file) are renumbered first. 0 for an empty file.
 std::int64_t SqliteStore::top_position(std::int64_t room) {
@@ -1015,6 +572,7 @@ void SqliteStore::remove(Id id, const Seen& seen) {
         st.bind(1, id).bind(2, seen.version);
         st.run();
         if (db_.changes() != 1) refuse(id, seen);
+        remove_record_terms(db_, id);
         SortState state = load_sort_state();
         if (state.misplaced == id) {
             state.misplaced = end;
@@ -1023,212 +581,6 @@ void SqliteStore::remove(Id id, const Seen& seen) {
         tx.commit();
     } catch (const SqliteError& e) {
         rethrow(e, "deleting the record");
-    }
-}
-
-// ---------------------------------------------------------------------------------------
-// Sorting
-
-std::string SqliteStore::encode_keys(const std::vector<int>& keys) const {
-    std::string s;
-    for (int k : keys) {
-        if (!s.empty()) s += ',';
-        switch (sort_rule(fields_[static_cast<std::size_t>(k)])) {
-            case SortRule::text:
-                s += 't';
-                break;
-            case SortRule::date:
-                s += 'd';
-                break;
-            case SortRule::number:
-                s += 'n';
-                break;
-        }
-        s += std::to_string(k + 1);
-    }
-    return s;
-}
-
-// The expression a field sorts by. Only column names of our own making appear in it.
-std::string SqliteStore::key_expr(int field, const char* table) const {
-    auto f = static_cast<std::size_t>(field);
-    std::string c = std::string(table) + column(f);
-    switch (sort_rule(fields_[f])) {
-        case SortRule::text:
-            return c + " COLLATE NOCASE";
-        case SortRule::date:
-            // month-day-year: year, then month, then day, each as the number it spells
-            return "(CAST(substr(" + c + ", 7, 4) AS INTEGER) * 10000 + CAST(substr(" + c +
-                   ", 1, 2) AS INTEGER) * 100 + CAST(substr(" + c + ", 4, 2) AS INTEGER))";
-        case SortRule::number:
-            return c;
-    }
-    return c;
-}
-
-std::string SqliteStore::order_terms(const std::vector<int>& keys, const char* table) const {
-    std::string s;
-    for (int k : keys) s += key_expr(k, table) + ", ";
-    s += std::string(table) + "pos, " + table + "id";
-    return s;
-}
-
-void SqliteStore::renumber() {
-    db_.exec(("UPDATE records SET pos = o.rn * " + std::to_string(gap) +
-              " FROM (SELECT id, row_number() OVER (ORDER BY pos, id) AS rn FROM records) AS o "
-              "WHERE records.id = o.id")
-                 .c_str());
-}
-
-void SqliteStore::full_sort(const std::vector<int>& keys) {
-    db_.exec(("UPDATE records SET pos = o.rn * " + std::to_string(gap) +
-              " FROM (SELECT id, row_number() OVER (ORDER BY " + order_terms(keys, "") +
-              ") AS rn FROM records) AS o WHERE records.id = o.id")
-                 .c_str());
-}
-
-// Puts the one record out of place where a full sort would: every other record is in
-// order of (keys, pos, id), so it goes right before the first of them that does not sort
-// before it. That record is found by bisecting the order column's values through its
-// index, a few dozen lookups however large the file.
-void SqliteStore::move_into_place(const std::vector<int>& keys, Id id) {
-    Statements& s = *st_;
-    const std::string wanted = encode_keys(keys);
-    if (s.probe_keys != wanted) {
-        std::string right;
-        std::string x_cols;
-        for (std::size_t i = 0; i < keys.size(); ++i) {
-            auto f = static_cast<std::size_t>(keys[i]);
-            // The record's own key values, without a collation: the left side's applies.
-            std::string e =
-                sort_rule(fields_[f]) == SortRule::text ? column(f) : key_expr(keys[i], "");
-            x_cols += e + " AS k" + std::to_string(i) + ", ";
-            right += "x.k" + std::to_string(i) + ", ";
-        }
-        // The first other record at or after a position, and whether it sorts before ours.
-        s.probe_keys.clear();
-        s.probe =
-            Statement(db_, "SELECT r.pos, (" + order_terms(keys, "r.") + ") < (" + right +
-                               "x.pos, x.id) FROM records r, (SELECT " + x_cols +
-                               "pos, id FROM records WHERE id = ?1) AS x "
-                               "WHERE r.id <> ?1 AND r.pos >= ?2 ORDER BY r.pos, r.id LIMIT 1");
-        s.probe_keys = wanted;
-    }
-    Statement& probe = s.probe;
-    Statement& first_other = s.first_other;
-    Statement& last_other = s.last_other;
-    Statement& before_pos = s.before_pos;
-    Statement& own = s.own_pos;
-    Statement& set = s.set_pos;
-    auto one = [](Statement& st, std::int64_t& out) {
-        bool found = st.step();
-        if (found) out = st.column_int(0);
-        st.reset();
-        return found;
-    };
-    constexpr std::int64_t far = std::numeric_limits<std::int64_t>::max() / 4;
-
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        std::int64_t mine = 0;
-        std::int64_t low = 0;
-        std::int64_t high = 0;
-        own.bind(1, id);
-        if (!one(own, mine)) return;
-        first_other.bind(1, id);
-        if (!one(first_other, low)) return;  // the only record is always in place
-        last_other.bind(1, id);
-        one(last_other, high);
-        if (low < -far || high > far) {  // positions this far out leave no room to bisect
-            renumber();
-            continue;
-        }
-        ++high;
-        // Smallest position whose first record (if any) does not sort before ours.
-        while (low < high) {
-            std::int64_t mid = low + (high - low) / 2;
-            probe.bind(1, id).bind(2, mid);
-            bool found = probe.step();
-            std::int64_t at = found ? probe.column_int(0) : 0;
-            bool before = found && probe.column_int(1) != 0;
-            probe.reset();
-            if (before)
-                low = at + 1;
-            else
-                high = mid;
-        }
-        probe.bind(1, id).bind(2, low);
-        bool has_after = probe.step();
-        std::int64_t hi = has_after ? probe.column_int(0) : 0;
-        probe.reset();
-        std::int64_t lo = 0;
-        bool has_before;
-        if (has_after) {
-            before_pos.bind(1, hi).bind(2, id);
-            has_before = one(before_pos, lo);
-        } else {
-            last_other.bind(1, id);
-            has_before = one(last_other, lo);
-        }
-
-        if ((!has_before || lo < mine) && (!has_after || mine < hi)) return;  // in place
-        std::int64_t target;
-        if (has_before && has_after) {
-            if (hi - lo < 2) {
-                renumber();
-                continue;
-            }
-            target = lo + (hi - lo) / 2;
-        } else if (has_before) {
-            target = lo + gap;
-        } else {
-            target = hi - gap;
-        }
-        set.bind(1, id).bind(2, target).run();
-        return;
-    }
-    // Renumbering leaves gaps of `gap`, so the second attempt always finds room.
-    throw StoreError(say(path_, "could not be put in order."));
-}
-
-void SqliteStore::sort(const std::vector<std::string>& names) {
-    check_open();
-    release();  // a write takes the file lock for itself
-    std::vector<int> keys;
-    for (const std::string& name : names) {
-        int found = -1;
-        for (std::size_t i = 0; i < fields_.size(); ++i) {
-            if (fields_[i].name == name) {
-                found = static_cast<int>(i);
-                break;
-            }
-        }
-        if (found < 0)
-            throw StoreError(say(path_, "has no field named \"" + name + "\" to sort by."));
-        keys.push_back(found);
-    }
-    if (keys.empty()) {
-        last_sort_path_ = SortPath::none;
-        return;
-    }
-    std::string wanted = encode_keys(keys);
-    try {
-        Transaction tx(db_);
-        SortState state = load_sort_state();
-        if (state.keys == wanted && state.misplaced == end) {
-            last_sort_path_ = SortPath::kept;
-            return;  // the transaction ends unchanged
-        }
-        if (state.keys == wanted) {
-            move_into_place(keys, state.misplaced);
-            last_sort_path_ = SortPath::moved_one;
-        } else {
-            full_sort(keys);
-            last_sort_path_ = SortPath::full;
-        }
-        save_sort_state(SortState{wanted, end});
-        tx.commit();
-    } catch (const SqliteError& e) {
-        rethrow(e, "sorting it");
     }
 }
 
@@ -1245,54 +597,6 @@ void SqliteStore::compact() {
         db_.limit(sqlite::limit_id::attached, 0);
         rethrow(e, "compacting it");
     }
-}
-
-// ---------------------------------------------------------------------------------------
-// Copying
-
-void copy_database(const std::string& from, const std::string& to) {
-    try {
-        // Read-write when it may be, so that a journal left by a crashed writer is rolled
-        // back before the copy is taken; else read-only.
-        Database source;
-        try {
-            source = Database(from, sqlite::open_flag::readwrite | sqlite::open_flag::nofollow);
-        } catch (const SqliteError& e) {
-            const int p = e.primary();
-            if (p != code::readonly && p != code::perm && p != code::cantopen) throw;
-            source = Database(from, sqlite::open_flag::readonly | sqlite::open_flag::nofollow);
-        }
-        harden(source);
-        Database copy(to, sqlite::open_flag::readwrite | sqlite::open_flag::create |
-                              sqlite::open_flag::nofollow);
-        harden(copy);
-        // The read transaction holds the file still for the whole copy: a writer in another
-        // program waits (up to its busy wait) instead of changing pages under the copy.
-        source.exec("BEGIN");
-        source.query_int("SELECT count(*) FROM sqlite_schema");
-        source.backup_into(copy);
-        source.exec("COMMIT");
-        source.close();
-        if (copy.query_text("PRAGMA integrity_check(1)") != "ok") {
-            throw StoreError(say(from, "is damaged; no copy was made."), FileProblem::damaged);
-        }
-        copy.close();
-    } catch (const SqliteError& e) {
-        if (e.primary() == code::notadb)
-            throw StoreError(say(from, "is not a database."), FileProblem::not_cardfile);
-        if (e.primary() == code::corrupt) {
-            throw StoreError(say(from, "is damaged; no copy was made."), FileProblem::damaged);
-        }
-        throw reason_for(e, from, "copying it");
-    }
-}
-
-int busy_wait_ms() {
-    return busy_wait().load();
-}
-
-void set_busy_wait_ms(int milliseconds) {
-    busy_wait().store(milliseconds < 0 ? 0 : milliseconds);
 }
 
 }  // namespace varnel

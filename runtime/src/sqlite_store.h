@@ -8,10 +8,14 @@
 //            f1..fN (one per field)
 //   records_by_pos  the index that file order is read through
 //   sqlite_sequence SQLite's own: the highest id ever given
+//   record_terms, record_modifications  what is kept beside a record without touching it
+//            (sqlite_record_terms.cpp): a case's interest rule set, its order's changes
 // The header also carries the format version (PRAGMA user_version) and our
-// application id, so that the sqlite3 tool and file(1) can tell what the file is.
-// Format 1 had neither AUTOINCREMENT nor ver; such a file is brought up to format 2 when
-// it is opened, in one transaction.
+// application id, so that the sqlite3 tool and file(1) can tell what the file is. From
+// this version on, user_version also holds the mark of the file's kind (header_version):
+// the desktop tells a case file from a payment file by its first bytes.
+// Format 1 had neither AUTOINCREMENT nor ver, format 2 not the side tables; such a file is
+// brought up to the current format when it is opened, in one transaction.
 
 #include <cstdint>
 #include <functional>
@@ -53,6 +57,7 @@ class SqliteStore final : public CardfileStore {
     struct CardName {
         std::string name;
         std::string records;
+        std::string mark;  // the card's file mark ("CPR"), written into new files' headers
     };
 
     // Opens an existing cardfile of the card with these fields. Throws StoreError with a
@@ -83,6 +88,8 @@ class SqliteStore final : public CardfileStore {
     void compact() override;
     void close() override;
     void release() override;
+    RecordTerms read_terms(Id id) override;
+    std::int64_t write_terms(Id id, const RecordTerms& terms) override;
 
     // Appends many records in one transaction (generators, imports). Returns the last id.
     Id add_batch(const std::vector<std::vector<Value>>& records) override;
@@ -179,6 +186,7 @@ class SqliteStore final : public CardfileStore {
     std::string path_;
     std::string card_;
     std::string records_;  // what the card's records are called
+    std::string mark_of_card_;
     std::vector<StoredField> fields_;
     OpenMark mark_;  // held from before the database opens until after it closes
     sqlite::Database db_;
@@ -195,6 +203,12 @@ class SqliteStore final : public CardfileStore {
     Id walk_at_ = end;      // the record the walk statement stands on, if it is stepping
 };
 
+// The side tables of format 3 (sqlite_record_terms.cpp), as the schema check expects them.
+extern const char* const record_terms_sql;
+extern const char* const record_modifications_sql;
+// Removes what is kept beside a record, inside the transaction that deletes it.
+void remove_record_terms(sqlite::Database& db, CardfileStore::Id id);
+
 // Writes a consistent snapshot of the SQLite database at from into the new file to: the
 // backup API within one read transaction of from, so a copy taken while another program
 // writes is still whole. The copy must pass SQLite's integrity check; it is not yet
@@ -209,5 +223,12 @@ std::vector<StoredField> stored_fields(const CardDef& def);
 // What the records of a card are called: its own wording ("case records"), else
 // "records of <card>".
 std::string records_of(const CardDef& def);
+
+// The header's user_version: the format version in its low byte, the card's file mark
+// (three letters, or none) in the three bytes above it, so that the file's bytes 60 to 62
+// spell the mark. Files written before the mark hold the bare format version: their mark
+// is none, and a program that knows no mark takes a marked file for a newer format.
+std::int64_t header_version(const std::string& mark, int format);
+int format_of_header(std::int64_t user_version);
 
 }  // namespace varnel

@@ -6,6 +6,7 @@
 #include <varnel/windows.h>
 
 #include <shell/binding/binding.h>
+#include <shell/start_file.h>
 #include <shell/startup.h>
 #include <test_host.h>
 
@@ -218,6 +219,36 @@ TEST(Folders, BesideTheProgramUnlessTheEnvironmentSaysOtherwise) {
         else
             unsetenv(r.variable);
     }
+}
+
+// The file a command line names: the first word that is no option and no option's value.
+TEST(StartFile, TheFirstWordThatIsNoOptionNamesTheFile) {
+    struct Row {
+        std::vector<std::string> words;
+        std::string file;
+    };
+    const std::vector<Row> rows = {
+        {{"vrn21"}, ""},
+        {{"vrn21", "county.CPR"}, "county.CPR"},
+        {{"vrn21", "/home/zoë/Payments 2025.PMT"}, "/home/zoë/Payments 2025.PMT"},
+        {{"vrn21", "--script", "s.txt", "--transcript", "t.jsonl"}, ""},
+        {{"vrn21", "--script", "s.txt", "c.CPR", "--transcript", "t.jsonl"}, "c.CPR"},
+        {{"vrn21", "c.CPR", "other.CPR"}, "c.CPR"},
+        {{"vrn21", "--", "-odd.CPR"}, "-odd.CPR"},
+        {{"vrn21", "--script"}, ""},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(start_file_argument(row.words), row.file) << row.words.size();
+}
+
+// A file that is neither card's opens on the card its name says, whose Open tells why not.
+TEST(StartFile, ContentChoosesTheCardBeforeTheName) {
+    EXPECT_EQ(start_card_for("a.PMT", "CPR-Card"), StartCard::case_card);
+    EXPECT_EQ(start_card_for("a.CPR", "PMT-Card"), StartCard::payment_card);
+    EXPECT_EQ(start_card_for("renamed", "PMT-Card"), StartCard::payment_card);
+    EXPECT_EQ(start_card_for("gone.pmt", ""), StartCard::payment_card);
+    EXPECT_EQ(start_card_for("notes.txt", ""), StartCard::case_card);
+    EXPECT_EQ(start_card_for("x.PMT", "R-Options"), StartCard::payment_card);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include <test_host.h>
 
 #include "../case_payments.h"
+#include "../case_terms.h"
 #include "../statement_csv.h"
 #include "../statement_print.h"
 
@@ -76,8 +77,9 @@ TEST_F(StatementReport, WithoutAPersonTheCasesComeInChildNameOrderAndThePagesAre
     EXPECT_EQ(cases[1].child_name, "Bob");
     EXPECT_EQ(cases[2].child_name, "Zed");
 
-    const Statement s = assemble_statement(cases, cases[1], {{"02-15-2024", 1, 60}}, {2024, 3, 31},
-                                           CalendarDate{2026, 12, 24});
+    const Statement s =
+        assemble_statement(cases, cases[1], StatementTerms{}, {}, {{"02-15-2024", 1, 60}},
+                           {2024, 3, 31}, CalendarDate{2026, 12, 24});
     host.answer_printer(true);
     print_statement(module, s);
     ASSERT_EQ(host.jobs().size(), 1u);

@@ -66,6 +66,9 @@ struct CardDef {
     std::string file;     // card file it was loaded from, for messages
     std::string title;    // title text shown on the card, may be empty
     std::string records;  // what a cardfile's records of this card are called ("case records")
+    // Three letters written into the header of every new cardfile of this card ("CPR"), by
+    // which the desktop tells the file's kind from its content; "" for none.
+    std::string file_mark;
     // A card laid out for paper: objects in points from the paper's top-left corner, its
     // own margins included; printed as placed, neither moved into a margin nor scaled.
     bool paper = false;

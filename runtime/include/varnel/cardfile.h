@@ -45,6 +45,28 @@ class StoreError : public std::runtime_error {
 };
 class RecordTest;  // record_test.h
 
+// What a cardfile keeps beside a record, in side tables of its own that leave the record
+// and its card as they are: for a case, the interest rule set chosen for its statement and
+// the modifications of its order. The run time stores them; the statement of account gives
+// them their meaning (docs/interest.md).
+struct RecordTerms {
+    struct Modification {
+        std::string from;         // "YYYY-MM-DD"
+        std::int64_t amount = 0;  // cents
+        int frequency = 0;        // as the case card's Pmt Freq: 1 monthly, 2 weekly, 3 other
+        std::string note;
+        bool operator==(const Modification&) const = default;
+    };
+    std::string rule_set;       // a rule set's name; "" none chosen
+    std::string interest_from;  // "YYYY-MM-DD"; "" from the order date
+    std::string custom_rules;   // the rule file text of a rule set made for this case, or ""
+    std::vector<Modification> modifications;  // one a date, by date
+    // Raised by every write of them; 0 while none were written. A write is refused when
+    // another program wrote them since they were read.
+    std::int64_t version = 0;
+    bool operator==(const RecordTerms&) const = default;
+};
+
 // The storage behind a cardfile. SQLite is the embedded backend (sqlite_store.cpp);
 // another backend (a server database) would implement the same interface.
 // Positions are the user-visible file order; ids are stable record identities, never
@@ -131,6 +153,25 @@ class CardfileStore {
                                          const std::vector<int>& fields,
                                          const std::vector<int>& text_fields,
                                          const VisitTexts& visit, std::vector<long>* counts);
+
+    // The terms kept beside a record (empty, version 0, when none were written), and a
+    // write of them in one transaction, only while they are still the version read and the
+    // record is there (else TermsChanged); it returns the new version. A store that keeps
+    // none throws StoreError.
+    virtual RecordTerms read_terms(Id id);
+    virtual std::int64_t write_terms(Id id, const RecordTerms& terms);
+};
+
+// A write of a record's terms refused: another program wrote them since they were read, or
+// removed the record.
+class TermsChanged : public StoreError {
+  public:
+    TermsChanged(const std::string& sentence, bool removed)
+        : StoreError(sentence), removed_(removed) {}
+    bool removed() const { return removed_; }
+
+  private:
+    bool removed_;
 };
 
 // A change or delete refused because another program changed or removed the record
@@ -291,14 +332,25 @@ int each_record_passing(
                              const std::vector<std::string>& texts)>& visit,
     std::vector<long>* counts = nullptr);
 
+// The terms kept beside a record of the file (any record, current or not), and a write of
+// them: done, and terms.version the new version; changed_elsewhere when another program
+// wrote them since they were read (terms are left as given; read them again), no_record
+// when the record is gone. Neither moves the file nor changes its card.
+int read_record_terms(Cardfile& file, CardfileStore::Id record, RecordTerms& terms);
+int write_record_terms(Cardfile& file, CardfileStore::Id record, RecordTerms& terms);
+
 // Ends the read snapshot of every open cardfile. The run time calls it before the program
 // waits for a person: the reads in between (a scan, printing every record) share one read
 // transaction and one file lock, and other programs can write while the person works.
 void release_cardfiles();
 
+// The name of the card a cardfile was made with ("CPR-Card"), read without opening it as a
+// cardfile of any card; "" for a file that is not one of ours, or cannot be read now.
+std::string card_of_cardfile(const std::string& path);
+
 // The current format version written into new cardfiles. Files of older versions are
 // brought up to it when they are opened.
-inline constexpr int cardfile_format_version = 2;
+inline constexpr int cardfile_format_version = 3;
 
 // How long an operation waits for a file that another program holds busy before it
 // gives up and says so: 3000 ms, or VARNEL_BUSY_WAIT_MS from the environment. Tests set

@@ -165,6 +165,15 @@ INSTANTIATE_TEST_SUITE_P(
                 },
                 {"was written by a newer version of Varnel."},
                 {P::newer_format}},
+        BadFile{"newer_format_version_with_its_mark",
+                [](const std::string& p) {
+                    make_cardfile(p);
+                    tamper(p, ("PRAGMA user_version=" +
+                               std::to_string(header_version("CPR", cardfile_format_version + 1)))
+                                  .c_str());
+                },
+                {"was written by a newer version of Varnel."},
+                {P::newer_format}},
         BadFile{"version_in_table_disagrees_with_header",
                 [](const std::string& p) {
                     make_cardfile(p);

@@ -13,6 +13,7 @@
 #include <tuple>
 
 #include "sqlite_db.h"
+#include "sqlite_store.h"
 #include "test_support.h"
 
 namespace varnel {
@@ -37,6 +38,9 @@ std::int64_t version_of(const std::string& path) {
     sqlite::Database db(path, sqlite::open_flag::readonly);
     return db.query_int("PRAGMA user_version");
 }
+
+// An upgraded case file holds the current format and the case files' mark.
+const std::int64_t upgraded = header_version("CPR", cardfile_format_version);
 
 // Runs body in a child process and gives its exit code (or -1 when it did not exit).
 int in_child(const std::function<int()>& body) {
@@ -67,7 +71,7 @@ TEST_F(FormatOne, IsBroughtUpToDateWhenOpenedWithEveryRecordInItsPlace) {
     ASSERT_EQ(read_record(file), status::done);
     EXPECT_EQ(card.text("CPR Child Name"), std::get<2>(rows.front()));
     close_cardfile(file);
-    EXPECT_EQ(version_of(path), cardfile_format_version);
+    EXPECT_EQ(version_of(path), upgraded);
     EXPECT_EQ(rows_of(path), rows) << "ids, places and values are kept";
     {
         sqlite::Database db(path, sqlite::open_flag::readonly);
@@ -121,7 +125,7 @@ TEST_F(FormatOne, AnUpgradeThatCannotFinishLeavesTheFileAsItWas) {
     Cardfile file;
     ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card), status::done) << file.reason();
     close_cardfile(file);
-    EXPECT_EQ(version_of(path), cardfile_format_version);
+    EXPECT_EQ(version_of(path), upgraded);
     EXPECT_EQ(rows_of(path), rows);
 }
 
@@ -177,7 +181,7 @@ TEST_F(FormatOne, ProgramsOpeningItTogetherEachOpenIt) {
         ::waitpid(pid, &status, 0);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     }
-    EXPECT_EQ(version_of(path), cardfile_format_version);
+    EXPECT_EQ(version_of(path), upgraded);
     EXPECT_EQ(rows_of(path), rows);
 }
 

@@ -1,0 +1,311 @@
+#include "sqlite_schema.h"
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string_view>
+
+#include "sqlite_connection.h"
+
+namespace varnel {
+
+using sqlite::Database;
+using sqlite::SqliteError;
+using sqlite::Statement;
+using sqlite::Transaction;
+namespace code = sqlite::code;
+
+std::int64_t header_version(const std::string& mark, int format) {
+    std::int64_t version = 0;
+    for (std::size_t i = 0; i < 3; ++i)
+        version = version << 8 | (i < mark.size() ? static_cast<unsigned char>(mark[i]) : 0);
+    return version << 8 | (format & 0xFF);
+}
+
+int format_of_header(std::int64_t user_version) {
+    return static_cast<int>(user_version & 0xFF);
+}
+
+std::string card_of_cardfile(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return "";
+    try {
+        Database db(path, sqlite::open_flag::readonly | sqlite::open_flag::nofollow);
+        harden(db);
+        if (db.query_int("PRAGMA application_id") != SqliteStore::application_id) return "";
+        return db.query_text("SELECT value FROM meta WHERE key = 'card'");
+    } catch (const SqliteError&) {
+        return "";
+    }
+}
+
+const char* kind_word(Kind k) {
+    switch (k) {
+        case Kind::text:
+            return "text";
+        case Kind::real:
+            return "real";
+        case Kind::long_int:
+            return "long";
+        case Kind::short_int:
+            return "short";
+        case Kind::choice:
+            return "choice";
+        default:
+            return "";
+    }
+}
+
+const char* column_type(Kind k) {
+    switch (k) {
+        case Kind::text:
+            return "TEXT";
+        case Kind::real:
+            return "REAL";
+        default:
+            return "INTEGER";
+    }
+}
+
+std::string column(std::size_t field) {
+    return "f" + std::to_string(field + 1);
+}
+
+std::string columns(std::size_t n, const char* prefix) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i) s += ", ";
+        s += prefix + column(i);
+    }
+    return s;
+}
+
+namespace {
+
+const char* const meta_sql =
+    "CREATE TABLE meta(key TEXT PRIMARY KEY NOT NULL, value TEXT NOT NULL) STRICT, "
+    "WITHOUT ROWID";
+const char* const fields_sql =
+    "CREATE TABLE fields(idx INTEGER PRIMARY KEY, name TEXT NOT NULL, kind TEXT NOT NULL, "
+    "size INTEGER NOT NULL, mask TEXT NOT NULL) STRICT";
+const char* const index_sql = "CREATE INDEX records_by_pos ON records(pos)";
+const char* const sequence_sql = "CREATE TABLE sqlite_sequence(name,seq)";
+// The records table up to its first field column, by format version.
+const char* records_head(int version) {
+    return version == 1 ? "CREATE TABLE records(id INTEGER PRIMARY KEY, pos INTEGER NOT NULL"
+                        : "CREATE TABLE records(id INTEGER PRIMARY KEY AUTOINCREMENT, pos INTEGER "
+                          "NOT NULL, ver INTEGER NOT NULL";
+}
+const char* const records_tail = ") STRICT";
+
+std::string records_sql(const std::vector<StoredField>& fields) {
+    std::string sql = records_head(cardfile_format_version);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        sql += ", f" + std::to_string(i + 1) + " " + column_type(fields[i].kind) + " NOT NULL";
+    }
+    sql += records_tail;
+    return sql;
+}
+
+// Upgrade steps, applied in order when an older file is opened, all in one transaction:
+// each brings a file of format version `from` to `from + 1`.
+struct Upgrade {
+    int from;
+    std::string (*sql)(const std::vector<StoredField>& fields);
+};
+const Upgrade upgrades[] = {
+    // 1 -> 2: ids by AUTOINCREMENT (the highest id so far is where it goes on from) and a
+    // version for every record. The old table is moved aside so that the new one is made
+    // under its own name, with exactly the definition the schema check expects.
+    {1,
+     [](const std::vector<StoredField>& fields) {
+         const std::string cols = columns(fields.size());
+         const std::string sep = cols.empty() ? "" : ", ";
+         return "ALTER TABLE records RENAME TO records_v1; " + records_sql(fields) +
+                "; INSERT INTO records(id, pos, ver" + sep + cols + ") SELECT id, pos, 1" + sep +
+                cols + " FROM records_v1 ORDER BY id; DROP TABLE records_v1; " + index_sql;
+     }},
+    // 2 -> 3: the side tables that keep a record's terms beside it.
+    {2,
+     [](const std::vector<StoredField>&) {
+         return std::string(record_terms_sql) + "; " + record_modifications_sql;
+     }},
+};
+
+}  // namespace
+
+void write_schema(Database& db, const SqliteStore::CardName& card,
+                  const std::vector<StoredField>& fields) {
+    db.exec(("PRAGMA application_id=" + std::to_string(SqliteStore::application_id) +
+             "; PRAGMA user_version=" +
+             std::to_string(header_version(card.mark, cardfile_format_version)) +
+             "; PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL")
+                .c_str());
+    Transaction tx(db);
+    db.exec(meta_sql);
+    db.exec(fields_sql);
+    db.exec(records_sql(fields).c_str());
+    db.exec(index_sql);
+    db.exec(record_terms_sql);
+    db.exec(record_modifications_sql);
+    Statement meta(db, "INSERT INTO meta(key, value) VALUES (?1, ?2)");
+    meta.bind(1, std::string_view("card")).bind(2, card.name).run();
+    meta.bind(1, std::string_view("records")).bind(2, card.records).run();
+    meta.bind(1, std::string_view("format_version"))
+        .bind(2, std::to_string(cardfile_format_version))
+        .run();
+    meta.bind(1, std::string_view("sort_keys")).bind(2, std::string_view("")).run();
+    meta.bind(1, std::string_view("sort_misplaced")).bind(2, std::string_view("")).run();
+    Statement field(db,
+                    "INSERT INTO fields(idx, name, kind, size, mask) VALUES (?1, ?2, ?3, ?4, ?5)");
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        field.bind(1, static_cast<std::int64_t>(i + 1))
+            .bind(2, fields[i].name)
+            .bind(3, std::string_view(kind_word(fields[i].kind)))
+            .bind(4, fields[i].kind == Kind::text ? fields[i].size : 0)
+            .bind(5, fields[i].mask)
+            .run();
+    }
+    meta = Statement();
+    field = Statement();
+    tx.commit();
+}
+
+void SqliteStore::check_file(int version) {
+    const StoreError not_ours(say(path_, "is not a Varnel cardfile."), FileProblem::not_cardfile);
+    const StoreError damaged(say(path_, "is damaged and cannot be opened."), FileProblem::damaged);
+
+    // The schema: exactly our tables and index, with their exact definitions (and, from
+    // format 2 on, SQLite's table of AUTOINCREMENT counters, from format 3 on the side
+    // tables); the records table has one typed column per field, f1..fN.
+    Statement schema(db_, "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY name");
+    int objects = 0;
+    std::string records_def;
+    while (schema.step()) {
+        std::string type = schema.column_text(0);
+        std::string name = schema.column_text(1);
+        std::string table = schema.column_text(2);
+        std::string sql = schema.column_text(3);
+        bool ok = false;
+        if (type == "table" && name == table) {
+            if (name == "meta")
+                ok = sql == meta_sql;
+            else if (name == "fields")
+                ok = sql == fields_sql;
+            else if (name == "sqlite_sequence")
+                ok = version >= 2 && sql == sequence_sql;
+            else if (name == "record_terms")
+                ok = version >= 3 && sql == record_terms_sql;
+            else if (name == "record_modifications")
+                ok = version >= 3 && sql == record_modifications_sql;
+            else if (name == "records") {
+                ok = true;
+                records_def = sql;
+            }
+        } else if (type == "index" && name == "records_by_pos" && table == "records") {
+            ok = sql == index_sql;
+        }
+        if (!ok) throw not_ours;
+        ++objects;
+    }
+    if (objects != (version >= 3 ? 7 : version >= 2 ? 5 : 4)) throw not_ours;
+    // The records definition: head, then ", fK TYPE NOT NULL" for K = 1.., then tail.
+    std::string_view rest = records_def;
+    auto take = [&rest](std::string_view s) {
+        if (rest.substr(0, s.size()) != s) return false;
+        rest.remove_prefix(s.size());
+        return true;
+    };
+    if (!take(records_head(version))) throw not_ours;
+    std::vector<std::string> file_types;
+    while (!rest.empty() && rest.front() == ',') {
+        std::string col = ", f" + std::to_string(file_types.size() + 1) + " ";
+        if (!take(col)) throw not_ours;
+        std::string type;
+        for (const char* t : {"TEXT", "REAL", "INTEGER"}) {
+            if (take(std::string(t) + " NOT NULL")) {
+                type = t;
+                break;
+            }
+        }
+        if (type.empty()) throw not_ours;
+        file_types.push_back(type);
+    }
+    if (rest != records_tail) throw not_ours;
+
+    // The card the file belongs to and its format version as recorded in it.
+    Statement meta(db_, "SELECT value FROM meta WHERE key = ?1");
+    auto meta_value = [&meta](std::string_view key) {
+        meta.bind(1, key);
+        std::string v = meta.step() ? meta.column_text(0) : std::string("\x01");
+        meta.reset();
+        return v;
+    };
+    if (meta_value("format_version") != std::to_string(version)) throw damaged;
+    std::string file_card = meta_value("card");
+    if (file_card != card_) {
+        // What the file's records are called, as the file keeps it.
+        std::string file_records = meta_value("records");
+        if (file_records == "\x01" || file_records.empty())
+            file_records = "records of " + file_card;
+        throw StoreError(say(path_, "holds " + file_records + " (" + file_card + "), not " +
+                                        records_ + " (" + card_ + ")."),
+                         FileProblem::other_card, file_card);
+    }
+    Statement fields(db_, "SELECT idx, name, kind, size FROM fields ORDER BY idx");
+    std::size_t n = 0;
+    const StoreError other_card(
+        say(path_, "was made with a different " + card_ + " and cannot be read."),
+        FileProblem::other_card);
+    while (fields.step()) {
+        if (n >= fields_.size()) throw other_card;
+        const StoredField& f = fields_[n];
+        if (fields.column_int(0) != static_cast<std::int64_t>(n + 1) ||
+            fields.column_text(1) != f.name || fields.column_text(2) != kind_word(f.kind) ||
+            (f.kind == Kind::text && fields.column_int(3) != f.size)) {
+            throw other_card;
+        }
+        ++n;
+    }
+    if (n != fields_.size() || file_types.size() != n) throw other_card;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (file_types[i] != column_type(fields_[i].kind)) throw other_card;
+    }
+}
+
+// Brings a file of an older format up to date, all steps in one transaction: a crash or
+// a failure leaves it as it was. Two programs opening it at once: the second finds it done.
+void SqliteStore::upgrade(int version) {
+    const StoreError cannot(say(path_,
+                                "was written by an older version of Varnel and, being read-only, "
+                                "cannot be brought up to date."),
+                            FileProblem::outdated_read_only);
+    if (db_.readonly()) throw cannot;
+    try {
+        Transaction tx(db_);
+        const int now = format_of_header(db_.query_int("PRAGMA user_version"));
+        if (now < version || now > cardfile_format_version) {
+            throw StoreError(say(path_, "is damaged and cannot be opened."), FileProblem::damaged);
+        }
+        if (now < cardfile_format_version) {
+            check_file(now);
+            // Renaming a table is allowed only while the upgrade runs.
+            for (const Upgrade& step : upgrades) {
+                if (step.from >= now) db_.exec(step.sql(fields_).c_str());
+            }
+            // The upgraded file is one no older program reads: it takes its mark too.
+            db_.exec(("PRAGMA user_version=" +
+                      std::to_string(header_version(mark_of_card_, cardfile_format_version)))
+                         .c_str());
+            Statement bump(db_, "UPDATE meta SET value = ?1 WHERE key = 'format_version'");
+            bump.bind(1, std::to_string(cardfile_format_version)).run();
+        }
+        tx.commit();
+    } catch (const SqliteError& e) {
+        const int p = e.primary();
+        if (p == code::readonly || p == code::perm || p == code::cantopen) throw cannot;
+        throw reason_for(e, path_, "bringing it up to date");
+    }
+}
+
+}  // namespace varnel

@@ -1,0 +1,23 @@
+#pragma once
+
+// The statements a store keeps prepared for its connection (sqlite_store.cpp prepares
+// them; the sort uses those for moving one record into place).
+
+#include <string>
+
+#include "sqlite_db.h"
+#include "sqlite_store.h"
+
+namespace varnel {
+
+struct SqliteStore::Statements {
+    using Statement = sqlite::Statement;
+    Statement first, last, walk, previous, exists, count, read, max_pos, insert, update, remove,
+        meta_get, meta_set, at_or_after;
+    // Moving one record into place.
+    Statement first_other, last_other, before_pos, own_pos, set_pos;
+    std::string probe_keys;  // the key list probe was prepared for
+    Statement probe;
+};
+
+}  // namespace varnel
