@@ -10,6 +10,8 @@
 
 #include <varnel/bbx.h>
 
+#include <full_disk.h>
+
 #include "case_fixture.h"
 
 namespace varnel::cases::testing {
@@ -495,26 +497,7 @@ TEST_F(FailedWrites, AnotherUsersChangeOrDeleteIsToldAndTheCardShowsWhatIsNow) {
 
 // While engaged, no file of the process may grow: every write to the case file (or its
 // journal) fails as on a full disk.
-class FullDisk {
-  public:
-    FullDisk() { std::signal(SIGXFSZ, SIG_IGN); }
-    ~FullDisk() { release(); }
-    void engage() {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit none = saved_;
-        none.rlim_cur = 0;
-        engaged_ = setrlimit(RLIMIT_FSIZE, &none) == 0;
-    }
-    void release() {
-        if (engaged_) setrlimit(RLIMIT_FSIZE, &saved_);
-        engaged_ = false;
-    }
-    bool engaged() const { return engaged_; }
-
-  private:
-    rlimit saved_{};
-    bool engaged_ = false;
-};
+using varnel::testing::FullDisk;
 
 TEST_F(FailedWrites, AddChangeAndDeleteOnAFullDiskAreToldAndLoseNothing) {
     struct Case {

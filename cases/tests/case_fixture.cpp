@@ -6,6 +6,7 @@
 #include <varnel/flow/linked_services.h>
 
 #include <cases/case_commands.h>
+#include <write_cardfile.h>
 
 namespace varnel::cases::testing {
 
@@ -47,14 +48,10 @@ CaseFlowTest::~CaseFlowTest() {
 std::string CaseFlowTest::make_case_file(const std::string& name,
                                          const std::vector<CaseRow>& rows) {
     const std::string file = path(name);
-    Card writer(load_card_file(std::string(VARNEL_CARDS_DIR) + "/CPR-Card.json"));
-    Cardfile cardfile;
-    EXPECT_EQ(open_cardfile(open_mode::create, cardfile, file, writer), 1) << cardfile.reason();
-    for (const CaseRow& row : rows) {
-        fill(writer, row);
-        EXPECT_EQ(add_record(cardfile), 1) << cardfile.reason();
-    }
-    close_cardfile(cardfile);
+    EXPECT_EQ(varnel::testing::write_cardfile(
+                  file, load_card_file(std::string(VARNEL_CARDS_DIR) + "/CPR-Card.json"),
+                  rows.size(), [&](Card& writer, std::size_t i) { fill(writer, rows[i]); }),
+              "");
     return file;
 }
 

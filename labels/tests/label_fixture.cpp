@@ -1,5 +1,7 @@
 #include "label_fixture.h"
 
+#include <write_cardfile.h>
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -54,11 +56,8 @@ LabelModule& LabelTest::module_of(const LabelModuleTable& table) {
 
 std::string LabelTest::case_file(const std::vector<Case>& cases, const std::string& name) {
     const std::string path = (folder / name).string();
-    Card writer(load_card_file(std::string(VARNEL_CARDS_DIR) + "/CPR-Card.json"));
-    Cardfile file;
-    EXPECT_EQ(open_cardfile(open_mode::create, file, path, writer), status::done) << file.reason();
-    for (const Case& c : cases) {
-        writer.clear();
+    const auto fill = [&](Card& writer, std::size_t i) {
+        const Case& c = cases[i];
         writer.set_text("CPR Child Name", c.child);
         writer.set_text("CPR Payee Name", c.payee);
         writer.set_text("CPR Payee Address", c.payee_address);
@@ -66,9 +65,11 @@ std::string LabelTest::case_file(const std::vector<Case>& cases, const std::stri
         writer.set_text("CPR Recipient Name", c.recipient);
         writer.set_text("CPR Recipient Address", c.recipient_address);
         writer.set_text("CPR Recipient C/S/Z", c.recipient_city);
-        EXPECT_EQ(add_record(file), status::done) << file.reason();
-    }
-    close_cardfile(file);
+    };
+    EXPECT_EQ(varnel::testing::write_cardfile(
+                  path, load_card_file(std::string(VARNEL_CARDS_DIR) + "/CPR-Card.json"),
+                  cases.size(), fill),
+              "");
     return path;
 }
 

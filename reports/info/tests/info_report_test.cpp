@@ -1,10 +1,8 @@
 // The information report flow on the scripted host: the run from the file dialog to the
 // sort back, paging, the two prints, and the failures a person is told of.
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -25,9 +23,11 @@
 #include <varnel/status.h>
 #include <varnel/windows.h>
 
+#include <full_disk.h>
 #include <print_job_lines.h>
 #include <reports/info/info_report.h>
 #include <test_host.h>
+#include <write_cardfile.h>
 
 namespace varnel::info {
 namespace {
@@ -47,27 +47,6 @@ struct CaseRow {
     std::string case_number = "DR-1995-1";
 };
 
-// While engaged, no file of the process may grow: a write fails as on a full disk.
-class FullDisk {
-  public:
-    FullDisk() { std::signal(SIGXFSZ, SIG_IGN); }
-    ~FullDisk() { release(); }
-    void engage() {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit none = saved_;
-        none.rlim_cur = 0;
-        engaged_ = setrlimit(RLIMIT_FSIZE, &none) == 0;
-    }
-    void release() {
-        if (engaged_) setrlimit(RLIMIT_FSIZE, &saved_);
-        engaged_ = false;
-    }
-
-  private:
-    rlimit saved_{};
-    bool engaged_ = false;
-};
-
 // Every sort the module asks for, by its keys; the one numbered fail_at (from 1) runs
 // on a full disk.
 std::vector<std::string> sorts;
@@ -80,7 +59,7 @@ int recording_sort(Cardfile& file, const TextList& keys, int option, WindowId wi
     EXPECT_EQ(option, 0) << "report modules sort with option 0";
     if (static_cast<int>(sorts.size()) != fail_at)
         return ::Sort_a_Cardfile(file, keys, option, window);
-    FullDisk disk;
+    varnel::testing::FullDisk disk;
     disk.engage();
     return ::Sort_a_Cardfile(file, keys, option, window);
 }
@@ -110,22 +89,21 @@ class InfoReportTest : public ::testing::Test {
 
     std::string make_case_file(const std::string& name, const std::vector<CaseRow>& rows) {
         const std::string file = (folder / name).string();
-        Card writer(load_card_file(std::string(VARNEL_CARDS_DIR) + "/CPR-Card.json"));
-        Cardfile cardfile;
-        EXPECT_EQ(open_cardfile(open_mode::create, cardfile, file, writer), 1) << cardfile.reason();
-        for (const CaseRow& row : rows) {
-            writer.clear();
-            writer.set_text("CPR Child Name", row.child);
-            writer.set_text("CPR Payee Name", row.payee);
-            writer.set_text("CPR Recipient Name", row.recipient);
-            writer.set_text("CPR Case Number", row.case_number);
-            writer.set_text("CPR Order Date", row.order_date);
-            writer.set_number("CPR Payment Amount", row.amount);
-            writer.set_choice("CPR Pmt Freq", row.frequency);
-            writer.set_choice("CPR Health Insurance", row.insurance);
-            EXPECT_EQ(add_record(cardfile), 1) << cardfile.reason();
-        }
-        close_cardfile(cardfile);
+        EXPECT_EQ(
+            varnel::testing::write_cardfile(
+                file, load_card_file(std::string(VARNEL_CARDS_DIR) + "/CPR-Card.json"), rows.size(),
+                [&](Card& writer, std::size_t i) {
+                    const CaseRow& row = rows[i];
+                    writer.set_text("CPR Child Name", row.child);
+                    writer.set_text("CPR Payee Name", row.payee);
+                    writer.set_text("CPR Recipient Name", row.recipient);
+                    writer.set_text("CPR Case Number", row.case_number);
+                    writer.set_text("CPR Order Date", row.order_date);
+                    writer.set_number("CPR Payment Amount", row.amount);
+                    writer.set_choice("CPR Pmt Freq", row.frequency);
+                    writer.set_choice("CPR Health Insurance", row.insurance);
+                }),
+            "");
         return file;
     }
 

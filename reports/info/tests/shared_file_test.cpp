@@ -28,6 +28,7 @@
 
 #include <reports/info/info_report.h>
 #include <test_host.h>
+#include <write_cardfile.h>
 
 namespace varnel::info {
 namespace {
@@ -142,15 +143,17 @@ class SharedCaseFile : public ::testing::Test {
     // n cases C01..Cn whose payees run the other way, in child-name order as the program
     // keeps a case file.
     void make_file(int n, int digits = 2) {
-        Card writer(case_def());
+        ASSERT_EQ(varnel::testing::write_cardfile(
+                      path, case_def(), static_cast<std::size_t>(n),
+                      [&](Card& writer, std::size_t k) {
+                          const int i = static_cast<int>(k) + 1;
+                          writer.set_text(kChild, numbered('C', i, digits));
+                          writer.set_text(kPayee, numbered('P', n + 1 - i, digits));
+                      }),
+                  "");
+        Card card(case_def());
         Cardfile f;
-        ASSERT_EQ(open_cardfile(open_mode::create, f, path, writer), status::done);
-        for (int i = 1; i <= n; ++i) {
-            writer.clear();
-            writer.set_text(kChild, numbered('C', i, digits));
-            writer.set_text(kPayee, numbered('P', n + 1 - i, digits));
-            ASSERT_EQ(add_record(f), status::done);
-        }
+        ASSERT_EQ(open_cardfile(open_mode::existing, f, path, card), status::done);
         ASSERT_EQ(sort_cardfile(f, {kChild}), status::done);
     }
     static V children(int from, int to, int digits = 2) {
