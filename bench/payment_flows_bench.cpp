@@ -21,6 +21,7 @@
 #include <varnel/card.h>
 #include <varnel/cardfile.h>
 #include <varnel/flow/linked_services.h>
+#include <varnel/record_names.h>
 #include <varnel/status.h>
 #include <varnel/windows.h>
 
@@ -266,7 +267,7 @@ void ReadEveryPayment_Varnel(benchmark::State& state) {
         long n = 0;
         move_record(move_mode::first, file);
         while (read_record(file) == status::done) {
-            benchmark::DoNotOptimize(card.text("PMT-PayeeName").size());
+            benchmark::DoNotOptimize(card.text(varnel::payment_field::payee_name).size());
             ++n;
             move_record(move_mode::next, file);
         }

@@ -7,6 +7,7 @@
 #include <varnel/flow/messages.h>
 #include <varnel/flow/print_job.h>
 #include <varnel/flow/progress.h>
+#include <varnel/record_names.h>
 #include <varnel/status.h>
 #include <varnel/windows.h>
 
@@ -17,7 +18,7 @@ namespace varnel::labels {
 namespace {
 
 // Both modules leave the file in the order of the main program.
-constexpr const char* program_order = "CPR Child Name";
+constexpr const char* program_order = varnel::case_field::child_name;
 
 constexpr Rect options_window{240, 120, 446, 240};
 constexpr Point options_origin{8, 5};

@@ -11,6 +11,7 @@
 #include <varnel/flow/printed_report.h>
 #include <varnel/flow/report_file.h>
 #include <varnel/host.h>
+#include <varnel/record_names.h>
 
 // The mailing label flow, shared by the payee label module VRN21-08 and the recipient
 // label module VRN21-09. The two differ only in the person whose three fields make a
@@ -55,7 +56,7 @@ flow::BindingTable binding_table();
 void run_label_module(LabelModule& module, const LabelModuleTable& table, WindowId parent);
 
 // The order labels come in, in both modules.
-inline constexpr const char* label_order = "CPR Payee Name";
+inline constexpr const char* label_order = varnel::case_field::payee_name;
 
 // The labels' own steps without a person (the command line): a label for every case of the
 // module's case file, open and read in label order (module.case_file.open with

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include <varnel/flow/linked_services.h>
+#include <varnel/record_names.h>
 
 #include <cases/case_commands.h>
 #include <write_cardfile.h>
@@ -12,19 +13,20 @@ namespace varnel::cases::testing {
 
 void fill(Card& card, const CaseRow& row) {
     card.clear();
-    card.set_text("CPR Child Name", row.child);
-    card.set_text("CPR Payee Name", row.payee);
-    card.set_text("CPR Recipient Name", row.recipient);
-    if (!row.child_ssn.empty()) card.set_text("CPR Child SSN", row.child_ssn);
-    if (!row.payee_ssn.empty()) card.set_text("CPR Payee SSN", row.payee_ssn);
-    if (!row.recipient_ssn.empty()) card.set_text("CPR Recipient SSN", row.recipient_ssn);
-    card.set_text("CPR Case Number", row.case_number);
-    card.set_text("CPR File Number", row.file_number);
-    card.set_text("CPR Civil Number", row.civil_number);
-    card.set_text("CPR Order Date", row.order_date);
-    card.set_number("CPR Payment Amount", row.amount);
-    card.set_choice("CPR Pmt Freq", row.frequency);
-    card.set_choice("CPR Health Insurance", row.insurance);
+    card.set_text(varnel::case_field::child_name, row.child);
+    card.set_text(varnel::case_field::payee_name, row.payee);
+    card.set_text(varnel::case_field::recipient_name, row.recipient);
+    if (!row.child_ssn.empty()) card.set_text(varnel::case_field::child_ssn, row.child_ssn);
+    if (!row.payee_ssn.empty()) card.set_text(varnel::case_field::payee_ssn, row.payee_ssn);
+    if (!row.recipient_ssn.empty())
+        card.set_text(varnel::case_field::recipient_ssn, row.recipient_ssn);
+    card.set_text(varnel::case_field::case_number, row.case_number);
+    card.set_text(varnel::case_field::file_number, row.file_number);
+    card.set_text(varnel::case_field::civil_number, row.civil_number);
+    card.set_text(varnel::case_field::order_date, row.order_date);
+    card.set_number(varnel::case_field::payment_amount, row.amount);
+    card.set_choice(varnel::case_field::payment_frequency, row.frequency);
+    card.set_choice(varnel::case_field::health_insurance, row.insurance);
 }
 
 CaseFlowTest::CaseFlowTest() {

@@ -8,6 +8,7 @@
 #include <varnel/flow/file_messages.h>
 #include <varnel/flow/label_sheet.h>
 #include <varnel/flow/print_job.h>
+#include <varnel/record_names.h>
 
 #include <labels/label_messages.h>
 #include <labels/label_steps.h>
@@ -33,7 +34,7 @@ TEST_F(LabelFlow, ACancelledFileDialogOpensAndSortsNothing) {
     EXPECT_EQ(dialogs[0].detail, "23 *.CPR ");
     EXPECT_TRUE(host.entries("open").empty());
     EXPECT_FALSE(module_of(payee_labels).file().is_open());
-    EXPECT_THAT(column(path, "CPR Child Name"), ElementsAre("Child B", "Child A"));
+    EXPECT_THAT(column(path, varnel::case_field::child_name), ElementsAre("Child B", "Child A"));
 }
 
 // A chosen file that is no case file is told in one line over the caller's window, in the
@@ -70,7 +71,8 @@ TEST_F(LabelFlow, TheFileIsLeftInChildNameOrderAndTheOptionsCardAsksForAChoice) 
     EXPECT_EQ(windows[1].rect, (Rect{101, 90, 400, 163}));
     EXPECT_EQ(windows[1].style, window_style::icon_stop);
     EXPECT_EQ(host.entries("close").size(), 2u);
-    EXPECT_THAT(column(path, "CPR Child Name"), ElementsAre("Child A", "Child B", "Child C"));
+    EXPECT_THAT(column(path, varnel::case_field::child_name),
+                ElementsAre("Child A", "Child B", "Child C"));
     EXPECT_FALSE(module_of(recipient_labels).file().is_open());
 }
 
@@ -116,7 +118,7 @@ TEST_F(LabelFlow, FortyFiveRecordsPrintTwentyTwentyAndFiveInPayeeNameOrder) {
         EXPECT_EQ(progress[44], "97");  // 44 of 45, cut, not rounded
         EXPECT_EQ(progress.back(), "100");
     }
-    EXPECT_EQ(column(path, "CPR Child Name").front(), "Child 01");
+    EXPECT_EQ(column(path, varnel::case_field::child_name).front(), "Child 01");
 }
 
 TEST_F(LabelFlow, AnEmptyAddressLeavesTheSecondLineEmpty) {
@@ -187,7 +189,8 @@ TEST_F(LabelFlow, ASortThatFailsIsToldAndTheFileKeepsItsOrder) {
     EXPECT_THAT(host.messages(), ElementsAre(std::string(message::file_not_sorted)));
     ASSERT_EQ(host.jobs().size(), 1u);
     EXPECT_THAT(names_on(host.jobs()[0].pages[0]), ElementsAre("Payee 1", "Payee 2", "Payee 3"));
-    EXPECT_THAT(column(path, "CPR Child Name"), ElementsAre("Child C", "Child A", "Child B"));
+    EXPECT_THAT(column(path, varnel::case_field::child_name),
+                ElementsAre("Child C", "Child A", "Child B"));
 }
 
 // The labels' own steps without a person, as the command line calls them: the same sheets as

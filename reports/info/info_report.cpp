@@ -8,6 +8,7 @@
 #include <varnel/flow/messages.h>
 #include <varnel/flow/print_job.h>
 #include <varnel/flow/printed_report.h>
+#include <varnel/record_names.h>
 #include <varnel/status.h>
 #include <varnel/windows.h>
 
@@ -15,15 +16,12 @@ namespace varnel::info {
 namespace {
 
 constexpr int view_lines = flow::rows_per_view_page;
-constexpr const char* child_name_key = "CPR Child Name";
-constexpr const char* amount_field = "CPR Payment Amount";
-constexpr const char* frequency_field = "CPR Pmt Freq";
-constexpr const char* insurance_field = "CPR Health Insurance";
+constexpr const char* child_name_key = varnel::case_field::child_name;
+constexpr const char* amount_field = varnel::case_field::payment_amount;
+constexpr const char* frequency_field = varnel::case_field::payment_frequency;
+constexpr const char* insurance_field = varnel::case_field::health_insurance;
 
-constexpr bool fits_the_line(std::string_view text) {
-    return text.size() <= 40;
-}
-static_assert(fits_the_line(message::file_not_opened) && fits_the_line(message::order_not_restored),
+static_assert(flow::fit_the_message_line({message::file_not_opened, message::order_not_restored}),
               "a message is longer than the message line");
 
 // Messages come before the view window opens or after it has closed, so they stand over

@@ -4,6 +4,7 @@
 #include <string>
 
 #include <varnel/flow/date_key.h>
+#include <varnel/record_names.h>
 #include <varnel/status.h>
 #include <varnel/windows.h>
 
@@ -14,7 +15,7 @@ namespace varnel::reports {
 namespace {
 
 constexpr Point options_origin{11, 9};
-constexpr const char* blank_date = "  -  -    ";
+constexpr const char* blank_date = varnel::blank::date;
 
 namespace option {
 inline constexpr const char* kind = "R-Opt-DRCF";

@@ -96,15 +96,13 @@ struct ReportState {
     flow::PagePosition at;
     long skipped = 0;             // payment date-range paging: out-of-range records passed
     std::int32_t record_key = 0;  // date key of the payment record in PMT-Card
-    // The scans as the reports describe them, one record read after another, instead of
-    // asking the store to count, total and find (the tests compare the two).
-    bool record_by_record = false;
 };
 
 // A period-report module: its bound services, its own cards and its state.
 class PeriodReports {
   public:
     PeriodReports(const ModuleTable& table, flow::Module& module);
+    virtual ~PeriodReports() = default;
 
     // The entry procedure: the file box, the file opened, the options card until its
     // Exit, the file closed.
@@ -114,9 +112,12 @@ class PeriodReports {
     flow::Module& module() { return module_; }
     ReportState& state() { return state_; }
 
+  protected:
+    // A report view of the kind, built and run until its Exit.
+    virtual void show_view(Range range);
+
   private:
     void options_check(Card& options, Event& event);
-    void show_view(Range range);
 
     const ModuleTable& table_;
     flow::Module& module_;
@@ -136,6 +137,9 @@ inline constexpr const char* inverted_range = "  To date is greater than From da
 // The chosen file is not a payment file that can be read (missing, damaged, another
 // kind of file).
 inline constexpr const char* not_a_payment_file = "  This payment file cannot be opened.";
+static_assert(flow::fit_the_message_line({no_option, no_from_date, no_to_date, inverted_range,
+                                          not_a_payment_file}),
+              "a message is longer than the message line");
 }  // namespace message
 
 // The report's own steps without a person (the command line), as a function of its options:

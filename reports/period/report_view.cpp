@@ -108,51 +108,32 @@ void ReportView::totals_pass() {
     at.record_counter = 0;
     at.record_count = count_records(file_);
     if (at.record_count == 0) return;
-    if (ask_store()) {
-        // One pass of the store over the file gives the amounts in file order, summed as
-        // the record-by-record pass sums them, and the qualifying records for the first
-        // page. What that pass would leave behind (the card, the position, the counter)
-        // the first page sets afresh.
-        // Every record makes a row of the complete-file payment view: no row needs finding.
-        const RecordTest test = qualifying_test();
-        const bool hints = !test.conditions().empty();
-        const ObjectDef& t2 = view_.def().object(names_.total2);
-        const ObjectDef* t1 = two ? &view_.def().object(names_.total1) : nullptr;
-        double total1 = 0, total2 = 0;
-        ahead_.clear();
-        each_record_passing(file_, {test}, {field::kind, field::transaction},
-                            [&](CardfileStore::Id id, unsigned, const std::vector<double>& n) {
-                                if (hints) ahead_.push_back(id);
-                                // Added as the card's totals add them, one amount at a time.
-                                const int k = static_cast<int>(n[0]);
-                                if (!two || k == kind::payment)
-                                    total2 = fitted_number(t2, total2 + n[1]);
-                                else if (k == kind::arrears)
-                                    total1 = fitted_number(*t1, total1 + n[1]);
-                            });
-        view_.set_number(names_.total2, total2);
-        if (two) view_.set_number(names_.total1, total1);
-        ahead_at_ = 0;
-        ahead_known_ = hints;
-        at.record_counter = at.record_count;
-        return;
-    }
-    move_record(move_mode::first, file_);
-    do {
-        ++at.record_counter;
-        read();
-        if (qualifies()) {
-            const int k = record_.choice(field::kind);
-            const double amount = record_.number(field::transaction);
-            if (!two)
-                view_.set_number(names_.total2, view_.number(names_.total2) + amount);
-            else if (k == kind::payment)
-                view_.set_number(names_.total2, view_.number(names_.total2) + amount);
-            else if (k == kind::arrears)
-                view_.set_number(names_.total1, view_.number(names_.total1) + amount);
-        }
-        move_record(move_mode::next, file_);
-    } while (at.record_counter < at.record_count);
+    // One pass of the store over the file gives the amounts in file order, summed as
+    // the record-by-record pass sums them, and the qualifying records for the first
+    // page. What that pass would leave behind (the card, the position, the counter)
+    // the first page sets afresh.
+    // Every record makes a row of the complete-file payment view: no row needs finding.
+    const RecordTest test = qualifying_test();
+    const bool hints = !test.conditions().empty();
+    const ObjectDef& t2 = view_.def().object(names_.total2);
+    const ObjectDef* t1 = two ? &view_.def().object(names_.total1) : nullptr;
+    double total1 = 0, total2 = 0;
+    ahead_.clear();
+    each_record_passing(file_, {test}, {field::kind, field::transaction},
+                        [&](CardfileStore::Id id, unsigned, const std::vector<double>& n) {
+                            if (hints) ahead_.push_back(id);
+                            // Added as the card's totals add them, one amount at a time.
+                            const int k = static_cast<int>(n[0]);
+                            if (!two || k == kind::payment)
+                                total2 = fitted_number(t2, total2 + n[1]);
+                            else if (k == kind::arrears)
+                                total1 = fitted_number(*t1, total1 + n[1]);
+                        });
+    view_.set_number(names_.total2, total2);
+    if (two) view_.set_number(names_.total1, total1);
+    ahead_at_ = 0;
+    ahead_known_ = hints;
+    at.record_counter = at.record_count;
 }
 
 // From the current position: each record read, the qualifying ones written as rows, until
@@ -162,7 +143,7 @@ void ReportView::fill_rows(long* skipped) {
     flow::PagePosition& at = state_.at;
     int misses = 0;
     do {
-        if (ask_store() && misses >= misses_before_asking) {
+        if (misses >= misses_before_asking) {
             misses = 0;
             skip_to_qualifying(skipped);
             if (at.record_counter >= at.record_count) break;
@@ -227,24 +208,9 @@ void ReportView::next_page() {
         } while (row_ < rows);
         return;
     }
-    if (table_.report == Report::payments && ask_store()) {
-        state_.skipped = 0;
-        fill_rows(&state_.skipped);
-        return;
-    }
     if (table_.report == Report::payments) {
         state_.skipped = 0;
-        do {
-            ++at.record_counter;
-            if (at.record_counter <= at.record_count) {
-                read();
-                if (in_range())
-                    write_row(++row_);
-                else
-                    ++state_.skipped;
-            }
-            move_record(move_mode::next, file_);
-        } while (row_ < rows && at.record_counter < at.record_count);
+        fill_rows(&state_.skipped);
         return;
     }
     fill_rows();
@@ -254,34 +220,10 @@ void ReportView::next_page() {
 // page stays. The payment date-range view counts, over the whole run, the records later
 // than the To date that it passes.
 void ReportView::last_page() {
-    flow::PagePosition& at = state_.at;
-    if (ask_store()) {
-        if (table_.report == Report::payments && range_ == Range::complete_file)
-            payments_last_page_at_once();
-        else
-            last_page_at_once();
-        return;
-    }
-    if (table_.report == Report::payments && range_ == Range::complete_file) {
-        paged_.fill_pages_to_the_end([this] { next_page(); });
-        return;
-    }
-    const bool count_later = table_.report == Report::payments;
-    if (count_later) state_.skipped = 0;
-    paged_.fill_pages_to_the_end([&] {
-        row_ = 0;
-        do {
-            ++at.record_counter;
-            if (at.record_counter <= at.record_count) {
-                read();
-                if (qualifies())
-                    write_row(++row_);
-                else if (count_later && later_than_range())
-                    ++state_.skipped;
-            }
-            move_record(move_mode::next, file_);
-        } while (row_ < rows && at.record_counter < at.record_count);
-    });
+    if (table_.report == Report::payments && range_ == Range::complete_file)
+        payments_last_page_at_once();
+    else
+        last_page_at_once();
 }
 
 // " <": back to the previous page and fill it again.
@@ -316,7 +258,7 @@ void ReportView::payments_step_back() {
         at.record_counter -= 2 * rows;
     } else {
         const long target = filled + state_.skipped + rows;
-        if (ask_store() && target > steps_before_jumping) {
+        if (target > steps_before_jumping) {
             move_back(target);
             at.record_counter -= target;
         } else {

@@ -1,5 +1,7 @@
 #include "case_terms.h"
 
+#include <varnel/record_names.h>
+
 #include <varnel/status.h>
 
 namespace varnel::statement {
@@ -7,11 +9,11 @@ namespace varnel::statement {
 int choice_of_frequency(Frequency f) {
     switch (f) {
         case Frequency::monthly:
-            return 1;
+            return frequency_choice::monthly;
         case Frequency::weekly:
-            return 2;
+            return frequency_choice::weekly;
         case Frequency::other:
-            return 3;
+            return frequency_choice::other;
         case Frequency::none:
             break;
     }

@@ -57,10 +57,15 @@ constexpr const char* choose_a_case = "          Please choose a case.";
 constexpr const char* no_cases = "     The case file holds no cases.";
 constexpr const char* name_not_found = "     No child's name begins so.";
 constexpr const char* terms_not_kept = "  The choices were not kept in the file.";
-constexpr const char* terms_changed = " Another window changed this case's terms.";
-constexpr const char* case_removed = " Another window deleted this case meanwhile.";
+constexpr const char* terms_changed = "Another window changed the case's terms.";
+constexpr const char* case_removed = "   Another window deleted this case.";
 constexpr const char* csv_not_saved = "    The statement was not saved.";
 constexpr const char* csv_saved = "        The statement was saved.";
+static_assert(flow::fit_the_message_line({case_file_not_opened, payment_file_not_opened,
+                                          payment_file_not_read, choose_a_case, no_cases,
+                                          name_not_found, terms_not_kept, terms_changed,
+                                          case_removed, csv_not_saved, csv_saved}),
+              "a message is longer than the message line");
 }  // namespace message
 
 void tell(std::string_view text) {
@@ -290,8 +295,8 @@ class StatementView {
     void save_csv() {
         flow::Module& m = module();
         std::string path;
-        if (m.bbx.Filebox(filebox_kind::save_as, "Save Statement As...", "*.csv",
-                          flow::path_capacity, path, current_window()) == status::cancelled)
+        if (m.bbx.Filebox(filebox_kind::save_as, "Save Statement As...", "*.csv", path_capacity,
+                          path, current_window()) == status::cancelled)
             return;
         tell(write_file_atomically(path, statement_csv(s_)).empty() ? message::csv_saved
                                                                     : message::csv_not_saved);

@@ -14,6 +14,7 @@
 
 #include <varnel/cardfile.h>
 #include <varnel/embedded_cards.h>
+#include <varnel/record_names.h>
 #include <varnel/status.h>
 
 #include "records.h"
@@ -115,8 +116,9 @@ int main(int argc, char** argv) {
     }
     flush();
     const std::vector<std::string> order =
-        cases ? std::vector<std::string>{"CPR Child Name"}
-              : std::vector<std::string>{"PMT-SortDate", "PMT-PayeeName"};
+        cases ? std::vector<std::string>{varnel::case_field::child_name}
+              : std::vector<std::string>{varnel::payment_field::sort_date,
+                                         varnel::payment_field::payee_name};
     if (sort_cardfile(file, order) != status::done) {
         std::cerr << file.reason() << "\n";
         return 1;

@@ -1,5 +1,6 @@
 #include "records.h"
 
+#include <varnel/record_names.h>
 #include <algorithm>
 #include <cstdio>
 
@@ -83,30 +84,31 @@ void RecordMaker::make_case(Card& c) {
     const std::string payee_surname = pick(surnames, std::size(surnames));
     const std::string recipient_surname =
         between(0, 3) == 0 ? payee_surname : pick(surnames, std::size(surnames));
-    c.set_text("CPR Child Name", person(between(0, 1) ? payee_surname : recipient_surname));
-    c.set_text("CPR Child SSN", between(0, 5) == 0 ? std::string() : ssn());
-    c.set_text("CPR Payee Name", person(payee_surname));
-    c.set_text("CPR Payee Address", address());
-    c.set_text("CPR Payee City/St/Zip", city());
-    c.set_text("CPR Recipient Name", person(recipient_surname));
-    c.set_text("CPR Recipient Address", address());
-    c.set_text("CPR Recipient C/S/Z", city());
-    c.set_text("CPR Payee SSN", ssn());
-    c.set_text("CPR Recipient SSN", ssn());
-    c.set_number("CPR Payment Amount", between(50, 1500) + between(0, 3) * 0.25);
+    c.set_text(varnel::case_field::child_name,
+               person(between(0, 1) ? payee_surname : recipient_surname));
+    c.set_text(varnel::case_field::child_ssn, between(0, 5) == 0 ? std::string() : ssn());
+    c.set_text(varnel::case_field::payee_name, person(payee_surname));
+    c.set_text(varnel::case_field::payee_address, address());
+    c.set_text(varnel::case_field::payee_city, city());
+    c.set_text(varnel::case_field::recipient_name, person(recipient_surname));
+    c.set_text(varnel::case_field::recipient_address, address());
+    c.set_text(varnel::case_field::recipient_city, city());
+    c.set_text(varnel::case_field::payee_ssn, ssn());
+    c.set_text(varnel::case_field::recipient_ssn, ssn());
+    c.set_number(varnel::case_field::payment_amount, between(50, 1500) + between(0, 3) * 0.25);
     const int order_year = between(1988, 2026);
-    c.set_text("CPR Case Number",
+    c.set_text(varnel::case_field::case_number,
                "DR-" + std::to_string(order_year) + "-" + std::to_string(between(100, 99999)));
-    c.set_text("CPR File Number", "F" + std::to_string(between(10000, 999999)));
-    c.set_text("CPR Civil Number", "CV " + std::to_string(between(1000, 99999)));
+    c.set_text(varnel::case_field::file_number, "F" + std::to_string(between(10000, 999999)));
+    c.set_text(varnel::case_field::civil_number, "CV " + std::to_string(between(1000, 99999)));
     char date[16];
     std::snprintf(date, sizeof date, "%02d-%02d-%04d", between(1, 12), between(1, 28), order_year);
-    c.set_text("CPR Order Date", date);
-    c.set_choice("CPR Health Insurance", between(1, 2));
-    c.set_text("CPR Notes", pick(notes, std::size(notes)));
-    c.set_choice("CPR Pmt Freq", between(0, 9) < 7 ? 1 : between(2, 3));
-    c.set_choice("CPR Child Status", between(0, 9) < 8 ? 1 : between(2, 3));
-    c.set_choice("CPR Pmt Pd To", between(1, 3));
+    c.set_text(varnel::case_field::order_date, date);
+    c.set_choice(varnel::case_field::health_insurance, between(1, 2));
+    c.set_text(varnel::case_field::notes, pick(notes, std::size(notes)));
+    c.set_choice(varnel::case_field::payment_frequency, between(0, 9) < 7 ? 1 : between(2, 3));
+    c.set_choice(varnel::case_field::child_status, between(0, 9) < 8 ? 1 : between(2, 3));
+    c.set_choice(varnel::case_field::paid_to, between(1, 3));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -208,17 +210,17 @@ void PaymentLedger::next(Card& p) {
     p.clear();
     char date[16];
     std::snprintf(date, sizeof date, "%02d-%02d-%04d", month_of_year_, e.day, year_);
-    p.set_text("PMT-Date", date);
-    p.set_number("PMT-PmtAmt", e.to_pay);
-    p.set_number("PMT-TransAmt", e.amount);
-    p.set_text("PMT-Doc", e.note);
-    p.set_choice("PMT-PmtArrChkBox", e.kind);
-    p.set_text("PMT-PayeeName", e.payee);
-    p.set_text("PMT-SupportFor", e.child);
-    p.set_number("PMT-SortDate", year_ * 10000 + month_of_year_ * 100 + e.day);
-    p.set_number("PMT-MM", month_of_year_);
-    p.set_number("PMT-DD", e.day);
-    p.set_number("PMT-YYYY", year_);
+    p.set_text(varnel::payment_field::date, date);
+    p.set_number(varnel::payment_field::amount_to_pay, e.to_pay);
+    p.set_number(varnel::payment_field::transaction_amount, e.amount);
+    p.set_text(varnel::payment_field::notes, e.note);
+    p.set_choice(varnel::payment_field::kind, e.kind);
+    p.set_text(varnel::payment_field::payee_name, e.payee);
+    p.set_text(varnel::payment_field::support_for, e.child);
+    p.set_number(varnel::payment_field::sort_date, year_ * 10000 + month_of_year_ * 100 + e.day);
+    p.set_number(varnel::payment_field::month, month_of_year_);
+    p.set_number(varnel::payment_field::day, e.day);
+    p.set_number(varnel::payment_field::year, year_);
 }
 
 }  // namespace varnel::datagen

@@ -20,6 +20,7 @@
 #include <varnel/flow/list_report.h>
 #include <varnel/flow/print_job.h>
 #include <varnel/flow/report_file.h>
+#include <varnel/record_names.h>
 #include <varnel/status.h>
 #include <varnel/windows.h>
 
@@ -94,14 +95,14 @@ class InfoReportTest : public ::testing::Test {
                 file, load_card_file(std::string(VARNEL_CARDS_DIR) + "/CPR-Card.json"), rows.size(),
                 [&](Card& writer, std::size_t i) {
                     const CaseRow& row = rows[i];
-                    writer.set_text("CPR Child Name", row.child);
-                    writer.set_text("CPR Payee Name", row.payee);
-                    writer.set_text("CPR Recipient Name", row.recipient);
-                    writer.set_text("CPR Case Number", row.case_number);
-                    writer.set_text("CPR Order Date", row.order_date);
-                    writer.set_number("CPR Payment Amount", row.amount);
-                    writer.set_choice("CPR Pmt Freq", row.frequency);
-                    writer.set_choice("CPR Health Insurance", row.insurance);
+                    writer.set_text(varnel::case_field::child_name, row.child);
+                    writer.set_text(varnel::case_field::payee_name, row.payee);
+                    writer.set_text(varnel::case_field::recipient_name, row.recipient);
+                    writer.set_text(varnel::case_field::case_number, row.case_number);
+                    writer.set_text(varnel::case_field::order_date, row.order_date);
+                    writer.set_number(varnel::case_field::payment_amount, row.amount);
+                    writer.set_choice(varnel::case_field::payment_frequency, row.frequency);
+                    writer.set_choice(varnel::case_field::health_insurance, row.insurance);
                 }),
             "");
         return file;
@@ -133,7 +134,7 @@ class InfoReportTest : public ::testing::Test {
             << cardfile.reason();
         move_record(move_mode::first, cardfile);
         while (read_record(cardfile) == 1) {
-            out.push_back(reader.text("CPR Child Name"));
+            out.push_back(reader.text(varnel::case_field::child_name));
             move_record(move_mode::next, cardfile);
         }
         close_cardfile(cardfile);
@@ -240,10 +241,10 @@ TEST_F(InfoReportTest, ARunReadsInTheReportsOrderShowsPageOneAndLeavesTheFileInC
     EXPECT_EQ(view(r).text(r.view_date), "12/24/2026");
     EXPECT_EQ(view(r).text(r.view_file), "cases.CPR");
     EXPECT_THAT(view(r).list_texts("R-PI-PSSNList"),
-                ElementsAre("   -  -    ", "   -  -    ", "   -  -    "));
+                ElementsAre(varnel::blank::ssn, varnel::blank::ssn, varnel::blank::ssn));
     EXPECT_THAT(view(r).list_numbers("R-PI-PSupportAmtList"), ElementsAre(100, 100, 100));
     // The file was never sorted: it is put in child-name order once, at the end.
-    EXPECT_THAT(sorts, ElementsAre("CPR Child Name"));
+    EXPECT_THAT(sorts, ElementsAre(varnel::case_field::child_name));
     EXPECT_THAT(children_in_file(file), ElementsAre("C01", "C02", "C03"));
     EXPECT_FALSE(info.run.case_file.file().is_open());
     const auto filebox = host.entries("filebox");
@@ -264,7 +265,7 @@ TEST_F(InfoReportTest, AFileInChildNameOrderIsNeverSorted) {
         Card writer(load_card_file(std::string(VARNEL_CARDS_DIR) + "/CPR-Card.json"));
         Cardfile cardfile;
         ASSERT_EQ(open_cardfile(open_mode::existing, cardfile, file, writer), 1);
-        ASSERT_EQ(sort_cardfile(cardfile, {"CPR Child Name"}), 1);
+        ASSERT_EQ(sort_cardfile(cardfile, {varnel::case_field::child_name}), 1);
     }
     for (const Report* r : all_reports()) {
         SCOPED_TRACE(r->module);
@@ -285,7 +286,7 @@ TEST_F(InfoReportTest, TheChildReportSortsByChildNameOnceAndNotBack) {
     const Report& r = child_report();
     view_clicks(r, {r.exit});
     run(r, file);
-    EXPECT_THAT(sorts, ElementsAre("CPR Child Name"));
+    EXPECT_THAT(sorts, ElementsAre(varnel::case_field::child_name));
     EXPECT_THAT(shown[0].names, ElementsAre("amy", "Zed"));
     EXPECT_THAT(children_in_file(file), ElementsAre("amy", "Zed"));
 }
@@ -519,8 +520,8 @@ TEST_F(InfoReportTest, TheWholeReportWithoutAPersonIsThePrintedReportAndItsRows)
     print_report_pages(info.module, p, again.file(),
                        [&](const std::vector<std::string>& cells) { rows.push_back(cells); });
     info.module.bbx.End_Print_Document(0);
-    EXPECT_THAT(rows.at(1),
-                ElementsAre("P02", "   -  -    ", "DR-1995-1", "06-15-1995", "100.00", "Monthly"));
+    EXPECT_THAT(rows.at(1), ElementsAre("P02", varnel::blank::ssn, "DR-1995-1", "06-15-1995",
+                                        "100.00", "Monthly"));
 }
 
 TEST_F(InfoReportTest, PrintingOverAnEmptyFileGivesOnePageOfHeadingsOnly) {
@@ -604,7 +605,7 @@ TEST_F(InfoReportTest, AFailedSortIsToldAndTheFileKeepsItsRecordsAndOrder) {
     run(r, file);
     EXPECT_THAT(shown[0].names, ElementsAre("Ann", "Zoe"));
     EXPECT_THAT(host.messages(), ElementsAre(" Child-name order could not be restored."));
-    EXPECT_THAT(sorts, ElementsAre("CPR Child Name"));
+    EXPECT_THAT(sorts, ElementsAre(varnel::case_field::child_name));
     EXPECT_THAT(children_in_file(file), ElementsAre("Amy", "Zed"));
     EXPECT_FALSE(info.run.case_file.file().is_open());
 }

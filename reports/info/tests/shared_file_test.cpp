@@ -23,6 +23,7 @@
 #include <varnel/cardfile.h>
 #include <varnel/clock.h>
 #include <varnel/flow/linked_services.h>
+#include <varnel/record_names.h>
 #include <varnel/status.h>
 #include <varnel/windows.h>
 
@@ -37,8 +38,8 @@ using ::testing::ElementsAreArray;
 using varnel::testing::ScriptedHost;
 using V = std::vector<std::string>;
 
-const char* const kChild = "CPR Child Name";
-const char* const kPayee = "CPR Payee Name";
+const char* const kChild = varnel::case_field::child_name;
+const char* const kPayee = varnel::case_field::payee_name;
 
 std::string numbered(char letter, int n, int digits = 2) {
     char text[16];

@@ -13,6 +13,7 @@
 #include <varnel/cardfile.h>
 #include <varnel/clock.h>
 #include <varnel/flow/linked_services.h>
+#include <varnel/record_names.h>
 #include <varnel/windows.h>
 
 #include <test_host.h>
@@ -78,11 +79,11 @@ class PeriodTest : public ::testing::Test {
         std::vector<std::vector<Value>> rows;
         for (const Payment& p : records) {
             pmt.clear();
-            pmt.set_text("PMT-Date", p.date);
-            pmt.set_text("PMT-PayeeName", p.payee);
-            pmt.set_number("PMT-TransAmt", p.transaction);
-            pmt.set_number("PMT-PmtAmt", p.to_pay);
-            pmt.set_choice("PMT-PmtArrChkBox", p.kind);
+            pmt.set_text(varnel::payment_field::date, p.date);
+            pmt.set_text(varnel::payment_field::payee_name, p.payee);
+            pmt.set_number(varnel::payment_field::transaction_amount, p.transaction);
+            pmt.set_number(varnel::payment_field::amount_to_pay, p.to_pay);
+            pmt.set_choice(varnel::payment_field::kind, p.kind);
             std::vector<Value> row;
             for (int f : pmt.def().fields()) row.push_back(pmt.get(f));
             rows.push_back(std::move(row));

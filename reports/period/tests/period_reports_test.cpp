@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include <varnel/flow/print_job.h>
+#include <varnel/record_names.h>
 
 #include <print_job_lines.h>
 
@@ -81,7 +82,7 @@ TEST_F(PeriodTest, AnInvertedRangeEmptiesBothDatesAfterItsMessage) {
     host.answer_file(path);
     reports().enter(1);
     EXPECT_THAT(during, ElementsAre("01-01-1996", "12-31-1995"));
-    EXPECT_THAT(after, ElementsAre("  -  -    ", "  -  -    "));
+    EXPECT_THAT(after, ElementsAre(varnel::blank::date, varnel::blank::date));
     EXPECT_EQ(card("R-Options").number("R-Opt-FmDtComp"), 19960101);
     EXPECT_EQ(card("R-Options").number("R-Opt-ToDtComp"), 19951231);
 }
@@ -156,7 +157,7 @@ TEST_F(PeriodTest, TheOptionsCardKeepsItsChoiceWithinACallAndStartsClearedOnTheN
     });
     host.answer_file(path);
     reports().enter(1);
-    EXPECT_THAT(again, ElementsAre("0", "  -  -    "));
+    EXPECT_THAT(again, ElementsAre("0", varnel::blank::date));
 }
 
 TEST_F(PeriodTest, ACancelledFileBoxOpensNothing) {
@@ -279,8 +280,8 @@ TEST_F(PeriodTest, AmountsStandInTheColumnOfTheirKindAndARecordOfNeitherKindShow
 TEST_F(PeriodTest, AnEmptyFileGivesAnEmptyViewZeroTotalsAndRefusesEveryPagingButton) {
     write_file({});
     // Whatever the card held before is not taken for a record of the empty file.
-    card("PMT-Card").set_number("PMT-TransAmt", 77);
-    card("PMT-Card").set_choice("PMT-PmtArrChkBox", 1);
+    card("PMT-Card").set_number(varnel::payment_field::transaction_amount, 77);
+    card("PMT-Card").set_choice(varnel::payment_field::kind, 1);
     options(2);
     const ViewNames& v = view(Range::complete_file);
     for (const char* b : {v.paging.first, v.paging.previous, v.paging.next, v.paging.last})
@@ -630,7 +631,8 @@ TEST_F(PeriodTest, AfterAPrintedReportTheViewGoesOnFromThePageItShows) {
     EXPECT_THAT(shown[3].names, ElementsAreArray(names(41, 45)));
     EXPECT_EQ(shown[3].page, 3);
     EXPECT_THAT(shown[4].names, ElementsAreArray(names(21, 40)));
-    EXPECT_EQ(card("PMT-Card").text("PMT-PayeeName"), "P40") << "the card shows what it showed";
+    EXPECT_EQ(card("PMT-Card").text(varnel::payment_field::payee_name), "P40")
+        << "the card shows what it showed";
 }
 
 TEST_F(PeriodTest, TheProgressIsDrawnAfterEveryRecordAndACancelledPrinterPrintsNothing) {

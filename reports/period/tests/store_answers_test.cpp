@@ -1,15 +1,16 @@
 // The views built and paged with the store's answers against the same views read record
-// by record: after every button, the same view card, the same record in PMT-Card, the same
-// file position, the same counters, pages and skipped count. Files in date order and out
-// of it, ranges at the start, in the middle and at the end, ranges of whole pages, sparse
-// arrears, and long runs of records that make no row, paged by long seeded sequences of
-// the paging buttons and a printed report between them.
+// by record (the reference, EveryRecordView): after every button, the same view card, the same
+// record in PMT-Card, the same file position, the same counters, pages and skipped count. Files in
+// date order and out of it, ranges at the start, in the middle and at the end, ranges of whole
+// pages, sparse arrears, and long runs of records that make no row, paged by long seeded sequences
+// of the paging buttons and a printed report between them.
 #include <random>
 #include <sstream>
 
 #include <gmock/gmock.h>
 
 #include "period_fixture.h"
+#include "report_view.h"
 
 namespace varnel::reports::testing {
 namespace {
@@ -43,6 +44,85 @@ std::string snapshot(const Card& c) {
     return out;
 }
 
+constexpr int rows = flow::rows_per_view_page;
+
+// The reference: the views as the reports describe them, every scan reading one record
+// after another into PMT-Card instead of asking the store to count, total and find.
+class EveryRecordView : public ReportView {
+  public:
+    using ReportView::ReportView;
+
+  private:
+    void totals_pass() override {
+        const bool two = table_.report == Report::payments;
+        if (two) view_.set_number(names_.total1, 0);
+        view_.set_number(names_.total2, 0);
+        flow::PagePosition& at = state_.at;
+        at.record_counter = 0;
+        at.record_count = count_records(file_);
+        if (at.record_count == 0) return;
+        move_record(move_mode::first, file_);
+        do {
+            ++at.record_counter;
+            read();
+            if (qualifies()) {
+                const int k = record_.choice(field::kind);
+                const double amount = record_.number(field::transaction);
+                if (!two)
+                    view_.set_number(names_.total2, view_.number(names_.total2) + amount);
+                else if (k == kind::payment)
+                    view_.set_number(names_.total2, view_.number(names_.total2) + amount);
+                else if (k == kind::arrears)
+                    view_.set_number(names_.total1, view_.number(names_.total1) + amount);
+            }
+            move_record(move_mode::next, file_);
+        } while (at.record_counter < at.record_count);
+    }
+    // Every record is read: nothing is passed at once.
+    void skip_to_qualifying(long*) override {}
+    void move_back(long records) override {
+        for (long step = 0; step < records; ++step) move_record(move_mode::previous, file_);
+    }
+    // Page after page from the first record until every record is passed; the last page
+    // stays. The payment date-range view counts, over the whole run, the records later
+    // than the To date that it passes.
+    void last_page() override {
+        flow::PagePosition& at = state_.at;
+        const bool count_later = table_.report == Report::payments;
+        if (count_later && range_ == Range::complete_file) {
+            paged_.fill_pages_to_the_end([this] { next_page(); });
+            return;
+        }
+        if (count_later) state_.skipped = 0;
+        paged_.fill_pages_to_the_end([&] {
+            row_ = 0;
+            do {
+                ++at.record_counter;
+                if (at.record_counter <= at.record_count) {
+                    read();
+                    if (qualifies())
+                        write_row(++row_);
+                    else if (count_later && later_than_range())
+                        ++state_.skipped;
+                }
+                move_record(move_mode::next, file_);
+            } while (row_ < rows && at.record_counter < at.record_count);
+        });
+    }
+};
+
+class EveryRecordReports : public PeriodReports {
+  public:
+    using PeriodReports::PeriodReports;
+
+  private:
+    void show_view(Range range) override {
+        EveryRecordView view(*this, range);
+        view.build();
+        view.run();
+    }
+};
+
 struct Scenario {
     const char* about;
     const ModuleTable* table;
@@ -61,8 +141,9 @@ class StoreAnswers : public PeriodTest, public ::testing::WithParamInterface<Sce
     // Runs the module once, noting at every run of the view what the person and the flows
     // could see.
     std::vector<std::string> run(bool record_by_record, const std::vector<std::string>& buttons) {
-        PeriodReports reports(*table, module);
-        reports.state().record_by_record = record_by_record;
+        PeriodReports store_answers(*table, module);
+        EveryRecordReports every_record(*table, module);
+        PeriodReports& reports = record_by_record ? every_record : store_answers;
         const Scenario& sc = GetParam();
         const bool range = *sc.from != 0;
         options(range ? 1 : 2, sc.from, sc.to);

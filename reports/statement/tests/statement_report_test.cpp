@@ -14,6 +14,7 @@
 #include <varnel/clock.h>
 #include <varnel/flow/linked_services.h>
 #include <varnel/flow/print_job.h>
+#include <varnel/record_names.h>
 #include <varnel/status.h>
 #include <varnel/windows.h>
 
@@ -61,11 +62,11 @@ TEST_F(StatementReport, WithoutAPersonTheCasesComeInChildNameOrderAndThePagesAre
         ASSERT_EQ(open_cardfile(open_mode::create, f, path, card), status::done);
         for (const char* child : {"Zed", "amy", "Bob"}) {
             card.clear();
-            card.set_text("CPR Child Name", child);
-            card.set_text("CPR Case Number", std::string("CV-") + child);
-            card.set_text("CPR Order Date", "01-15-2024");
-            card.set_number("CPR Payment Amount", 100);
-            card.set_choice("CPR Pmt Freq", 1);
+            card.set_text(varnel::case_field::child_name, child);
+            card.set_text(varnel::case_field::case_number, std::string("CV-") + child);
+            card.set_text(varnel::case_field::order_date, "01-15-2024");
+            card.set_number(varnel::case_field::payment_amount, 100);
+            card.set_choice(varnel::case_field::payment_frequency, 1);
             ASSERT_EQ(add_record(f), status::done);
         }
     }

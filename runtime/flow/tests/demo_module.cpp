@@ -53,6 +53,7 @@ flow::ReportFile demo_file;
 
 constexpr flow::MessageWindow own_window{{17, 31, 316, 104}, {46, 15}, window_style::icon_stop};
 constexpr const char* not_opened = "    The demo file could not be opened.";
+static_assert(flow::fit_the_message_line({not_opened}), "longer than the message line");
 flow::ProgressPlace progress_at(Card& card) {
     return {card, {126, 162, 355, 222}, {14, 9}};
 }

@@ -1,6 +1,7 @@
 // A card rendered from its definition: the widgets, what typing gives, and the way values
 // go in and out.
 #include <varnel/qt/card_view.h>
+#include <varnel/record_names.h>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -105,8 +106,8 @@ TEST_F(CardViewTest, EveryShownObjectHasAWidgetAtItsPlace) {
 }
 
 TEST_F(CardViewTest, UntouchedMaskedEntriesReadAsTheirMask) {
-    EXPECT_EQ(text("Date"), "  -  -    ");
-    EXPECT_EQ(text("SSN"), "   -  -    ");
+    EXPECT_EQ(text("Date"), varnel::blank::date);
+    EXPECT_EQ(text("SSN"), varnel::blank::ssn);
     EXPECT_EQ(text("Name"), "");
 }
 
@@ -122,7 +123,7 @@ TEST_F(CardViewTest, TypingIntoAMaskedEntryFillsOnlyItsEntryPositions) {
         {"Date", "ab", "ab-  -    "},
         {"SSN", "123456789", "123-45-6789"},
         {"SSN", "1234567890123", "123-45-6789"},  // past the last position nothing lands
-        {"SSN", "", "   -  -    "},
+        {"SSN", "", varnel::blank::ssn},
     };
     for (const Case& c : cases) {
         type(c.object, QString::fromUtf8(c.typed));
@@ -139,7 +140,7 @@ TEST_F(CardViewTest, BackspaceInAMaskedEntryNeverRemovesAFixedCharacter) {
     QTest::keyClick(w, Qt::Key_Backspace);  // steps over the "-"
     EXPECT_EQ(text("Date"), "0 -  -    ");
     for (int i = 0; i < 4; ++i) QTest::keyClick(w, Qt::Key_Backspace);
-    EXPECT_EQ(text("Date"), "  -  -    ");
+    EXPECT_EQ(text("Date"), varnel::blank::date);
     QTest::keyClicks(w, QStringLiteral("12"));
     EXPECT_EQ(text("Date"), "12-  -    ");
     // A value loaded from a record keeps the mask's fixed characters in their places.

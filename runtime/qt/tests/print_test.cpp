@@ -25,6 +25,7 @@
 
 #include <varnel/clock.h>
 #include <varnel/qt/paper.h>
+#include <varnel/record_names.h>
 #include <varnel/status.h>
 
 #include "support.h"
@@ -519,7 +520,7 @@ TEST_F(PrintTest, AnEmptyMaskedFieldPrintsBlank) {
     };
     const Case cases[] = {
         {"", "", {}},
-        {"   -  -    ", "  -  -    ", {}},
+        {varnel::blank::ssn, varnel::blank::date, {}},
         {"123-45-    ", "06-  -    ", {QStringLiteral("123-45-"), QStringLiteral("06-")}},
         {"123-45-6789",
          "06-15-1995",

@@ -5,6 +5,7 @@
 #include <set>
 
 #include <varnel/cardfile.h>
+#include <varnel/record_names.h>
 #include <varnel/status.h>
 #include <varnel/text_rules.h>
 
@@ -46,16 +47,16 @@ TEST(DataGenerator, WritesFilesTheProgramWouldKeep) {
     std::set<std::string> names;
     for (move_record(move_mode::first, file); read_record(file) == status::done;
          move_record(move_mode::next, file)) {
-        const std::string name = cpr.text("CPR Child Name");
+        const std::string name = cpr.text(varnel::case_field::child_name);
         EXPECT_LE(text::compare(previous, name), 0) << previous << " / " << name;
         previous = name;
         names.insert(name);
-        EXPECT_NE(cpr.text("CPR Case Number"), "");
-        EXPECT_NE(cpr.text("CPR Order Date"), "  -  -    ");
-        EXPECT_NE(cpr.number("CPR Payment Amount"), 0);
-        EXPECT_NE(cpr.choice("CPR Pmt Freq"), 0);
-        EXPECT_NE(cpr.choice("CPR Health Insurance"), 0);
-        EXPECT_EQ(cpr.text("CPR Payee SSN").substr(0, 1), "9");
+        EXPECT_NE(cpr.text(varnel::case_field::case_number), "");
+        EXPECT_NE(cpr.text(varnel::case_field::order_date), varnel::blank::date);
+        EXPECT_NE(cpr.number(varnel::case_field::payment_amount), 0);
+        EXPECT_NE(cpr.choice(varnel::case_field::payment_frequency), 0);
+        EXPECT_NE(cpr.choice(varnel::case_field::health_insurance), 0);
+        EXPECT_EQ(cpr.text(varnel::case_field::payee_ssn).substr(0, 1), "9");
     }
     EXPECT_GT(names.size(), 100u);  // varied, not one name repeated
     close_cardfile(file);
@@ -69,18 +70,19 @@ TEST(DataGenerator, WritesFilesTheProgramWouldKeep) {
     int with_cents = 0;
     for (move_record(move_mode::first, file); read_record(file) == status::done;
          move_record(move_mode::next, file)) {
-        const std::string date = pmt.text("PMT-Date");
-        const long key = static_cast<long>(pmt.number("PMT-SortDate"));
+        const std::string date = pmt.text(varnel::payment_field::date);
+        const long key = static_cast<long>(pmt.number(varnel::payment_field::sort_date));
         EXPECT_EQ(key, std::stol(date.substr(6, 4) + date.substr(0, 2) + date.substr(3, 2)))
             << date;
-        EXPECT_EQ(pmt.number("PMT-MM"), std::stoi(date.substr(0, 2)));
+        EXPECT_EQ(pmt.number(varnel::payment_field::month), std::stoi(date.substr(0, 2)));
         EXPECT_GE(key, previous_key);
         EXPECT_GE(key, 19940101);
         EXPECT_LE(key, 20271231);  // a span of years, not centuries
         previous_key = key;
-        arrears += pmt.choice("PMT-PmtArrChkBox") == 2;
-        neither += pmt.choice("PMT-PmtArrChkBox") == 0;
-        with_cents += pmt.number("PMT-TransAmt") != static_cast<long>(pmt.number("PMT-TransAmt"));
+        arrears += pmt.choice(varnel::payment_field::kind) == 2;
+        neither += pmt.choice(varnel::payment_field::kind) == 0;
+        with_cents += pmt.number(varnel::payment_field::transaction_amount) !=
+                      static_cast<long>(pmt.number(varnel::payment_field::transaction_amount));
     }
     // Mostly payments, some arrears, a few notes of neither kind; amounts with cents.
     EXPECT_GT(arrears, 15);
@@ -100,11 +102,11 @@ TEST(DataGenerator, WritesFilesTheProgramWouldKeep) {
     EXPECT_EQ(count_records(file), 50000);
     move_record(move_mode::first, file);
     read_record(file);
-    EXPECT_EQ(pmt.text("PMT-Date").substr(6), "1994");
+    EXPECT_EQ(pmt.text(varnel::payment_field::date).substr(6), "1994");
     move_record(move_mode::end, file);
     move_record(move_mode::previous, file);
     read_record(file);
-    const int last_year = std::stoi(pmt.text("PMT-Date").substr(6));
+    const int last_year = std::stoi(pmt.text(varnel::payment_field::date).substr(6));
     EXPECT_GE(last_year, 2020);
     EXPECT_LE(last_year, 2027);
     close_cardfile(file);

@@ -9,6 +9,7 @@
 #include <varnel/flow/messages.h>
 #include <varnel/flow/module.h>
 #include <varnel/host.h>
+#include <varnel/record_names.h>
 
 // The file a report module reads. It is chosen in the file box (the name chosen last is
 // offered again), opened with the module's own record card and read in the report's own
@@ -18,9 +19,6 @@
 // (file_messages.h). When the module ends, a case file is left in the main program's
 // order: sorted once, only when its last sort did not leave it so.
 namespace varnel::flow {
-
-// The characters of a path the file box takes.
-inline constexpr int path_capacity = 80;
 
 class ReportFile {
   public:
