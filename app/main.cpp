@@ -15,6 +15,7 @@
 #include <varnel/embedded_cards.h>
 #include <varnel/qt/driver.h>
 #include <varnel/qt/qt_host.h>
+#include <varnel/qt/qt_messages.h>
 
 #include <cases/case_commands.h>
 #include <payments/payment_commands.h>
@@ -30,6 +31,7 @@ int main(int argc, char** argv) {
         std::printf("vrn21 %s\n", VARNEL_VERSION);
         return shell::exit_code::ok;
     }
+    qt::keep_stderr_for_the_program();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnel"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("varnel")));

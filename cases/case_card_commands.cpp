@@ -9,6 +9,7 @@
 #include <varnel/value.h>
 #include <varnel/windows.h>
 
+#include <varnel/flow/file_messages.h>
 #include <varnel/flow/record_card.h>
 
 #include <cases/case_card.h>
@@ -96,8 +97,9 @@ void add_command(shell::Program& program, Card& card, Event& event) {
     if (!event.clicked(button::add)) return;
     if (!required_fields_present(program, card, event)) return;
 
-    if (add_record(program.case_file) != status::done) {
-        tell_failure(program, message::record_not_added);
+    if (const int added = add_record(program.case_file); added != status::done) {
+        tell_failure(program, flow::file_message::refused_write(program.case_file, added,
+                                                                message::record_not_added));
         return;
     }
     sort_by_default_order(program);

@@ -116,9 +116,11 @@ bool store_payment(Program& program, Card& card, Event& event, int (*write)(Card
     }
     derive_date_fields(program, card);
     const int written = write(program.payment_file);
+    const std::string_view refusal =
+        flow::file_message::refused_write(program.payment_file, written, failure);
     sort_payment_file(program);
     if (written != status::done) {
-        tell_failure(program, flow::file_message::refused_write(written, failure));
+        tell_failure(program, refusal);
         // Another user's change is shown: the record as it now is, or the one in its place.
         if (flow::file_message::changed_by_another(written)) read_record(program.payment_file);
         return false;

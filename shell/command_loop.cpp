@@ -33,7 +33,18 @@ void help_topics(Program& program) {
 }
 
 void help_request(Program& program) {
-    if (program.help_enabled) call_help(program);
+    if (!program.help_enabled) return;
+    // F1 opens the topic of the card in front: the case card's or the payment card's, also
+    // from a card either opened above it (its search, its print options); in front of
+    // anything else (the main window, a report) the topic set last. F1 sets no topic.
+    int context = program.help_context;
+    for (const std::string& card : cards_in_front()) {
+        if (card != "CPR-Card" && card != "PMT-Card") continue;
+        context = card == "CPR-Card" ? help_context_case_card : help_context_payment_card;
+        break;
+    }
+    host().open_help(program.help_file, context, program.main_window);
+    program.help_used = true;
 }
 
 void run_command_loop(Program& program, const FileCommands& files, const ModuleEntries& modules,

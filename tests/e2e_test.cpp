@@ -271,6 +271,11 @@ TEST_P(EndToEnd, TranscriptShowsWhatTheCaseExpects) {
             }
             ++at;
         }
+        // The program's standard error holds its own lines only (none on a good run).
+        const json errors = pick("stderr");
+        if (errors.is_string()) {
+            EXPECT_EQ(run.output, errors.get<std::string>()) << context;
+        }
         check_outputs(pick("outputs"), work);
         const json absent = pick("absent");
         for (const json& unwanted : absent)

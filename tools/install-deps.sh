@@ -8,7 +8,11 @@ packages=(
     libsqlite3-dev sqlite3 nlohmann-json3-dev
     qt6-base-dev qt6-base-dev-tools qt6-multimedia-dev libgl-dev libcups2-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth fonts-dejavu-core fonts-liberation poppler-utils
+    xvfb xauth fonts-dejavu-core poppler-utils
+    # the label font, Arial's metrics with every Latin letter Vietnamese included
+    fonts-liberation2
+    # a real CSV reader (Python's csv module) reads the program's CSV files back in tests
+    python3
     # locale sources, from which the paper-size test makes an A4 and a letter locale
     locales
     # the manual pages, the icons in their sizes

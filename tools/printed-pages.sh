@@ -12,6 +12,7 @@ bin="${VARNEL_BUILD_DIR:-$here/build}/stage/bin"
 out="$(mkdir -p "${1:-$here/build/printed-pages}" && cd "${1:-$here/build/printed-pages}" && pwd)"
 command -v pdftoppm >/dev/null || { echo "needs pdftoppm (apt-get install poppler-utils)" >&2; exit 2; }
 work="$(mktemp -d)"
+. "$here/tools/look-at.sh"
 trap 'rm -rf "$work"' EXIT
 
 "$bin/varnel-datagen" cases 45 "$work/cases.CPR" >/dev/null
@@ -51,11 +52,4 @@ s="$work/print.txt"
     echo "click PMT-ExitBtn"
     echo "menu Exit"
 } >"$s"
-env QT_QPA_PLATFORM=offscreen VARNEL_SOUND=silent HOME="$work" \
-    "$bin/vrn21" --script "$s" --transcript "$out/print.jsonl" 2>/dev/null || true
-if grep -q '"ev":"error"' "$out/print.jsonl"; then grep '"ev":"error"' "$out/print.jsonl" >&2; exit 1; fi
-for pdf in "$out"/*.pdf; do
-    pdftoppm -png -r 80 "$pdf" "${pdf%.pdf}"
-    echo "$(basename "$pdf"): $(pdfinfo "$pdf" | grep -E '^Pages' | tr -s ' '), $(pdfinfo "$pdf" | grep -E '^Page size' | tr -s ' ')"
-done
-echo "printed pages in $out"
+print_and_look "$s" "$out/print.jsonl" 80

@@ -10,19 +10,9 @@ here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 bin="${VARNEL_BUILD_DIR:-$here/build}/stage/bin"
 out="$(mkdir -p "${1:-$here/build/screenshots}" && cd "${1:-$here/build/screenshots}" && pwd)"
 "$here/tools/install-deps.sh" screenshots
-for tool in Xvfb openbox; do
-    command -v "$tool" >/dev/null || { echo "needs $tool (apt-get install xvfb openbox)" >&2; exit 2; }
-done
 work="$(mktemp -d)"
-display=":$((90 + RANDOM % 100))"
-Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb=$!
-sleep 0.5
-DISPLAY="$display" openbox >/dev/null 2>&1 &
-wm=$!
-cleanup() { kill "$wm" "$xvfb" 2>/dev/null || true; rm -rf "$work"; }
-trap cleanup EXIT
-sleep 0.8
+. "$here/tools/look-at.sh"
+start_display 1280x1024
 
 run() {  # script transcript
     env DISPLAY="$display" QT_QPA_PLATFORM=xcb VARNEL_SOUND=silent HOME="$work" \

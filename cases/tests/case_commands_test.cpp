@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <sqlite3.h>
 #include <sys/resource.h>
 
 #include <gmock/gmock.h>
@@ -557,6 +558,36 @@ TEST_F(FailedWrites, AddChangeAndDeleteOnAFullDiskAreToldAndLoseNothing) {
         EXPECT_EQ(kept, "TYPED") << "the card keeps what it showed";
         EXPECT_THAT(texts_in_file(file, varnel::case_field::child_name), ElementsAre("A", "B"));
     }
+}
+
+// A case file whose record numbers are used up takes no more records: the add says so in
+// a line of its own, and the card keeps what it showed.
+TEST_F(FailedWrites, AnAddToAFileThatTakesNoMoreRecordsSaysSo) {
+    const std::string file = make_case_file("full.CPR", {named("A")});
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "UPDATE sqlite_sequence SET seq = 9223372036854775807 "
+                               "WHERE name = 'records'",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    host.answer_run([&](Card& card) {
+        CaseRow valid;
+        valid.child = "TYPED";
+        fill(card, valid);
+        return Event::button(card.name(), "CPR-AddRecBtn");
+    });
+    host.click("MsgOkBtn");
+    std::string kept;
+    on_case_card([&](Card& card) { kept = card.text(varnel::case_field::child_name); },
+                 "CPR-ExitBtn");
+    open_and_run(file);
+    EXPECT_THAT(messages(), ElementsAre("  The file can take no more records."));
+    EXPECT_EQ(kept, "TYPED");
+    EXPECT_THAT(texts_in_file(file, varnel::case_field::child_name), ElementsAre("A"));
 }
 
 // Sort and compaction results are not examined, but a failing one must lose nothing.

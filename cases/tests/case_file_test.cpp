@@ -100,6 +100,10 @@ TEST_F(CaseFiles, FileThatIsNoCaseFileIsToldInOneLineAndNoCardRuns) {
     Card other_card(case_card().shared_def());
     Cardfile holder;
     ASSERT_EQ(open_cardfile(open_mode::existing, holder, held, other_card), 1);
+    // A case file whose open-file mark is a folder: nothing could keep it from being
+    // replaced under another program.
+    const std::string unguarded = make_case_file("unguarded.CPR", {named("A")});
+    std::filesystem::create_directory(path(".unguarded.CPR.varnel-lock"));
     struct Case {
         const char* what;
         std::string file;
@@ -116,6 +120,8 @@ TEST_F(CaseFiles, FileThatIsNoCaseFileIsToldInOneLineAndNoCardRuns) {
         {"new in a missing folder", path("no/such/folder/new.CPR"), true,
          "   The case file could not be created."},
         {"new over a file open elsewhere", held, true, "That file is open elsewhere: kept as is."},
+        {"new over a file whose lock is unusable", unguarded, true,
+         "Not replaced: its lock file is unusable."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -257,6 +263,8 @@ TEST_F(SaveAs, FailedCopyIsToldAndTheOwnFileStaysInUse) {
     Card holder_card(case_card().shared_def());
     Cardfile holder;
     ASSERT_EQ(open_cardfile(open_mode::existing, holder, held, holder_card), 1);
+    const std::string unguarded = make_case_file("unguarded.CPR", {named("UNGUARDED")});
+    std::filesystem::create_symlink(path("elsewhere"), path(".unguarded.CPR.varnel-lock"));
     struct Case {
         const char* what;
         std::string copy;
@@ -267,6 +275,8 @@ TEST_F(SaveAs, FailedCopyIsToldAndTheOwnFileStaysInUse) {
         {"into a missing folder", path("no/such/folder/copy.CPR"),
          "     The copy could not be made."},
         {"onto a file open elsewhere", held, " No copy: that file is open elsewhere."},
+        {"onto a file whose lock is unusable", unguarded,
+         " No copy: that file's lock is unusable."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -284,6 +294,8 @@ TEST_F(SaveAs, FailedCopyIsToldAndTheOwnFileStaysInUse) {
         EXPECT_EQ(shown, "A") << "the case file is open again";
         EXPECT_THAT(texts_in_file(file, varnel::case_field::child_name), ElementsAre("A"));
         EXPECT_THAT(texts_in_file(held, varnel::case_field::child_name), ElementsAre("HELD"));
+        EXPECT_THAT(texts_in_file(unguarded, varnel::case_field::child_name),
+                    ElementsAre("UNGUARDED"));
     }
 }
 

@@ -27,7 +27,8 @@ ddeb="$(echo "$work"/out/varnel-dbgsym_"$version"_*.ddeb)"
 
 step "lintian"
 status=0
-lintian --fail-on error "$deb" "$ddeb" >"$work/lintian.txt" 2>&1 || status=$?
+# lintian leaves files of its own in its temporary folder: the test's, removed with it.
+TMPDIR="$work" lintian --fail-on error "$deb" "$ddeb" >"$work/lintian.txt" 2>&1 || status=$?
 grep -v "running with root privileges" "$work/lintian.txt" || true
 [ "$status" -eq 0 ] || fail "lintian reports errors (exit $status)"
 

@@ -1,4 +1,6 @@
 // The payment file commands and the payment card loop, on real cards and real files.
+#include <sqlite3.h>
+
 #include <fstream>
 
 #include <gmock/gmock.h>
@@ -544,6 +546,29 @@ TEST_F(PaymentCommandsTest, FileLostDuringSaveCopyIsToldAndAddsAreRefused) {
 
     EXPECT_THAT(host.messages(), ElementsAre(std::string(failure_message::payment_file_not_opened),
                                              std::string(failure_message::record_not_added)));
+    EXPECT_TRUE(host.all_answers_used());
+}
+
+// A payment file whose record numbers are used up takes no more payments: the add says
+// so in a line of its own.
+TEST_F(PaymentCommandsTest, AnAddToAFileThatTakesNoMoreRecordsSaysSo) {
+    seed_payments(path("p.PMT"), {jones});
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path("p.PMT").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "UPDATE sqlite_sequence SET seq = 9223372036854775807 "
+                               "WHERE name = 'records'",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    host.answer_file(path("p.PMT"));
+    type_and_click(adams, "PMT-AddRecBtn");
+    host.click("MsgOkBtn");
+    host.click("PMT-ExitBtn");
+    open_payment_file(program);
+    EXPECT_THAT(host.messages(), ElementsAre("  The file can take no more records."));
     EXPECT_TRUE(host.all_answers_used());
 }
 

@@ -17,6 +17,7 @@
 #include <varnel/windows.h>
 
 #include <shell/program.h>
+#include <test_folder.h>
 #include <test_host.h>
 
 namespace varnel::payments::testing {
@@ -63,11 +64,7 @@ class PaymentFlowTest : public ::testing::Test {
         shell::set_initial_settings(program);
         program.main_window = 1;
         set_main_window(1);
-        dir = std::filesystem::temp_directory_path() /
-              ("varnel-payments-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        dir = varnel::testing::fresh_test_folder("varnel-payments");
     }
 
     void TearDown() override {

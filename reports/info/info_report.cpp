@@ -44,7 +44,9 @@ void fill_line(const Report& report, const Card& record, Card& card, bool on_vie
         const char* list = on_view ? c.view_list : c.print_list;
         switch (c.source) {
             case Source::text:
-                card.set_list_item(list, line, record.text(c.field));
+                // An SSN never typed reads blank, as on the printed case card.
+                card.set_list_item(
+                    list, line, text_as_read(record.def().object(c.field), record.text(c.field)));
                 break;
             case Source::amount:
                 card.set_list_number(list, line, record.number(amount_field));

@@ -9,6 +9,7 @@
 
 #include <varnel/flow/date_key.h>
 #include <varnel/status.h>
+#include <varnel/text_rules.h>
 #include <varnel/windows.h>
 
 namespace varnel::reports {
@@ -98,12 +99,20 @@ void ReportView::write_row(int row) {
 // ---------------------------------------------------------------------------------------
 // Scans
 
+bool ReportView::counted(double amount, CardfileStore::Id id) {
+    if (text::countable_money(amount)) return true;
+    if (uncounted_++ == 0) first_uncounted_ = id;
+    return false;
+}
+
 // The grand totals over every record of the report: payments and arrears apart in the
 // payment reports, the arrears alone in the arrears reports. An empty file is not read.
 void ReportView::totals_pass() {
     const bool two = table_.report == Report::payments;
     if (two) view_.set_number(names_.total1, 0);
     view_.set_number(names_.total2, 0);
+    uncounted_ = 0;
+    first_uncounted_ = CardfileStore::end;
     flow::PagePosition& at = state_.at;
     at.record_counter = 0;
     at.record_count = count_records(file_);
@@ -119,16 +128,18 @@ void ReportView::totals_pass() {
     const ObjectDef* t1 = two ? &view_.def().object(names_.total1) : nullptr;
     double total1 = 0, total2 = 0;
     ahead_.clear();
-    each_record_passing(file_, {test}, {field::kind, field::transaction},
-                        [&](CardfileStore::Id id, unsigned, const std::vector<double>& n) {
-                            if (hints) ahead_.push_back(id);
-                            // Added as the card's totals add them, one amount at a time.
-                            const int k = static_cast<int>(n[0]);
-                            if (!two || k == kind::payment)
-                                total2 = fitted_number(t2, total2 + n[1]);
-                            else if (k == kind::arrears)
-                                total1 = fitted_number(*t1, total1 + n[1]);
-                        });
+    each_record_passing(
+        file_, {test}, {field::kind, field::transaction},
+        [&](CardfileStore::Id id, unsigned, const std::vector<double>& n) {
+            if (hints) ahead_.push_back(id);
+            // Added as the card's totals add them, one amount at a time.
+            const int k = static_cast<int>(n[0]);
+            if ((!two || k == kind::payment || k == kind::arrears) && !counted(n[1], id)) return;
+            if (!two || k == kind::payment)
+                total2 = fitted_number(t2, total2 + n[1]);
+            else if (k == kind::arrears)
+                total1 = fitted_number(*t1, total1 + n[1]);
+        });
     view_.set_number(names_.total2, total2);
     if (two) view_.set_number(names_.total1, total1);
     ahead_at_ = 0;
@@ -446,9 +457,23 @@ void ReportView::last_page_at_once() {
 // ---------------------------------------------------------------------------------------
 // Building and running
 
+// Amounts of the file that cannot be counted to the cent (1e300, written by another
+// program) are left out of the totals; the person is told once, with the first record's date.
+void ReportView::tell_uncounted() {
+    if (uncounted_ == 0) return;
+    return_to_position(file_, {first_uncounted_, false});
+    read();
+    const std::string date = record_.text(field::date);
+    const std::string line = uncounted_ == 1 ? "Not counted: the amount of " + date + "."
+                                             : "Uncounted: " + date + " and " +
+                                                   std::to_string(uncounted_ - 1) + " more.";
+    flow::show_message(module_, line, flow::attention_sound, message_window);
+}
+
 void ReportView::build() {
     clear_card(view_);
     totals_pass();
+    tell_uncounted();
     fill_from_first();
     ahead_known_ = false;
     paged_.set_page_number(1);

@@ -54,6 +54,10 @@ class ReportView {
     // Scans of the file. The grand totals in one pass of the store (and the qualifying
     // records of the first page noted).
     virtual void totals_pass();
+    // An amount of the totals pass that cannot be counted to the cent: left out, and the
+    // first such record remembered for the line that tells it.
+    bool counted(double amount, CardfileStore::Id id);
+    void tell_uncounted();
     // Rows from the current position until 20 or every record passed; skipped, when given,
     // counts the records passed that make no row.
     void fill_rows(long* skipped = nullptr);
@@ -103,6 +107,8 @@ class ReportView {
     std::vector<CardfileStore::Id> ahead_;
     std::size_t ahead_at_ = 0;
     bool ahead_known_ = false;
+    long uncounted_ = 0;                                      // amounts left out of the totals
+    CardfileStore::Id first_uncounted_ = CardfileStore::end;  // the first of their records
 };
 
 }  // namespace varnel::reports

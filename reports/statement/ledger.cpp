@@ -6,8 +6,10 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 
+#include <varnel/money_text.h>
 #include <varnel/text_rules.h>
 
 namespace varnel::statement {
@@ -99,12 +101,18 @@ std::vector<Modification> modifications_in_force(std::vector<Modification> given
 std::string modification_note(const Modification& m) {
     std::string text = "The order was modified from " + format_date(m.from) + ": ";
     if (m.frequency == Frequency::monthly || m.frequency == Frequency::weekly) {
-        text += plain_amount(m.amount) + " " + frequency_word(m.frequency);
+        text += money_text(m.amount) + " " + frequency_word(m.frequency);
     } else {
         text += "no instalments";
     }
     if (!m.note.empty()) text += " (" + m.note + ")";
     return text + ".";
+}
+
+// "The payment dated 03-01-2024" / "The arrears record dated ...": a record in a note.
+std::string not_counted(int kind, const CalendarDate& date) {
+    return std::string(kind == 1 ? "The payment" : "The arrears record") + " dated " +
+           format_date(date) + " is not counted: it";
 }
 
 std::string plural(std::size_t n, const char* one, const char* many) {
@@ -113,20 +121,16 @@ std::string plural(std::size_t n, const char* one, const char* many) {
 
 }  // namespace
 
-std::string plain_amount(Cents cents) {
-    const bool negative = cents < 0;
-    const unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(cents)
-                                                  : static_cast<unsigned long long>(cents);
-    std::string fraction = std::to_string(magnitude % 100);
-    if (fraction.size() < 2) fraction.insert(0, "0");
-    return (negative ? "-" : "") + std::to_string(magnitude / 100) + "." + fraction;
-}
-
 Cents to_cents(double amount) {
     if (!std::isfinite(amount)) return 0;
     const double cents = std::round(amount * 100.0);
     constexpr double limit = 9.0e15;  // far beyond any amount, well inside int64
     return static_cast<Cents>(std::clamp(cents, -limit, limit));
+}
+
+std::optional<Cents> countable_cents(double amount) {
+    if (!text::countable_money(amount)) return std::nullopt;
+    return static_cast<Cents>(std::round(amount * 100.0));
 }
 
 int days_in_month(int year, int month) {
@@ -204,6 +208,7 @@ std::vector<LedgerLine> ledger_events(Statement& s, const std::vector<CasePaymen
     const CaseOrder& order = s.order;
     const CalendarDate& through = s.through;
     std::vector<LedgerLine> events;
+    const std::optional<Cents> instalment = countable_cents(order.amount);
     const std::optional<CalendarDate> start = parse_date(order.order_date);
     std::size_t before_order = 0;
     s.modifications = modifications_in_force(s.modifications, start, before_order);
@@ -223,9 +228,11 @@ std::vector<LedgerLine> ledger_events(Statement& s, const std::vector<CasePaymen
                           until);
     } else if (through < *start) {
         s.notes.push_back("The through date is before the order date: no instalment is due yet.");
+    } else if (!instalment) {
+        s.notes.push_back(
+            "The order's amount cannot be counted to the cent: no instalments are generated.");
     } else {
-        add_instalments(events, *start, order.frequency, to_cents(order.amount), through,
-                        first_change);
+        add_instalments(events, *start, order.frequency, *instalment, through, first_change);
     }
     for (std::size_t i = 0; i < s.modifications.size(); ++i) {
         const Modification& m = s.modifications[i];
@@ -253,17 +260,23 @@ std::vector<LedgerLine> ledger_events(Statement& s, const std::vector<CasePaymen
             if (r.kind == 1) ++later;
             continue;
         }
+        const std::optional<Cents> amount = countable_cents(r.amount);
+        if (!amount) {
+            s.notes.push_back(not_counted(r.kind, *date) +
+                              " holds an amount that cannot be counted to the cent.");
+            continue;
+        }
         LedgerLine l;
         l.date = *date;
         if (r.kind == 1) {
             l.kind = LedgerLine::Kind::payment;
             l.what = "Payment";
-            l.paid = to_cents(r.amount);
+            l.paid = *amount;
         } else {
             ++arrears;
             l.kind = LedgerLine::Kind::arrears_note;
             l.what = "Arrears found owed";
-            l.noted = to_cents(r.amount);
+            l.noted = *amount;
         }
         events.push_back(std::move(l));
     }
@@ -273,6 +286,23 @@ std::vector<LedgerLine> ledger_events(Statement& s, const std::vector<CasePaymen
         if (a.date != b.date) return a.date < b.date;
         return static_cast<int>(a.kind) < static_cast<int>(b.kind);
     });
+
+    // Every figure stays true: entries that would carry a total past what a count holds
+    // (some thousands of the largest amounts) are left out, from the first that would.
+    constexpr Cents most = std::numeric_limits<Cents>::max();
+    Cents reach = 0;  // no total can be further from 0 than this
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        const LedgerLine& e = events[i];
+        const Cents step = std::abs(e.due) + std::abs(e.paid);  // each within the countable
+        if (step <= most - reach) {
+            reach += step;
+            continue;
+        }
+        s.notes.push_back("The entries from " + format_date(e.date) +
+                          " on are not counted: the totals would pass what can be counted.");
+        events.resize(i);
+        break;
+    }
 
     if (arrears > 0)
         s.notes.push_back(
@@ -354,7 +384,7 @@ const char* frequency_word(Frequency f) {
 }
 
 std::string shown_entry(const LedgerLine& l) {
-    return l.kind == LedgerLine::Kind::arrears_note ? l.what + " " + plain_amount(l.noted) : l.what;
+    return l.kind == LedgerLine::Kind::arrears_note ? l.what + " " + money_text(l.noted) : l.what;
 }
 
 const char* balance_words(const Statement& s) {

@@ -15,8 +15,9 @@ using Cents = std::int64_t;
 
 // An amount as the program shows it, rounded once to the cent (half away from zero).
 Cents to_cents(double amount);
-// "1234.50", "-0.75": cents as a plain decimal.
-std::string plain_amount(Cents cents);
+// The same for an amount that can be counted to the cent (text::countable_money); nothing
+// for one that cannot (infinite, 1e300): the statement leaves such an amount out.
+std::optional<Cents> countable_cents(double amount);
 
 struct CalendarDate {
     int year = 0;

@@ -1,66 +1,45 @@
 #include "statement_csv.h"
 
-#include <cstdlib>
+#include <varnel/csv.h>
 
 namespace varnel::statement {
-namespace {
 
-std::string field(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (const char c : text) {
-        if (c == '"') quoted += '"';
-        quoted += c;
-    }
-    return quoted + "\"";
-}
-
-void row(std::string& out, std::initializer_list<std::string> fields) {
-    bool first = true;
-    for (const std::string& f : fields) {
-        if (!first) out += ',';
-        out += field(f);
-        first = false;
-    }
-    out += "\r\n";
-}
-
-}  // namespace
-
+// By the program's CSV rules (docs/csv.md): the kind of row first, the dates as ISO dates,
+// plain amounts; with interest, its columns after the first eight.
 std::string statement_csv(const Statement& s) {
-    std::string out = "\xEF\xBB\xBF";
-    if (!s.interest) {
-        row(out, {"Case Number", "Date", "Entry", "Due", "Paid", "Found Owed", "Balance"});
-        for (const LedgerLine& l : s.lines) {
-            const bool subtotal = l.kind == LedgerLine::Kind::year_subtotal;
-            row(out,
-                {s.order.case_number, subtotal ? std::string() : format_date(l.date), l.what,
-                 plain_amount(l.due), plain_amount(l.paid),
-                 l.kind == LedgerLine::Kind::arrears_note ? plain_amount(l.noted) : std::string(),
-                 plain_amount(l.balance)});
-        }
-        row(out, {s.order.case_number, format_date(s.through), "Total", plain_amount(s.total_due),
-                  plain_amount(s.total_paid), "", plain_amount(s.balance())});
-        return out;
-    }
-    // With interest: the same first seven columns, then the interest, what each payment paid
-    // of what, and the support and interest owed after each line.
-    row(out, {"Case Number", "Date", "Entry", "Due", "Paid", "Found Owed", "Balance", "Interest",
-              "To Current", "To Interest", "To Earlier", "Support Owed", "Interest Owed"});
+    const auto iso = [](const CalendarDate& d) { return csv::iso_date(d.year, d.month, d.day); };
+    const auto amount = [](Cents c) { return csv::plain_amount(c); };
+    std::vector<std::string> header{"Kind", "Case Number", "Date",       "Entry",
+                                    "Due",  "Paid",        "Found Owed", "Balance"};
+    if (s.interest)
+        header.insert(header.end(), {"Interest", "To Current", "To Interest", "To Earlier",
+                                     "Support Owed", "Interest Owed"});
+    csv::Table t(header);
     for (const LedgerLine& l : s.lines) {
         const bool subtotal = l.kind == LedgerLine::Kind::year_subtotal;
-        row(out, {s.order.case_number, subtotal ? std::string() : format_date(l.date), l.what,
-                  plain_amount(l.due), plain_amount(l.paid),
-                  l.kind == LedgerLine::Kind::arrears_note ? plain_amount(l.noted) : std::string(),
-                  plain_amount(l.balance), plain_amount(l.interest), plain_amount(l.to_current),
-                  plain_amount(l.to_interest), plain_amount(l.to_principal),
-                  plain_amount(l.principal_owed), plain_amount(l.interest_owed)});
+        std::vector<std::string> row{
+            subtotal ? csv::subtotal : csv::entry,
+            s.order.case_number,
+            subtotal ? std::string() : iso(l.date),
+            l.what,
+            amount(l.due),
+            amount(l.paid),
+            l.kind == LedgerLine::Kind::arrears_note ? amount(l.noted) : std::string(),
+            amount(l.balance)};
+        if (s.interest)
+            row.insert(row.end(),
+                       {amount(l.interest), amount(l.to_current), amount(l.to_interest),
+                        amount(l.to_principal), amount(l.principal_owed), amount(l.interest_owed)});
+        t.row(row);
     }
-    row(out,
-        {s.order.case_number, format_date(s.through), "Total", plain_amount(s.total_due),
-         plain_amount(s.total_paid), "", plain_amount(s.balance()), plain_amount(s.total_interest),
-         "", "", "", plain_amount(s.principal_owed), plain_amount(s.interest_owed)});
-    return out;
+    std::vector<std::string> total{csv::total, s.order.case_number, iso(s.through),
+                                   "Total",    amount(s.total_due), amount(s.total_paid),
+                                   "",         amount(s.balance())};
+    if (s.interest)
+        total.insert(total.end(), {amount(s.total_interest), "", "", "", amount(s.principal_owed),
+                                   amount(s.interest_owed)});
+    t.row(total);
+    return t.text();
 }
 
 }  // namespace varnel::statement

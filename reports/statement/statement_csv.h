@@ -6,11 +6,11 @@
 
 namespace varnel::statement {
 
-// The statement as CSV (RFC 4180): UTF-8 with a byte order mark so that spreadsheets
-// read names like "Zoë" right, a header row, one row per ledger line and a closing total
-// row, lines ended by CR LF, fields quoted when they hold a comma, a quote or a line
-// break. Amounts are plain numbers with two decimals ("1234.50"), the way a spreadsheet
-// reads them as numbers.
+// The statement as a CSV file by the program's rules (varnel::csv, docs/csv.md): a header
+// row, an "entry" row per ledger line with its ISO date, a "subtotal" row after each
+// year (no date, the entry "Total YYYY"), a closing "total" row on the through date;
+// amounts plain ("1234.50"), the amount an arrears record found owed in a column of its
+// own.
 std::string statement_csv(const Statement& statement);
 
 }  // namespace varnel::statement

@@ -19,6 +19,7 @@
 #include <varnel/flow/paged_view.h>
 #include <varnel/flow/report_file.h>
 #include <varnel/flow/today.h>
+#include <varnel/money_text.h>
 #include <varnel/status.h>
 #include <varnel/text_rules.h>
 #include <varnel/windows.h>
@@ -60,11 +61,10 @@ constexpr const char* terms_not_kept = "  The choices were not kept in the file.
 constexpr const char* terms_changed = "Another window changed the case's terms.";
 constexpr const char* case_removed = "   Another window deleted this case.";
 constexpr const char* csv_not_saved = "    The statement was not saved.";
-constexpr const char* csv_saved = "        The statement was saved.";
 static_assert(flow::fit_the_message_line({case_file_not_opened, payment_file_not_opened,
                                           payment_file_not_read, choose_a_case, no_cases,
                                           name_not_found, terms_not_kept, terms_changed,
-                                          case_removed, csv_not_saved, csv_saved}),
+                                          case_removed, csv_not_saved}),
               "a message is longer than the message line");
 }  // namespace message
 
@@ -72,14 +72,30 @@ void tell(std::string_view text) {
     statement::tell(module(), text);
 }
 
+// A success is told as one, with the information icon and the success sound, and names
+// what was written: the file's bare name, its middle left out when the message line (40
+// characters) cannot hold it.
+void tell_saved(const std::string& path) {
+    constexpr std::size_t room = 40 - 9;  // after "Saved as "
+    std::string name = std::filesystem::path(path).filename().string();
+    if (text::length(name) > room)
+        name = text::cut(name, 14) + "\u2026" +
+               text::substring(name, text::length(name) - (room - 15), room - 15);
+    std::string line = "Saved as " + name;
+    // Set in the middle of the line, as the program's other messages are.
+    const std::size_t shown = text::length(line);
+    if (shown < 36) line.insert(0, (36 - shown) / 2, ' ');
+    flow::MessageWindow window = message_window;
+    window.icon = window_style::icon_information;
+    flow::show_message(module(), line, flow::success_sound, window);
+}
+
 // --- the case --------------------------------------------------------------------
 
-// A line of the case list: the child's name, then the case number in its own column.
+// A line of the case list: the child's name, the payee's and the case number, each in
+// its own column (the list's columns), so that cases of one child tell themselves apart.
 std::string case_line(const CaseOrder& c) {
-    std::string line = c.child_name;
-    const std::size_t shown = text::length(line);
-    if (shown < 32) line.append(32 - shown, ' ');
-    return line + c.case_number;
+    return c.child_name + "\t" + c.payee_name + "\t" + c.case_number;
 }
 
 // The first case from the top whose child's name begins with the text, A-Z case-blind.
@@ -99,7 +115,7 @@ int choose_case(const std::vector<CaseOrder>& cases) {
         card.set_list_item("STC-CaseList", static_cast<int>(i) + 1, case_line(cases[i]));
     Event event;
     flow::focus_on(m, card, "STC-Find", event);
-    const WindowId window = open_card_window({"", 0, {150, 60, 570, 390}, {0, 0}});
+    const WindowId window = open_card_window({"", 0, {150, 60, 710, 390}, {0, 0}});
     if (window == 0) return 0;
     int chosen = 0;
     for (;;) {
@@ -217,7 +233,7 @@ class StatementView {
         fill_from(0);
         view_.set_page_number(1);
         at_.pages_before = 0;
-        const Rect window = s_.interest ? Rect{10, 10, 790, 500} : Rect{40, 10, 680, 500};
+        const Rect window = s_.interest ? Rect{10, 10, 790, 500} : Rect{40, 10, 680, 537};
         flow::run_view(view_, {"", 0, window, {0, 0}},
                        {{"STV-PrintBtn", [this] { print_statement(module(), s_); }},
                         {"STV-CsvBtn", [this] { save_csv(); }}},
@@ -298,8 +314,10 @@ class StatementView {
         if (m.bbx.Filebox(filebox_kind::save_as, "Save Statement As...", "*.csv", path_capacity,
                           path, current_window()) == status::cancelled)
             return;
-        tell(write_file_atomically(path, statement_csv(s_)).empty() ? message::csv_saved
-                                                                    : message::csv_not_saved);
+        if (write_file_atomically(path, statement_csv(s_)).empty())
+            tell_saved(path);
+        else
+            tell(message::csv_not_saved);
     }
 
     const Statement& s_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include <varnel/money_text.h>
 #include <varnel/windows.h>
 
 #include "case_terms.h"
@@ -194,7 +195,7 @@ std::string modification_line(const Modification& m) {
     const bool due = m.frequency == Frequency::monthly || m.frequency == Frequency::weekly;
     std::string line = "From " + format_date(m.from) + ": ";
     line +=
-        due ? plain_amount(m.amount) + (m.frequency == Frequency::monthly ? " monthly" : " weekly")
+        due ? money_text(m.amount) + (m.frequency == Frequency::monthly ? " monthly" : " weekly")
             : std::string("none due");
     return m.note.empty() ? line : line + " (" + m.note + ")";
 }

@@ -2,6 +2,7 @@
 
 #include <varnel/flow/print_job.h>
 #include <varnel/flow/printed_report.h>
+#include <varnel/money_text.h>
 #include <varnel/windows.h>
 
 namespace varnel::statement {
@@ -69,7 +70,9 @@ void write_statement(flow::Module& m, const Statement& s) {
     head.set_text("SPH-Payee", s.order.payee_name);
     head.set_text("SPH-Recipient", s.order.recipient_name);
     head.set_text("SPH-OrderDate", s.order.order_date);
-    head.set_number("SPH-Amount", money(to_cents(s.order.amount)));
+    // The order's amount as it stands: one that cannot be counted to the cent shows as such.
+    const std::optional<Cents> amount = countable_cents(s.order.amount);
+    head.set_number("SPH-Amount", amount ? money(*amount) : s.order.amount);
     head.set_text("SPH-Frequency", printed_frequency(s.order.frequency));
     head.set_text("SPH-Through", format_date(s.through));
     flow::put_report_date(m, head, "SPH-Printed");

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <utility>
 
 #include "side_files.h"
@@ -15,8 +16,7 @@ namespace varnel {
 
 namespace fs = std::filesystem;
 
-AtomicFile::AtomicFile(std::string target, unsigned mode)
-    : target_(std::move(target)), temp_(temporary_name(target_)) {
+AtomicFile::AtomicFile(std::string target, unsigned mode) : target_(std::move(target)) {
     if (target_.empty()) {
         reason_ = "No file name was given.";
         return;
@@ -26,33 +26,26 @@ AtomicFile::AtomicFile(std::string target, unsigned mode)
         reason_ = target_ + " is a folder.";
         return;
     }
-    // O_EXCL with O_NOFOLLOW: a name that exists, a link included, is never opened.
-    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                 static_cast<mode_t>(mode & 0666));
-    if (fd_ < 0) fail("cannot be written");
+    remove_stale_leftovers(target_);
+    temp_ = std::make_unique<TemporaryFile>(target_, mode);
+    if (!temp_->ok()) {
+        errno = temp_->error();
+        fail("cannot be written");
+    }
 }
 
-AtomicFile::~AtomicFile() {
-    if (!committed_) discard();
-}
+AtomicFile::~AtomicFile() = default;  // an uncommitted temporary file goes with temp_
 
 bool AtomicFile::fail(const char* doing) {
     if (reason_.empty()) reason_ = target_ + " " + doing + ": " + std::strerror(errno) + ".";
+    if (temp_) temp_->discard();
     return false;
-}
-
-void AtomicFile::discard() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-        ::unlink(temp_.c_str());
-    }
 }
 
 bool AtomicFile::write(std::string_view bytes) {
     if (!good() || committed_) return false;
     while (!bytes.empty()) {
-        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+        const ssize_t n = ::write(temp_->fd(), bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             return fail("cannot be written");
@@ -64,18 +57,7 @@ bool AtomicFile::write(std::string_view bytes) {
 
 bool AtomicFile::commit() {
     if (!good() || committed_) return false;
-    if (::fsync(fd_) != 0) return fail("cannot be written");
-    const int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0) {
-        ::unlink(temp_.c_str());
-        return fail("cannot be written");
-    }
-    if (::rename(temp_.c_str(), target_.c_str()) != 0) {
-        const int e = errno;
-        ::unlink(temp_.c_str());
-        errno = e;
-        return fail("cannot be written");
-    }
+    if (!temp_->rename_over(target_)) return fail("cannot be written");
     committed_ = true;
     sync_folder_of(target_);
     return true;

@@ -56,6 +56,11 @@ std::size_t char_bytes(unsigned char c) {
 }
 }  // namespace
 
+std::string text_as_read(const ObjectDef& o, std::string_view text) {
+    if (!o.mask.empty() && text == apply_mask(o.mask, "")) return {};
+    return std::string(text);
+}
+
 std::string apply_mask(std::string_view mask, std::string_view value) {
     std::string out;
     out.reserve(mask.size());
@@ -136,7 +141,9 @@ std::string fitted_text(const ObjectDef& o, std::string_view value) {
 double fitted_number(const ObjectDef& o, double v) {
     if (o.kind == Kind::long_int) return text::to_long(v);
     if (o.kind == Kind::short_int) return text::to_short(v);
-    return std::isfinite(v) ? v : 0.0;
+    // An infinite amount (written by another program) is kept, so that it is shown and told
+    // as what it is instead of counting as 0.
+    return std::isnan(v) ? 0.0 : v;
 }
 
 int fitted_choice(const ObjectDef& o, double v) {
@@ -232,7 +239,7 @@ int Card::set_list_number(std::string_view object, int index, double item) {
     Slot& s = slot(object);
     const auto i = static_cast<std::size_t>(index - 1);
     if (s.numbers.size() <= i) s.numbers.resize(i + 1, 0.0);
-    s.numbers[i] = std::isfinite(item) ? item : 0.0;
+    s.numbers[i] = std::isnan(item) ? 0.0 : item;
     ++revision_;
     return status::done;
 }

@@ -201,10 +201,10 @@ Kind parse_kind(const Checker& c, const std::string& kind, const std::string& wh
 
 const std::set<std::string>& known_keys() {
     static const std::set<std::string> keys = {
-        "name",    "kind", "rect",     "label",      "hidden",  "readonly", "font",
-        "buddy",   "size", "mask",     "multiline",  "lines",   "format",   "choices",
-        "style",   "rows", "capacity", "selectable", "numeric", "items",    "caption",
-        "picture", "text", "tip",      "align",      "frame"};
+        "name",     "kind",       "rect",      "label", "hidden",  "readonly", "font",  "buddy",
+        "size",     "mask",       "multiline", "lines", "format",  "choices",  "style", "rows",
+        "capacity", "selectable", "numeric",   "items", "caption", "picture",  "text",  "tip",
+        "align",    "frame",      "negative",  "enter", "fill",    "columns"};
     return keys;
 }
 
@@ -226,6 +226,7 @@ ObjectDef parse_object(const Checker& c, const json& j, std::size_t index) {
         c.fail(where, "\"font\" must be \"bold\", \"title\" or \"small\"");
     o.label = c.text(j, "label", where);
     o.tip = c.text(j, "tip", where);
+    o.enter = c.text(j, "enter", where);
 
     switch (o.kind) {
         case Kind::text:
@@ -237,6 +238,8 @@ ObjectDef parse_object(const Checker& c, const json& j, std::size_t index) {
                        "the mask must be as long as the text (" + std::to_string(o.size) + ")");
             if (!o.mask.empty() && o.mask.find(' ') == std::string::npos)
                 c.fail(where, "the mask has no entry position");
+            o.fill = c.text(j, "fill", where);
+            if (!o.fill.empty() && o.fill != "file") c.fail(where, "\"fill\" must be \"file\"");
             o.multiline = c.flag(j, "multiline", where, false);
             o.lines = c.integer(j, "lines", where, o.multiline ? 3 : 1, 1, 100);
             if (o.multiline && !o.mask.empty())
@@ -248,6 +251,7 @@ ObjectDef parse_object(const Checker& c, const json& j, std::size_t index) {
             o.format = c.text(j, "format", where);
             if (!o.format.empty() && o.format != "money")
                 c.fail(where, "\"format\" must be \"money\"");
+            o.negative = c.flag(j, "negative", where, true);
             break;
         case Kind::choice: {
             o.choices = c.texts(j, "choices", where);
@@ -274,6 +278,19 @@ ObjectDef parse_object(const Checker& c, const json& j, std::size_t index) {
             o.size = c.integer(j, "size", where, 0, 0, 1 << 24);
             if (o.size > 0 && o.capacity == 0)
                 c.fail(where, "a list with a \"size\" needs a \"capacity\"");
+            if (j.contains("columns")) {
+                const json& cols = j["columns"];
+                long long at = -1;
+                if (!cols.is_array() || cols.empty())
+                    c.fail(where, "\"columns\" must be a list of positions");
+                for (const json& x : cols) {
+                    long long v = 0;
+                    if (!whole_number(x, 0, o.box.w - 1, v) || v <= at)
+                        c.fail(where, "\"columns\" must rise from 0 within the list's width");
+                    at = v;
+                    o.columns.push_back(static_cast<int>(v));
+                }
+            }
             break;
         case Kind::button:
             o.caption = c.text(j, "caption", where);
@@ -289,6 +306,8 @@ ObjectDef parse_object(const Checker& c, const json& j, std::size_t index) {
         }
     }
     if (o.kind != Kind::label && j.contains("frame")) c.fail(where, "only a label has \"frame\"");
+    if (o.kind != Kind::text && j.contains("fill")) c.fail(where, "only a text has \"fill\"");
+    if (o.kind != Kind::list && j.contains("columns")) c.fail(where, "only a list has \"columns\"");
     if (o.kind != Kind::label && j.contains("align") && (o.kind != Kind::text || o.multiline))
         c.fail(where, "only a label or a one-line text has \"align\"");
     const std::string align = c.text(j, "align", where);
@@ -330,6 +349,9 @@ std::shared_ptr<const CardDef> parse_card(std::string_view json_text, const std:
         c.fail("card " + def->name, "\"file_mark\" must be three capital letters or digits");
     def->paper = c.flag(j, "paper", "card " + def->name, false);
     def->numbered = c.flag(j, "numbered", "card " + def->name, false);
+    def->sheet = c.text(j, "sheet", "card " + def->name);
+    if (!def->sheet.empty() && ((def->sheet != "letter" && def->sheet != "a4") || !def->paper))
+        c.fail("card " + def->name, "\"sheet\" must be \"letter\" or \"a4\", on a paper card");
     if (!j.contains("extent") || !j["extent"].is_array() || j["extent"].size() != 2 ||
         !j["extent"][0].is_number_integer() || !j["extent"][1].is_number_integer())
         c.fail("card " + def->name, "\"extent\" must be [width, height]");
@@ -351,10 +373,16 @@ std::shared_ptr<const CardDef> parse_card(std::string_view json_text, const std:
             c.fail("object \"" + o.name + "\"", "the name is used twice");
         def->objects.push_back(std::move(o));
     }
-    for (const ObjectDef& o : def->objects)
+    for (const ObjectDef& o : def->objects) {
         if (!o.buddy.empty() && !names.count(o.buddy))
             c.fail("object \"" + o.name + "\"",
                    "\"buddy\" names no object of the card: " + o.buddy);
+        if (o.enter.empty()) continue;
+        const int b = def->find(o.enter);
+        if (b < 0 || def->objects[static_cast<std::size_t>(b)].kind != Kind::button)
+            c.fail("object \"" + o.name + "\"",
+                   "\"enter\" names no button of the card: " + o.enter);
+    }
     def->tab_order = c.texts(j, "tab_order", "card " + def->name);
     for (const std::string& n : def->tab_order)
         if (!names.count(n)) c.fail("card " + def->name, "\"tab_order\" names no object: " + n);
@@ -368,7 +396,7 @@ std::shared_ptr<const CardDef> parse_card(std::string_view json_text, const std:
     for (const auto& [key, value] : j.items())
         if (key != "card" && key != "title" && key != "records" && key != "file_mark" &&
             key != "paper" && key != "numbered" && key != "extent" && key != "objects" &&
-            key != "tab_order" && key != "default")
+            key != "tab_order" && key != "default" && key != "sheet")
             c.fail("card " + def->name, "unknown key \"" + key + "\"");
     return def;
 }

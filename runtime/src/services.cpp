@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 
+#include <varnel/atomic_file.h>
 #include <varnel/status.h>
 #include <varnel/text_rules.h>
 
@@ -134,14 +135,13 @@ int fail(std::string* reason, std::string text, int status = status::failed) {
     return status;
 }
 
-// Copies the bytes of a file that is not a database into the new file temp.
-std::string copy_bytes(const std::string& from, const std::string& temp, const std::string& to) {
+// Copies the bytes of a file that is not a database into the new file out (emptied first).
+std::string copy_bytes(const std::string& from, int out, const std::string& to) {
     Fd in;
     in.fd = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in.fd < 0) return from + " cannot be read: " + std::strerror(errno) + ".";
-    Fd out;
-    out.fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (out.fd < 0) return to + " cannot be written: " + std::strerror(errno) + ".";
+    if (::ftruncate(out, 0) != 0 || ::lseek(out, 0, SEEK_SET) != 0)
+        return to + " cannot be written: " + std::strerror(errno) + ".";
     std::unique_ptr<char[]> buf(new char[1 << 16]);
     for (;;) {
         const ssize_t r = ::read(in.fd, buf.get(), 1 << 16);
@@ -150,21 +150,21 @@ std::string copy_bytes(const std::string& from, const std::string& temp, const s
             return from + " cannot be read: " + std::strerror(errno) + ".";
         }
         if (r == 0) return {};
-        if (!write_all(out.fd, buf.get(), static_cast<std::size_t>(r)))
+        if (!write_all(out, buf.get(), static_cast<std::size_t>(r)))
             return to + " cannot be written: " + std::strerror(errno) + ".";
     }
 }
 }  // namespace
 
-int copy_file(const std::string& from, const std::string& to, std::string* reason) {
+int copy_file(const std::string& from_name, const std::string& to, std::string* reason) {
     std::error_code ec;
-    if (from.empty() || to.empty()) return fail(reason, "No file name was given.");
+    if (from_name.empty() || to.empty()) return fail(reason, "No file name was given.");
+    // A file reached through a link is copied from the file the link points to.
+    const std::string from = file_behind(from_name);
     if (fs::exists(to, ec) && fs::equivalent(from, to, ec))
         return fail(reason, "A file cannot be copied onto itself.");
     if (::access(from.c_str(), R_OK) != 0)
-        return fail(reason, from + " cannot be read: " + std::strerror(errno) + ".");
-    const fs::path target(to);
-    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+        return fail(reason, from_name + " cannot be read: " + std::strerror(errno) + ".");
 
     // A file that another program has open is not replaced under it; the mark is held
     // until the copy has its name, so nobody opens the old file meanwhile either.
@@ -172,19 +172,19 @@ int copy_file(const std::string& from, const std::string& to, std::string* reaso
     try {
         mark = OpenMark::take_for_replace(to);
     } catch (const StoreError& e) {
-        return fail(
-            reason, e.what(),
-            e.problem() == FileProblem::open_elsewhere ? status::open_elsewhere : status::failed);
+        const int st = e.problem() == FileProblem::open_elsewhere  ? status::open_elsewhere
+                       : e.problem() == FileProblem::mark_unusable ? status::mark_unusable
+                                                                   : status::failed;
+        return fail(reason, e.what(), st);
     }
     remove_leftovers(to);
-    const std::string temp = temporary_name(to);
-    const auto remove_temp = [&temp] {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        fs::remove(temp + "-journal", ignored);
-    };
+    remove_stale_leftovers(to);
+    // The copy is never readable by more people than the file it copies.
+    TemporaryFile temp(to, inherited_mode(from));
+    if (!temp.ok())
+        return fail(reason, to + " cannot be written: " + std::strerror(temp.error()) + ".");
     const auto discard = [&](const std::string& why) {
-        remove_temp();
+        temp.discard();
         return fail(reason, why);
     };
     // A cardfile may be written by another program while it is copied: it is copied as
@@ -194,27 +194,17 @@ int copy_file(const std::string& from, const std::string& to, std::string* reaso
     try {
         if (fs::file_size(from, ec) == 0)
             throw StoreError(from + " is empty.", FileProblem::not_cardfile);
-        copy_database(from, temp);
+        copy_database(from, temp.name());
     } catch (const StoreError& e) {
         if (e.problem() != FileProblem::not_cardfile) return discard(e.what());
-        remove_temp();
-        if (std::string why = copy_bytes(from, temp, to); !why.empty()) return discard(why);
-    }
-    {
-        Fd out;
-        out.fd = ::open(temp.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
-        if (out.fd < 0 || ::fchmod(out.fd, 0644) != 0 || ::fsync(out.fd) != 0)
-            return discard(to + " cannot be written: " + std::strerror(errno) + ".");
+        if (std::string why = copy_bytes(from, temp.fd(), to); !why.empty()) return discard(why);
     }
     // A journal left by a crashed writer of the file being replaced would otherwise be
     // played back into the copy.
     fs::remove(to + "-journal", ec);
-    if (::rename(temp.c_str(), to.c_str()) != 0)
-        return discard(to + " cannot be written: " + std::strerror(errno) + ".");
-    // Make the rename itself durable.
-    Fd d;
-    d.fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (d.fd >= 0) ::fsync(d.fd);
+    if (!temp.rename_over(to))
+        return fail(reason, to + " cannot be written: " + std::strerror(errno) + ".");
+    sync_folder_of(to);
     return status::done;
 }
 

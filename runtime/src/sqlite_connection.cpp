@@ -48,7 +48,10 @@ void harden(Database& db) {
     db.config(sqlite::dbconfig::dqs_ddl, false);
     db.config(sqlite::dbconfig::dqs_dml, false);
     namespace lim = sqlite::limit_id;
-    db.limit(lim::length, 1'000'000);
+    // Every value a file can hold is read (a text longer than its field, a 1 MB note, is
+    // cut to the card's size like any other); only our own statements run, so no SQL can
+    // build a large value.
+    db.limit(lim::length, 1'000'000'000);
     db.limit(lim::sql_length, 100'000);
     db.limit(lim::column, 256);
     db.limit(lim::expr_depth, 100);

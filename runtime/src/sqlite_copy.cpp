@@ -21,9 +21,11 @@ void copy_database(const std::string& from, const std::string& to) {
             source = Database(from, sqlite::open_flag::readonly | sqlite::open_flag::nofollow);
         }
         harden(source);
-        Database copy(to, sqlite::open_flag::readwrite | sqlite::open_flag::create |
-                              sqlite::open_flag::nofollow);
+        Database copy(to, sqlite::open_flag::readwrite | sqlite::open_flag::nofollow);
         harden(copy);
+        // Nobody else sees the copy yet: its journal stays in memory, so that nothing but
+        // the copy itself is written beside its name.
+        copy.exec("PRAGMA journal_mode=MEMORY");
         // The read transaction holds the file still for the whole copy: a writer in another
         // program waits (up to its busy wait) instead of changing pages under the copy.
         source.exec("BEGIN");

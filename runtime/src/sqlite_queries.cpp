@@ -43,7 +43,7 @@ bool holds(const RecordTest::Condition& c, sqlite3_value* v) {
         return RecordTest::holds(c, stored_text(std::string(raw)));
     }
     const double d = sqlite3_value_double(v);
-    return RecordTest::holds(c, std::isfinite(d) ? d : 0.0);
+    return RecordTest::holds(c, std::isnan(d) ? 0.0 : d);
 }
 
 bool passes(const RecordTest& test, sqlite3_value** args) {
@@ -127,7 +127,7 @@ void gather_step(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
         const double d = at + static_cast<int>(f) < argc
                              ? sqlite3_value_double(argv[at + static_cast<int>(f)])
                              : 0;
-        g->numbers.push_back(std::isfinite(d) ? d : 0.0);
+        g->numbers.push_back(std::isnan(d) ? 0.0 : d);
     }
     at += static_cast<int>(g->fields);
     for (std::size_t f = 0; f < g->text_fields; ++f) {

@@ -136,10 +136,12 @@ const Upgrade upgrades[] = {
 
 void write_schema(Database& db, const SqliteStore::CardName& card,
                   const std::vector<StoredField>& fields) {
-    db.exec(("PRAGMA application_id=" + std::to_string(SqliteStore::application_id) +
-             "; PRAGMA user_version=" +
+    // A new file is built where nobody else sees it: its journal stays in memory, so that
+    // nothing but the file itself is written beside its name.
+    db.exec(("PRAGMA journal_mode=MEMORY; PRAGMA application_id=" +
+             std::to_string(SqliteStore::application_id) + "; PRAGMA user_version=" +
              std::to_string(header_version(card.mark, cardfile_format_version)) +
-             "; PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL")
+             "; PRAGMA synchronous=FULL")
                 .c_str());
     Transaction tx(db);
     db.exec(meta_sql);

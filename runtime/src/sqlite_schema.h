@@ -19,7 +19,8 @@ const char* column_type(Kind k);
 std::string column(std::size_t field);
 // "f1, f2, ..., fN" (prefix before each name), or "" for no fields.
 std::string columns(std::size_t n, const char* prefix = "");
-// Makes the tables of a new, empty cardfile of this card in db, with its header fields.
+// Makes the tables of a new, empty cardfile of this card in db, with its header fields;
+// the journal of db stays in memory (a new file being built is seen by nobody else).
 void write_schema(sqlite::Database& db, const SqliteStore::CardName& card,
                   const std::vector<StoredField>& fields);
 

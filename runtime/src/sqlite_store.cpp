@@ -113,6 +113,9 @@ std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, const Ca
 
 void SqliteStore::open_existing(OpenMark mark) {
     if (path_.empty()) throw StoreError("No file name was given.");
+    // A link is opened as the file it leads to, marked open beside that file, so that
+    // programs that reach it by its own name or through links all see one mark.
+    file_ = file_behind(path_);
     struct stat info {};
     if (::stat(path_.c_str(), &info) != 0) {
         if (errno == ENOENT || errno == ENOTDIR) {
@@ -132,10 +135,10 @@ void SqliteStore::open_existing(OpenMark mark) {
     const StoreError damaged(say(path_, "is damaged and cannot be opened."), FileProblem::damaged);
     // Marked as open here before anything else, so that no other program replaces the
     // file while it is in use.
-    mark_ = mark.held() ? std::move(mark) : OpenMark::hold(path_, busy_wait_ms());
+    mark_ = mark.held() ? std::move(mark) : OpenMark::hold(file_, busy_wait_ms());
     try {
         // One thread uses a connection: SQLite's own locking of it is not needed.
-        db_ = Database(path_, sqlite::open_flag::readwrite | sqlite::open_flag::nofollow |
+        db_ = Database(file_, sqlite::open_flag::readwrite | sqlite::open_flag::nofollow |
                                   sqlite::open_flag::nomutex);
         harden(db_);
 
@@ -153,7 +156,8 @@ void SqliteStore::open_existing(OpenMark mark) {
         if (version < cardfile_format_version) upgrade(version);
         check_file(cardfile_format_version);
         // No replace of this name can be going on while it is marked open here.
-        remove_leftovers(path_);
+        remove_leftovers(file_);
+        remove_stale_leftovers(file_);
 
         // A page cache of 16 MiB keeps a walk through a large file off the disk.
         db_.exec("PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL; PRAGMA cache_size=-16384");
@@ -189,39 +193,27 @@ std::unique_ptr<SqliteStore> SqliteStore::create(const std::string& path, const 
     // the new file is open here.
     OpenMark mark = OpenMark::take_for_replace(path);
     remove_leftovers(path);
-    const std::string temp = temporary_name(path);
-    auto remove_temp = [&temp] {
-        std::error_code ignored;
-        fs::remove(temp, ignored);
-        fs::remove(temp + "-journal", ignored);
-    };
-    remove_temp();
+    remove_stale_leftovers(path);
+    // The new file never has wider permissions than the one it replaces.
+    TemporaryFile temp(path, inherited_mode(path));
+    if (!temp.ok()) throw StoreError(cannot + ": " + std::strerror(temp.error()) + ".");
     try {
-        Database db(temp, sqlite::open_flag::readwrite | sqlite::open_flag::create |
-                              sqlite::open_flag::nofollow);
+        Database db(temp.name(), sqlite::open_flag::readwrite | sqlite::open_flag::nofollow);
         harden(db);
         write_schema(db, card, fields);
         db.close();
     } catch (const SqliteError& e) {
-        remove_temp();
+        temp.discard();
         throw reason_for(e, path, "creating it");
-    } catch (...) {
-        remove_temp();
-        throw;
     }
 
-    fsync_path(temp, false);
     // A journal left by the file being replaced would otherwise be played back into the
     // new file; it goes before the new file takes the name.
     for (const char* suffix : {"-journal", "-wal", "-shm"}) {
         std::error_code ignored;
         fs::remove(path + suffix, ignored);
     }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        int err = errno;
-        remove_temp();
-        throw StoreError(cannot + ": " + std::strerror(err) + ".");
-    }
+    if (!temp.rename_over(path)) throw StoreError(cannot + ": " + std::strerror(errno) + ".");
     fsync_path(folder, true);
     mark.keep_open();
     std::unique_ptr<SqliteStore> store(new SqliteStore(path, card, fields));
@@ -299,7 +291,7 @@ std::vector<Value> SqliteStore::row_values(const Statement& st, int first) const
             values.push_back(Value::of_text(stored_text(st.column_text(c))));
         } else {
             double v = st.column_double(c);
-            values.push_back(Value::of_number(std::isfinite(v) ? v : 0.0));
+            values.push_back(Value::of_number(std::isnan(v) ? 0.0 : v));
         }
     }
     return values;
@@ -444,7 +436,7 @@ void SqliteStore::bind_fields(Statement& st, const std::vector<Value>& values, i
                 st.bind(p, std::string_view(v.text));
                 break;
             case Kind::real:
-                st.bind(p, std::isfinite(v.number) ? v.number : 0.0);
+                st.bind(p, std::isnan(v.number) ? 0.0 : v.number);
                 break;
             default: {
                 double n = std::isfinite(v.number) ? std::trunc(v.number) : 0.0;
@@ -489,6 +481,7 @@ CardfileStore::Id SqliteStore::add(const std::vector<Value>& values, Seen* seen)
         if (seen) *seen = Seen{1, pos};
         return id;
     } catch (const SqliteError& e) {
+        refuse_when_numbers_used_up(e);
         rethrow(e, "adding the record");
     }
 }
@@ -516,8 +509,26 @@ CardfileStore::Id SqliteStore::add_batch(const std::vector<std::vector<Value>>& 
         tx.commit();
         return id;
     } catch (const SqliteError& e) {
+        refuse_when_numbers_used_up(e);
         rethrow(e, "adding the records");
     }
+}
+
+// An add that failed because the file is full: when that is because its record numbers
+// are used up (a record numbered as high as a number goes, which AUTOINCREMENT never goes
+// past), no record can ever be added again, and the person is told so.
+void SqliteStore::refuse_when_numbers_used_up(const SqliteError& e) {
+    if (e.primary() != code::full) return;
+    try {
+        const std::int64_t top = db_.query_int(
+            "SELECT max(coalesce((SELECT seq FROM sqlite_sequence WHERE name = 'records'), 0), "
+            "coalesce((SELECT max(id) FROM records), 0))");
+        if (top < std::numeric_limits<std::int64_t>::max()) return;
+    } catch (const SqliteError&) {
+        return;
+    }
+    throw StoreError(say(path_, "can take no more records: its record numbers are used up."),
+                     FileProblem::no_more_records);
 }
 
 // Inside the transaction of a change or delete that found the record not as it was

@@ -175,6 +175,7 @@ class SqliteStore final : public CardfileStore {
     void renumber();
     std::int64_t top_position(std::int64_t room);  // inside a write transaction
     [[noreturn]] void refuse(Id id, const Seen& seen);
+    void refuse_when_numbers_used_up(const sqlite::SqliteError& e);
     void bind_fields(sqlite::Statement& st, const std::vector<Value>& fields, int first);
     void check_open();  // also forgets the prefetched record
     void begin_reading();
@@ -183,7 +184,8 @@ class SqliteStore final : public CardfileStore {
     [[noreturn]] void rethrow(const sqlite::SqliteError& e, const char* doing) const;
     std::string say_unreadable() const;
 
-    std::string path_;
+    std::string path_;  // as it was given, for the sentences that name it
+    std::string file_;  // the file itself: path_, or where a link at path_ leads
     std::string card_;
     std::string records_;  // what the card's records are called
     std::string mark_of_card_;
@@ -209,10 +211,10 @@ extern const char* const record_modifications_sql;
 // Removes what is kept beside a record, inside the transaction that deletes it.
 void remove_record_terms(sqlite::Database& db, CardfileStore::Id id);
 
-// Writes a consistent snapshot of the SQLite database at from into the new file to: the
-// backup API within one read transaction of from, so a copy taken while another program
-// writes is still whole. The copy must pass SQLite's integrity check; it is not yet
-// synced. Throws StoreError: not_cardfile when from is no database at all.
+// Writes a consistent snapshot of the SQLite database at from into to, a new empty file
+// the caller made: the backup API within one read transaction of from, so a copy taken
+// while another program writes is still whole. The copy must pass SQLite's integrity
+// check; it is not yet synced. Throws StoreError: not_cardfile when from is no database.
 void copy_database(const std::string& from, const std::string& to);
 // A stored text as a read hands it to the card: malformed UTF-8 and NULs replaced.
 std::string stored_text(std::string s);

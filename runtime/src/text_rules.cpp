@@ -124,6 +124,10 @@ bool well_formed(std::string_view s) {
     return true;
 }
 
+bool countable_money(double amount) {
+    return std::isfinite(amount) && std::fabs(amount) <= largest_money;
+}
+
 double divide(double a, double b) {
     return b == 0 ? 0.0 : a / b;
 }

@@ -12,7 +12,8 @@ namespace {
 struct WindowStack {
     WindowId main = 0;
     WindowId current = 0;
-    std::vector<WindowId> open;  // card windows, bottom first
+    std::vector<WindowId> open;      // card windows, bottom first
+    std::vector<std::string> cards;  // the card that last ran in each, "" before one has
 };
 WindowStack& stack() {
     static WindowStack s;
@@ -41,6 +42,7 @@ WindowId open_card_window(const WindowSpec& spec) {
     const WindowId w = host().open_window(parent, spec);
     if (w == 0) return 0;
     s.open.push_back(w);
+    s.cards.emplace_back();
     s.current = w;
     return w;
 }
@@ -50,11 +52,20 @@ void close_card_window(WindowId window) {
     auto it = std::find(s.open.begin(), s.open.end(), window);
     if (it == s.open.end()) return;
     host().close_window(window);
+    s.cards.erase(s.cards.begin() + (it - s.open.begin()));
     s.open.erase(it);
     s.current = s.open.empty() ? s.main : s.open.back();
 }
 
+std::vector<std::string> cards_in_front() {
+    const WindowStack& s = stack();
+    return {s.cards.rbegin(), s.cards.rend()};
+}
+
 void run_card(Card& card, Event& event) {
+    WindowStack& s = stack();
+    const auto at = std::find(s.open.begin(), s.open.end(), s.current);
+    if (at != s.open.end()) s.cards[static_cast<std::size_t>(at - s.open.begin())] = card.name();
     release_cardfiles();  // the person may work for a while: let other programs write
     event = host().run_card(current_window(), card);
     if (event.kind == Event::Kind::button && event.card.empty()) event.card = card.name();

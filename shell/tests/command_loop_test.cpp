@@ -173,6 +173,53 @@ TEST(HelpRequest, OpensTheContextLastSetAndOnlyWhenEnabled) {
     EXPECT_TRUE(program.help_used);
 }
 
+// F1 while a card runs opens the topic of the card in front: the case card's or the
+// payment card's, also from a card run above either; with only other cards in front, or
+// none, the topic set last. F1 sets no topic itself.
+TEST(HelpRequest, OpensTheTopicOfTheRecordCardInFront) {
+    ScriptedHost host;
+    testing::HostGuard guard(host);
+    Program program;
+    set_initial_settings(program);
+    set_main_window(1);
+    const auto card = [](const char* name) {
+        return Card(parse_card(std::string(R"({"card": ")") + name +
+                                   R"(", "extent": [100, 40], "objects": [
+            {"name": "B", "kind": "button", "caption": "B", "rect": [0, 0, 40, 20]}]})",
+                               std::string(name) + ".json"));
+    };
+    Card record = card("CPR-Card"), search = card("CPR-Srch-Main"), payment = card("PMT-Card"),
+         report = card("R-Options");
+    const auto run_with_f1 = [&](Card& c) {
+        host.answer_run([&](Card&) {
+            help_request(program);
+            return Event::button(c.name(), "B");
+        });
+        Event e;
+        run_card(c, e);
+    };
+    program.help_context = help_context_payment_card;  // the payment card's Help was used
+    const WindowId case_window = open_card_window({});
+    run_with_f1(record);  // 20, not the 27 set last
+    const WindowId search_window = open_card_window({});
+    run_with_f1(search);  // 20: over the case card
+    close_card_window(search_window);
+    close_card_window(case_window);
+    help_request(program);  // the main window: 27, set last
+    program.help_context = help_context_case_card;
+    const WindowId payment_window = open_card_window({});
+    run_with_f1(payment);  // 27
+    close_card_window(payment_window);
+    const WindowId report_window = open_card_window({});
+    run_with_f1(report);  // a report's card: 20, set last
+    close_card_window(report_window);
+
+    std::vector<std::string> contexts;
+    for (const auto& h : host.entries("help")) contexts.push_back(h.detail);
+    EXPECT_EQ(contexts, (std::vector<std::string>{"20", "20", "27", "27", "20"}));
+    EXPECT_EQ(program.help_context, help_context_case_card) << "F1 sets no topic";
+}
+
 TEST(InitialSettings, HelpAndDefaultSortLists) {
     Program program;
     program.help_context = 20;

@@ -1,8 +1,13 @@
 // varnel-datagen cases|payments N FILE [SEED]
 //   Writes a new case or payment file of N realistic records, sorted as the program keeps it.
+// varnel-datagen linked N CASES.CPR PAYMENTS.PMT [SEED]
+//   Writes a case file of N cases ordered from 2018 on and a payment file of their
+//   payments through June 30, 2026, on each order's schedule with gaps: every case has a
+//   statement of account.
 // varnel-datagen json CPR|PMT RECORDS.json FILE
 //   Writes a new case or payment file holding the records of RECORDS.json in that order
 //   (a JSON array of objects: field name -> text or number; a field left out is blank).
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -67,6 +72,69 @@ int write_json_records(CardSet& cards, const std::string& kind, const std::strin
     return 0;
 }
 
+// Records go into a new file by thousands, each thousand one transaction, and the file is
+// sorted as the program keeps it.
+class FileWriter {
+  public:
+    FileWriter(Card& card, const std::string& path) : card_(card) {
+        if (open_cardfile(open_mode::create, file_, path, card) != status::done) fail();
+    }
+    void add() {
+        std::vector<Value> row;
+        for (int f : card_.def().fields()) row.push_back(card_.get(f));
+        rows_.push_back(std::move(row));
+        ++count_;
+        if (rows_.size() == 1000) flush();
+    }
+    long close(const std::vector<std::string>& order) {
+        flush();
+        if (sort_cardfile(file_, order) != status::done) fail();
+        close_cardfile(file_);
+        return count_;
+    }
+
+  private:
+    void flush() {
+        if (!rows_.empty() && add_records(file_, rows_) != status::done) fail();
+        rows_.clear();
+    }
+    [[noreturn]] void fail() {
+        std::cerr << file_.reason() << "\n";
+        std::exit(1);
+    }
+    Card& card_;
+    Cardfile file_;
+    std::vector<std::vector<Value>> rows_;
+    long count_ = 0;
+};
+
+const std::vector<std::string> case_order{varnel::case_field::child_name};
+const std::vector<std::string> payment_order{varnel::payment_field::sort_date,
+                                             varnel::payment_field::payee_name};
+
+int write_linked_files(long n, const std::string& cases_path, const std::string& payments_path,
+                       std::uint32_t seed) {
+    CardSet cards = CardSet::from_embedded(embedded_cards());
+    Card& cpr = cards.card("CPR-Card");
+    Card& pmt = cards.card("PMT-Card");
+    FileWriter cases(cpr, cases_path);
+    FileWriter payments(pmt, payments_path);
+    datagen::RecordMaker maker(seed);
+    maker.set_order_years(2018, 2025);
+    datagen::CasePayments schedule(seed + 1);
+    const std::chrono::year_month_day through{std::chrono::year{2026} / 6 / 30};
+    for (long i = 0; i < n; ++i) {
+        maker.make_case(cpr);
+        cases.add();
+        schedule.make(cpr, pmt, through, [&payments](const Card&) { payments.add(); });
+    }
+    const long case_count = cases.close(case_order);
+    const long payment_count = payments.close(payment_order);
+    std::printf("%ld case records written to %s, %ld payment records to %s\n", case_count,
+                cases_path.c_str(), payment_count, payments_path.c_str());
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -75,8 +143,13 @@ int main(int argc, char** argv) {
         CardSet cards = CardSet::from_embedded(embedded_cards());
         return write_json_records(cards, argv[2], argv[3], argv[4]);
     }
+    if (argc >= 5 && argc <= 6 && std::string(argv[1]) == "linked")
+        return write_linked_files(
+            std::strtol(argv[2], nullptr, 10), argv[3], argv[4],
+            static_cast<std::uint32_t>(argc > 5 ? std::strtoul(argv[5], nullptr, 10) : 1995));
     if (argc < 4 || (std::string(argv[1]) != "cases" && std::string(argv[1]) != "payments")) {
         std::cerr << "usage: varnel-datagen cases|payments N FILE [SEED]\n"
+                     "       varnel-datagen linked N CASES.CPR PAYMENTS.PMT [SEED]\n"
                      "       varnel-datagen json CPR|PMT RECORDS.json FILE\n";
         return 64;
     }
@@ -88,42 +161,17 @@ int main(int argc, char** argv) {
 
     CardSet cards = CardSet::from_embedded(embedded_cards());
     Card& card = cards.card(cases ? "CPR-Card" : "PMT-Card");
-    Cardfile file;
-    if (open_cardfile(open_mode::create, file, path, card) != status::done) {
-        std::cerr << file.reason() << "\n";
-        return 1;
-    }
+    FileWriter file(card, path);
     datagen::RecordMaker maker(seed);
     datagen::PaymentLedger ledger(seed, n);
-    // Records go in by thousands, each thousand one transaction.
-    std::vector<std::vector<Value>> rows;
-    const auto flush = [&] {
-        if (add_records(file, rows) != status::done) {
-            std::cerr << file.reason() << "\n";
-            std::exit(1);
-        }
-        rows.clear();
-    };
     for (long i = 0; i < n; ++i) {
         if (cases)
             maker.make_case(card);
         else
             ledger.next(card);
-        std::vector<Value> row;
-        for (int f : card.def().fields()) row.push_back(card.get(f));
-        rows.push_back(std::move(row));
-        if (rows.size() == 1000) flush();
+        file.add();
     }
-    flush();
-    const std::vector<std::string> order =
-        cases ? std::vector<std::string>{varnel::case_field::child_name}
-              : std::vector<std::string>{varnel::payment_field::sort_date,
-                                         varnel::payment_field::payee_name};
-    if (sort_cardfile(file, order) != status::done) {
-        std::cerr << file.reason() << "\n";
-        return 1;
-    }
-    close_cardfile(file);
+    file.close(cases ? case_order : payment_order);
     std::printf("%ld %s records written to %s\n", n, cases ? "case" : "payment", path.c_str());
     return 0;
 }

@@ -96,7 +96,7 @@ void RecordMaker::make_case(Card& c) {
     c.set_text(varnel::case_field::payee_ssn, ssn());
     c.set_text(varnel::case_field::recipient_ssn, ssn());
     c.set_number(varnel::case_field::payment_amount, between(50, 1500) + between(0, 3) * 0.25);
-    const int order_year = between(1988, 2026);
+    const int order_year = between(first_order_year_, last_order_year_);
     c.set_text(varnel::case_field::case_number,
                "DR-" + std::to_string(order_year) + "-" + std::to_string(between(100, 99999)));
     c.set_text(varnel::case_field::file_number, "F" + std::to_string(between(10000, 999999)));
@@ -221,6 +221,103 @@ void PaymentLedger::next(Card& p) {
     p.set_number(varnel::payment_field::month, month_of_year_);
     p.set_number(varnel::payment_field::day, e.day);
     p.set_number(varnel::payment_field::year, year_);
+}
+
+// ---------------------------------------------------------------------------------------
+
+namespace {
+using namespace std::chrono;
+
+// The instalment dates of an order from its first day through the last: monthly on the
+// first day's day of the month (the month's last day when it has fewer), weekly every
+// seven days; for another frequency, about monthly on days of the payer's own.
+std::vector<sys_days> due_dates(year_month_day first, int frequency, sys_days last,
+                                const std::function<int(int, int)>& between) {
+    std::vector<sys_days> out;
+    if (frequency == 2) {
+        for (sys_days d = first; d <= last; d += days(7)) out.push_back(d);
+        return out;
+    }
+    if (frequency == 1) {
+        for (year_month m = first.year() / first.month();; m += months(1)) {
+            const year_month_day_last end = m / std::chrono::last;
+            const sys_days d = m / std::min(first.day(), end.day());
+            if (d > last) break;
+            out.push_back(d);
+        }
+        return out;
+    }
+    for (sys_days d = first; d <= last; d += days(between(20, 45))) out.push_back(d);
+    return out;
+}
+
+std::string mm_dd_yyyy(year_month_day d) {
+    char date[16];
+    std::snprintf(date, sizeof date, "%02u-%02u-%04d", static_cast<unsigned>(d.month()),
+                  static_cast<unsigned>(d.day()), static_cast<int>(d.year()));
+    return date;
+}
+
+double to_cents(double v) {
+    return static_cast<double>(static_cast<long long>(v * 100 + 0.5)) / 100;
+}
+}  // namespace
+
+void CasePayments::make(const Card& cpr, Card& p, year_month_day through,
+                        const std::function<void(const Card&)>& add) {
+    const std::string order = cpr.text(varnel::case_field::order_date);  // MM-DD-YYYY
+    const year_month_day first{year{std::stoi(order.substr(6, 4))},
+                               month{static_cast<unsigned>(std::stoi(order.substr(0, 2)))},
+                               day{static_cast<unsigned>(std::stoi(order.substr(3, 2)))}};
+    const double amount = cpr.number(varnel::case_field::payment_amount);
+    const auto between = [this](int low, int high) { return maker_.between(low, high); };
+    // One case in eight stops paying after a while.
+    const bool stops = between(0, 7) == 0;
+    const std::vector<sys_days> due =
+        due_dates(first, cpr.choice(varnel::case_field::payment_frequency), through, between);
+    const std::size_t stop_at =
+        stops && !due.empty()
+            ? static_cast<std::size_t>(between(0, static_cast<int>(due.size()) - 1))
+            : due.size();
+    double owed = 0;
+    const auto record = [&](sys_days on, double paid, int kind, const std::string& note) {
+        const year_month_day d{on};
+        p.clear();
+        p.set_text(varnel::payment_field::date, mm_dd_yyyy(d));
+        p.set_number(varnel::payment_field::amount_to_pay, amount);
+        p.set_number(varnel::payment_field::transaction_amount, paid);
+        p.set_text(varnel::payment_field::notes, note);
+        p.set_choice(varnel::payment_field::kind, kind);
+        p.set_text(varnel::payment_field::payee_name, cpr.text(varnel::case_field::payee_name));
+        p.set_text(varnel::payment_field::support_for, cpr.text(varnel::case_field::child_name));
+        const int y = static_cast<int>(d.year());
+        const auto m = static_cast<unsigned>(d.month());
+        const auto dd = static_cast<unsigned>(d.day());
+        p.set_number(varnel::payment_field::sort_date, y * 10000 + static_cast<int>(m * 100 + dd));
+        p.set_number(varnel::payment_field::month, m);
+        p.set_number(varnel::payment_field::day, dd);
+        p.set_number(varnel::payment_field::year, y);
+        add(p);
+    };
+    for (std::size_t i = 0; i < stop_at; ++i) {
+        const sys_days on = std::min(due[i] + days(between(0, 4)), sys_days{through});
+        const int roll = between(0, 99);
+        if (roll < 8) {  // missed: found owed the next day
+            owed += amount;
+            record(std::min(due[i] + days(1), sys_days{through}), amount, 2, "Payment missed");
+        } else if (roll < 10) {
+            record(on, 0, 0, "Address change noted");
+        } else if (roll < 20) {  // short
+            const double paid = to_cents(amount * between(40, 95) / 100.0);
+            owed += amount - paid;
+            record(on, paid, 1, "Partial payment");
+        } else if (roll < 26 && owed > 0) {  // catching up
+            record(on, to_cents(amount + owed), 1, "Check");
+            owed = 0;
+        } else {
+            record(on, amount, 1, maker_.pick(payment_notes, std::size(payment_notes)));
+        }
+    }
 }
 
 }  // namespace varnel::datagen

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,9 +20,15 @@ class RecordMaker {
 
     // Fills a CPR-Card with one case.
     void make_case(Card& cpr);
+    // The years the orders of the cases made from now on are dated in (1988-2026 unless set).
+    void set_order_years(int first, int last) {
+        first_order_year_ = first;
+        last_order_year_ = last;
+    }
 
   private:
     friend class PaymentLedger;
+    friend class CasePayments;
     std::string pick(const char* const* list, std::size_t n);
     int between(int low, int high);
     std::string person(const std::string& surname);
@@ -30,6 +38,27 @@ class RecordMaker {
     void start_payments();
 
     std::mt19937 rng_;
+    int first_order_year_ = 1988;
+    int last_order_year_ = 2026;
+};
+
+// The payments of the cases of a case file, for a payment file that goes with it: each
+// case's payments on its order's schedule (monthly on the order date's day, the last day
+// of a shorter month; weekly from the order date; now and then for an order of another
+// frequency) from the order date through a last day, under the case's own payee and
+// child names, so that every case has its statement of account. With the gaps of a real
+// file: an instalment missed now and then (recorded as arrears the next day), short
+// payments, one that catches up what is owed, a few notes of neither kind, and some
+// cases that stop paying at some point.
+class CasePayments {
+  public:
+    explicit CasePayments(std::uint32_t seed) : maker_(seed) {}
+    // Fills pmt with each payment record of the case on cpr and hands it to add.
+    void make(const Card& cpr, Card& pmt, std::chrono::year_month_day through,
+              const std::function<void(const Card&)>& add);
+
+  private:
+    RecordMaker maker_;
 };
 
 // Payment records as a clerk's payment file fills over the years: many cases at once, each

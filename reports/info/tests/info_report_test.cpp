@@ -240,8 +240,8 @@ TEST_F(InfoReportTest, ARunReadsInTheReportsOrderShowsPageOneAndLeavesTheFileInC
     EXPECT_THAT(shown[0].names, ElementsAre("P01", "P02", "P03"));
     EXPECT_EQ(view(r).text(r.view_date), "12/24/2026");
     EXPECT_EQ(view(r).text(r.view_file), "cases.CPR");
-    EXPECT_THAT(view(r).list_texts("R-PI-PSSNList"),
-                ElementsAre(varnel::blank::ssn, varnel::blank::ssn, varnel::blank::ssn));
+    // SSNs never typed read blank, as on the printed case card, not as "   -  -    ".
+    EXPECT_THAT(view(r).list_texts("R-PI-PSSNList"), ElementsAre("", "", ""));
     EXPECT_THAT(view(r).list_numbers("R-PI-PSupportAmtList"), ElementsAre(100, 100, 100));
     // The file was never sorted: it is put in child-name order once, at the end.
     EXPECT_THAT(sorts, ElementsAre(varnel::case_field::child_name));
@@ -520,8 +520,7 @@ TEST_F(InfoReportTest, TheWholeReportWithoutAPersonIsThePrintedReportAndItsRows)
     print_report_pages(info.module, p, again.file(),
                        [&](const std::vector<std::string>& cells) { rows.push_back(cells); });
     info.module.bbx.End_Print_Document(0);
-    EXPECT_THAT(rows.at(1), ElementsAre("P02", varnel::blank::ssn, "DR-1995-1", "06-15-1995",
-                                        "100.00", "Monthly"));
+    EXPECT_THAT(rows.at(1), ElementsAre("P02", "", "DR-1995-1", "06-15-1995", "100.00", "Monthly"));
 }
 
 TEST_F(InfoReportTest, PrintingOverAnEmptyFileGivesOnePageOfHeadingsOnly) {

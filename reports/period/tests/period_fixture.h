@@ -18,6 +18,8 @@
 
 #include <test_host.h>
 
+#include <test_folder.h>
+#include "every_record_view.h"
 #include "period_reports.h"
 
 namespace varnel::reports::testing {
@@ -50,11 +52,7 @@ class PeriodTest : public ::testing::Test {
         flow::bind_linked_services(module.bbx);
         set_main_window(1);
         set_clock([] { return Date{2026, 12, 24, 4}; });
-        folder = std::filesystem::temp_directory_path() /
-                 ("varnel-period-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder = varnel::testing::fresh_test_folder("varnel-period");
         path = (folder / "p.PMT").string();
     }
     ~PeriodTest() override {
@@ -65,8 +63,16 @@ class PeriodTest : public ::testing::Test {
     }
 
     PeriodReports& reports() {
-        if (!reports_) reports_ = std::make_unique<PeriodReports>(*table, module);
+        if (!reports_)
+            reports_ = every_record_ ? std::make_unique<EveryRecordReports>(*table, module)
+                                     : std::make_unique<PeriodReports>(*table, module);
         return *reports_;
+    }
+    // The views read record after record (the reference, every_record_view.h) instead of
+    // asking the store, or not.
+    void read_every_record(bool every) {
+        every_record_ = every;
+        reports_.reset();
     }
     Card& card(const char* name) { return module.cards.card(name); }
 
@@ -175,6 +181,7 @@ class PeriodTest : public ::testing::Test {
 
   private:
     std::unique_ptr<PeriodReports> reports_;
+    bool every_record_ = false;
 };
 
 // A printed card's value of one object.

@@ -5,6 +5,7 @@
 #include <varnel/flow/file_messages.h>
 
 #include <fstream>
+#include <limits>
 
 #include <varnel/flow/print_job.h>
 #include <varnel/record_names.h>
@@ -65,6 +66,20 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckCase{"ToBeforeFromAcrossYears", 1, "01-01-1996", "12-31-1995",
                                 message::inverted_range, "R-Opt-FromDt"}),
     [](const auto& i) { return std::string(i.param.about); });
+
+// A parameterised test's folder lies in the temporary folder itself, so that removing it
+// at the end leaves nothing behind (a folder named after the test and its "/0" made one
+// inside another, and only the inner one went).
+class FixtureFolder : public PeriodTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(FixtureFolder, LiesInTheTemporaryFolderItself) {
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(
+        std::filesystem::equivalent(folder.parent_path(), std::filesystem::temp_directory_path()))
+        << folder;
+}
+
+INSTANTIATE_TEST_SUITE_P(Any, FixtureFolder, ::testing::Values(1));
 
 TEST_F(PeriodTest, AnInvertedRangeEmptiesBothDatesAfterItsMessage) {
     write_file(numbered(3));
@@ -276,6 +291,35 @@ TEST_F(PeriodTest, AmountsStandInTheColumnOfTheirKindAndARecordOfNeitherKindShow
     EXPECT_EQ(c.number("R-PMTV-ArrGT"), 40.5);
     EXPECT_EQ(c.number("R-PMTV-PmtGT"), 110.25);
 }
+
+// Amounts that cannot be counted to the cent (1e300, infinite, written by another
+// program) stand in their rows as the file holds them but stay out of the grand totals,
+// which are true to the cent; the person is told once, with the first record's date. Both
+// ways of making the totals (the store's one pass, record after record) agree.
+class UncountedAmounts : public PeriodTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(UncountedAmounts, StayOutOfTheTotalsAndAreTold) {
+    const double inf = std::numeric_limits<double>::infinity();
+    write_file({{"01-02-2024", "A", 150, 1},
+                {"01-03-2024", "B", 1e300, 1},
+                {"01-04-2024", "C", -inf, 2},
+                {"01-05-2024", "D", 25.5, 2},
+                {"01-06-2024", "E", inf, 1},
+                {"01-07-2024", "F", 0.25, 1}});
+    read_every_record(GetParam());
+    options(2);
+    host.click("MsgOkBtn");
+    view_click(view(Range::complete_file).exit);
+    enter();
+    EXPECT_THAT(host.messages(), ElementsAre("Uncounted: 01-03-2024 and 2 more."));
+    const Card& v = card(view(Range::complete_file).card);
+    EXPECT_EQ(v.number("R-PMTV-PmtGT"), 150.25);
+    EXPECT_EQ(v.number("R-PMTV-ArrGT"), 25.5);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_THAT(shown[0].amounts2, ElementsAre(150, 1e300, 0, 0, inf, 0.25));
+}
+
+INSTANTIATE_TEST_SUITE_P(BothPasses, UncountedAmounts, ::testing::Values(false, true));
 
 TEST_F(PeriodTest, AnEmptyFileGivesAnEmptyViewZeroTotalsAndRefusesEveryPagingButton) {
     write_file({});

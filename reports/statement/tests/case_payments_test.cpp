@@ -170,18 +170,21 @@ TEST_F(CasePayments, TheStoreGivesWhatReadingEveryRecordGives) {
     EXPECT_THAT(got, ::testing::Not(::testing::Contains(::testing::HasSubstr("02-03-2024"))));
     EXPECT_THAT(got, ::testing::Not(::testing::Contains(::testing::HasSubstr("02-04-2024"))));
     // The date of another shape comes as the mask holds it; the kind out of range as none;
-    // the infinite amount as nothing.
+    // the infinite amount as it is.
     EXPECT_THAT(got, ::testing::Contains("20-4--2-11|1|17.000000"));
     EXPECT_THAT(got, ::testing::Contains("02-12-2024|1|18.000000"));
     EXPECT_THAT(got, ::testing::Contains("02-12-2024|0|19.000000"));
-    EXPECT_THAT(got, ::testing::Contains("02-13-2024|1|0.000000"));
+    EXPECT_THAT(got, ::testing::Contains("02-13-2024|1|inf"));
 
     const CalendarDate through{2024, 3, 31};
     const Statement by_store = make_case_statement(the_case, asked, through);
     EXPECT_EQ(shown(by_store), shown(make_statement(the_case, all, through)));
-    // Paid: 100 + 50.25 + 14 + 18 and the infinite amount as 0; the masked odd date and the
+    // Paid: 100 + 50.25 + 14 + 18; the infinite amount, the masked odd date and the
     // payment of 2030 are told in notes, not counted.
     EXPECT_EQ(by_store.total_paid, 18225);
+    EXPECT_THAT(by_store.notes,
+                ::testing::Contains("The payment dated 02-13-2024 is not counted: it holds an "
+                                    "amount that cannot be counted to the cent."));
     EXPECT_THAT(by_store.notes,
                 ::testing::Contains("1 payment without a full date is not counted."));
     EXPECT_THAT(by_store.notes,

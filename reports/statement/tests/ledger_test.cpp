@@ -2,6 +2,9 @@
 // the payments that belong to the case, the running balance and the yearly totals.
 #include <gmock/gmock.h>
 
+#include <cmath>
+#include <limits>
+
 #include <varnel/record_names.h>
 #include "../ledger.h"
 #include "ledger_cases.h"
@@ -126,6 +129,49 @@ TEST(Statement, AChildsNameOnOtherCasesIsSaid) {
         else
             EXPECT_EQ(note, std::nullopt);
     }
+}
+
+// An amount that cannot be counted to the cent (1e300, infinite, not a number) is left
+// out, and a note names its record; the figures of the rest stay exactly true.
+TEST(Uncountable, AmountsAreLeftOutAndNamedAndTheFiguresStayTrue) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const Statement s =
+        make_statement(order("01-31-2024", 100, Frequency::monthly),
+                       {paid("02-15-2024", 150), paid("03-01-2024", 1e300), paid("03-02-2024", inf),
+                        paid("03-03-2024", -inf), paid("03-04-2024", std::nan("")),
+                        paid("03-05-2024", 1e300, 2), paid("03-10-2024", 25)},
+                       on("03-31-2024"));
+    EXPECT_EQ(s.total_due, 30000);
+    EXPECT_EQ(s.total_paid, 17500);
+    EXPECT_EQ(s.balance(), 12500);
+    for (const char* date : {"03-01-2024", "03-02-2024", "03-03-2024", "03-04-2024"})
+        EXPECT_THAT(s.notes, ::testing::Contains("The payment dated " + std::string(date) +
+                                                 " is not counted: it holds an amount that "
+                                                 "cannot be counted to the cent."));
+    EXPECT_THAT(s.notes, ::testing::Contains("The arrears record dated 03-05-2024 is not "
+                                             "counted: it holds an amount that cannot be "
+                                             "counted to the cent."));
+
+    const Statement huge_order = make_statement(order("01-31-2024", 1e300, Frequency::monthly),
+                                                {paid("02-15-2024", 150)}, on("03-31-2024"));
+    EXPECT_EQ(huge_order.total_due, 0);
+    EXPECT_EQ(huge_order.total_paid, 15000);
+    EXPECT_THAT(huge_order.notes, ::testing::Contains("The order's amount cannot be counted to "
+                                                      "the cent: no instalments are generated."));
+}
+
+// Two centuries of weekly instalments of the largest amount would carry the totals past
+// what a count holds: the entries from the first that would are left out, and said so.
+TEST(Uncountable, TotalsNeverPassWhatACountHolds) {
+    const Statement s = make_statement(order("01-01-1900", 9'999'999'999'999.99, Frequency::weekly),
+                                       {}, on("12-31-2099"));
+    ASSERT_FALSE(s.lines.empty());
+    EXPECT_GT(s.total_due, 9'000'000'000'000'000'000);
+    EXPECT_EQ(s.total_due % 999'999'999'999'999, 0) << "whole instalments only";
+    EXPECT_EQ(s.balance(), s.lines.back().balance);
+    ASSERT_FALSE(s.notes.empty());
+    EXPECT_THAT(s.notes.back(), HasSubstr(" on are not counted: the totals would pass what can "
+                                          "be counted."));
 }
 
 TEST(Dates, OnlyFullCalendarDatesParse) {

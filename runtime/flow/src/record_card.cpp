@@ -48,10 +48,8 @@ bool save_copy(Module& module, Cardfile& file, const std::string& file_name, Car
     close_cardfile(file);
     const int copied = module.bbx.Copy_a_File(file_name, copy_name, current_window());
     const int reopened = open_cardfile(open_mode::existing, file, file_name, card);
-    if (copied == status::open_elsewhere)
-        messages.tell(file_message::copy_target_open);
-    else if (copied != status::done)
-        messages.tell(messages.copy_not_made);
+    if (copied != status::done)
+        messages.tell(file_message::refused_copy(copied, messages.copy_not_made));
     if (reopened != status::done) messages.tell(messages.file_not_reopened);
     return reopened == status::done;
 }

@@ -14,6 +14,7 @@
 #include <varnel/flow/module.h>
 #include <varnel/windows.h>
 
+#include <test_folder.h>
 #include <test_host.h>
 
 namespace varnel::flow::testing {
@@ -31,11 +32,7 @@ class FlowTest : public ::testing::Test {
             module.cards.add(load_card_file(std::string(VARNEL_CARDS_DIR) + "/" + name + ".json"));
         bind_linked_services(module.bbx);
         set_main_window(1);
-        folder = std::filesystem::temp_directory_path() /
-                 ("varnel-flow-" + std::to_string(::getpid()) + "-" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
+        folder = varnel::testing::fresh_test_folder("varnel-flow");
     }
     ~FlowTest() override {
         close_cardfile(file);

@@ -3,16 +3,21 @@
 // Writing a file whole or not at all.
 //
 // The bytes go to a temporary file of this program's own beside the target
-// (.NAME.varnel-tmp-PID-N), created exclusively and never through a link; on commit it is
+// (.NAME.varnel-tmp-PID-N), created exclusively and never through a link, held in use
+// while it is written (a leftover of a program that was killed goes when a file of its
+// folder is next opened or written); on commit it is
 // synced, renamed over the target and the folder is synced, so that after a crash the
 // target is either the old file or the new one, complete. A target that is a symbolic
 // link is replaced by the new file, never written through. Until commit succeeds, and
 // when it fails, the target is left as it was and the temporary file is removed.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace varnel {
+
+class TemporaryFile;
 
 class AtomicFile {
   public:
@@ -36,12 +41,10 @@ class AtomicFile {
 
   private:
     bool fail(const char* doing);
-    void discard();
 
     std::string target_;
-    std::string temp_;
+    std::unique_ptr<TemporaryFile> temp_;
     std::string reason_;
-    int fd_ = -1;
     bool committed_ = false;
 };
 

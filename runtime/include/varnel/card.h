@@ -28,6 +28,7 @@ struct ObjectDef {
     std::string font;        // "" (normal), "bold", "title" or "small"
     std::string buddy;       // label: the field its mnemonic gives the focus to
     std::string tip;         // words shown when the pointer rests on the object ("" = none)
+    std::string enter;       // the button Enter presses while this object has the focus
 
     // label
     Align align = Align::left;  // of its text in its box: a heading over amounts is right
@@ -37,10 +38,12 @@ struct ObjectDef {
     int size = 0;      // maximum length in characters (text lists: of the whole list)
     std::string mask;  // "" or the mask: ' ' is an entry position, anything else fixed
     bool multiline = false;
-    int lines = 1;  // lines shown for a multi-line text
+    int lines = 1;     // lines shown for a multi-line text
+    std::string fill;  // "file": printed as the bare name of the file the card was printed from
 
     // real / long / short
-    std::string format;  // "" or "money"
+    std::string format;    // "" or "money"
+    bool negative = true;  // a minus sign may be typed (false: an amount that cannot be)
 
     // choice
     std::vector<std::string> choices;  // choice n is choices[n-1]
@@ -52,6 +55,9 @@ struct ObjectDef {
     bool selectable = true;
     bool numeric = false;            // a number list (money format) instead of a text list
     std::vector<std::string> items;  // design value of a text list
+    // Where the parts of a line separated by tabs start, from the list's left edge: a
+    // line "name\tcase" of a list with columns [0, 200] stands in two aligned columns.
+    std::vector<int> columns;
 
     // button
     std::string caption;  // " &OK"
@@ -72,6 +78,9 @@ struct CardDef {
     // A card laid out for paper: objects in points from the paper's top-left corner, its
     // own margins included; printed as placed, neither moved into a margin nor scaled.
     bool paper = false;
+    // A sheet card (a label sheet) names the paper it is made for, "letter" or "a4": it is
+    // printed on that paper whatever the printer is set to. "" = the printer's paper.
+    std::string sheet;
     // A card that prints its own page number (a report's view): a page holding it takes no
     // page footer, which would number it twice.
     bool numbered = false;
@@ -185,8 +194,9 @@ class Card {
 };
 
 // The value an object holds when a value is set into it (as a read from a cardfile sets
-// it): texts made well-formed UTF-8, then masked or cut to the object's size; numbers
-// finite, integers truncated into their range; a choice in range or none.
+// it): texts made well-formed UTF-8, then masked or cut to the object's size; reals as
+// they are (an infinite one kept, not a number made 0), integers truncated into their
+// range; a choice in range or none.
 std::string fitted_text(const ObjectDef& o, std::string_view value);
 double fitted_number(const ObjectDef& o, double value);
 int fitted_choice(const ObjectDef& o, double value);
@@ -194,6 +204,11 @@ int fitted_choice(const ObjectDef& o, double value);
 // Applies a mask to a value: fixed characters in their places, entry positions taken
 // from the same positions of value (space when value is shorter). "" gives the blank form.
 std::string apply_mask(std::string_view mask, std::string_view value);
+
+// What a person reads of a text: a masked text that holds nothing but its fixed
+// characters (an SSN never typed, "   -  -    ") reads blank, in a report's line as on the
+// printed card; any other text as it stands.
+std::string text_as_read(const ObjectDef& o, std::string_view text);
 
 // A module's own copies of the cards it carries, loaded once and kept for the run.
 class CardSet {

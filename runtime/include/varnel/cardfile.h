@@ -25,6 +25,9 @@ enum class FileProblem {
     read_only,           // the file or its folder cannot be written
     outdated_read_only,  // an older format that cannot be brought up to date: read-only
     open_elsewhere,      // another program has the file open, so it is not replaced
+    mark_unusable,       // the file's open-file mark cannot be taken (a folder, a link, another
+                         // user's file), so the file is not replaced
+    no_more_records,     // the file's record numbers are used up: it takes no more records
     other,               // anything else: the reason sentence tells
 };
 
@@ -316,8 +319,8 @@ int return_to_position(Cardfile& file, const FilePosition& at);
 CardfileStore::Id find_record(Cardfile& file, CardfileStore::Id from, const RecordTest& test);
 long count_records_between(Cardfile& file, CardfileStore::Id from, CardfileStore::Id to);
 CardfileStore::Id nth_record(Cardfile& file, long k);
-// The numbers are those the card's objects would hold: reals finite, integers truncated,
-// choices in range.
+// The numbers are those the card's objects would hold: reals as stored (an infinite one
+// kept), integers truncated, choices in range.
 int each_record_passing(Cardfile& file, const std::vector<RecordTest>& tests,
                         const std::vector<std::string>& fields,
                         const std::function<void(CardfileStore::Id, unsigned passed,

@@ -37,10 +37,12 @@ std::string assemble_date(int month, int day, int year, int format);
 std::string find_first_file(const std::string& path);
 
 // Copies a file: never onto itself, never onto a file another program has open (status
-// open_elsewhere); written under a temporary name, synced, then renamed, so that a failed
-// copy leaves no half file. A database (a cardfile) is copied as one consistent snapshot,
-// even while another program writes it, and checked before it takes the name. Returns a
-// status; reason receives a sentence when it is not done.
+// open_elsewhere) or whose open-file mark cannot be taken (mark_unusable); written under
+// a temporary name of its own, synced, then renamed, so that a failed copy leaves no half
+// file. The copy has the source's read and write bits, never wider, less the umask. A
+// database (a cardfile) is copied as one consistent snapshot, even while another program
+// writes it, and checked before it takes the name; a link is copied as the file it points
+// to. Returns a status; reason receives a sentence when it is not done.
 int copy_file(const std::string& from, const std::string& to, std::string* reason = nullptr);
 
 // Sorts the items of a list object, A-Z case-blind (numbers as numbers).

@@ -19,6 +19,9 @@ inline constexpr int changed_elsewhere = 8;
 inline constexpr int removed_elsewhere = 9;
 // A file that another program has open is not replaced (New over it, a copy onto it).
 inline constexpr int open_elsewhere = 10;
+// A file whose open-file mark cannot be taken (it is a folder, a link, another user's file)
+// is not replaced either: nothing would keep it from being replaced under another program.
+inline constexpr int mark_unusable = 11;
 }  // namespace status
 
 }  // namespace varnel

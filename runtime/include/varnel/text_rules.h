@@ -34,6 +34,14 @@ bool well_formed(std::string_view s);
 // Division as the run time does it: a division by zero gives 0.
 double divide(double a, double b);
 
+// The largest amount counted, shown and typed to the cent: thirteen digits before the
+// decimal sign, where a double still holds every cent exactly.
+inline constexpr double largest_money = 9'999'999'999'999.99;
+// Whether an amount can be counted to the cent: finite and no larger than largest_money
+// either way. An amount that cannot be (one written into a file by another program) is
+// left out of totals, and the flow that leaves it out says so.
+bool countable_money(double amount);
+
 // Real to integer, truncating toward zero and clamping to the target range.
 std::int32_t to_long(double v);
 std::int16_t to_short(double v);

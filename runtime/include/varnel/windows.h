@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <varnel/card.h>
 #include <varnel/event.h>
 #include <varnel/host.h>
@@ -21,6 +24,10 @@ void set_current_window(WindowId window);  // a module's entry makes its caller'
 WindowId open_card_window(const WindowSpec& spec);
 // Closes a window; the one below becomes current again.
 void close_card_window(WindowId window);
+
+// The names of the cards that ran last in the open card windows, topmost window first
+// ("" for a window where none has run yet): what the person has in front.
+std::vector<std::string> cards_in_front();
 
 // Runs card in the current window until one event, stored in event.
 void run_card(Card& card, Event& event);

@@ -6,10 +6,12 @@
 #include <optional>
 
 #include <QFileInfo>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPrinter>
+#include <QRawFont>
 #include <QTextLayout>
 
 #include <varnel/clock.h>
@@ -36,17 +38,44 @@ QString without_mnemonic(const std::string& s) {
     return out;
 }
 
+// Printed text is set glyph by glyph: no ligatures ("fi" stays two letters, so a search
+// of the PDF file finds "Springfield") and no kerning, so that what is measured is drawn.
+QFont printed(QFont f) {
+    f.setStyleStrategy(QFont::PreferNoShaping);
+    return f;
+}
+
+// A family with Arial's metrics that holds every letter a clerk types, Latin with
+// Vietnamese ("Nguyễn") included, so that no letter of a name is drawn from another font:
+// Liberation Sans 2 (fonts-liberation2), else Arimo. The older Liberation Sans lacks
+// Vietnamese; when nothing better is installed, the system's nearest font to Arial.
+QString arial_family() {
+    static const QString chosen = [] {
+        for (const QString& family : {QStringLiteral("Liberation Sans"), QStringLiteral("Arimo")}) {
+            QFont f(family);
+            f.setBold(true);
+            if (QFontInfo(f).family() != family) continue;
+            const QRawFont raw = QRawFont::fromFont(f);
+            if (raw.isValid() && raw.supportsCharacter(QChar(0x1EC5))) return family;
+        }
+        return QStringLiteral("Arial");
+    }();
+    return chosen;
+}
+
 // A printer font as Set_Printer_Font names it: "family", "family,points" or
-// "family,points,bold" ("Arial,11,bold"). A family the system lacks is replaced by its
-// nearest font (Arial by Liberation Sans, which has its metrics); 9 points when none is given.
+// "family,points,bold" ("Arial,11,bold"). Arial is set in the family above; another family
+// the system lacks is replaced by its nearest font; 9 points when none is given.
 QFont described_font(const std::string& description) {
     const QStringList parts = qs(description).split(QLatin1Char(','));
-    QFont f(parts.value(0).trimmed());
+    const QString family = parts.value(0).trimmed();
+    QFont f(family.compare(QLatin1String("Arial"), Qt::CaseInsensitive) == 0 ? arial_family()
+                                                                             : family);
     const int points = parts.value(1).trimmed().toInt();
     f.setPixelSize(points > 0 ? points : 9);  // the painter works in points
     if (parts.value(2).trimmed().compare(QLatin1String("bold"), Qt::CaseInsensitive) == 0)
         f.setBold(true);
-    return f;
+    return printed(f);
 }
 
 QFont base_font(const std::string& printer_font) {
@@ -171,10 +200,11 @@ void draw_wrapped(QPainter& p, const QRectF& box, const QString& written) {
 }
 
 // A masked text that holds nothing but its fixed characters ("   -  -    ") prints blank;
-// one partly filled prints as it stands.
-QString printed_text(const ObjectDef& o, const Value& v) {
-    if (!o.mask.empty() && v.text == apply_mask(o.mask, "")) return {};
-    return qs(v.text);
+// one partly filled prints as it stands. A text filled with the file prints the bare name
+// of the file the card was printed from.
+QString printed_text(const ObjectDef& o, const Value& v, const std::string& file) {
+    if (o.fill == "file") return QFileInfo(qs(file)).fileName();
+    return qs(text_as_read(o, v.text));
 }
 
 // A field a person types into prints with the line it is typed on; a read-only one (a
@@ -192,10 +222,23 @@ Qt::Alignment label_alignment(Align a) {
                                 : Qt::AlignLeft;
 }
 
-// A list line stays on its line, never wrapped into the line below.
+// A list line stays on its line, never wrapped into the line below; a list with columns
+// puts each tab-separated part of it at its column.
 void draw_list_line(QPainter& p, const ObjectDef& o, const QRectF& cell, const QString& line) {
-    draw_fitted(p, cell, (o.numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, line,
-                o.numeric ? Overflow::whole_number : Overflow::cut_text);
+    if (o.columns.empty() || o.numeric) {
+        draw_fitted(p, cell, (o.numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, line,
+                    o.numeric ? Overflow::whole_number : Overflow::cut_text);
+        return;
+    }
+    const QStringList parts = line.split(QLatin1Char('\t'));
+    for (std::size_t i = 0; i < o.columns.size() && i < static_cast<std::size_t>(parts.size());
+         ++i) {
+        const double left = cell.left() + o.columns[i];
+        const double right =
+            i + 1 < o.columns.size() ? cell.left() + o.columns[i + 1] - 4 : cell.right();
+        draw_fitted(p, QRectF(left, cell.top(), std::max(0.0, right - left), cell.height()),
+                    Qt::AlignLeft | Qt::AlignVCenter, parts[static_cast<qsizetype>(i)]);
+    }
 }
 
 void draw_choice(QPainter& p, const ObjectDef& o, const QRectF& box, int chosen) {
@@ -287,7 +330,8 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
                     draw_wrapped(p, box.adjusted(3, 2, -3, -2), qs(v.text));
                 } else {
                     draw_fitted(p, box.adjusted(2, 0, -2, 0),
-                                label_alignment(o.align) | Qt::AlignVCenter, printed_text(o, v));
+                                label_alignment(o.align) | Qt::AlignVCenter,
+                                printed_text(o, v, card.file));
                     draw_entry_line(p, def, o, box);
                 }
                 break;
@@ -331,20 +375,15 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
 
 namespace {
 constexpr double print_margin = 28.8;  // points: two fifths of an inch on every side
+constexpr double least_reach = 18;     // a quarter inch: what an ordinary laser printer reaches
 
-// A card laid out for a whole sheet names its paper by its extent (612 x 792 points is US
-// letter, 595 x 842 A4): a page holding such a card is printed on that paper, whatever the
-// printer was set to, so that a label sheet's labels meet the labels of the sheet in the
-// printer. Nothing for other pages (cards stacked down a page), which take the printer's
-// paper.
+// A sheet card (a label sheet) is printed on the paper it names, whatever the printer was
+// set to, so that its labels meet the labels of the sheet in the printer. Nothing for
+// other pages, which take the printer's paper (report pages laid out for letter fit A4).
 std::optional<QPageSize> paper_of(const PrintedPage& page) {
     for (const PrintedCard& c : page.cards) {
-        if (!c.def || !c.def->paper) continue;
-        for (const QPageSize::PageSizeId id : {QPageSize::Letter, QPageSize::A4}) {
-            const QSize points = QPageSize::sizePoints(id);
-            if (c.def->width == points.width() && c.def->height == points.height())
-                return QPageSize(id);
-        }
+        if (!c.def || c.def->sheet.empty()) continue;
+        return QPageSize(c.def->sheet == "a4" ? QPageSize::A4 : QPageSize::Letter);
     }
     return std::nullopt;
 }
@@ -356,10 +395,38 @@ bool numbers_its_pages(const PrintedPage& page) {
                        [](const PrintedCard& c) { return c.def && c.def->numbered; });
 }
 
-// The footer of a page of cards, in the bottom margin below the cards' area, so that a
-// long run can be put back in order: the name of the file the cards come from, "Page n of
-// m" counted in the whole job, and the date it was printed, in a small font.
-void draw_footer(QPainter& p, const QRectF& paper, const PrintedPage& page, int number, int pages,
+QFont footer_font() {
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setPixelSize(7);
+    return printed(f);
+}
+
+// The objects of a page that print (not its buttons), across: from the left edge of the
+// leftmost to the right edge of the rightmost, in card units.
+std::pair<double, double> printed_across(const PrintedPage& page) {
+    double left = 0, right = 0;
+    bool any = false;
+    for (const PrintedCard& c : page.cards) {
+        if (!c.def) continue;
+        for (const ObjectDef& o : c.def->objects) {
+            if (o.hidden || o.kind == Kind::button || o.box.w <= 0) continue;
+            left = any ? std::min(left, double(o.box.x)) : o.box.x;
+            right = any ? std::max(right, double(o.box.x + o.box.w)) : o.box.x + o.box.w;
+            any = true;
+        }
+        if (!c.def->title.empty() && !any) {
+            left = 0;
+            right = c.def->width;
+            any = true;
+        }
+    }
+    return {left, right};
+}
+
+// The footer of a page of cards, below the cards' area, so that a long run can be put
+// back in order: the name of the file the cards come from, "Page n of m" counted in the
+// whole job, and the date it was printed, in a small font.
+void draw_footer(QPainter& p, const QRectF& band, const PrintedPage& page, int number, int pages,
                  const QString& printed) {
     QString file;
     for (const PrintedCard& c : page.cards)
@@ -367,11 +434,8 @@ void draw_footer(QPainter& p, const QRectF& paper, const PrintedPage& page, int 
             file = QFileInfo(qs(c.file)).fileName();
             break;
         }
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setPixelSize(7);
+    const QFont f = footer_font();
     const QFontMetricsF fm(f);
-    const QRectF band(print_margin, paper.height() - print_margin + 5,
-                      paper.width() - 2 * print_margin, fm.height());
     const double third = band.width() / 3;
     p.save();
     p.setFont(f);
@@ -392,6 +456,19 @@ QString date_printed() {
         .arg(d.year, 4, 10, QLatin1Char('0'));
 }
 }  // namespace
+
+PageArea page_area(const QSizeF& paper, const QMarginsF& unreachable) {
+    const double left = std::max(print_margin, unreachable.left());
+    const double right = std::max(print_margin, unreachable.right());
+    const double top = std::max(print_margin, unreachable.top());
+    const double reach = std::max(least_reach, unreachable.bottom());
+    const double line = QFontMetricsF(footer_font()).height();
+    PageArea area;
+    area.footer = QRectF(left, paper.height() - reach - line, paper.width() - left - right, line);
+    const double bottom = std::min(paper.height() - print_margin, area.footer.top() - 3);
+    area.cards = QRectF(left, top, paper.width() - left - right, bottom - top);
+    return area;
+}
 
 int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberFormat& format,
                    const std::function<void(int done, int pages)>& after_page) {
@@ -416,7 +493,6 @@ int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberF
         if (!job.name.empty()) printer->setDocName(qs(job.name));
     }
     device.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
-    const QRectF paper = device.pageLayout().fullRectPoints();
     const QPageSize chosen_paper = device.pageLayout().pageSize();
     auto take_paper = [&](const PrintedPage& page) {
         device.setPageSize(paper_of(page).value_or(chosen_paper));
@@ -424,11 +500,8 @@ int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberF
     take_paper(*pages[static_cast<std::size_t>(first - 1)]);
     QPainter p;
     if (!p.begin(&device)) return -1;
-    // One unit is one point. Cards are placed inside a margin that printers can reach;
-    // a page whose cards are wider or taller than that is drawn smaller, not cut off.
+    // One unit is one point.
     p.scale(device.logicalDpiX() / 72.0, device.logicalDpiY() / 72.0);
-    const double usable_width = paper.width() - 2 * print_margin;
-    const double usable_height = paper.height() - 2 * print_margin;
     int drawn = 0;
     for (int number = first; number <= last; ++number) {
         const PrintedPage* page = pages[static_cast<std::size_t>(number - 1)];
@@ -451,6 +524,9 @@ int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberF
             ++drawn;
             continue;
         }
+        QPageLayout layout = device.pageLayout();
+        layout.setUnits(QPageLayout::Point);
+        const PageArea area = page_area(layout.fullRect().size(), layout.minimumMargins());
         int widest = 0;
         int lowest = 0;
         for (const PrintedCard& c : page->cards) {
@@ -458,15 +534,27 @@ int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberF
             widest = std::max(widest, c.def->width);
             lowest = std::max(lowest, c.y + c.def->height);
         }
+        // A page whose cards are wider or taller than the area is drawn smaller, not cut
+        // off. A report's view printed as shown stands in the middle across, so that its
+        // title is over the middle of the page; record cards stand at the left margin.
         double scale = 1.0;
-        if (widest > usable_width) scale = usable_width / widest;
-        if (lowest * scale > usable_height) scale = usable_height / lowest;
+        if (widest > area.cards.width()) scale = area.cards.width() / widest;
+        if (lowest * scale > area.cards.height()) scale = area.cards.height() / lowest;
+        double x = area.cards.left();
+        if (numbers_its_pages(*page)) {
+            const auto [left, right] = printed_across(*page);
+            const double lowest_x = area.cards.left() - left * scale;
+            const double highest_x = area.cards.right() - right * scale;
+            x = std::clamp(area.cards.center().x() - (left + right) / 2 * scale, lowest_x,
+                           std::max(lowest_x, highest_x));
+        }
         p.save();
-        p.translate(print_margin, print_margin);
+        p.translate(x, area.cards.top());
         p.scale(scale, scale);
         for (const PrintedCard& c : page->cards) draw_printed_card(p, c, format);
         p.restore();
-        if (!numbers_its_pages(*page)) draw_footer(p, paper, *page, number, pages_in_job, printed);
+        if (!numbers_its_pages(*page))
+            draw_footer(p, area.footer, *page, number, pages_in_job, printed);
         ++drawn;
     }
     if (after_page) after_page(drawn, last - first + 1);

@@ -1,11 +1,16 @@
 #include <varnel/qt/card_view.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStyledItemDelegate>
+
+#include <map>
 
 #include <varnel/qt/pictures.h>
 
@@ -56,6 +61,46 @@ void keep_lines(QLabel* l, const std::string& text) {
     l->setFont(f);
 }
 
+// The lines of a list with columns: each tab-separated part of a line starts at its
+// column, cut with an ellipsis where the next column begins, so parts line up down the
+// list whatever the widths of their letters.
+class ColumnsDelegate : public QStyledItemDelegate {
+  public:
+    ColumnsDelegate(std::vector<int> columns, QObject* parent)
+        : QStyledItemDelegate(parent), columns_(std::move(columns)) {}
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        QStyleOptionViewItem o = option;
+        initStyleOption(&o, index);
+        const QStringList parts = o.text.split(QLatin1Char('\t'));
+        o.text.clear();
+        const QWidget* w = option.widget;
+        QStyle* style = w ? w->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &o, p, w);
+        const QRect text = style->subElementRect(QStyle::SE_ItemViewItemText, &o, w);
+        p->save();
+        p->setFont(o.font);
+        p->setPen(o.palette.color(o.state & QStyle::State_Selected ? QPalette::HighlightedText
+                                                                   : QPalette::Text));
+        const QFontMetrics fm(o.font);
+        for (qsizetype i = 0; i < parts.size() && i < static_cast<qsizetype>(columns_.size());
+             ++i) {
+            const int left = text.left() + columns_[static_cast<std::size_t>(i)];
+            const int right = i + 1 < static_cast<qsizetype>(columns_.size())
+                                  ? text.left() + columns_[static_cast<std::size_t>(i) + 1] - 6
+                                  : text.right();
+            const QRect cell(left, text.top(), std::max(0, right - left), text.height());
+            p->drawText(cell, Qt::AlignLeft | Qt::AlignVCenter,
+                        fm.elidedText(parts[i], Qt::ElideRight, cell.width()));
+        }
+        p->restore();
+    }
+
+  private:
+    std::vector<int> columns_;
+};
+
 // A field shown but not typed into: no frame, no caret, not reached by Tab.
 void make_read_only(QWidget* w) {
     if (auto* line = qobject_cast<QLineEdit*>(w)) {
@@ -76,6 +121,7 @@ CardView::CardView(std::shared_ptr<const CardDef> def, const NumberFormat& forma
     setObjectName(qs(def_->name));
     resize(def_->width, def_->height);
     build(format);
+    name_for_screen_readers();
     set_tab_order();
 }
 
@@ -112,14 +158,17 @@ void CardView::build(const NumberFormat& format) {
             case Kind::real:
             case Kind::long_int:
             case Kind::short_int:
-                w = new NumberEdit(o.kind, o.format == "money", format, this);
+                w = new NumberEdit(o.kind, o.format == "money", o.negative, format, this);
                 break;
             case Kind::choice:
                 w = new ChoiceBox(o, this);
                 break;
-            case Kind::list:
-                w = new ListBox(o, format, this);
+            case Kind::list: {
+                auto* list = new ListBox(o, format, this);
+                if (!o.columns.empty()) list->setItemDelegate(new ColumnsDelegate(o.columns, list));
+                w = list;
                 break;
+            }
             case Kind::button: {
                 auto* b = new QPushButton(this);
                 b->setAutoDefault(false);
@@ -128,7 +177,6 @@ void CardView::build(const NumberFormat& format) {
                     const QSize inner(std::max(8, o.box.w - 6), std::max(8, o.box.h - 6));
                     b->setIcon(picture_icon(qs(o.picture), inner));
                     b->setIconSize(inner);
-                    b->setAccessibleName(qs(o.tip));  // a picture has no words of its own
                 } else {
                     b->setText(qs(o.caption));
                 }
@@ -176,6 +224,73 @@ void CardView::build(const NumberFormat& format) {
         if (o.kind != Kind::label || o.buddy.empty() || !widgets_[i]) continue;
         if (QWidget* target = focus_target(o.buddy))
             static_cast<QLabel*>(widgets_[i])->setBuddy(target);
+    }
+}
+
+namespace {
+
+// Words as a person reads them on the card: without the mnemonic's "&", on one line,
+// without the colon a caption ends with.
+QString spoken(const std::string& text) {
+    QString t = QString::fromStdString(text);
+    t.replace(QLatin1String("&&"), QLatin1String("\x01"))
+        .remove(QLatin1Char('&'))
+        .replace(QLatin1Char('\x01'), QLatin1Char('&'))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '));
+    t = t.simplified();
+    while (t.endsWith(QLatin1Char(':'))) t.chop(1);
+    return t.trimmed();
+}
+
+// The label a person reads a field by when nothing names it: the caption left of it on
+// its line ("Case #:"), else the heading of its column just above it ("Due").
+const ObjectDef* caption_of(const CardDef& def, const ObjectDef& field) {
+    const Box& f = field.box;
+    const ObjectDef* left = nullptr;
+    const ObjectDef* above = nullptr;
+    for (const ObjectDef& o : def.objects) {
+        if (o.kind != Kind::label || o.frame || o.hidden || o.label.empty()) continue;
+        const Box& l = o.box;
+        const int overlap_down = std::min(l.y + l.h, f.y + f.h) - std::max(l.y, f.y);
+        const int overlap_across = std::min(l.x + l.w, f.x + f.w) - std::max(l.x, f.x);
+        if (overlap_down * 2 >= std::min(l.h, f.h) && l.x + l.w <= f.x + 4 &&
+            f.x - (l.x + l.w) < 40 && (!left || l.x > left->box.x))
+            left = &o;
+        if (overlap_across * 2 >= std::min(l.w, f.w) && l.y + l.h <= f.y + 2 &&
+            f.y - (l.y + l.h) < 24 && (!above || l.y > above->box.y))
+            above = &o;
+    }
+    return left ? left : above;
+}
+
+}  // namespace
+
+void CardView::name_for_screen_readers() {
+    // The words a person sees for each control: the field's own caption, else the label
+    // whose mnemonic leads to it, else its tip, else the label it is read by; a button's
+    // caption (a picture's tip).
+    std::map<std::string, std::string, std::less<>> buddies;
+    for (const ObjectDef& o : def_->objects)
+        if (o.kind == Kind::label && !o.buddy.empty()) buddies.emplace(o.buddy, o.label);
+    for (std::size_t i = 0; i < def_->objects.size(); ++i) {
+        const ObjectDef& o = def_->objects[i];
+        QWidget* w = widgets_[i];
+        if (!w || o.kind == Kind::label) continue;
+        QString name;
+        if (o.kind == Kind::button) {
+            name = spoken(o.picture.empty() ? o.caption : o.tip);
+        } else if (!o.label.empty()) {
+            name = spoken(o.label);
+        } else if (const auto b = buddies.find(o.name); b != buddies.end()) {
+            name = spoken(b->second);
+        } else if (!o.tip.empty()) {
+            name = spoken(o.tip);
+        } else if (const ObjectDef* caption = caption_of(*def_, o)) {
+            name = spoken(caption->label);
+        }
+        w->setAccessibleName(name);
+        if (auto* c = dynamic_cast<ChoiceBox*>(w))
+            for (QAbstractButton* b : c->buttons()) b->setAccessibleDescription(name);
     }
 }
 
@@ -233,6 +348,21 @@ std::string CardView::focused_object() const {
         if (w && (w == f || w->isAncestorOf(f))) return def_->objects[i].name;
     }
     return {};
+}
+
+QPushButton* CardView::enter_button(const QWidget* focus) const {
+    for (std::size_t i = 0; focus && i < widgets_.size(); ++i) {
+        QWidget* w = widgets_[i];
+        if (!w || (w != focus && !w->isAncestorOf(focus))) continue;
+        // On a card with a default button a focused button takes Enter; on a record card,
+        // which has none, Enter never presses its Delete or Exit by chance.
+        if (def_->objects[i].kind == Kind::button)
+            return default_ ? qobject_cast<QPushButton*>(w) : nullptr;
+        const std::string& named = def_->objects[i].enter;
+        if (!named.empty()) return qobject_cast<QPushButton*>(widget(named));
+        break;
+    }
+    return default_;
 }
 
 QList<QAbstractButton*> CardView::choice_buttons(std::string_view object) const {

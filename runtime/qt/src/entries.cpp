@@ -36,7 +36,39 @@ int length_in_characters(const QString& s) {
 
 // ---- MaskedEdit ----
 
-MaskedEdit::MaskedEdit(const QString& mask, QWidget* parent) : QLineEdit(parent), mask_(mask) {
+namespace {
+
+bool is_separator(QChar c) {
+    return c == QLatin1Char('-') || c == QLatin1Char('/') || c == QLatin1Char('.');
+}
+
+bool is_digit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// A mask of digit groups between separators: a date, an SSN.
+bool digit_mask(const QString& mask) {
+    bool any_entry = false;
+    for (const QChar c : mask) {
+        if (c == QLatin1Char(' '))
+            any_entry = true;
+        else if (!is_separator(c))
+            return false;
+    }
+    return any_entry;
+}
+
+void refuse_key() {
+    if (varnel::has_host())
+        varnel::host().beep();
+    else
+        QApplication::beep();
+}
+
+}  // namespace
+
+MaskedEdit::MaskedEdit(const QString& mask, QWidget* parent)
+    : QLineEdit(parent), mask_(mask), digits_only_(digit_mask(mask)) {
     setMaxLength(static_cast<int>(mask_.size()));
     setDragEnabled(false);
     setAcceptDrops(false);
@@ -85,16 +117,47 @@ void MaskedEdit::type_text(const QString& chars) {
         pos = from;
     }
     QString t = text();
+    bool refused = false;
     for (const QChar c : chars) {
+        if (digits_only_ && is_separator(c)) {
+            const int next = end_group(t, pos);
+            if (next < 0)
+                refused = true;
+            else
+                pos = next;
+            continue;
+        }
         const int at = next_entry(pos);
-        if (at < 0) break;  // every entry position is behind the cursor
+        if (at < 0 || (digits_only_ && !is_digit(c))) {
+            refused = true;  // no position left, or a key that is no digit
+            continue;
+        }
         t[at] = c;
         pos = at + 1;
     }
+    if (refused) refuse_key();
     setText(t);
     // Rest on the next entry position so the next key lands there.
     const int next = next_entry(pos);
     setCursorPosition(next < 0 ? static_cast<int>(mask_.size()) : next);
+}
+
+int MaskedEdit::end_group(QString& t, int pos) const {
+    if (pos <= 0) return -1;             // no group begun: nothing to end
+    if (!is_entry(pos - 1)) return pos;  // the fixed character just stepped over
+    int start = pos - 1;
+    while (start > 0 && is_entry(start - 1)) --start;
+    int end = pos;
+    while (is_entry(end)) ++end;
+    const int next = next_entry(end);
+    if (next < 0) return -1;  // the last group: no group comes after it
+    QString digits;
+    for (int i = start; i < pos; ++i)
+        if (is_digit(t[i])) digits += t[i];
+    if (digits.isEmpty()) return next;
+    const QString group = digits.rightJustified(end - start, QLatin1Char('0'));
+    for (int i = start; i < end; ++i) t[i] = group[i - start];
+    return next;
 }
 
 void MaskedEdit::keyPressEvent(QKeyEvent* e) {
@@ -147,8 +210,9 @@ void MaskedEdit::inputMethodEvent(QInputMethodEvent* e) {
 
 // ---- NumberEdit ----
 
-NumberEdit::NumberEdit(Kind kind, bool money, const NumberFormat& format, QWidget* parent)
-    : QLineEdit(parent), kind_(kind), money_(money), format_(format) {
+NumberEdit::NumberEdit(Kind kind, bool money, bool negative, const NumberFormat& format,
+                       QWidget* parent)
+    : QLineEdit(parent), kind_(kind), money_(money), negative_(negative), format_(format) {
     // No length limit of the widget's own, which would cut a value shown or typed short;
     // what may be typed is checked as a whole (refusal).
     setMaxLength(32767);
@@ -191,6 +255,7 @@ QString NumberEdit::refusal(const QString& t) const {
         negative = body.startsWith(QLatin1Char('-'));
         body.remove(0, 1);
     }
+    if (negative && !negative_) return QStringLiteral("This amount cannot be negative.");
     int decimals = 0;
     QString before, after;  // the digits before and after the decimal sign
     for (qsizetype i = 0; i < body.size(); ++i) {
@@ -238,11 +303,7 @@ QString NumberEdit::refusal(const QString& t) const {
 }
 
 void NumberEdit::refuse(const QString& why) {
-    if (varnel::has_host()) {
-        varnel::host().beep();
-    } else {
-        QApplication::beep();
-    }
+    refuse_key();
     QToolTip::showText(mapToGlobal(QPoint(0, height())), why, this);
 }
 

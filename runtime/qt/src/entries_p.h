@@ -20,6 +20,12 @@ namespace varnel::qt::detail {
 // A text entry with a mask: ' ' marks an entry position, every other character is fixed.
 // The text always holds the whole mask; typing fills the entry positions one by one and
 // steps over the fixed characters, so a person never types (or deletes) them.
+// In a mask whose fixed characters are all separators ("-", "/", "."; a date, an SSN) the
+// positions take digits only. A separator typed where a group has been begun ends it: the
+// digits typed are put at the group's end behind zeros ("1/" gives "01-") and the next
+// group is typed; one typed where a group begins stands for the fixed character just
+// stepped over, so "01/15/2020", "1/15/2020" and "01152020" all give "01-15-2020". Any
+// other key that would type something is refused with the beep.
 class MaskedEdit : public QLineEdit {
   public:
     MaskedEdit(const QString& mask, QWidget* parent);
@@ -38,19 +44,22 @@ class MaskedEdit : public QLineEdit {
     int next_entry(int from) const;        // first entry position >= from, or -1
     int previous_entry(int before) const;  // last entry position < before, or -1
     void type_text(const QString& chars);
+    // A separator typed at pos into text: where the cursor goes next, or -1 to refuse it.
+    int end_group(QString& text, int pos) const;
     void blank_range(int from, int to);  // entry positions in [from, to)
     QString mask_;
+    bool digits_only_ = false;
 };
 
-// A real, long or short integer. Takes digits, a leading sign and (for reals) one
-// decimal sign and the thousands separator as a person types them; shown in the money
-// format when the object has it. Only what is stored exactly as typed can be typed: an
-// amount of at most 13 digits before the decimal sign and 2 after, another real of at
-// most 15 digits, an integer within its range. A key that would make more is refused
-// with the beep and a line next to the entry that says why; nothing is ever cut.
+// A real, long or short integer. Takes digits, a leading sign (a minus only where the
+// object may be negative) and (for reals) one decimal sign and the thousands separator as
+// a person types them; shown in the money format when the object has it. Only what is stored
+// exactly as typed can be typed: an amount of at most 13 digits before the decimal sign and 2
+// after, another real of at most 15 digits, an integer within its range. A key that would make more
+// is refused with the beep and a line next to the entry that says why; nothing is ever cut.
 class NumberEdit : public QLineEdit {
   public:
-    NumberEdit(Kind kind, bool money, const NumberFormat& format, QWidget* parent);
+    NumberEdit(Kind kind, bool money, bool negative, const NumberFormat& format, QWidget* parent);
     void set_value(double v);
     double value() const;
     QString shown(double v) const;
@@ -67,6 +76,7 @@ class NumberEdit : public QLineEdit {
     void refuse(const QString& why);
     Kind kind_;
     bool money_;
+    bool negative_;
     NumberFormat format_;
 };
 

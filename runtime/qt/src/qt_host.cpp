@@ -21,6 +21,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <varnel/money_text.h>
 #include <varnel/qt/card_view.h>
 #include <varnel/windows.h>
 
@@ -68,6 +69,12 @@ class PictureArea : public QWidget {
 QtHost::QtHost(QObject* parent) : QObject(parent) {
     qApp->installEventFilter(this);
     data_folder_ = QCoreApplication::applicationDirPath();
+    set_number_format(format_);
+}
+
+void QtHost::set_number_format(const NumberFormat& f) {
+    format_ = f;
+    set_money_signs({f.thousands.toStdString(), f.decimal.toStdString()});
 }
 
 QtHost::~QtHost() {
@@ -471,9 +478,9 @@ bool QtHost::eventFilter(QObject* watched, QEvent* event) {
     if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && t == QEvent::KeyPress &&
         run_ && target->window() == card_window(run_->window) &&
         !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-        // Enter presses the card's default button, except in a box of several lines, where
-        // it breaks the line.
-        QPushButton* button = run_->view->default_button();
+        // Enter presses the card's default button (or the one the focused field names),
+        // except in a box of several lines, where it breaks the line.
+        QPushButton* button = run_->view->enter_button(target);
         if (button && button->isEnabled() && button->isVisible() &&
             !qobject_cast<QPlainTextEdit*>(target)) {
             button->click();

@@ -2,7 +2,8 @@
 // card view really builds, in the fonts it really gives them: every object stands inside
 // the card and inside each window the card is shown in, with a margin; every caption,
 // label and prompt fits its rectangle on its own lines; a text field of N characters
-// shows N average letters; a notes box shows whole lines.
+// shows N average letters, a short key (up to 12) N capital W's; a notes box shows whole
+// lines.
 //
 // Paper cards (report pages, label sheets) are printed, never shown: their objects are in
 // points on paper and the printer fits their values, so the on-screen rules are not theirs.
@@ -46,6 +47,8 @@ constexpr int margin = 3;
 constexpr int frame = 2;
 // Clear space each side of a button's caption, inside its bevel.
 constexpr int caption_padding = 4;
+// Texts of at most this many characters are keys typed whole.
+constexpr int short_key = 12;
 
 struct Window {
     std::string where;
@@ -212,7 +215,11 @@ void check_text_fits(Offenders& bad, const std::string& card, const ObjectDef& o
         if (o.kind != Kind::text) return;
         const int n =
             o.mask.empty() ? o.size : static_cast<int>(QString::fromStdString(o.mask).size());
-        const int need = n * fm.averageCharWidth();
+        // A short key typed whole (a search's first letters, a city's first ten) shows all
+        // of it in the widest capitals; a longer text, N average letters.
+        const bool key = o.mask.empty() && !o.read_only && n <= short_key;
+        const int need =
+            key ? fm.horizontalAdvance(QString(n, QLatin1Char('W'))) : n * fm.averageCharWidth();
         if (need > area.width())
             bad.add(card, object_name(o),
                     QStringLiteral("%1 characters need %2 px, it shows %3")
@@ -250,6 +257,25 @@ void check_card(Offenders& bad, const std::string& key, const std::shared_ptr<co
                     QStringLiteral("%1 runs into the title").arg(describe(w->geometry())));
         placed.emplace_back(object_name(o), w->geometry());
         check_text_fits(bad, key, o, w);
+    }
+    // Nothing stands on anything else: a control on a control, or a label's text on a
+    // control (a frame around controls is no text).
+    for (std::size_t i = 0; i < def->objects.size(); ++i) {
+        const ObjectDef& a = def->objects[i];
+        QWidget* wa = view->widget_at(i);
+        if (!wa || a.box.w == 0 || a.box.h == 0 || (a.kind == Kind::label && a.frame)) continue;
+        for (std::size_t j = i + 1; j < def->objects.size(); ++j) {
+            const ObjectDef& b = def->objects[j];
+            QWidget* wb = view->widget_at(j);
+            if (!wb || b.box.w == 0 || b.box.h == 0 || (b.kind == Kind::label && b.frame)) continue;
+            if (a.kind == Kind::label && b.kind == Kind::label) continue;
+            const QRect both = wa->geometry().intersected(wb->geometry());
+            if (!both.isEmpty())
+                bad.add(key, object_name(a),
+                        QStringLiteral("%1 stands on %2 %3")
+                            .arg(describe(wa->geometry()), QString::fromStdString(object_name(b)),
+                                 describe(wb->geometry())));
+        }
     }
     for (const Window& win : windows) {
         const int edge = margin + (win.caption ? 0 : frame);
@@ -317,6 +343,39 @@ TEST(CardLayout, TheMeasuresFindACutPromptANarrowFieldAndAnObjectOnTheFrame) {
         << t;
     EXPECT_EQ(t.find("F-Fine"), std::string::npos) << t;
     EXPECT_EQ(bad.count(), 4) << t;
+}
+
+// A control on another and a prompt over a field are found; a frame around them is not.
+TEST(CardLayout, TheMeasuresFindObjectsStandingOnOneAnother) {
+    const auto def = parse_card(R"({
+      "card": "Crowded", "extent": [300, 100],
+      "objects": [
+        {"kind": "label", "frame": true, "rect": [6, 6, 288, 88]},
+        {"kind": "label", "text": "Name:", "rect": [10, 10, 60, 20]},
+        {"name": "C-Name", "kind": "text", "size": 5, "rect": [60, 10, 100, 20]},
+        {"name": "C-Ok", "kind": "button", "caption": " &OK", "rect": [150, 24, 64, 24]},
+        {"name": "C-Fine", "kind": "button", "caption": " &No", "rect": [220, 60, 64, 24]}
+      ]})",
+                                "crowded.json");
+    Offenders bad;
+    check_card(bad, "Crowded", def, {Window{"test", QRect(0, 0, 300, 100), QPoint(0, 0), false}});
+    const std::string t = bad.text();
+    EXPECT_NE(t.find("Crowded / label-2 \"Name:\": [10, 10, 60, 20] stands on C-Name"),
+              std::string::npos)
+        << t;
+    EXPECT_NE(t.find("Crowded / C-Name: [60, 10, 100, 20] stands on C-Ok"), std::string::npos) << t;
+    EXPECT_EQ(t.find("C-Fine"), std::string::npos) << t;
+    EXPECT_EQ(t.find("label-1"), std::string::npos) << t;
+}
+
+// The layout test runs at the display scale it is given (QT_SCALE_FACTOR 1.5 and 2 in
+// the tests card_layout_at_150 and card_layout_at_200): the widgets are drawn at it.
+TEST(CardLayout, RunsAtTheDisplayScaleItIsGiven) {
+    QWidget w;
+    w.show();
+    const QByteArray factor = qgetenv("QT_SCALE_FACTOR");
+    EXPECT_DOUBLE_EQ(w.devicePixelRatioF(),
+                     factor.isEmpty() ? w.devicePixelRatioF() : factor.toDouble());
 }
 
 // A prompt a little too wide for its label is set narrower and stays on its line; one

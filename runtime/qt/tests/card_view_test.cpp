@@ -16,6 +16,8 @@
 
 #include <limits>
 
+#include <test_host.h>
+
 #include "support.h"
 
 using namespace varnel;
@@ -120,7 +122,6 @@ TEST_F(CardViewTest, TypingIntoAMaskedEntryFillsOnlyItsEntryPositions) {
     const Case cases[] = {
         {"Date", "06151995", "06-15-1995"},
         {"Date", "0615", "06-15-    "},
-        {"Date", "ab", "ab-  -    "},
         {"SSN", "123456789", "123-45-6789"},
         {"SSN", "1234567890123", "123-45-6789"},  // past the last position nothing lands
         {"SSN", "", varnel::blank::ssn},
@@ -128,6 +129,45 @@ TEST_F(CardViewTest, TypingIntoAMaskedEntryFillsOnlyItsEntryPositions) {
     for (const Case& c : cases) {
         type(c.object, QString::fromUtf8(c.typed));
         EXPECT_EQ(text(c.object), c.value) << c.object << " <- " << c.typed;
+    }
+}
+
+// A date's or an SSN's positions take digits. A separator ends the group being typed (its
+// digits put at the group's end behind zeros) or, where a group begins, stands for the
+// fixed character just stepped over; every other character is refused with the beep.
+TEST_F(CardViewTest, DateAndSsnEntriesTakeDigitsAndSeparatorsEndAGroup) {
+    struct Case {
+        const char* object;
+        const char* typed;
+        const char* value;
+        int beeps;
+    };
+    const Case cases[] = {
+        {"Date", "01/01/2010", "01-01-2010", 0},
+        {"Date", "12/15/2025", "12-15-2025", 0},
+        {"Date", "1/1/2010", "01-01-2010", 0},
+        {"Date", "12-5-2025", "12-05-2025", 0},
+        {"Date", "3.31.2024", "03-31-2024", 0},
+        {"Date", "06151995", "06-15-1995", 0},
+        {"Date", "ab", varnel::blank::date, 2},
+        {"Date", "1a2", "12-  -    ", 1},
+        {"Date", "/12", "12-  -    ", 1},          // nothing begun to end
+        {"Date", "12/31/2025/", "12-31-2025", 1},  // no group after the year
+        {"Date", "12 31", "12-31-    ", 1},
+        {"SSN", "123-45-6789", "123-45-6789", 0},
+        {"SSN", "123456789", "123-45-6789", 0},
+        {"SSN", "1234567890", "123-45-6789", 1},  // past the last position
+        {"SSN", "12-3-4567", "012-03-4567", 0},
+        {"SSN", "x123", "123-  -    ", 1},
+    };
+    varnel::testing::ScriptedHost host;
+    varnel::testing::HostGuard guard{host};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.object) + " <- " + c.typed);
+        host.clear_log();
+        type(c.object, QString::fromUtf8(c.typed));
+        EXPECT_EQ(text(c.object), c.value);
+        EXPECT_EQ(host.entries("beep").size(), static_cast<std::size_t>(c.beeps));
     }
 }
 
@@ -171,6 +211,49 @@ TEST_F(CardViewTest, NumberEntriesTakeDigitsSignAndOneDecimalSign) {
     type("Count", QStringLiteral("5-"));  // a sign only in front
     view->store(card);
     EXPECT_DOUBLE_EQ(card.number("Count"), 5);
+}
+
+// The amounts a case orders and a payment pays cannot be negative: their minus sign is
+// refused with the beep and a line that says why. A search card's amount, which looks for
+// what files hold, still takes one.
+TEST(AmountEntries, AnAmountOrderedOrPaidTakesNoMinusSign) {
+    struct Case {
+        const char* card;
+        const char* object;
+        double stored;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"CPR-Card", varnel::case_field::payment_amount, 5, true},
+        {"PMT-Card", varnel::payment_field::amount_to_pay, 5, true},
+        {"PMT-Card", varnel::payment_field::transaction_amount, 5, true},
+        {"PMT-Srch-TrnAmt", "STA-TransAmt", -5, false},
+    };
+    varnel::testing::ScriptedHost host;
+    varnel::testing::HostGuard guard{host};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.object);
+        const auto def =
+            varnel::load_card_file(std::string(VARNEL_CARDS_DIR) + "/" + c.card + ".json");
+        Card card(def);
+        QWidget window;
+        auto* view = new CardView(def, NumberFormat{}, &window);
+        view->load(card);
+        window.show();
+        QWidget* w = view->widget(c.object);
+        ASSERT_NE(w, nullptr);
+        w->setFocus();
+        view->empty_entry(c.object);
+        host.clear_log();
+        QToolTip::hideText();
+        QTest::keyClicks(w, QStringLiteral("-5"));
+        view->store(card);
+        EXPECT_DOUBLE_EQ(card.number(c.object), c.stored);
+        EXPECT_EQ(host.entries("beep").size(), c.refused ? 1u : 0u);
+        if (c.refused) {
+            EXPECT_EQ(QToolTip::text(), QStringLiteral("This amount cannot be negative."));
+        }
+    }
 }
 
 // What is typed is stored exactly or the key is refused (with a line that says why):

@@ -29,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <varnel/money_text.h>
 #include <varnel/qt/card_view.h>
 #include <varnel/status.h>
 
@@ -111,6 +112,19 @@ class HostTest : public ::testing::Test {
     Card card{def};
     Card msg{msg_def};
 };
+
+// The money format the host shows fields in is the one the flows write amounts into
+// texts with.
+TEST_F(HostTest, TheFlowsWriteAmountsInTheHostsMoneyFormat) {
+    qt::NumberFormat german;
+    german.thousands = QStringLiteral(".");
+    german.decimal = QStringLiteral(",");
+    host.set_number_format(german);
+    EXPECT_EQ(money_text(123456789), "1.234.567,89");
+    EXPECT_EQ(german.money(1234567.89).toStdString(), money_text(123456789));
+    host.set_number_format(qt::NumberFormat{});
+    EXPECT_EQ(money_text(123456789), "1,234,567.89");
+}
 
 TEST_F(HostTest, RunEndsOnAClickAndHandsTheTypedValuesBack) {
     card.set_text("Name", "Old");

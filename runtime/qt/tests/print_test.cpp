@@ -22,24 +22,24 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <set>
 
 #include <varnel/clock.h>
 #include <varnel/qt/paper.h>
 #include <varnel/record_names.h>
 #include <varnel/status.h>
 
+#include "pdf_words.h"
 #include "support.h"
 
 using namespace varnel;
 
 namespace {
 
-QString run_tool(const QString& tool, const QStringList& args) {
-    QProcess p;
-    p.start(tool, args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) return {};
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using qthost_test::PdfPages;
+using qthost_test::read_words;
+using qthost_test::run_tool;
+using qthost_test::Word;
 
 int pdf_pages(const QString& path) {
     const QString info = run_tool(QStringLiteral("pdfinfo"), {path});
@@ -51,38 +51,6 @@ QString page_text(const QString& pdf, int page) {
     return run_tool(QStringLiteral("pdftotext"),
                     {QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
                      QString::number(page), pdf, QStringLiteral("-")});
-}
-
-// A word as pdftotext -bbox finds it: its box in points from the paper's top-left corner.
-struct Word {
-    int page = 0;
-    QString text;
-    QRectF box;
-};
-
-struct PdfPages {
-    std::vector<QSizeF> sizes;  // of each page, in points
-    std::vector<Word> words;
-};
-
-PdfPages read_words(const QString& pdf) {
-    PdfPages out;
-    const QString boxes =
-        run_tool(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    static const QRegularExpression item(QStringLiteral(
-        R"re(<page width="([\d.]+)" height="([\d.]+)">|<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
-    for (auto it = item.globalMatch(boxes); it.hasNext();) {
-        const auto m = it.next();
-        if (!m.captured(1).isEmpty()) {
-            out.sizes.emplace_back(m.captured(1).toDouble(), m.captured(2).toDouble());
-            continue;
-        }
-        const double x0 = m.captured(3).toDouble(), y0 = m.captured(4).toDouble();
-        out.words.push_back(
-            {static_cast<int>(out.sizes.size()), m.captured(7),
-             QRectF(QPointF(x0, y0), QPointF(m.captured(5).toDouble(), m.captured(6).toDouble()))});
-    }
-    return out;
 }
 
 // The run time's clock set to one day for a test, and back to the system clock after.
@@ -502,11 +470,146 @@ TEST_F(PrintTest, TheFooterStandsInsideThePaperBelowTheCards) {
             EXPECT_GT(cards_bottom, 0.0);
             EXPECT_GT(footer.top(), cards_bottom) << "page " << page << ": not over a card";
             EXPECT_GE(footer.top(), size.height() - 28.8) << "in the margin, below the cards' area";
-            EXPECT_LE(footer.bottom(), size.height() - 10) << "clear of the paper's edge";
+            EXPECT_LE(footer.bottom(), size.height() - 18 + 0.5)
+                << "a quarter inch from the edge, where an ordinary laser printer prints";
             EXPECT_GE(footer.left(), 0.0);
             EXPECT_LE(footer.right(), size.width());
             EXPECT_LT(footer.height(), 10.0) << "a small font";
         }
+    }
+}
+
+// The footer keeps inside what the printer reaches: at least a quarter inch from the
+// paper's edge (a PDF file, a printer that says it reaches the edge), further in where
+// the printer says it needs more; the cards stand above it and inside the margins.
+TEST(PageArea, TheFooterStaysInsideWhatThePrinterReachesAndTheCardsAboveIt) {
+    struct Case {
+        const char* what;
+        QSizeF paper;
+        QMarginsF unreachable;
+        double footer_from_edge;  // at least
+    };
+    const Case cases[] = {
+        {"a PDF file on letter", QSizeF(612, 792), QMarginsF(), 18},
+        {"a PDF file on A4", QSizeF(595, 842), QMarginsF(), 18},
+        {"a laser printer's quarter inch", QSizeF(612, 792), QMarginsF(18, 18, 18, 18), 18},
+        {"a printer that needs half an inch", QSizeF(612, 792), QMarginsF(36, 36, 36, 36), 36},
+    };
+    for (const Case& c : cases) {
+        const qt::PageArea a = qt::page_area(c.paper, c.unreachable);
+        EXPECT_LE(a.footer.bottom(), c.paper.height() - c.footer_from_edge) << c.what;
+        EXPECT_GE(a.footer.left(), std::max(c.unreachable.left(), 18.0)) << c.what;
+        EXPECT_LE(a.footer.right(), c.paper.width() - std::max(c.unreachable.right(), 18.0))
+            << c.what;
+        EXPECT_GE(a.footer.height(), 7.0) << c.what;
+        EXPECT_LT(a.cards.bottom(), a.footer.top()) << c.what << ": the cards above the footer";
+        EXPECT_GE(a.cards.top(), std::max(c.unreachable.top(), 28.8)) << c.what;
+        EXPECT_GE(a.cards.left(), std::max(c.unreachable.left(), 28.8)) << c.what;
+        // Room for two case cards (380 points each) drawn at nine tenths of their size.
+        EXPECT_GE(a.cards.height(), 2 * 380 * 0.9) << c.what;
+    }
+}
+
+// The program's own record cards keep their number to a page (two case cards, three
+// payment cards) with the footer below them, on letter and A4.
+TEST(PrintedPages, TwoCaseCardsAndThreePaymentCardsAPageAboveTheFooter) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    struct Case {
+        const char* card;
+        const char* field;
+        int per_page;
+    };
+    for (const Case& c : {Case{"CPR-Card", varnel::case_field::child_name, 2},
+                          Case{"PMT-Card", varnel::payment_field::payee_name, 3}}) {
+        Card card(load_card_file(std::string(VARNEL_CARDS_DIR) + "/" + c.card + ".json"));
+        PrintJob job;
+        for (int i = 1; i <= 2 * c.per_page; ++i) {
+            card.set_text(c.field, "Zyxwv" + std::to_string(i));
+            job.place(card, 50, i % c.per_page == 0 ? 1 : 2, "county.CPR");
+        }
+        for (const QPageSize::PageSizeId paper : {QPageSize::Letter, QPageSize::A4}) {
+            const QString pdf = dir.filePath(QStringLiteral("records.pdf"));
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            printer.setPageSize(QPageSize(paper));
+            ASSERT_EQ(qt::draw_print_job(printer, job, qt::NumberFormat{}), 2) << c.card;
+            const PdfPages read = read_words(pdf);
+            ASSERT_EQ(read.sizes.size(), 2u);
+            for (int page = 1; page <= 2; ++page) {
+                const QSizeF size = read.sizes[static_cast<std::size_t>(page - 1)];
+                double line = -1;  // of the footer, the words on the line of "Printed"
+                for (const Word& w : read.words)
+                    if (w.page == page && w.text == QLatin1String("Printed"))
+                        line = w.box.center().y();
+                ASSERT_GE(line, 0.0) << c.card << ", page " << page;
+                int names = 0;
+                double footer_top = size.height(), cards_bottom = 0;
+                for (const Word& w : read.words) {
+                    if (w.page != page) continue;
+                    const std::string where = std::string(c.card) + ": " + w.text.toStdString();
+                    EXPECT_LE(w.box.bottom(), size.height() - 18 + 0.5) << where;
+                    EXPECT_GE(w.box.left(), 18.0) << where;
+                    EXPECT_LE(w.box.right(), size.width() - 18) << where;
+                    if (w.text.startsWith(QLatin1String("Zyxwv"))) ++names;
+                    if (std::abs(w.box.center().y() - line) < 2)
+                        footer_top = std::min(footer_top, w.box.top());
+                    else
+                        cards_bottom = std::max(cards_bottom, w.box.bottom());
+                }
+                EXPECT_EQ(names, c.per_page) << c.card << ", page " << page;
+                EXPECT_LT(cards_bottom, footer_top) << c.card << ", page " << page;
+            }
+        }
+    }
+}
+
+// What is printed can be searched for in the PDF file as it was typed: "fi" is two
+// letters, not a ligature; and a Vietnamese name is drawn in the font of its line, in the
+// cards' font as in the label font (Arial's metrics), with no second font for its accents.
+TEST(PrintedText, IsSearchableAsTypedAndEachLineInOneFont) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto def = parse_card(R"({"card": "Lines", "extent": [400, 100], "objects": [
+        {"name": "City", "kind": "text", "size": 30, "rect": [10, 10, 200, 20]},
+        {"name": "Name", "kind": "text", "size": 30, "rect": [10, 40, 200, 20]}]})",
+                          "Lines.json");
+    Card card(def);
+    card.set_text("City", "Springfield, Fifth office");
+    card.set_text("Name", "Nguyễn Thị Lan");
+    for (const char* font : {"", "Arial,11,bold"}) {
+        PrintJob job;
+        job.font = font;
+        job.place(card, 50, 1, "county.CPR");
+        for (PrintedCard& c : job.pages.back().cards) c.font = font;
+        const QString pdf = dir.filePath(QStringLiteral("text.pdf"));
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        ASSERT_EQ(qt::draw_print_job(printer, job, qt::NumberFormat{}), 1) << font;
+        const QString text = page_text(pdf, 1);
+        EXPECT_TRUE(text.contains(QStringLiteral("Springfield, Fifth office")))
+            << font << "\n"
+            << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Nguyễn Thị Lan"))) << font << "\n"
+                                                                     << text.toStdString();
+        EXPECT_FALSE(text.contains(QChar(0xFB01))) << font << ": no ligature";
+        // pdffonts: two heading lines, then one line per font; the cards' font and the
+        // footer's (DejaVu Sans), or the label font and the footer's.
+        const QStringList fonts = run_tool(QStringLiteral("pdffonts"), {pdf})
+                                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                      .mid(2);
+        std::set<std::string> families;
+        for (const QString& line : fonts) {
+            const QString name = line.section(QLatin1Char(' '), 0, 0);
+            families.insert(name.mid(name.indexOf(QLatin1Char('+')) + 1).toStdString());
+        }
+        const std::set<std::string> expected =
+            *font ? std::set<std::string>{"LiberationSans-Bold", "DejaVuSans"}
+                  : std::set<std::string>{"DejaVuSans"};
+        EXPECT_EQ(families, expected) << font << "\n"
+                                      << fonts.join(QLatin1Char('\n')).toStdString();
     }
 }
 
@@ -756,6 +859,41 @@ TEST_F(LocalePaper, APdfFileIsPrintedOnTheLocalesPaper) {
     EXPECT_TRUE(qt::locale_paper().isEquivalentTo(QPageSize(QPageSize::Letter)));
     ::unsetenv("LC_ALL");
     EXPECT_TRUE(qt::locale_paper().isEquivalentTo(QPageSize(QPageSize::A4)));
+}
+
+// Report pages laid out for letter follow the locale's paper like everything else (A4
+// under en_GB); a label sheet keeps the paper its labels are on.
+TEST_F(LocalePaper, ReportPagesTakeTheLocalesPaperAndLabelSheetsTheirOwn) {
+    if (!have_locale(QStringLiteral("en_GB"), QStringLiteral("en_GB.UTF-8")))
+        GTEST_SKIP() << "en_GB.UTF-8 is not on this machine and cannot be made";
+    struct Case {
+        const char* card;
+        const char* locale;
+        const char* pdfinfo_size;
+    };
+    const Case cases[] = {
+        {"R-ChildInfo-P", "en_GB.UTF-8", "595 x 842 pts (A4)"},
+        {"R-PayeeInfo-P", "en_GB.UTF-8", "595 x 842 pts (A4)"},
+        {"R-ChildInfo-P", "C", "612 x 792 pts (letter)"},
+        {"R-MailingLables", "en_GB.UTF-8", "612 x 792 pts (letter)"},
+        {"R-MailingLables", "C", "612 x 792 pts (letter)"},
+    };
+    for (const Case& c : cases) {
+        ::setenv("LC_PAPER", c.locale, 1);
+        qt::QtHost host;
+        PrintDialogAnswer answer;
+        host.set_observer(&answer);
+        answer.pdf = locales.filePath(QStringLiteral("paper.pdf"));
+        Card card(load_card_file(std::string(VARNEL_CARDS_DIR) + "/" + c.card + ".json"));
+        PrintJob job;
+        job.place(card, 64, 1, "county.CPR");
+        ASSERT_EQ(host.printbox(0), status::done) << c.card;
+        ASSERT_EQ(host.print(job), status::done) << c.card;
+        const QString info = run_tool(QStringLiteral("pdfinfo"), {answer.pdf});
+        EXPECT_TRUE(info.contains(QLatin1String(c.pdfinfo_size)))
+            << c.card << " under " << c.locale << "\n"
+            << info.toStdString();
+    }
 }
 
 }  // namespace

@@ -240,13 +240,17 @@ INSTANTIATE_TEST_SUITE_P(
                 [](const std::string& p) { fs::create_directory(p); },
                 {"is a folder, not a cardfile."},
                 {P::not_cardfile}},
-        BadFile{"symbolic_link",
+        BadFile{"link_that_leads_nowhere",
+                [](const std::string& p) { fs::create_symlink(p + ".gone", p); },
+                {"does not exist."},
+                {P::missing}},
+        BadFile{"link_to_a_folder",
                 [](const std::string& p) {
-                    make_cardfile(p + ".real");
-                    fs::create_symlink(p + ".real", p);
+                    fs::create_directory(p + ".folder");
+                    fs::create_symlink(p + ".folder", p);
                 },
-                {"cannot be opened."},
-                {P::other}}),
+                {"is a folder, not a cardfile."},
+                {P::not_cardfile}}),
     [](const auto& p) { return std::string(p.param.what); });
 
 // Values put into a file by hand are read back cut to the card's rules: texts to their
@@ -285,6 +289,85 @@ TEST(CardfileRead, HandEditedValuesAreCutToTheCardsRules) {
     EXPECT_EQ(payee.substr(payee.size() - 5), "(abcd");
     EXPECT_EQ(card.choice(varnel::case_field::health_insurance), 0);
     EXPECT_EQ(card.choice(varnel::case_field::payment_frequency), 0);
+}
+
+// A link to a case file opens the file it leads to, marked open beside that file: a
+// program that reaches the file by its own name sees it open and does not replace it.
+TEST(CardfileOpen, ALinkToACaseFileOpensTheFileItLeadsTo) {
+    ScratchDir dir;
+    fs::create_directory(dir.file("real"));
+    const std::string real = dir.file("real/cases.CPR");
+    make_cardfile(real, false, 2);
+    const std::string link = dir.file("link.CPR");
+    fs::create_symlink(real, link);
+    Card card(testing::case_card_def());
+    Cardfile file;
+    ASSERT_EQ(open_cardfile(open_mode::existing, file, link, card), status::done) << file.reason();
+    EXPECT_EQ(testing::column_in_order(file, varnel::case_field::child_name),
+              (std::vector<std::string>{"Child 0", "Child 1"}));
+    EXPECT_TRUE(fs::exists(dir.file("real/.cases.CPR.varnel-lock")));
+    EXPECT_FALSE(fs::exists(dir.file(".link.CPR.varnel-lock")));
+    Card other(testing::case_card_def());
+    Cardfile replacing;
+    EXPECT_EQ(open_cardfile(open_mode::create, replacing, real, other), status::open_elsewhere);
+    card.set_text(varnel::case_field::child_name, "Added through the link");
+    EXPECT_EQ(add_record(file), status::done) << file.reason();
+    close_cardfile(file);
+    EXPECT_TRUE(fs::is_symlink(link));
+    ASSERT_EQ(open_cardfile(open_mode::existing, file, real, card), status::done);
+    EXPECT_EQ(count_records(file), 3);
+}
+
+// A text far over any field's size (a 1 MB note written by another program) does not keep
+// the file from opening: it reads cut to its field's size like any other.
+TEST(CardfileRead, AHugeTextOpensCutToItsField) {
+    ScratchDir dir;
+    const std::string path = dir.file("noted.CPR");
+    make_cardfile(path, false, 2);
+    {
+        sqlite::Database db(path, sqlite::open_flag::readwrite);
+        Card card(testing::case_card_def());
+        const std::vector<int> fields = card.def().fields();
+        std::size_t k = 0;
+        while (card.def().objects[static_cast<std::size_t>(fields[k])].name !=
+               varnel::case_field::notes)
+            ++k;
+        sqlite::Statement st(db, "UPDATE records SET f" + std::to_string(k + 1) + " = ?1");
+        st.bind(1, std::string(1 << 20, 'n')).run();
+    }
+    Card card(testing::case_card_def());
+    Cardfile file;
+    ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card), status::done) << file.reason();
+    ASSERT_EQ(read_record(file), status::done) << file.reason();
+    const std::string note = card.text(varnel::case_field::notes);
+    EXPECT_FALSE(note.empty());
+    EXPECT_LT(note.size(), std::size_t{1} << 20);
+    EXPECT_EQ(note, std::string(note.size(), 'n'));
+    EXPECT_EQ(count_records(file), 2);
+}
+
+// A file whose record numbers are used up (its counter at the highest number there is)
+// can take no record: an add says so, and the file is otherwise as usable as before.
+TEST(CardfileWrite, AnAddToAFileWhoseRecordNumbersAreUsedUpSaysSo) {
+    ScratchDir dir;
+    const std::string path = dir.file("full.CPR");
+    make_cardfile(path, false, 2);
+    tamper(path, "UPDATE sqlite_sequence SET seq = 9223372036854775807 WHERE name = 'records'");
+    Card card(testing::case_card_def());
+    Cardfile file;
+    ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card), status::done) << file.reason();
+    card.set_text(varnel::case_field::child_name, "One too many");
+    EXPECT_EQ(add_record(file), status::failed);
+    EXPECT_EQ(file.problem(), FileProblem::no_more_records);
+    EXPECT_EQ(file.reason(), path + " can take no more records: its record numbers are used up.");
+    EXPECT_EQ(add_records(file, {std::vector<Value>(card.def().fields().size(), Value())}),
+              status::failed);
+    EXPECT_EQ(file.problem(), FileProblem::no_more_records);
+    ASSERT_EQ(move_record(move_mode::first, file), status::done);
+    ASSERT_EQ(read_record(file), status::done);
+    card.set_text(varnel::case_field::child_name, "Changed");
+    EXPECT_EQ(change_record(file), status::done) << file.reason();
+    EXPECT_EQ(count_records(file), 2);
 }
 
 struct BadPlace {

@@ -131,14 +131,16 @@ TEST_F(FormatOne, AnUpgradeThatCannotFinishLeavesTheFileAsItWas) {
 }
 
 // A file of the old format that cannot be written is refused with that reason and left
-// as it is. (As root every file can be written: the open runs as another user then.)
+// as it is. (As root every file can be written: the open runs as another user then, with
+// the card read before, since that user may not reach the checkout it comes from.)
 TEST_F(FormatOne, AReadOnlyFileIsRefusedWithItsReason) {
     ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
     ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
     const std::string bytes = testing::slurp(path);
+    const std::shared_ptr<const CardDef> def = testing::case_card_def();
     const int code = in_child([&] {
         if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 2;
-        Card card(testing::case_card_def());
+        Card card(def);
         Cardfile file;
         if (open_cardfile(open_mode::existing, file, path, card) == status::done) return 3;
         if (file.problem() != FileProblem::outdated_read_only) return 4;

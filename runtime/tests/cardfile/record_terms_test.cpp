@@ -61,7 +61,8 @@ TEST(RecordTerms, AFileOfFormatTwoGainsTheSideTablesWithEveryRecordAsItWas) {
     EXPECT_EQ(terms, RecordTerms{}) << "nothing kept beside a record yet";
     close_cardfile(file);
 
-    EXPECT_EQ(count_of(path, "PRAGMA user_version"), cardfile_format_version);
+    // The header's low byte is the format; the bytes above it now mark the kind of file.
+    EXPECT_EQ(count_of(path, "PRAGMA user_version") & 0xFF, cardfile_format_version);
     EXPECT_EQ(rows_of(path), before) << "ids, places, versions and values are kept";
     EXPECT_EQ(count_of(path, "SELECT count(*) FROM record_terms"), 0);
     EXPECT_EQ(count_of(path, "SELECT count(*) FROM record_modifications"), 0);

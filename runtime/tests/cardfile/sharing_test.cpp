@@ -2,6 +2,7 @@
 // a copy taken while the other writes is whole, and a file one of them has open is never
 // replaced under it.
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -467,6 +468,91 @@ TEST_F(TwoPrograms, NewAndCopyDoNotReplaceAFileThatAnotherProgramHasOpen) {
     EXPECT_EQ(open_cardfile(open_mode::create, file, path, card), status::done) << file.reason();
     EXPECT_EQ(count_records(file), 0);
 }
+
+// A mark that cannot be taken guards nothing, so nothing is replaced: New and Save As over
+// the file are refused with the reason, while the program that has it open goes on with it
+// (its next add is stored, every record is kept).
+struct BadMark {
+    const char* what;
+    std::function<void(const std::string& mark, const std::string& victim)> plant;
+    const char* reason;  // what the refusal says of the mark
+    bool other_user = false;
+};
+void PrintTo(const BadMark& c, std::ostream* os) {
+    *os << c.what;
+}
+
+class UnusableMarks : public TwoPrograms, public ::testing::WithParamInterface<BadMark> {};
+
+TEST_P(UnusableMarks, NothingReplacesTheFileAndItsHolderGoesOn) {
+    const BadMark& c = GetParam();
+    if (c.other_user && ::geteuid() != 0)
+        GTEST_SKIP() << "making another user's mark and trying as a third user needs root";
+    make_file(path, {"Ann", "Ben"});
+    const std::string other = dir.file("other.CPR");
+    make_file(other, {"Other"});
+    const std::string mark = dir.file(".shared.CPR.varnel-lock");
+    const std::string victim = dir.file("victim");
+    testing::spit(victim, "precious");
+    if (c.plant) c.plant(mark, victim);
+    const std::string bytes = testing::slurp(path);
+    Holder holder(path);
+    ASSERT_TRUE(holder.opened());
+    if (c.other_user) {
+        // The holder's mark, made another user's own: a third user may not open it.
+        ASSERT_EQ(::chown(mark.c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chmod(mark.c_str(), 0600), 0);
+        ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    }
+
+    // The card is read before a child turns into the third user, who may not reach it.
+    const std::shared_ptr<const CardDef> def = testing::case_card_def();
+    const auto attempt = [&]() -> int {
+        Card card(def);
+        Cardfile file;
+        if (open_cardfile(open_mode::create, file, path, card) != status::failed) return 1;
+        if (file.problem() != FileProblem::mark_unusable) return 2;
+        if (file.reason() !=
+            path + " is not replaced: its open-file mark " + mark + " " + c.reason + ".")
+            return 3;
+        std::string why;
+        if (services::copy_file(other, path, &why) != status::mark_unusable) return 4;
+        return why == file.reason() ? 0 : 5;
+    };
+    if (c.other_user) {
+        const pid_t pid = ::fork();
+        if (pid == 0) ::_exit(::setgid(65533) == 0 && ::setuid(65533) == 0 ? attempt() : 9);
+        int st = 0;
+        ::waitpid(pid, &st, 0);
+        EXPECT_TRUE(WIFEXITED(st) && WEXITSTATUS(st) == 0) << "step " << WEXITSTATUS(st);
+    } else {
+        EXPECT_EQ(attempt(), 0);
+    }
+    EXPECT_TRUE(testing::slurp(path) == bytes) << "the file was replaced";
+    EXPECT_EQ(testing::slurp(victim), "precious");
+    EXPECT_EQ(holder.add(), status::done);
+    Card card(testing::case_card_def());
+    Cardfile file;
+    ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card), status::done) << file.reason();
+    EXPECT_EQ(testing::column_in_order(file, kName),
+              (std::vector<std::string>{"Ann", "Ben", "added by the holder"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, UnusableMarks,
+                         ::testing::Values(BadMark{"a_folder",
+                                                   [](const std::string& mark, const std::string&) {
+                                                       fs::create_directory(mark);
+                                                   },
+                                                   "is a folder"},
+                                           BadMark{"a_link",
+                                                   [](const std::string& mark,
+                                                      const std::string& victim) {
+                                                       fs::create_symlink(victim, mark);
+                                                   },
+                                                   "is a link"},
+                                           BadMark{"another_users_file", nullptr,
+                                                   "cannot be used (Permission denied)", true}),
+                         [](const auto& p) { return std::string(p.param.what); });
 
 // The mark works between two files of one program too, and does not stand in the way of
 // a file reopened, or recreated through the cardfile that has it open.

@@ -18,6 +18,7 @@
 #include <varnel/record_names.h>
 
 #include <shell/printing/record_printing.h>
+#include <test_folder.h>
 #include <test_host.h>
 
 namespace varnel::shell {
@@ -35,11 +36,7 @@ class RecordPrintingTest : public ::testing::Test {
         set_initial_settings(program);
         program.main_window = 1;
         set_main_window(1);
-        dir = std::filesystem::temp_directory_path() /
-              ("varnel-printing-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove_all(dir);
-        std::filesystem::create_directories(dir);
+        dir = varnel::testing::fresh_test_folder("varnel-printing");
     }
 
     void TearDown() override {

@@ -22,9 +22,14 @@ inline constexpr std::string_view missing = "        The file does not exist.";
 inline constexpr std::string_view in_use = "     The file is in use; try again.";
 inline constexpr std::string_view outdated_read_only = " The file is read-only and out of date.";
 inline constexpr std::string_view open_elsewhere = "That file is open elsewhere: kept as is.";
+inline constexpr std::string_view mark_unusable = "Not replaced: its lock file is unusable.";
 
 // Save As onto a file another program has open.
 inline constexpr std::string_view copy_target_open = " No copy: that file is open elsewhere.";
+inline constexpr std::string_view copy_target_unguarded = " No copy: that file's lock is unusable.";
+
+// An add refused because the file's record numbers are used up.
+inline constexpr std::string_view no_more_records = "  The file can take no more records.";
 
 // Change or delete refused: another program changed or removed the record since it was
 // shown; the card then shows the record as it now is, or the one in its place.
@@ -33,7 +38,8 @@ inline constexpr std::string_view removed_elsewhere = "   Another user removed t
 
 static_assert(fit_the_message_line({payment_not_case_file, case_not_payment_file, not_varnel_file,
                                     newer_format, damaged, missing, in_use, outdated_read_only,
-                                    open_elsewhere, copy_target_open, changed_elsewhere,
+                                    open_elsewhere, mark_unusable, copy_target_open,
+                                    copy_target_unguarded, no_more_records, changed_elsewhere,
                                     removed_elsewhere}),
               "a file message is longer than the message line");
 
@@ -59,6 +65,8 @@ inline std::string_view refused_file(const Cardfile& file, std::string_view othe
             return outdated_read_only;
         case FileProblem::open_elsewhere:
             return open_elsewhere;
+        case FileProblem::mark_unusable:
+            return mark_unusable;
         default:
             return otherwise;
     }
@@ -74,6 +82,21 @@ inline bool changed_by_another(int status) {
 inline std::string_view refused_write(int status, std::string_view otherwise) {
     if (status == status::changed_elsewhere) return changed_elsewhere;
     if (status == status::removed_elsewhere) return removed_elsewhere;
+    return otherwise;
+}
+// The same, with what the file says of the failure: a file that takes no more records.
+inline std::string_view refused_write(const Cardfile& file, int status,
+                                      std::string_view otherwise) {
+    if (status != status::done && file.problem() == FileProblem::no_more_records)
+        return no_more_records;
+    return refused_write(status, otherwise);
+}
+
+// The line for a Save As copy that was not made: onto a file open elsewhere or whose
+// lock is unusable, else otherwise.
+inline std::string_view refused_copy(int status, std::string_view otherwise) {
+    if (status == status::open_elsewhere) return copy_target_open;
+    if (status == status::mark_unusable) return copy_target_unguarded;
     return otherwise;
 }
 

@@ -33,7 +33,9 @@ namespace varnel::qt {
 //   label     static text; with a buddy, its mnemonic moves the focus to that field
 // Hidden objects get no widget; an object's tip is its tooltip (none without one). The
 // keyboard order is the card's tab_order, then the other objects in card order. Enter is
-// the host's to give to the default button.
+// the host's to give to the default button (enter_button). Every control has an accessible
+// name made of the words a person sees for it: its label's text (the field's own caption,
+// or the label whose mnemonic leads to it), its caption, or its tip.
 class CardView : public QWidget {
     Q_OBJECT
   public:
@@ -71,12 +73,17 @@ class CardView : public QWidget {
     void focus_first();
     // The card's default button, which Enter presses (nullptr when the card has none).
     QPushButton* default_button() const { return default_; }
+    // The button Enter presses while focus has the keyboard: on a card with a default
+    // button, a button that has it; the button the focused object names with "enter" (a
+    // search entry's Find); else the default button (nullptr on a card without one).
+    QPushButton* enter_button(const QWidget* focus) const;
 
   signals:
     void button_clicked(const QString& object);
 
   private:
     void build(const NumberFormat& format);
+    void name_for_screen_readers();
     void set_tab_order();
 
     std::shared_ptr<const CardDef> def_;

@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QString>
 
+#include <varnel/text_rules.h>
+
 namespace varnel::qt {
 
 // How numbers are shown and read on cards and on paper: the thousands separator and the
@@ -16,9 +18,8 @@ struct NumberFormat {
     static NumberFormat system();
     static NumberFormat from_locale(const QLocale& locale);
 
-    // The largest amount shown (and typed) to the cent: thirteen digits before the
-    // decimal sign, where a double still holds every cent exactly.
-    static constexpr double largest_money = 9'999'999'999'999.99;
+    // The largest amount shown (and typed) to the cent (text::largest_money).
+    static constexpr double largest_money = text::largest_money;
 
     // Money: two decimals, thousands grouped: 1234.5 -> "1,234.50", -3 -> "-3.00". Defined
     // for every double: an amount beyond largest_money is shown with an exponent

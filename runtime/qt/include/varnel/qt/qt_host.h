@@ -138,7 +138,9 @@ class QtHost : public QObject, public Host {
     QString data_path(const std::string& file) const;
 
     // Money and other numbers on cards and on paper (default: the system's locale).
-    void set_number_format(const NumberFormat& f) { format_ = f; }
+    // The money format of cards and pages, also the one the flows write amounts into texts
+    // with (money_text).
+    void set_number_format(const NumberFormat& f);
     const NumberFormat& number_format() const { return format_; }
 
     // Opens the main window (WindowId 1) and registers it with varnel::set_main_window.
