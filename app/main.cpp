@@ -1,6 +1,8 @@
 // vrn21: starts the Qt host (and the automation driver with --script), binds the modules
 // and services, runs the main window's command loop and shuts down. vrn21 FILE opens the
-// file on its card first; vrn21 --version says which version this is.
+// file on its card first; vrn21 --version says which version this is. With a server chosen
+// (--server, VARNEL_SERVER, server= in the settings) the files are the server's; the
+// commands upload and download move files between it and the local disk.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,11 +13,17 @@
 #include <QApplication>
 #include <QIcon>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 #include <varnel/card.h>
 #include <varnel/embedded_cards.h>
+#include <varnel/file_home.h>
 #include <varnel/qt/driver.h>
 #include <varnel/qt/qt_host.h>
 #include <varnel/qt/qt_messages.h>
+#include <varnel/server/server_files.h>
 
 #include <cases/case_commands.h>
 #include <payments/payment_commands.h>
@@ -24,6 +32,8 @@
 #include <shell/start_file.h>
 #include <shell/startup.h>
 
+#include "server_commands.h"
+
 int main(int argc, char** argv) {
     using namespace varnel;
     // Answered before any window system is asked for, so that it works anywhere.
@@ -31,6 +41,18 @@ int main(int argc, char** argv) {
         std::printf("vrn21 %s\n", VARNEL_VERSION);
         return shell::exit_code::ok;
     }
+    // The server the files are kept on, if any; --server and its value are the program's,
+    // not Qt's nor the driver's.
+    std::vector<std::string> words(argv, argv + argc);
+    const std::string server = server::chosen_server(words);
+    if (const std::optional<int> code = app::run_server_command(words, server)) return *code;
+    std::vector<char*> kept;
+    for (std::string& a : words) kept.push_back(a.data());
+    kept.push_back(nullptr);
+    argc = static_cast<int>(words.size());
+    argv = kept.data();
+    if (!server.empty()) set_file_home(std::make_shared<server::ServerFiles>(server));
+
     qt::keep_stderr_for_the_program();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnel"));
@@ -73,5 +95,6 @@ int main(int argc, char** argv) {
     shell::QtMainWindowPort port(host);
     const int code = shell::run_program(port, parts);
     set_host(nullptr);
+    set_file_home(nullptr);
     return driver ? driver->finish(code) : code;
 }

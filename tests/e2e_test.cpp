@@ -7,13 +7,17 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include "test_server.h"
 
 extern char** environ;
 
@@ -214,10 +218,42 @@ void check_outputs(const json& outputs, const fs::path& work) {
     }
 }
 
+// Run with --varnel-store=server, a case keeps its files on a database of its own on the
+// tests' server: the files it starts from are uploaded there with `vrn21 upload` and
+// removed from the working folder, and the program runs with VARNEL_SERVER set.
+bool on_server() {
+    static const bool server = [] {
+        for (const std::string& a : ::testing::internal::GetArgvs())
+            if (a == "--varnel-store=server") return true;
+        return false;
+    }();
+    return server;
+}
+
+// Uploads the case's cardfiles from work to the server and removes them there.
+void move_files_to_server(const fs::path& work, const std::string& conninfo) {
+    std::string command =
+        "VARNEL_SERVER='" + conninfo + "' '" + std::string(VARNEL_PROGRAM) + "' upload";
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(work)) {
+        const std::string ext = entry.path().extension().string();
+        if (entry.is_regular_file() && (ext == ".CPR" || ext == ".PMT")) {
+            files.push_back(entry.path());
+            command += " '" + entry.path().string() + "'";
+        }
+    }
+    if (files.empty()) return;
+    const std::string log = (work / "upload.txt").string();
+    ASSERT_EQ(std::system((command + " 2>'" + log + "'").c_str()), 0) << read_file(log);
+    for (const fs::path& f : files) fs::remove(f);
+}
+
 class EndToEnd : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(EndToEnd, TranscriptShowsWhatTheCaseExpects) {
     const fs::path dir = fs::path(VARNEL_E2E_CASES) / GetParam();
+    if (on_server() && !varnel::testing::why_no_test_server().empty())
+        GTEST_SKIP() << varnel::testing::why_no_test_server();
     const json test_case = json::parse(read_file(dir / "case.json"));
     json variants = test_case.value("variants", json::array());
     if (variants.empty()) variants.push_back(json::object());
@@ -245,6 +281,13 @@ TEST_P(EndToEnd, TranscriptShowsWhatTheCaseExpects) {
         env["VARNEL_MODULE_DIR"] = module_folder(pick("modules"), work);
         make_files(pick("files"), work);
         if (HasFatalFailure()) return;
+        std::unique_ptr<varnel::testing::TestDatabase> server;
+        if (on_server()) {
+            server = std::make_unique<varnel::testing::TestDatabase>();
+            move_files_to_server(work, server->conninfo());
+            if (HasFatalFailure()) return;
+            env["VARNEL_SERVER"] = server->conninfo();
+        }
         const fs::path script = work / "script.txt";
         std::ofstream(script) << replace_all(read_file(dir / "script.txt"), "${WORK}",
                                              work.string());

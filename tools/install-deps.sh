@@ -22,6 +22,8 @@ packages=(
     dpkg-dev file binutils lintian desktop-file-utils appstream shared-mime-info libglib2.0-bin
     # the end-to-end print through a print server of the test's own, on a virtual PDF printer
     cups cups-client printer-driver-cups-pdf
+    # the server store (libpq), and the PostgreSQL server its tests start for themselves
+    libpq-dev postgresql
 )
 [ "${1:-}" = fuzz ] && packages+=(clang libclang-rt-14-dev)
 [ "${1:-}" = screenshots ] && packages+=(openbox imagemagick)

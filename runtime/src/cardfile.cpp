@@ -1,5 +1,6 @@
 #include <varnel/cardfile.h>
 
+#include <varnel/file_home.h>
 #include <varnel/record_test.h>
 #include <varnel/status.h>
 
@@ -149,11 +150,18 @@ int open_cardfile(int mode, Cardfile& file, const std::string& name, Card& card)
     }
     try {
         std::vector<StoredField> fields = stored_fields(card.def());
-        const SqliteStore::CardName wording{card.name(), records_of(card.def()),
-                                            card.def().file_mark};
-        std::unique_ptr<SqliteStore> store = mode == open_mode::existing
-                                                 ? SqliteStore::open(name, wording, fields)
-                                                 : SqliteStore::create(name, wording, fields);
+        std::unique_ptr<CardfileStore> store;
+        if (FileHome* home = file_home()) {
+            const StoreCard wanted{card.name(), records_of(card.def()), std::move(fields),
+                                   card.def().file_mark};
+            store = mode == open_mode::existing ? home->open(bare_name(name), wanted)
+                                                : home->create(bare_name(name), wanted);
+        } else {
+            const SqliteStore::CardName wording{card.name(), records_of(card.def()),
+                                                card.def().file_mark};
+            store = mode == open_mode::existing ? SqliteStore::open(name, wording, fields)
+                                                : SqliteStore::create(name, wording, fields);
+        }
         A::start_position(file, *store);
         A::store(file) = std::move(store);
         A::card(file) = &card;
@@ -193,6 +201,28 @@ void release_cardfiles() {
             // A snapshot that cannot be ended cleanly is dropped by the store itself.
         }
     }
+}
+
+bool refresh_from_elsewhere(Card& card) {
+    for (Cardfile* file : open_files()) {
+        if (file->card() != &card) continue;
+        CardfileStore& store = *A::store(*file);
+        try {
+            const std::vector<CardfileStore::Id> changed = store.changed_elsewhere();
+            const CardfileStore::Id shown = A::current(*file);
+            if (!A::shows_current(*file) ||
+                std::find(changed.begin(), changed.end(), shown) == changed.end())
+                continue;
+            if (!store.exists(shown)) {
+                A::make_current(*file, store.in_place_of(A::shown(*file)), false);
+                if (file->at_end()) continue;
+            }
+        } catch (const std::exception&) {
+            continue;  // the next operation that needs the file tells what is wrong
+        }
+        return read_record(*file) == status::done;
+    }
+    return false;
 }
 
 const char* const not_shown =
@@ -324,6 +354,17 @@ int return_to_position(Cardfile& file, const FilePosition& at) {
 
 // ---------------------------------------------------------------------------------------
 // Whole-file questions: the passes a store that knows no better answers them with.
+
+CardfileStore::Id CardfileStore::in_place_of(const Seen& seen) {
+    Id at = end;
+    for (Id id = first(); id != end; id = next(id)) {
+        at = id;
+        Seen here;
+        read(id, &here);
+        if (here.place >= seen.place) break;
+    }
+    return at;
+}
 
 void CardfileStore::read_in_order(const std::vector<std::string>& keys) {
     if (!keys.empty()) throw StoreError("This file cannot be read in another order than its own.");

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include <varnel/atomic_file.h>
+#include <varnel/file_home.h>
 #include <varnel/status.h>
 #include <varnel/text_rules.h>
 
@@ -93,6 +94,14 @@ std::string assemble_date(int month, int day, int year, int format) {
 }
 
 std::string find_first_file(const std::string& path) {
+    if (FileHome* home = file_home()) {
+        try {
+            const std::vector<std::string> names = home->names(bare_name(path));
+            return names.empty() ? std::string{} : names.front();
+        } catch (const StoreError&) {
+            return {};
+        }
+    }
     std::error_code ec;
     const fs::path p(path);
     const std::string pattern = p.filename().string();
@@ -154,9 +163,31 @@ std::string copy_bytes(const std::string& from, int out, const std::string& to) 
             return to + " cannot be written: " + std::strerror(errno) + ".";
     }
 }
+
+// A copy of a cardfile kept in the program's file home, by bare names.
+int copy_in_home(FileHome& home, const std::string& from, const std::string& to,
+                 std::string* reason) {
+    const std::string source = bare_name(from);
+    const std::string target = bare_name(to);
+    if (source == target) return fail(reason, "A file cannot be copied onto itself.");
+    try {
+        home.copy(source, target);
+        return status::done;
+    } catch (const StoreError& e) {
+        return fail(
+            reason, e.what(),
+            e.problem() == FileProblem::open_elsewhere ? status::open_elsewhere : status::failed);
+    }
+}
 }  // namespace
 
-int copy_file(const std::string& from_name, const std::string& to, std::string* reason) {
+int copy_file(const std::string& from, const std::string& to, std::string* reason) {
+    if (FileHome* home = file_home(); home && !from.empty() && !to.empty())
+        return copy_in_home(*home, from, to, reason);
+    return copy_local_file(from, to, reason);
+}
+
+int copy_local_file(const std::string& from_name, const std::string& to, std::string* reason) {
     std::error_code ec;
     if (from_name.empty() || to.empty()) return fail(reason, "No file name was given.");
     // A file reached through a link is copied from the file the link points to.

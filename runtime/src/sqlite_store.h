@@ -25,27 +25,13 @@
 
 #include <varnel/card.h>
 #include <varnel/cardfile.h>
+#include <varnel/stored_field.h>
 #include <varnel/value.h>
 
 #include "side_files.h"
 #include "sqlite_db.h"
 
 namespace varnel {
-
-// A record field as the store sees it: the card's data object in card order.
-struct StoredField {
-    std::string name;
-    Kind kind = Kind::text;  // text, real, long_int, short_int or choice
-    int size = 0;            // texts: most characters
-    std::string mask;        // texts: "" or the entry mask
-};
-
-// How the sort compares a field.
-enum class SortRule { text, date, number };
-SortRule sort_rule(const StoredField& field);
-// A 10-character mask of two, two and four entry positions split by one fixed character
-// ("  -  -    ", "  /  /    "): a month-day-year date.
-bool is_date_mask(const std::string& mask);
 
 class SqliteStore final : public CardfileStore {
   public:
@@ -216,15 +202,6 @@ void remove_record_terms(sqlite::Database& db, CardfileStore::Id id);
 // while another program writes is still whole. The copy must pass SQLite's integrity
 // check; it is not yet synced. Throws StoreError: not_cardfile when from is no database.
 void copy_database(const std::string& from, const std::string& to);
-// A stored text as a read hands it to the card: malformed UTF-8 and NULs replaced.
-std::string stored_text(std::string s);
-
-// The fields of a card's cardfile: its data objects in card order (cardfile.cpp).
-std::vector<StoredField> stored_fields(const CardDef& def);
-
-// What the records of a card are called: its own wording ("case records"), else
-// "records of <card>".
-std::string records_of(const CardDef& def);
 
 // The header's user_version: the format version in its low byte, the card's file mark
 // (three letters, or none) in the three bytes above it, so that the file's bytes 60 to 62

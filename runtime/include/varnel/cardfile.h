@@ -70,8 +70,8 @@ struct RecordTerms {
     bool operator==(const RecordTerms&) const = default;
 };
 
-// The storage behind a cardfile. SQLite is the embedded backend (sqlite_store.cpp);
-// another backend (a server database) would implement the same interface.
+// The storage behind a cardfile. SQLite is the embedded backend (sqlite_store.cpp); the
+// server store (runtime/server) keeps an office's files on a PostgreSQL server.
 // Positions are the user-visible file order; ids are stable record identities, never
 // used twice within a file.
 class CardfileStore {
@@ -112,6 +112,14 @@ class CardfileStore {
     virtual void close() = 0;
     // Ends a read snapshot that reads may share (see release_cardfiles); writes end it too.
     virtual void release() {}
+
+    // What other programs did to the file since the last call, as far as the store hears
+    // of it (a server tells its clients at once; a local file tells nothing): the records
+    // they changed or removed.
+    virtual std::vector<Id> changed_elsewhere() { return {}; }
+    // The record to show in place of a removed one that was seen at seen.place: the first
+    // at or after that place, else the last (end when the file is empty).
+    virtual Id in_place_of(const Seen& seen);
 
     // Reading in an order of this handle's own, for a report that must not reorder a file
     // others have open. After read_in_order(keys) the moves (first, last, next, previous)
@@ -334,6 +342,13 @@ int each_record_passing(
     const std::function<void(CardfileStore::Id, unsigned passed, const std::vector<double>& numbers,
                              const std::vector<std::string>& texts)>& visit,
     std::vector<long>* counts = nullptr);
+
+// Brings card up to date when the open file whose current record it shows heard that
+// another program changed or removed that record (changed_elsewhere): the record as it
+// now is is read into the card, or, when it was removed, the record in its place becomes
+// current and is read (the card keeps its values when none is left). True when the card
+// was read again. The host calls it for a card nobody has typed on since it was shown.
+bool refresh_from_elsewhere(Card& card);
 
 // The terms kept beside a record of the file (any record, current or not), and a write of
 // them: done, and terms.version the new version; changed_elsewhere when another program

@@ -33,7 +33,8 @@ int character_value(std::string_view text, int position);  // code point, 0 past
 std::string assemble_date(int month, int day, int year, int format);
 
 // The bare name of the first file matching path (a file name, or a pattern with * and ?
-// in its last part); empty when none matches.
+// in its last part); empty when none matches. With a file home (file_home.h) the home's
+// files are looked through instead.
 std::string find_first_file(const std::string& path);
 
 // Copies a file: never onto itself, never onto a file another program has open (status
@@ -42,8 +43,11 @@ std::string find_first_file(const std::string& path);
 // file. The copy has the source's read and write bits, never wider, less the umask. A
 // database (a cardfile) is copied as one consistent snapshot, even while another program
 // writes it, and checked before it takes the name; a link is copied as the file it points
-// to. Returns a status; reason receives a sentence when it is not done.
+// to. Returns a status; reason receives a sentence when it is not done. With a file home the
+// copy is the home's, between bare names.
 int copy_file(const std::string& from, const std::string& to, std::string* reason = nullptr);
+// The same between local files, whatever the file home.
+int copy_local_file(const std::string& from, const std::string& to, std::string* reason = nullptr);
 
 // Sorts the items of a list object, A-Z case-blind (numbers as numbers).
 void sort_list(Card& card, std::string_view list);

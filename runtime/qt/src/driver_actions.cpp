@@ -19,6 +19,8 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <varnel/file_home.h>
+
 #include "driver_p.h"
 #include "person_input.h"
 
@@ -254,8 +256,34 @@ std::string Driver::Impl::select(const ObjectDef& o, QWidget* w, const std::stri
     return {};
 }
 
+// With the files on a server, the file box lists the server's files: a path names the
+// server's file of its bare name, whatever its folders (no local file is needed).
+std::string Driver::Impl::choose_server_file(const std::string& path) {
+    auto* dlg = qobject_cast<QDialog*>(wait.widget);
+    if (!dlg) return "the file dialog is gone";
+    if (path == "cancel") return cancel(dlg);
+    const QString name = qs(bare_name(path));
+    bool exists = false;
+    try {
+        exists = !file_home()->names(name.toStdString()).empty();
+    } catch (const StoreError&) {
+        exists = false;
+    }
+    if (wait.filebox_kind == filebox_kind::open && !exists)
+        return "there is no file " + name.toStdString() + " on " + file_home()->where() +
+               " to open";
+    auto* edit = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!edit) return "the file dialog has no file name box";
+    edit->setFocus(Qt::MouseFocusReason);
+    edit->setText(name);
+    confirm_replace = true;  // choosing a name that exists means replacing it
+    input::press_key(edit, Qt::Key_Return);
+    return {};
+}
+
 std::string Driver::Impl::choose_file(const std::string& path) {
     if (wait.kind != Wait::file_dialog) return not_waiting_for("a file dialog");
+    if (file_home()) return choose_server_file(path);
     auto* dlg = qobject_cast<QFileDialog*>(wait.widget);
     if (!dlg) return "the file dialog is gone";
     if (path == "cancel") return cancel(dlg);

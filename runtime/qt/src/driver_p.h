@@ -95,6 +95,7 @@ struct Driver::Impl {
     std::string choose(CardView* view, const ObjectDef& o, const std::string& n_text);
     std::string select(const ObjectDef& o, QWidget* w, const std::string& n_text);
     std::string choose_file(const std::string& path);
+    std::string choose_server_file(const std::string& path);
     std::string cancel(QDialog* dlg);
     std::string print(const std::string& pdf);
     // The dialog's Print button, pressed as it stands: the printer it shows. Whether to

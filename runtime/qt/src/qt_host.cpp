@@ -1,5 +1,7 @@
 #include <varnel/qt/qt_host.h>
 
+#include <varnel/file_home.h>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QDir>
@@ -19,6 +21,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include <varnel/money_text.h>
@@ -99,7 +102,9 @@ WindowId QtHost::create_main_window(const MainWindowSpec& spec) {
     if (main_) return main_id;
     main_ = new MainWindow(this);
     main_->setObjectName(QStringLiteral("main-window"));
-    main_->setWindowTitle(spec.title);
+    // With the files on a server, the title says which.
+    main_->setWindowTitle(
+        file_home() ? spec.title + QStringLiteral(" – ") + qs(file_home()->where()) : spec.title);
     main_->setCentralWidget(new PictureArea(spec.picture, spec.picture_rect, main_));
     menu_actions_.clear();
     for (std::size_t m = 0; m < spec.menus.size(); ++m) {
@@ -297,7 +302,16 @@ Event QtHost::run_card(WindowId id, Card& card) {
         info.widget = w;
         observer_->waiting(info);
     }
+    // A file on a server tells of changes made elsewhere; a card nobody types on learns of
+    // them within a second.
+    QTimer notices;
+    if (file_home()) {
+        notices.setInterval(250);
+        connect(&notices, &QTimer::timeout, this, [this, &run] { refresh_if_untouched(run); });
+        notices.start();
+    }
     if (!run.result) loop.exec();
+    notices.stop();
     run_ = outer;
     const Event e = run.result.value_or(Event::empty());
     // A window closed by the flow during the run (it cannot be) would have taken v along.
@@ -308,6 +322,22 @@ Event QtHost::run_card(WindowId id, Card& card) {
     }
     if (observer_) observer_->run_ended(card, e);
     return e;
+}
+
+void QtHost::refresh_if_untouched(Run& run) {
+    if (run_ != &run || run.result || !card_window(run.window)) return;
+    // Untouched: the widgets still hold what was loaded into them.
+    Card typed = *run.card;
+    run.view->store(typed);
+    for (int f : typed.def().fields()) {
+        const Value a = typed.get(f);
+        const Value b = run.card->get(f);
+        if (a.text != b.text || a.number != b.number) return;
+    }
+    if (!refresh_from_elsewhere(*run.card)) return;
+    release_cardfiles();
+    run.view->load(*run.card);
+    if (observer_) observer_->card_drawn(*run.card);
 }
 
 void QtHost::end_run(const Event& e) {
@@ -459,8 +489,9 @@ bool QtHost::eventFilter(QObject* watched, QEvent* event) {
     if (key->key() == Qt::Key_F1) {
         QWidget* top = target->window();
         const bool ours = top == main_.data() || dynamic_cast<CardWindow*>(top) != nullptr ||
-                          qobject_cast<QFileDialog*>(top) || qobject_cast<QPrintDialog*>(top) ||
-                          qobject_cast<QMessageBox*>(top) ||
+                          qobject_cast<QFileDialog*>(top) ||
+                          top->objectName() == QLatin1String("filebox") ||
+                          qobject_cast<QPrintDialog*>(top) || qobject_cast<QMessageBox*>(top) ||
                           qobject_cast<QMenu*>(target) != nullptr;
         if (!ours) return false;
         if (t == QEvent::ShortcutOverride) {

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <QTreeView>
 
+#include <varnel/file_home.h>
 #include <varnel/qt/card_printer.h>
 #include <varnel/qt/card_view.h>
 #include <varnel/qt/paper.h>
@@ -64,8 +65,27 @@ void QtHost::fit_file_columns(QFileDialog& dlg) {
     connect(model, &QFileSystemModel::layoutChanged, &dlg, [fit] { QTimer::singleShot(0, fit); });
 }
 
+bool QtHost::replace_asked(QWidget& over, const std::string& title, const QString& name) {
+    QMessageBox ask(QMessageBox::Question, qs(title),
+                    QObject::tr("%1 already exists.\nDo you want to replace it?").arg(name),
+                    QMessageBox::Yes | QMessageBox::No, &over);
+    ask.setObjectName(QStringLiteral("replace-question"));
+    ask.setDefaultButton(QMessageBox::No);
+    connect(&ask, &QDialog::finished, this, [this] {
+        if (observer_) observer_->wait_over();
+    });
+    if (observer_) {
+        HostObserver::WaitInfo info;
+        info.kind = HostObserver::Wait::question;
+        info.widget = &ask;
+        observer_->waiting(info);
+    }
+    return ask.exec() == QMessageBox::Yes;
+}
+
 int QtHost::filebox(int kind, const std::string& title, const std::string& mask, std::string& name,
                     WindowId owner) {
+    if (file_home()) return server_filebox(kind, title, mask, name, owner);
     QFileDialog dlg(window_widget(owner) ? window_widget(owner) : main_.data(), qs(title));
     dlg.setObjectName(QStringLiteral("filebox"));
     dlg.setOption(QFileDialog::DontUseNativeDialog);
@@ -107,25 +127,10 @@ int QtHost::filebox(int kind, const std::string& title, const std::string& mask,
             return status::cancelled;
         }
         const QString path = dlg.selectedFiles().first();
-        if (!opening && QFileInfo::exists(path)) {
-            QMessageBox ask(QMessageBox::Question, qs(title),
-                            QObject::tr("%1 already exists.\nDo you want to replace it?")
-                                .arg(QFileInfo(path).fileName()),
-                            QMessageBox::Yes | QMessageBox::No, &dlg);
-            ask.setObjectName(QStringLiteral("replace-question"));
-            ask.setDefaultButton(QMessageBox::No);
-            connect(&ask, &QDialog::finished, this, [this] {
-                if (observer_) observer_->wait_over();
-            });
-            if (observer_) {
-                HostObserver::WaitInfo info;
-                info.kind = HostObserver::Wait::question;
-                info.widget = &ask;
-                observer_->waiting(info);
-            }
-            // Declining goes back to the file dialog, to choose another name or cancel.
-            if (ask.exec() != QMessageBox::Yes) continue;
-        }
+        // Declining goes back to the file dialog, to choose another name or cancel.
+        if (!opening && QFileInfo::exists(path) &&
+            !replace_asked(dlg, title, QFileInfo(path).fileName()))
+            continue;
         const std::string chosen = path.toStdString();
         name = chosen;
         if (observer_) observer_->filebox_answered(kind, title, mask, &chosen);

@@ -349,7 +349,9 @@ TEST_F(CaseFile, CreatingOverAnExistingFileLeavesAnEmptyFileAndNoTemporaryFiles)
     EXPECT_EQ(count_records(file), 0);
     EXPECT_TRUE(file.at_end());
     ASSERT_EQ(close_cardfile(file), status::done);
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"cases.CPR"});
+    if (!testing::on_server()) {
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"cases.CPR"});
+    }
     // Recreating the file that is open in this cardfile closes it first.
     ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card), status::done);
     add_names({"Cal"});
@@ -369,10 +371,14 @@ TEST_F(CaseFile, CompactFreesDeletedSpaceAndKeepsTheFileOpenOnItsRecord) {
         ASSERT_EQ(delete_record(file), status::done);
     }
     const std::string keep = current();
-    auto before = std::filesystem::file_size(path);
+    // A server reclaims the room itself: only a local file shrinks.
+    const bool local = !testing::on_server();
+    auto before = local ? std::filesystem::file_size(path) : 0;
     ASSERT_EQ(compact_cardfile(file), status::done) << file.reason();
-    auto after = std::filesystem::file_size(path);
-    EXPECT_LT(after * 4, before) << before << " -> " << after;
+    auto after = local ? std::filesystem::file_size(path) : 0;
+    if (local) {
+        EXPECT_LT(after * 4, before) << before << " -> " << after;
+    }
     EXPECT_TRUE(file.is_open());
     EXPECT_EQ(current(), keep);
     EXPECT_EQ(count_records(file), 10);

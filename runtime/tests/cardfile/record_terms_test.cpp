@@ -5,8 +5,10 @@
 // its terms, and a copy of the file keeps them.
 
 #include <filesystem>
+#include <sstream>
 #include <tuple>
 
+#include <varnel/file_home.h>
 #include <varnel/record_names.h>
 #include <varnel/services.h>
 
@@ -21,7 +23,28 @@ namespace fs = std::filesystem;
 
 using Row = std::tuple<std::int64_t, std::int64_t, std::int64_t, std::string>;  // id pos ver f1
 
+// On the server: the file's id, and a query of its tables there.
+std::string server_file(const testing::TestDatabase& server, const std::string& path) {
+    return server.admin("SELECT id FROM varnel.files WHERE name = '" + bare_name(path) + "'");
+}
+
 std::vector<Row> rows_of(const std::string& path) {
+    if (const testing::TestDatabase* server = testing::test_database()) {
+        const std::string rows = server->admin(
+            "SELECT string_agg(id || ' ' || pos || ' ' || ver || ' ' || f1, ',' ORDER BY pos, id) "
+            "FROM varnel.r" +
+            server_file(*server, path));
+        std::vector<Row> out;
+        std::stringstream all(rows);
+        for (std::string one; std::getline(all, one, ',');) {
+            std::stringstream fields(one);
+            Row r;
+            fields >> std::get<0>(r) >> std::get<1>(r) >> std::get<2>(r);
+            std::getline(fields >> std::ws, std::get<3>(r));
+            out.push_back(r);
+        }
+        return out;
+    }
     sqlite::Database db(path, sqlite::open_flag::readonly);
     sqlite::Statement st(db, "SELECT id, pos, ver, f1 FROM records ORDER BY pos, id");
     std::vector<Row> rows;
@@ -30,9 +53,24 @@ std::vector<Row> rows_of(const std::string& path) {
     return rows;
 }
 
+// On the server, the counts of the same tables of the file: varnel.terms and
+// varnel.modifications.
 std::int64_t count_of(const std::string& path, const char* sql) {
+    if (const testing::TestDatabase* server = testing::test_database()) {
+        const std::string q = sql;
+        const std::string table =
+            q.find("record_terms") != std::string::npos ? "varnel.terms" : "varnel.modifications";
+        return std::stoll(server->admin("SELECT count(*) FROM " + table +
+                                        " WHERE file_id = " + server_file(*server, path)));
+    }
     sqlite::Database db(path, sqlite::open_flag::readonly);
     return db.query_int(sql);
+}
+
+// How the store names a file in its sentences: by its path, or on the server by its bare
+// name.
+std::string named(const std::string& path) {
+    return testing::on_server() ? bare_name(path) : path;
 }
 
 RecordTerms some_terms() {
@@ -138,7 +176,7 @@ TEST(RecordTerms, ANewerWriteElsewhereOrADeletedRecordIsToldAndNothingIsLost) {
     mine.rule_set = "arizona";
     EXPECT_EQ(write_record_terms(one, ava, mine), status::changed_elsewhere);
     EXPECT_EQ(one.reason(),
-              path + " holds newer terms of that record: another program changed them.");
+              named(path) + " holds newer terms of that record: another program changed them.");
     RecordTerms now;
     ASSERT_EQ(read_record_terms(one, ava, now), status::done);
     EXPECT_EQ(now.rule_set, "california");
@@ -153,7 +191,8 @@ TEST(RecordTerms, ANewerWriteElsewhereOrADeletedRecordIsToldAndNothingIsLost) {
     ASSERT_EQ(delete_record(two), status::done) << two.reason();
     EXPECT_EQ(count_of(path, "SELECT count(*) FROM record_terms"), 0);
     EXPECT_EQ(write_record_terms(one, ava, now), status::no_record);
-    EXPECT_EQ(one.reason(), path + " no longer holds that record: another program removed it.");
+    EXPECT_EQ(one.reason(),
+              named(path) + " no longer holds that record: another program removed it.");
     EXPECT_EQ(count_of(path, "SELECT count(*) FROM record_modifications"), 0);
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 #include <set>
 
+#include <varnel/file_home.h>
 #include <varnel/record_names.h>
 #include <varnel/services.h>
 
@@ -56,6 +57,12 @@ std::string integrity(const std::string& path) {
     return db.query_text("PRAGMA integrity_check");
 }
 
+// How the store names a file in its sentences: by its path, or on the server by its bare
+// name.
+std::string named(const std::string& path) {
+    return testing::on_server() ? bare_name(path) : path;
+}
+
 // One field of every record in file order, read as a person would look: the snapshot
 // ends afterwards, so that the other program can write.
 std::vector<std::string> in_file(Cardfile& file, const char* object) {
@@ -65,6 +72,13 @@ std::vector<std::string> in_file(Cardfile& file, const char* object) {
 }
 
 std::int64_t id_of(const std::string& path, const std::string& name) {
+    if (const testing::TestDatabase* server = testing::test_database()) {
+        const std::string file =
+            server->admin("SELECT id FROM varnel.files WHERE name = '" + bare_name(path) + "'");
+        const std::string id =
+            server->admin("SELECT id FROM varnel.r" + file + " WHERE f1 = '" + name + "'");
+        return id.empty() ? -1 : std::stoll(id);
+    }
     sqlite::Database db(path, sqlite::open_flag::readonly);
     sqlite::Statement st(db, "SELECT id FROM records WHERE f1 = ?1");
     st.bind(1, name);
@@ -175,7 +189,9 @@ TEST_F(TwoPrograms, IdsAreNeverGivenTwiceAlsoAfterCompactAndInACopy) {
             ASSERT_EQ(again.add("New"), status::done) << again.file.reason();
             close_cardfile(again.file);
             EXPECT_GT(id_of(next, "New"), zed);
-            EXPECT_EQ(integrity(next), "ok");
+            if (!testing::on_server()) {
+                EXPECT_EQ(integrity(next), "ok");
+            }
         }
     }
 }
@@ -445,11 +461,11 @@ TEST_F(TwoPrograms, NewAndCopyDoNotReplaceAFileThatAnotherProgramHasOpen) {
     Cardfile file;
     EXPECT_EQ(open_cardfile(open_mode::create, file, path, card), status::open_elsewhere);
     EXPECT_EQ(file.problem(), FileProblem::open_elsewhere);
-    EXPECT_EQ(file.reason(), path + " is open in another program and is not replaced.");
+    EXPECT_EQ(file.reason(), named(path) + " is open in another program and is not replaced.");
     EXPECT_FALSE(file.is_open());
     std::string why;
     EXPECT_EQ(services::copy_file(other, path, &why), status::open_elsewhere);
-    EXPECT_EQ(why, path + " is open in another program and is not replaced.");
+    EXPECT_EQ(why, named(path) + " is open in another program and is not replaced.");
     // Both files as they were, and the holder goes on in its own.
     EXPECT_TRUE(testing::slurp(path) == bytes);
     EXPECT_TRUE(testing::slurp(other) == other_bytes);
@@ -564,14 +580,21 @@ TEST_F(TwoPrograms, TheMarkHoldsInOneProgramAndGoesWithTheLastOneToClose) {
     EXPECT_EQ(open_cardfile(open_mode::create, file, path, card), status::open_elsewhere);
     close_cardfile(a.file);
     EXPECT_EQ(open_cardfile(open_mode::create, file, path, card), status::open_elsewhere);
-    EXPECT_TRUE(fs::exists(dir.file(".shared.CPR.varnel-lock")));
+    const bool local = !testing::on_server();  // the side file of the mark is a local file's
+    if (local) {
+        EXPECT_TRUE(fs::exists(dir.file(".shared.CPR.varnel-lock")));
+    }
     close_cardfile(b.file);
-    EXPECT_FALSE(fs::exists(dir.file(".shared.CPR.varnel-lock")))
-        << "the last to close removes the mark";
+    if (local) {
+        EXPECT_FALSE(fs::exists(dir.file(".shared.CPR.varnel-lock")))
+            << "the last to close removes the mark";
+    }
     ASSERT_EQ(open_cardfile(open_mode::create, file, path, card), status::done) << file.reason();
     ASSERT_EQ(open_cardfile(open_mode::create, file, path, card), status::done) << file.reason();
     close_cardfile(file);
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"shared.CPR"});
+    if (local) {
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"shared.CPR"});
+    }
 }
 
 // Temporary files an interrupted New or copy left beside a file are removed when that

@@ -126,8 +126,22 @@ class StoreQueries : public ::testing::Test {
         ASSERT_EQ(add_records(file, rows), status::done);
         // File order unlike the order of adding.
         ASSERT_EQ(sort_cardfile(file, {varnel::payment_field::notes}), status::done);
+        const std::int64_t on_server = file_id_on_server(file);
         close_cardfile(file);
-        {
+        if (on_server) {
+            // The same edits as far as the server can hold them: it keeps no NULs and no
+            // malformed bytes, so the name has a control character and a '?' there.
+            const std::string t = "varnel.r" + std::to_string(on_server);
+            test_database()->admin(
+                "UPDATE " + t + " SET f6 = 'Smith' || chr(1) || 'x' WHERE id = 3;" + "UPDATE " + t +
+                " SET f6 = 'Smi?th' WHERE id = 5;" + "UPDATE " + t +
+                " SET f6 = 'Smith' || repeat(' ', 40) WHERE id = 7;" + "UPDATE " + t +
+                " SET f1 = '1995-12-31' WHERE id = 9;" + "UPDATE " + t +
+                " SET f1 = '12-31-1995 and more' WHERE id = 11;" + "UPDATE " + t +
+                " SET f5 = 7 WHERE id = 13;" + "UPDATE " + t +
+                " SET f3 = 'Infinity' WHERE id = 15;" + "UPDATE " + t +
+                " SET f3 = 'Infinity', f5 = 1 WHERE id = 17;");
+        } else {
             sqlite::Database db(path, sqlite::open_flag::readwrite);
             db.exec(
                 "UPDATE records SET f6 = 'Smith' || char(0) || 'x' WHERE id = 3;"
@@ -143,7 +157,7 @@ class StoreQueries : public ::testing::Test {
         }
         ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card_), status::done)
             << file.reason();
-        store = dynamic_cast<SqliteStore*>(file.store());
+        store = file.store();
         ASSERT_NE(store, nullptr);
     }
 
@@ -177,7 +191,7 @@ class StoreQueries : public ::testing::Test {
     std::string path;
     Card card_{payment_card_def()};
     Cardfile file;
-    SqliteStore* store = nullptr;
+    CardfileStore* store = nullptr;
 };
 
 TEST_F(StoreQueries, EveryAnswerIsWhatAPassReadingEveryRecordFinds) {

@@ -23,9 +23,24 @@
 #include <varnel/cardfile.h>
 #include <varnel/status.h>
 
+#include "server_store.h"
 #include "sqlite_store.h"
+#include "test_server.h"
 
 namespace varnel::testing {
+
+class TestDatabase;
+// Whether this run of the suite keeps its files on the tests' server (store_choice.cpp).
+bool on_server();
+// The test's own database on the server, nullptr for local files.
+const TestDatabase* test_database();
+
+// Skips a test of what only a local file has (its bytes, SQLite's own checks), in a run
+// on the server.
+#define VARNEL_LOCAL_FILES_ONLY()                                                         \
+    do {                                                                                  \
+        if (::varnel::testing::on_server()) GTEST_SKIP() << "a test of local files only"; \
+    } while (0)
 
 inline std::shared_ptr<const CardDef> case_card_def() {
     static auto def = load_card_file(std::string(VARNEL_CARDS_DIR) + "/CPR-Card.json");
@@ -186,7 +201,15 @@ class Writer {
     std::string buffer_;
 };
 
+// The id of an open file on the server (0 for a local file), for edits made there by hand.
+inline std::int64_t file_id_on_server(Cardfile& file) {
+    auto* store = dynamic_cast<server::ServerStore*>(file.store());
+    return store ? store->file_id() : 0;
+}
+
 inline SqliteStore::SortPath last_sort_path(Cardfile& file) {
+    if (auto* store = dynamic_cast<server::ServerStore*>(file.store()))
+        return static_cast<SqliteStore::SortPath>(store->last_sort_path());
     auto* store = dynamic_cast<SqliteStore*>(file.store());
     return store ? store->last_sort_path() : SqliteStore::SortPath::none;
 }

@@ -216,6 +216,14 @@ class QtHost : public QObject, public Host {
     static void keep_on_screen(QWidget* window);
     bool refuses_input(QWidget* target) const;
     void fit_file_columns(QFileDialog& dialog);
+    // "NAME already exists. Do you want to replace it?" over a file box: true for Yes.
+    bool replace_asked(QWidget& over, const std::string& title, const QString& name);
+    // The file box when the program's files are on a server (qt_host_server_files.cpp).
+    int server_filebox(int kind, const std::string& title, const std::string& mask,
+                       std::string& name, WindowId owner);
+    // While a card runs on a server's file: the record it shows, read again when another
+    // program changed it and nobody has typed on the card.
+    void refresh_if_untouched(Run& run);
     void keep_screen_drawn(bool now = false);
     void redraw_changed_cards();
     void end_job_on_screen();

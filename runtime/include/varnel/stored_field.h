@@ -1,0 +1,38 @@
+#pragma once
+
+// The fields of a cardfile as every store sees them, and the rules by which the sort
+// compares them, shared by the local file store and the server store.
+
+#include <string>
+#include <vector>
+
+#include <varnel/card.h>
+
+namespace varnel {
+
+// A record field as the store sees it: the card's data object in card order.
+struct StoredField {
+    std::string name;
+    Kind kind = Kind::text;  // text, real, long_int, short_int or choice
+    int size = 0;            // texts: most characters
+    std::string mask;        // texts: "" or the entry mask
+};
+
+// How the sort compares a field.
+enum class SortRule { text, date, number };
+SortRule sort_rule(const StoredField& field);
+// A 10-character mask of two, two and four entry positions split by one fixed character
+// ("  -  -    ", "  /  /    "): a month-day-year date.
+bool is_date_mask(const std::string& mask);
+
+// The fields of a card's cardfile: its data objects in card order (cardfile.cpp).
+std::vector<StoredField> stored_fields(const CardDef& def);
+
+// What the records of a card are called: its own wording ("case records"), else
+// "records of <card>".
+std::string records_of(const CardDef& def);
+
+// A stored text as a read hands it to the card: malformed UTF-8 and NULs replaced.
+std::string stored_text(std::string s);
+
+}  // namespace varnel

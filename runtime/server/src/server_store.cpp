@@ -1,0 +1,923 @@
+#include "server_store.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+#include <utility>
+
+#include <varnel/card.h>
+#include <varnel/text_rules.h>
+
+#include "server_schema.h"
+
+namespace varnel::server {
+namespace {
+
+// Positions above this are renumbered before records are added after them, so that no
+// position ever overflows.
+constexpr std::int64_t top_allowed = std::numeric_limits<std::int64_t>::max() / 2;
+// A walk (next after next) fetches this many records at a time.
+constexpr int walk_batch = 256;
+
+// The kinds a field may have, by the names the file's fields table keeps.
+const char* kind_word(Kind k) {
+    return k == Kind::text || k == Kind::real || k == Kind::long_int || k == Kind::short_int ||
+                   k == Kind::choice
+               ? kind_name(k)
+               : "";
+}
+
+const char* column_type(Kind k) {
+    switch (k) {
+        case Kind::text:
+            return "text";
+        case Kind::real:
+            return "double precision";
+        default:
+            return "bigint";
+    }
+}
+
+std::string column(std::size_t field) {
+    return "f" + std::to_string(field + 1);
+}
+
+std::string param(std::size_t n, Kind k) {
+    return "$" + std::to_string(n) + "::" + column_type(k);
+}
+
+std::int64_t next_version(std::int64_t v) {
+    return v == std::numeric_limits<std::int64_t>::max() ? 1 : v + 1;
+}
+
+// The object a field stands for, for the card's own fitting of values.
+ObjectDef object_of(const StoredField& f) {
+    ObjectDef o;
+    o.name = f.name;
+    o.kind = f.kind;
+    o.size = f.size;
+    o.mask = f.mask;
+    return o;
+}
+
+// A value as the store keeps it: texts well-formed, without NULs, masked and cut as the
+// card would hold them; numbers finite, integers truncated into their kind's range. The
+// server's comparisons then see exactly what a card would.
+std::string stored_text_of(const StoredField& f, const std::string& text) {
+    return fitted_text(object_of(f), stored_text(text));
+}
+
+double stored_number_of(const StoredField& f, double v) {
+    if (!std::isfinite(v)) return 0;
+    switch (f.kind) {
+        case Kind::real:
+            return v;
+        case Kind::short_int:
+            return text::to_short(v);
+        default:
+            return text::to_long(v);
+    }
+}
+
+// A text[] or integer[] literal of the values.
+std::string array_literal(const std::vector<std::string>& values) {
+    std::string s = "{";
+    for (const std::string& v : values) {
+        if (s.size() > 1) s += ',';
+        s += '"';
+        for (const char ch : v) {
+            if (ch == '"' || ch == '\\') s += '\\';
+            s += ch;
+        }
+        s += '"';
+    }
+    return s + "}";
+}
+
+// One value in COPY's text format.
+void copy_text(std::string& out, std::string_view s) {
+    for (const char ch : s) {
+        switch (ch) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            default:
+                out += ch;
+        }
+    }
+}
+
+}  // namespace
+
+std::int64_t open_mark_key(std::int64_t file_id) {
+    return (std::int64_t{0x56524E4C} << 32) | (file_id & 0xFFFFFFFF);
+}
+
+ServerStore::ServerStore(ServerPlace place, std::string name, StoreCard card)
+    : place_(std::move(place)), name_(std::move(name)), card_(std::move(card)) {}
+
+ServerStore::~ServerStore() {
+    close();
+}
+
+void ServerStore::close() {
+    forget_reads();
+    conn_.close();  // the open mark and the LISTEN go with the session
+}
+
+std::string ServerStore::table() const {
+    return "varnel.r" + std::to_string(file_id_);
+}
+
+std::string ServerStore::columns(const char* prefix) const {
+    std::string s;
+    for (std::size_t i = 0; i < card_.fields.size(); ++i)
+        s += ", " + std::string(prefix) + column(i);
+    return s;
+}
+
+void ServerStore::forget_reads() {
+    prefetched_.id = end;
+    walk_.clear();
+    walk_after_ = end;
+    walk_complete_ = false;
+}
+
+void ServerStore::release() {
+    forget_reads();
+    last_next_ = end;
+    // The program waits (or writes): the file may change before the next read.
+    if (order_) order_waits();
+}
+
+// ---------------------------------------------------------------------------------------
+// Connecting
+
+pg::Connection& ServerStore::connection() {
+    if (conn_.is_open()) {
+        // A server that went away while we waited has closed the connection: reading what
+        // it sent finds that out without a round trip (and keeps its notices).
+        for (pg::Notice& n : conn_.notices()) {
+            if (n.pid == conn_.backend_pid() || n.payload.size() < 3) continue;
+            heard_.push_back(std::strtoll(n.payload.c_str() + 2, nullptr, 10));
+        }
+        if (conn_.ok()) return conn_;
+        conn_.close();
+        forget_reads();
+    }
+    attach();
+    return conn_;
+}
+
+void ServerStore::attach() {
+    conn_ = pg::Connection(place_.conninfo);
+    ++round_trips_;
+    ensure_schema(conn_, place_.label);
+    const std::int64_t was = file_id_;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        pg::Result f =
+            exec("SELECT id FROM varnel.files WHERE name = $1", pg::Params().text(name_));
+        if (f.rows() == 0) break;
+        const std::int64_t id = f.int64(0, 0);
+        if (was != 0 && id != was) break;  // replaced while we were away
+        const std::string key = std::to_string(open_mark_key(id));
+        // The open mark; a replace going on ends within the busy wait.
+        try {
+            ++round_trips_;
+            conn_.exec("SET lock_timeout = " + std::to_string(std::max(busy_wait_ms(), 1)) +
+                       "; SELECT pg_advisory_lock_shared(" + key + "); SET lock_timeout = 0");
+        } catch (const pg::PgError& e) {
+            if (e.sqlstate() != pg::state::lock_not_available) throw;
+            conn_.close();
+            throw StoreError(say("is being replaced by another program; try again in a moment."),
+                             FileProblem::busy);
+        }
+        file_id_ = id;
+        if (check_file()) {
+            prepare();
+            return;
+        }
+        exec("SELECT pg_advisory_unlock_shared(" + key + ")", {});
+    }
+    conn_.close();
+    throw StoreError(was == 0 ? say("does not exist on " + place_.label + ".")
+                              : say("is no longer on " + place_.label +
+                                    ": another program replaced or removed it."),
+                     FileProblem::missing);
+}
+
+// The file is exactly a cardfile of this card: its card, its fields, and a records table
+// with the columns its fields need, all compared on the server in one query. A file made
+// for another card, or with another layout of this one, is refused as a local file would
+// be. False when the file is no longer there by its name (replaced meanwhile).
+bool ServerStore::check_file() {
+    std::vector<std::string> names, kinds, sizes,
+        cols = {"id bigint true", "pos bigint true", "ver bigint true"};
+    for (std::size_t i = 0; i < card_.fields.size(); ++i) {
+        const StoredField& f = card_.fields[i];
+        names.push_back(f.name);
+        kinds.push_back(kind_word(f.kind));
+        sizes.push_back(std::to_string(f.kind == Kind::text ? f.size : 0));
+        cols.push_back(column(i) + " " + column_type(f.kind) + " true");
+    }
+    pg::Result r = exec(
+        "SELECT f.card, f.records, coalesce((SELECT array_agg(d.idx ORDER BY d.idx) = "
+        "array(SELECT generate_series(1, $6::integer)) AND array_agg(d.name ORDER BY d.idx) = "
+        "$3::text[] AND array_agg(d.kind ORDER BY d.idx) = $4::text[] AND array_agg(CASE WHEN "
+        "d.kind = 'text' THEN d.size ELSE 0 END ORDER BY d.idx) = $5::integer[] FROM "
+        "varnel.fields d WHERE d.file_id = f.id), $6::integer = 0), coalesce((SELECT "
+        "array_agg(a.attname || ' ' || format_type(a.atttypid, a.atttypmod) || ' ' || "
+        "a.attnotnull ORDER BY a.attnum) = $7::text[] FROM pg_attribute a WHERE a.attrelid = "
+        "to_regclass('varnel.r' || f.id) AND a.attnum > 0 AND NOT a.attisdropped), false) FROM "
+        "varnel.files f WHERE f.id = $1 AND f.name = $2",
+        pg::Params()
+            .int64(file_id_)
+            .text(name_)
+            .text(array_literal(names))
+            .text(array_literal(kinds))
+            .text(array_literal(sizes))
+            .int64(static_cast<std::int64_t>(card_.fields.size()))
+            .text(array_literal(cols)));
+    if (r.rows() == 0) return false;
+    const std::string file_card(r.text(0, 0));
+    if (file_card != card_.name) {
+        std::string file_records(r.text(0, 1));
+        if (file_records.empty()) file_records = "records of " + file_card;
+        throw StoreError(say("holds " + file_records + " (" + file_card + "), not " +
+                             card_.records + " (" + card_.name + ")."),
+                         FileProblem::other_card, file_card);
+    }
+    if (!r.boolean(0, 2))
+        throw StoreError(say("was made with a different " + card_.name + " and cannot be read."),
+                         FileProblem::other_card);
+    if (!r.boolean(0, 3))
+        throw StoreError(say("on " + place_.label + " is damaged and cannot be opened."),
+                         FileProblem::damaged);
+    return true;
+}
+
+void ServerStore::prepare() {
+    const std::string t = table();
+    const std::string c = columns();
+    const std::string rc = columns("r.");
+    const std::string id = std::to_string(file_id_);
+    const std::size_t n = card_.fields.size();
+    std::string fields_in, sets;
+    for (std::size_t i = 0; i < n; ++i) {
+        fields_in += ", " + param(i + 1, card_.fields[i].kind);
+        sets += ", " + column(i) + " = " + param(i + 3, card_.fields[i].kind);
+    }
+    const std::string lock =
+        "f AS (SELECT next_id, sort_keys, sort_misplaced FROM varnel.files "
+        "WHERE id = " +
+        id + " FOR UPDATE)";
+    std::string sql = "LISTEN varnel_" + id + ";\n";
+    const auto add = [&](const char* name, const std::string& body) {
+        sql += "PREPARE " + std::string(name) + " AS " + body + ";\n";
+    };
+    add("first", "SELECT id, ver, pos" + c + " FROM " + t + " ORDER BY pos, id LIMIT 1");
+    add("last", "SELECT id, ver, pos" + c + " FROM " + t + " ORDER BY pos DESC, id DESC LIMIT 1");
+    add("next", "SELECT x.* FROM (SELECT pos, id FROM " + t +
+                    " WHERE id = $1::bigint) c CROSS JOIN LATERAL (SELECT r.id, r.ver, r.pos" + rc +
+                    " FROM " + t +
+                    " r WHERE (r.pos, r.id) > (c.pos, c.id) ORDER BY r.pos, r.id "
+                    "LIMIT $2::integer) x");
+    add("previous", "SELECT x.* FROM (SELECT pos, id FROM " + t +
+                        " WHERE id = $1::bigint) c CROSS JOIN LATERAL (SELECT r.id, r.ver, r.pos" +
+                        rc + " FROM " + t +
+                        " r WHERE (r.pos, r.id) < (c.pos, c.id) ORDER BY r.pos DESC, r.id DESC "
+                        "LIMIT 1) x");
+    add("read", "SELECT id, ver, pos" + c + " FROM " + t + " WHERE id = $1::bigint");
+    add("exists", "SELECT 1 FROM " + t + " WHERE id = $1::bigint");
+    add("count", "SELECT count(*) FROM " + t);
+    add("at_or_after", "SELECT id FROM " + t + " WHERE pos >= $1::bigint ORDER BY pos, id LIMIT 1");
+    // A new record takes the next id and goes after the last; the sort state notes it.
+    add("insert", "WITH " + lock +
+                      ", u AS (UPDATE varnel.files SET next_id = f.next_id + 1, sort_keys = CASE "
+                      "WHEN f.sort_misplaced IS NULL THEN f.sort_keys ELSE '' END, "
+                      "sort_misplaced = CASE WHEN f.sort_keys = '' THEN f.sort_misplaced "
+                      "WHEN f.sort_misplaced IS NULL THEN f.next_id END FROM f "
+                      "WHERE varnel.files.id = " +
+                      id + ") INSERT INTO " + t + "(id, pos, ver" + c +
+                      ") SELECT f.next_id, coalesce((SELECT max(pos) FROM " + t + "), 0) + " +
+                      std::to_string(gap) + ", 1" + fields_in + " FROM f RETURNING id, pos");
+    // Only while the record is still the version the card read (the last parameter).
+    const std::string seen_ver = "$" + std::to_string(n + 3) + "::bigint";
+    add("change", "WITH " + lock + ", c AS (UPDATE " + t + " SET ver = $2::bigint" + sets +
+                      " WHERE id = $1::bigint AND ver = " + seen_ver +
+                      " AND EXISTS (SELECT 1 FROM f) RETURNING pos), u AS (UPDATE varnel.files "
+                      "SET sort_keys = CASE WHEN f.sort_misplaced IS NULL OR f.sort_misplaced = "
+                      "$1::bigint THEN f.sort_keys ELSE '' END, sort_misplaced = CASE WHEN "
+                      "f.sort_keys = '' THEN f.sort_misplaced WHEN f.sort_misplaced IS NULL OR "
+                      "f.sort_misplaced = $1::bigint THEN $1::bigint END FROM f WHERE "
+                      "varnel.files.id = " +
+                      id +
+                      " AND f.sort_keys <> '' AND f.sort_misplaced IS DISTINCT FROM "
+                      "$1::bigint AND EXISTS (SELECT 1 FROM c)) SELECT pos FROM c");
+    add("remove", "WITH " + lock + ", d AS (DELETE FROM " + t +
+                      " WHERE id = $1::bigint AND ver = $2::bigint AND EXISTS (SELECT 1 FROM f) "
+                      "RETURNING id), u AS (UPDATE varnel.files SET sort_misplaced = NULL FROM f "
+                      "WHERE varnel.files.id = " +
+                      id +
+                      " AND f.sort_misplaced = $1::bigint AND "
+                      "EXISTS (SELECT 1 FROM d)) SELECT count(*) FROM d");
+    add("own_pos", "SELECT pos FROM " + t + " WHERE id = $1::bigint");
+    add("first_other", "SELECT pos FROM " + t + " WHERE id <> $1::bigint ORDER BY pos, id LIMIT 1");
+    add("last_other",
+        "SELECT pos FROM " + t + " WHERE id <> $1::bigint ORDER BY pos DESC, id DESC LIMIT 1");
+    add("before_pos", "SELECT pos FROM " + t +
+                          " WHERE pos < $1::bigint AND id <> $2::bigint ORDER BY pos DESC, id "
+                          "DESC LIMIT 1");
+    add("set_pos", "UPDATE " + t + " SET pos = $2::bigint WHERE id = $1::bigint");
+    ++round_trips_;
+    conn_.exec(sql);
+}
+
+// ---------------------------------------------------------------------------------------
+// Failures
+
+void ServerStore::fail(const pg::PgError& e, const char* doing, bool sent) {
+    if (e.lost() && sent)
+        throw StoreError(place_.label + " went away (" + e.what() + ") while " + doing + " " +
+                         name_ + "; it may have been stored: look again when the server is back.");
+    if (e.lost())
+        throw StoreError(place_.label + " cannot be reached (" + e.what() + ") while " + doing +
+                         " " + name_ + "; try again when it is back.");
+    if (e.sqlstate() == pg::state::insufficient_privilege)
+        throw StoreError(say("on " + place_.label + " may not be changed by " + conn_.user() + "."),
+                         FileProblem::read_only);
+    if (e.sqlstate() == pg::state::lock_not_available || e.sqlstate() == pg::state::deadlock ||
+        e.sqlstate() == pg::state::serialization_failure)
+        throw StoreError(say("is in use by another program; try again in a moment."),
+                         FileProblem::busy);
+    if (e.sqlstate() == pg::state::undefined_table)
+        throw StoreError(say("is no longer on " + place_.label + "."), FileProblem::missing);
+    throw StoreError(say("on " + place_.label + ": " + e.what() + " (while " + doing + ")."));
+}
+
+pg::Result ServerStore::run(const char* statement, const pg::Params& params) {
+    ++round_trips_;
+    return conn_.run(statement, params);
+}
+
+pg::Result ServerStore::exec(const std::string& sql, const pg::Params& params, bool binary) {
+    ++round_trips_;
+    return conn_.exec(sql, params, binary);
+}
+
+// ---------------------------------------------------------------------------------------
+// Reading
+
+std::vector<Value> ServerStore::row_values(const pg::Result& r, int row, int first) const {
+    std::vector<Value> values;
+    values.reserve(card_.fields.size());
+    for (std::size_t i = 0; i < card_.fields.size(); ++i) {
+        const int c = first + static_cast<int>(i);
+        if (card_.fields[i].kind == Kind::text) {
+            values.push_back(Value::of_text(std::string(r.text(row, c))));
+        } else {
+            const double v = r.float8(row, c);
+            values.push_back(Value::of_number(std::isfinite(v) ? v : 0.0));
+        }
+    }
+    return values;
+}
+
+ServerStore::Row ServerStore::row_at(const pg::Result& r, int row) const {
+    return Row{r.int64(row, 0), Seen{r.int64(row, 1), r.int64(row, 2)}, row_values(r, row, 3)};
+}
+
+CardfileStore::Id ServerStore::land(pg::Result r) {
+    if (r.rows() == 0) return end;
+    prefetched_ = row_at(r, 0);
+    return prefetched_.id;
+}
+
+CardfileStore::Id ServerStore::first() {
+    if (order_) return ordered_move(0, end);
+    return guarded("reading", [&] {
+        forget_reads();
+        return land(run("first", {}));
+    });
+}
+
+CardfileStore::Id ServerStore::last() {
+    if (order_) return ordered_move(1, end);
+    return guarded("reading", [&] {
+        forget_reads();
+        return land(run("last", {}));
+    });
+}
+
+// A step of a person fetches one record; a walk (next after next) fetches the records
+// after it a batch at a time and hands them out until the program waits again.
+CardfileStore::Id ServerStore::next(Id id) {
+    if (id == end) return end;
+    if (order_) return ordered_move(2, id);
+    return guarded("reading", [&]() -> Id {
+        const bool walking = id == last_next_;
+        prefetched_.id = end;
+        if (id != walk_after_) {
+            walk_.clear();
+            walk_complete_ = false;
+            const int n = walking ? walk_batch : 1;
+            pg::Result r = run("next", pg::Params().int64(id).int64(n));
+            for (int i = 0; i < r.rows(); ++i) walk_.push_back(row_at(r, i));
+            walk_complete_ = r.rows() < n;
+        } else if (walk_.empty() && !walk_complete_) {
+            pg::Result r = run("next", pg::Params().int64(id).int64(walk_batch));
+            for (int i = 0; i < r.rows(); ++i) walk_.push_back(row_at(r, i));
+            walk_complete_ = r.rows() < walk_batch;
+        }
+        if (walk_.empty()) {
+            walk_after_ = end;
+            last_next_ = end;
+            return end;
+        }
+        prefetched_ = std::move(walk_.front());
+        walk_.pop_front();
+        walk_after_ = prefetched_.id;
+        last_next_ = prefetched_.id;
+        return prefetched_.id;
+    });
+}
+
+CardfileStore::Id ServerStore::previous(Id id) {
+    if (id == end) return end;
+    if (order_) return ordered_move(3, id);
+    return guarded("reading", [&] {
+        forget_reads();
+        return land(run("previous", pg::Params().int64(id)));
+    });
+}
+
+bool ServerStore::exists(Id id) {
+    if (id == end) return false;
+    if (order_) return ordered_exists(id);
+    if (id == prefetched_.id) return true;
+    return guarded("reading", [&] { return run("exists", pg::Params().int64(id)).rows() == 1; });
+}
+
+long ServerStore::count() {
+    return guarded("reading", [&] { return static_cast<long>(run("count", {}).int64(0, 0)); });
+}
+
+std::vector<Value> ServerStore::read(Id id, Seen* seen) {
+    if (id != end && id == prefetched_.id) {
+        prefetched_.id = end;
+        if (seen) *seen = prefetched_.seen;
+        return std::move(prefetched_.values);
+    }
+    return guarded("reading", [&] {
+        pg::Result r = run("read", pg::Params().int64(id));
+        if (r.rows() == 0) throw StoreError(say("no longer holds that record."));
+        Row row = row_at(r, 0);
+        if (seen) *seen = row.seen;
+        return std::move(row.values);
+    });
+}
+
+CardfileStore::Id ServerStore::in_place_of(const Seen& seen) {
+    return guarded("reading", [&] {
+        pg::Result r = run("at_or_after", pg::Params().int64(seen.place));
+        if (r.rows() == 1) return r.int64(0, 0);
+        pg::Result l = run("last", {});
+        return l.rows() == 1 ? l.int64(0, 0) : end;
+    });
+}
+
+std::vector<CardfileStore::Id> ServerStore::changed_elsewhere() {
+    if (conn_.is_open()) {
+        for (pg::Notice& n : conn_.notices()) {
+            if (n.pid == conn_.backend_pid() || n.payload.size() < 3) continue;
+            heard_.push_back(std::strtoll(n.payload.c_str() + 2, nullptr, 10));
+        }
+    }
+    return std::exchange(heard_, {});
+}
+
+// ---------------------------------------------------------------------------------------
+// Writing
+
+pg::Params& ServerStore::add_fields(pg::Params& p, const std::vector<Value>& values) const {
+    if (values.size() != card_.fields.size())
+        throw StoreError(
+            say("expects " + std::to_string(card_.fields.size()) + " fields in a record."));
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const StoredField& f = card_.fields[i];
+        if (f.kind == Kind::text)
+            p.text(stored_text_of(f, values[i].text));
+        else if (f.kind == Kind::real)
+            p.float8(stored_number_of(f, values[i].number));
+        else
+            p.int64(static_cast<std::int64_t>(stored_number_of(f, values[i].number)));
+    }
+    return p;
+}
+
+CardfileStore::Id ServerStore::add(const std::vector<Value>& values, Seen* seen) {
+    release();
+    pg::Params p;
+    add_fields(p, values);
+    return guarded("adding a record to", [&] {
+        pg::Result r = run("insert", p);
+        const Id id = r.int64(0, 0);
+        const std::int64_t pos = r.int64(0, 1);
+        if (pos > top_allowed) {
+            pg::Transaction tx(conn_);
+            lock_file();
+            renumber();
+            tx.commit();
+        }
+        if (seen) *seen = Seen{1, pos};
+        return id;
+    });
+}
+
+CardfileStore::Id ServerStore::add_batch(const std::vector<std::vector<Value>>& records) {
+    release();
+    if (records.empty()) return end;
+    for (const auto& values : records)
+        if (values.size() != card_.fields.size())
+            throw StoreError(
+                say("expects " + std::to_string(card_.fields.size()) + " fields in a record."));
+    return guarded("adding records to", [&] {
+        pg::Transaction tx(conn_);
+        SortState state = lock_file();
+        pg::Result top = exec("SELECT f.next_id, coalesce((SELECT max(pos) FROM " + table() +
+                                  "), 0) FROM varnel.files f WHERE f.id = $1",
+                              pg::Params().int64(file_id_));
+        const Id first_id = top.int64(0, 0);
+        std::int64_t pos = top.int64(0, 1);
+        const auto n = static_cast<std::int64_t>(records.size());
+        if (pos > top_allowed || (top_allowed - pos) / gap < n) {
+            renumber();
+            pos = exec("SELECT coalesce(max(pos), 0) FROM " + table(), {}).int64(0, 0);
+        }
+        std::size_t at = 0;
+        Id id = first_id - 1;
+        char number[40];
+        ++round_trips_;
+        conn_.copy_in("COPY " + table() + " (id, pos, ver" + columns() + ") FROM STDIN",
+                      [&](std::string& chunk) {
+                          while (at < records.size() && chunk.size() < (1u << 20)) {
+                              ++id;
+                              pos += gap;
+                              chunk += std::to_string(id) + '\t' + std::to_string(pos) + "\t1";
+                              const std::vector<Value>& values = records[at++];
+                              for (std::size_t i = 0; i < values.size(); ++i) {
+                                  const StoredField& f = card_.fields[i];
+                                  chunk += '\t';
+                                  if (f.kind == Kind::text) {
+                                      copy_text(chunk, stored_text_of(f, values[i].text));
+                                  } else if (f.kind == Kind::real) {
+                                      std::snprintf(number, sizeof number, "%.17g",
+                                                    stored_number_of(f, values[i].number));
+                                      chunk += number;
+                                  } else {
+                                      chunk += std::to_string(static_cast<std::int64_t>(
+                                          stored_number_of(f, values[i].number)));
+                                  }
+                              }
+                              chunk += '\n';
+                          }
+                          return !chunk.empty();
+                      });
+        if (records.size() == 1 && !state.keys.empty()) {
+            if (state.misplaced == end)
+                state.misplaced = id;
+            else
+                state = SortState{};
+        } else if (records.size() > 1) {
+            state = SortState{};
+        }
+        exec("UPDATE varnel.files SET next_id = $2 WHERE id = $1",
+             pg::Params().int64(file_id_).int64(id + 1));
+        save_sort_state(state);
+        tx.commit();
+        return id;
+    });
+}
+
+// After a change or delete that found the record not as it was seen: says whether another
+// program changed it or removed it, and which record to show.
+void ServerStore::refuse(Id id, const Seen& seen) {
+    if (run("exists", pg::Params().int64(id)).rows() == 1)
+        throw RecordChanged(
+            say("holds a newer version of that record: another program changed it."), false, id);
+    Id now = end;
+    pg::Result r = run("at_or_after", pg::Params().int64(seen.place));
+    if (r.rows() == 1) {
+        now = r.int64(0, 0);
+    } else {
+        pg::Result l = run("last", {});
+        if (l.rows() == 1) now = l.int64(0, 0);
+    }
+    throw RecordChanged(say("no longer holds that record: another program removed it."), true, now);
+}
+
+CardfileStore::Seen ServerStore::change(Id id, const std::vector<Value>& values, const Seen& seen) {
+    release();
+    const Seen after{next_version(seen.version), seen.place};
+    pg::Params p;
+    p.int64(id).int64(after.version);
+    add_fields(p, values);
+    p.int64(seen.version);
+    return guarded("changing a record of", [&] {
+        pg::Result r = run("change", p);
+        if (r.rows() != 1) refuse(id, seen);
+        return Seen{after.version, r.int64(0, 0)};
+    });
+}
+
+void ServerStore::remove(Id id, const Seen& seen) {
+    release();
+    guarded("deleting a record of", [&] {
+        pg::Result r = run("remove", pg::Params().int64(id).int64(seen.version));
+        if (r.int64(0, 0) != 1) refuse(id, seen);
+    });
+}
+
+void ServerStore::compact() {
+    // The server reclaims the room of deleted records itself (autovacuum).
+}
+
+// ---------------------------------------------------------------------------------------
+// Sorting: the rules and the one-record-out-of-place shortcut of the local store, in SQL.
+
+ServerStore::SortState ServerStore::lock_file() {
+    pg::Result r =
+        exec("SELECT sort_keys, sort_misplaced FROM varnel.files WHERE id = $1 FOR UPDATE",
+             pg::Params().int64(file_id_));
+    if (r.rows() != 1)
+        throw StoreError(say("is no longer on " + place_.label + "."), FileProblem::missing);
+    return SortState{std::string(r.text(0, 0)), r.null(0, 1) ? end : r.int64(0, 1)};
+}
+
+void ServerStore::save_sort_state(const SortState& state) {
+    pg::Params p;
+    p.int64(file_id_).text(state.keys);
+    if (state.misplaced == end)
+        exec("UPDATE varnel.files SET sort_keys = $2, sort_misplaced = NULL WHERE id = $1", p);
+    else
+        exec("UPDATE varnel.files SET sort_keys = $2, sort_misplaced = $3 WHERE id = $1",
+             p.int64(state.misplaced));
+}
+
+std::string ServerStore::encode_keys(const std::vector<int>& keys) const {
+    std::string s;
+    for (int k : keys) {
+        if (!s.empty()) s += ',';
+        switch (sort_rule(card_.fields[static_cast<std::size_t>(k)])) {
+            case SortRule::text:
+                s += 't';
+                break;
+            case SortRule::date:
+                s += 'd';
+                break;
+            case SortRule::number:
+                s += 'n';
+                break;
+        }
+        s += std::to_string(k + 1);
+    }
+    return s;
+}
+
+// The expression a field sorts by: texts with A-Z folded and then by bytes, dates by
+// year, month and day as the numbers they spell, numbers as numbers.
+std::string ServerStore::key_expr(int field, const char* prefix) const {
+    const auto f = static_cast<std::size_t>(field);
+    const std::string c = std::string(prefix) + column(f);
+    switch (sort_rule(card_.fields[f])) {
+        case SortRule::text:
+            return "varnel.sort_text(" + c + ") COLLATE \"C\"";
+        case SortRule::date:
+            return "varnel.sort_date(" + c + ")";
+        case SortRule::number:
+            return c;
+    }
+    return c;
+}
+
+std::string ServerStore::order_terms(const std::vector<int>& keys, const char* prefix) const {
+    std::string s;
+    for (int k : keys) s += key_expr(k, prefix) + ", ";
+    return s + prefix + "pos, " + prefix + "id";
+}
+
+void ServerStore::renumber() {
+    exec("UPDATE " + table() + " AS r SET pos = o.rn * " + std::to_string(gap) +
+             " FROM (SELECT id, row_number() OVER (ORDER BY pos, id) AS rn FROM " + table() +
+             ") AS o WHERE r.id = o.id AND r.pos <> o.rn * " + std::to_string(gap),
+         {});
+}
+
+void ServerStore::full_sort(const std::vector<int>& keys) {
+    // Records already where the order puts them are not written again.
+    exec("UPDATE " + table() + " AS r SET pos = o.rn * " + std::to_string(gap) +
+             " FROM (SELECT id, row_number() OVER (ORDER BY " + order_terms(keys, "") +
+             ") AS rn FROM " + table() + ") AS o WHERE r.id = o.id AND r.pos <> o.rn * " +
+             std::to_string(gap),
+         {});
+}
+
+// Puts the one record out of place where a full sort would, by bisecting the positions
+// of the others, which are in order (see the local store's move_into_place).
+void ServerStore::move_into_place(const std::vector<int>& keys, Id id) {
+    std::string right, x_cols;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        x_cols += key_expr(keys[i], "") + " AS k" + std::to_string(i) + ", ";
+        right += "x.k" + std::to_string(i) +
+                 (sort_rule(card_.fields[static_cast<std::size_t>(keys[i])]) == SortRule::text
+                      ? " COLLATE \"C\", "
+                      : ", ");
+    }
+    const std::string probe = "SELECT r.pos, (" + order_terms(keys, "r.") + ") < (" + right +
+                              "x.pos, x.id) FROM " + table() + " r, (SELECT " + x_cols +
+                              "pos, id FROM " + table() +
+                              " WHERE id = $1) AS x WHERE r.id <> $1 AND r.pos >= $2 "
+                              "ORDER BY r.pos, r.id LIMIT 1";
+    const auto one = [&](const char* statement, const pg::Params& p, std::int64_t& out) {
+        pg::Result r = run(statement, p);
+        if (r.rows() == 0) return false;
+        out = r.int64(0, 0);
+        return true;
+    };
+    constexpr std::int64_t far = std::numeric_limits<std::int64_t>::max() / 4;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        std::int64_t mine = 0, low = 0, high = 0;
+        if (!one("own_pos", pg::Params().int64(id), mine)) return;
+        if (!one("first_other", pg::Params().int64(id), low)) return;
+        one("last_other", pg::Params().int64(id), high);
+        if (low < -far || high > far) {
+            renumber();
+            continue;
+        }
+        ++high;
+        while (low < high) {
+            const std::int64_t mid = low + (high - low) / 2;
+            pg::Result r = exec(probe, pg::Params().int64(id).int64(mid));
+            const bool before = r.rows() == 1 && r.boolean(0, 1);
+            if (before)
+                low = r.int64(0, 0) + 1;
+            else
+                high = mid;
+        }
+        pg::Result at = exec(probe, pg::Params().int64(id).int64(low));
+        const bool has_after = at.rows() == 1;
+        const std::int64_t hi = has_after ? at.int64(0, 0) : 0;
+        std::int64_t lo = 0;
+        const bool has_before = has_after ? one("before_pos", pg::Params().int64(hi).int64(id), lo)
+                                          : one("last_other", pg::Params().int64(id), lo);
+        if ((!has_before || lo < mine) && (!has_after || mine < hi)) return;  // in place
+        std::int64_t target;
+        if (has_before && has_after) {
+            if (hi - lo < 2) {
+                renumber();
+                continue;
+            }
+            target = lo + (hi - lo) / 2;
+        } else if (has_before) {
+            target = lo + gap;
+        } else {
+            target = hi - gap;
+        }
+        run("set_pos", pg::Params().int64(id).int64(target));
+        return;
+    }
+    throw StoreError(say("could not be put in order."));
+}
+
+void ServerStore::sort(const std::vector<std::string>& names) {
+    release();
+    std::vector<int> keys;
+    for (const std::string& name : names) {
+        int found = -1;
+        for (std::size_t i = 0; i < card_.fields.size(); ++i)
+            if (card_.fields[i].name == name) {
+                found = static_cast<int>(i);
+                break;
+            }
+        if (found < 0) throw StoreError(say("has no field named \"" + name + "\" to sort by."));
+        keys.push_back(found);
+    }
+    if (keys.empty()) {
+        last_sort_path_ = SortPath::none;
+        return;
+    }
+    const std::string wanted = encode_keys(keys);
+    guarded("sorting", [&] {
+        pg::Transaction tx(conn_);
+        const SortState state = lock_file();
+        if (state.keys == wanted && state.misplaced == end) {
+            last_sort_path_ = SortPath::kept;
+            return;
+        }
+        if (state.keys == wanted) {
+            move_into_place(keys, state.misplaced);
+            last_sort_path_ = SortPath::moved_one;
+        } else {
+            full_sort(keys);
+            last_sort_path_ = SortPath::full;
+        }
+        save_sort_state(SortState{wanted, end});
+        tx.commit();
+    });
+}
+
+// ---------------------------------------------------------------------------------------
+// Opening and creating
+
+std::unique_ptr<ServerStore> ServerStore::open(const ServerPlace& place, const std::string& name,
+                                               const StoreCard& card) {
+    if (name.empty()) throw StoreError("No file name was given.");
+    std::unique_ptr<ServerStore> store(new ServerStore(place, name, card));
+    try {
+        store->attach();
+    } catch (const pg::PgError& e) {
+        store->conn_.close();
+        store->fail(e, "opening");
+    }
+    return store;
+}
+
+std::unique_ptr<ServerStore> ServerStore::create(const ServerPlace& place, const std::string& name,
+                                                 const StoreCard& card, bool replace) {
+    if (name.empty()) throw StoreError("No file name was given.");
+    std::unique_ptr<ServerStore> store(new ServerStore(place, name, card));
+    pg::Connection& c = store->conn_;
+    try {
+        c = pg::Connection(place.conninfo);
+        ensure_schema(c, place.label);
+        // A file of that name is replaced only when no other program has it open: its
+        // open mark is taken exclusively, or the New is refused.
+        pg::Result old =
+            c.exec("SELECT id FROM varnel.files WHERE name = $1", pg::Params().text(name));
+        const std::int64_t old_id = old.rows() == 1 ? old.int64(0, 0) : 0;
+        if (old_id != 0 && !replace)
+            throw StoreError(name + " is already on " + place.label + ".", FileProblem::other);
+        if (old_id != 0 &&
+            !c.exec("SELECT pg_try_advisory_lock($1)", pg::Params().int64(open_mark_key(old_id)))
+                 .boolean(0, 0))
+            throw StoreError(name + " is open in another program and is not replaced.",
+                             FileProblem::open_elsewhere);
+        std::vector<std::string> names, kinds, sizes, masks;
+        for (const StoredField& f : card.fields) {
+            if (*kind_word(f.kind) == '\0')
+                throw StoreError(name +
+                                 " cannot be created: the card has a field of no "
+                                 "storable kind.");
+            names.push_back(f.name);
+            kinds.push_back(kind_word(f.kind));
+            sizes.push_back(std::to_string(f.kind == Kind::text ? f.size : 0));
+            masks.push_back(f.mask);
+        }
+        {
+            pg::Transaction tx(c);
+            if (old_id != 0) c.exec("SELECT varnel.drop_file($1)", pg::Params().int64(old_id));
+            pg::Result made = c.exec(
+                "SELECT varnel.create_file($1, $2, $3, $4::text[], $5::text[], $6::integer[], "
+                "$7::text[])",
+                pg::Params()
+                    .text(name)
+                    .text(card.name)
+                    .text(card.records)
+                    .text(array_literal(names))
+                    .text(array_literal(kinds))
+                    .text(array_literal(sizes))
+                    .text(array_literal(masks)));
+            const std::int64_t id = made.int64(0, 0);
+            // Marked open here before anyone else can see it.
+            c.exec("SELECT pg_advisory_lock_shared($1)", pg::Params().int64(open_mark_key(id)));
+            tx.commit();
+            store->file_id_ = id;
+        }
+        if (old_id != 0)
+            c.exec("SELECT pg_advisory_unlock($1)", pg::Params().int64(open_mark_key(old_id)));
+        if (!store->check_file()) throw StoreError(name + " was removed as it was made.");
+        store->prepare();
+    } catch (const pg::PgError& e) {
+        c.close();
+        if (e.sqlstate() == pg::state::unique_violation)
+            throw StoreError(name + " is being made by another program; try again in a moment.",
+                             FileProblem::busy);
+        store->fail(e, "creating");
+    } catch (...) {
+        c.close();
+        throw;
+    }
+    return store;
+}
+
+}  // namespace varnel::server

@@ -1,0 +1,120 @@
+// Two programs on one server file: a change, add or delete by one is told to the other
+// at once (LISTEN/NOTIFY); a card nobody types on then shows the record as it now is. The
+// rules of two programs on one local file hold as they are (the cardfile suite runs on the
+// server too); New and Save As never replace a file open elsewhere.
+
+#include <chrono>
+#include <thread>
+
+#include <gmock/gmock.h>
+
+#include <varnel/record_names.h>
+#include <varnel/services.h>
+
+#include "server_fixture.h"
+
+namespace varnel::testing {
+namespace {
+
+using namespace move_mode;
+using Clock = std::chrono::steady_clock;
+
+class Notices : public OnServer {};
+
+// Asks for the card to be brought up to date until it is or a second has gone by.
+bool refreshed_within_a_second(Card& card) {
+    const auto until = Clock::now() + std::chrono::seconds(1);
+    while (Clock::now() < until) {
+        if (refresh_from_elsewhere(card)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+TEST_F(Notices, AnIdleCardShowsAnotherProgramsChangeWithinASecond) {
+    make_cases("c.CPR", {"Ann", "Ben", "Cal"});
+    Program a("c.CPR"), b("c.CPR");
+    a.show({first, next});
+    b.show({first, next});
+    ASSERT_EQ(b.change("Benjamin"), status::done) << b.file.reason();
+    ASSERT_TRUE(refreshed_within_a_second(a.card));
+    EXPECT_EQ(a.shown(), "Benjamin");
+    // A shows the record as it now is: its own change goes through, and B is told.
+    ASSERT_EQ(a.change("Benjamin A."), status::done) << a.file.reason();
+    EXPECT_EQ(b.change("Ben B."), status::changed_elsewhere);
+    EXPECT_EQ(b.shown(), "Ben B.") << "the typing stays until the card is read again";
+    // A program is not told of its own changes.
+    EXPECT_FALSE(refresh_from_elsewhere(a.card));
+}
+
+TEST_F(Notices, ACardOnARemovedRecordShowsTheOneInItsPlace) {
+    make_cases("c.CPR", {"Ann", "Ben", "Cal"});
+    Program a("c.CPR"), b("c.CPR");
+    a.show({first, next});
+    b.show({first, next});
+    ASSERT_EQ(delete_record(b.file), status::done);
+    release_cardfiles();
+    ASSERT_TRUE(refreshed_within_a_second(a.card));
+    EXPECT_EQ(a.shown(), "Cal");
+    EXPECT_TRUE(a.file.card_shows_current());
+}
+
+TEST_F(Notices, ChangesToOtherRecordsLeaveTheCardAsItIs) {
+    make_cases("c.CPR", {"Ann", "Ben"});
+    Program a("c.CPR"), b("c.CPR");
+    a.show({first});
+    b.show({first, next});
+    ASSERT_EQ(b.change("Benjamin"), status::done);
+    b.card.set_text(varnel::case_field::child_name, "Dee");
+    ASSERT_EQ(add_record(b.file), status::done);
+    release_cardfiles();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(refresh_from_elsewhere(a.card));
+    EXPECT_EQ(a.shown(), "Ann");
+    EXPECT_EQ(count_records(a.file), 3);
+}
+
+TEST_F(Notices, NewAndSaveAsNeverReplaceAFileOpenElsewhere) {
+    make_cases("c.CPR", {"Ann"});
+    make_cases("d.CPR", {"Dee"});
+    Program a("c.CPR");
+    Card card(case_card_def());
+    Cardfile other;
+    EXPECT_EQ(open_cardfile(open_mode::create, other, "c.CPR", card), status::open_elsewhere);
+    EXPECT_EQ(other.reason(), "c.CPR is open in another program and is not replaced.");
+    std::string why;
+    EXPECT_EQ(services::copy_file("d.CPR", "/any/folder/c.CPR", &why), status::open_elsewhere);
+    EXPECT_EQ(why, "c.CPR is open in another program and is not replaced.");
+    EXPECT_EQ(count_records(a.file), 1);
+    a.show({first});
+    EXPECT_EQ(a.shown(), "Ann");
+    close_cardfile(a.file);
+    // Once nobody has it open, both may replace it; a copy holds every record and the ids.
+    EXPECT_EQ(services::copy_file("d.CPR", "c.CPR", &why), status::done) << why;
+    Program c("c.CPR");
+    c.show({first});
+    EXPECT_EQ(c.shown(), "Dee");
+    c.card.set_text(varnel::case_field::child_name, "Eve");
+    ASSERT_EQ(add_record(c.file), status::done);
+    EXPECT_EQ(db->admin("SELECT max(id) FROM varnel.r" + file_id("c.CPR")), "2");
+    close_cardfile(c.file);
+    EXPECT_EQ(open_cardfile(open_mode::create, other, "c.CPR", card), status::done)
+        << other.reason();
+    EXPECT_EQ(count_records(other), 0);
+}
+
+TEST_F(Notices, TheFileBoxesListTheServersFilesOfTheKindAsked) {
+    make_cases("b.CPR", {"Ann"});
+    make_cases("A.cpr", {"Ann"});
+    Card card(payment_card_def());
+    Cardfile p;
+    ASSERT_EQ(open_cardfile(open_mode::create, p, "/home/clerk/p.PMT", card), status::done);
+    EXPECT_EQ(home->names("*.CPR"), (std::vector<std::string>{"A.cpr", "b.CPR"}));
+    EXPECT_EQ(home->names("*.PMT"), std::vector<std::string>{"p.PMT"});
+    EXPECT_EQ(services::find_first_file("/somewhere/*.CPR"), "A.cpr");
+    EXPECT_EQ(services::find_first_file("b.CPR"), "b.CPR");
+    EXPECT_EQ(services::find_first_file("B.CPR"), "");
+}
+
+}  // namespace
+}  // namespace varnel::testing
