@@ -206,7 +206,6 @@ TEST_F(SharedCaseFile, TheReportKeepsItsOrderAndTheOtherProgramKeepsChildNameOrd
         return Event::button(c.name(), r.paging.next);
     });
     // Page 2 shown; the other program changes more, then the whole report is printed.
-    V expected_page2;
     host.answer_run([&](Card& c) {
         page_shown(c);
         other.change_payee("C10", "P00");  // was P36: now before everything shown
