@@ -15,7 +15,7 @@
 #include <varnel/clock.h>
 #include <varnel/csv.h>
 
-#include <payments/payment_card.h>
+#include <varnel/record_names.h>
 
 #include "command_list.h"
 #include "exit_codes.h"
@@ -27,7 +27,7 @@
 namespace varnel::cli {
 namespace {
 
-namespace pf = payments::field;
+namespace pf = payment_field;
 
 std::string read_whole(const std::string& path) {
     if (path == "-") {

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include <varnel/csv.h>
+#include <varnel/record_names.h>
 #include <varnel/text_rules.h>
 #include <varnel/windows.h>
 
@@ -325,7 +326,7 @@ statement::RuleSet interest_rules(const std::string& name) {
 CardfileStore::Id case_numbered(Cardfile& file, const std::string& number) {
     CardfileStore& store = *file.store();
     const CardDef& def = file.card()->def();
-    const int object = def.find("CPR Case Number");
+    const int object = def.find(case_field::case_number);
     std::size_t at = 0;
     while (at < def.fields().size() && def.fields()[at] != object) ++at;
     for (CardfileStore::Id id = store.first(); id != CardfileStore::end; id = store.next(id)) {
