@@ -22,12 +22,14 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
 
 #include <varnel/card.h>
 #include <varnel/cardfile.h>
+#include <varnel/record_names.h>
 #include <varnel/status.h>
 
 #include "datagen/records.h"
@@ -88,9 +90,11 @@ inline void bind_record(sqlite3_stmt* st, const std::vector<Value>& v, sqlite3_i
 using RowSource = std::function<void(std::vector<std::vector<Value>>& rows)>;
 
 // The baseline's table: the rows in their order, positions 1024 apart as a cardfile keeps
-// them; its indexes are made after the rows are in, as a bulk load would.
-inline void write_raw_table(const RowSource& next, const std::string& raw, const char* schema,
-                            const char* insert) {
+// them; its indexes are made after the rows are in, as a bulk load would. next_batch gives
+// the rows a batch at a time, nullptr at the end.
+using BatchSource = std::function<const std::vector<std::vector<Value>>*()>;
+inline void write_raw_batches(const BatchSource& next_batch, const std::string& raw,
+                              const char* schema, const char* insert) {
     sqlite3* db = nullptr;
     check(sqlite3_open(raw.c_str(), &db), db, "open");
     const std::string s = schema;
@@ -100,9 +104,8 @@ inline void write_raw_table(const RowSource& next, const std::string& raw, const
     sqlite3_stmt* st = nullptr;
     check(sqlite3_prepare_v2(db, insert, -1, &st, nullptr), db, "prepare");
     sqlite3_int64 pos = 0;
-    std::vector<std::vector<Value>> rows;
-    for (next(rows); !rows.empty(); next(rows)) {
-        for (const auto& r : rows) {
+    while (const std::vector<std::vector<Value>>* rows = next_batch()) {
+        for (const auto& r : *rows) {
             bind_record(st, r, pos += 1024);
             check(sqlite3_step(st), db, "insert");
             sqlite3_reset(st);
@@ -114,6 +117,25 @@ inline void write_raw_table(const RowSource& next, const std::string& raw, const
               "indexes");
     check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
     sqlite3_close(db);
+}
+
+inline void write_raw_table(const RowSource& next, const std::string& raw, const char* schema,
+                            const char* insert) {
+    std::vector<std::vector<Value>> rows;
+    write_raw_batches(
+        [&]() -> const std::vector<std::vector<Value>>* {
+            next(rows);
+            return rows.empty() ? nullptr : &rows;
+        },
+        raw, schema, insert);
+}
+
+// The same for rows already in memory.
+inline void write_raw_table(const std::vector<std::vector<Value>>& rows, const std::string& raw,
+                            const char* schema, const char* insert) {
+    bool given = false;
+    write_raw_batches([&]() { return std::exchange(given, true) ? nullptr : &rows; }, raw, schema,
+                      insert);
 }
 
 constexpr long batch = 10000;
@@ -155,7 +177,7 @@ inline void write_case_files(long n, std::uint32_t seed, const std::string& card
     std::vector<std::vector<Value>> rows;
     for (next(rows); !rows.empty(); next(rows))
         if (add_records(file, rows) != status::done) throw std::runtime_error(file.reason());
-    if (sort_cardfile(file, {"CPR Child Name"}) != status::done)
+    if (sort_cardfile(file, {varnel::case_field::child_name}) != status::done)
         throw std::runtime_error(file.reason());
     close_cardfile(file);
 

@@ -31,6 +31,7 @@
 #include <varnel/card.h>
 #include <varnel/cardfile.h>
 #include <varnel/file_home.h>
+#include <varnel/record_names.h>
 #include <varnel/record_test.h>
 #include <varnel/server/server_files.h>
 #include <varnel/status.h>
@@ -431,7 +432,8 @@ void Report_Store(benchmark::State& state, bool on_server) {
     for (auto _ : state) {
         double total = 0;
         each_record_passing(o.file, {RecordTest{}},
-                            {"PMT-TransAmt", "PMT-PmtAmt", "PMT-PmtArrChkBox"},
+                            {varnel::payment_field::transaction_amount,
+                             varnel::payment_field::amount_to_pay, varnel::payment_field::kind},
                             [&](CardfileStore::Id, unsigned, const std::vector<double>& n) {
                                 total += n[0] + n[1] + n[2];
                             });
@@ -464,12 +466,14 @@ void Statement_Store(benchmark::State& state, bool on_server) {
     Open o(on_server, "payments");
     const CardDef& d = *payment_def();
     RecordTest the_case;
-    the_case.text_equals(d, "PMT-SupportFor", files().home_case[6].text)
-        .text_equals(d, "PMT-PayeeName", files().home_case[5].text);
+    the_case.text_equals(d, varnel::payment_field::support_for, files().home_case[6].text)
+        .text_equals(d, varnel::payment_field::payee_name, files().home_case[5].text);
     for (auto _ : state) {
         long n = 0;
-        each_record_passing(o.file, {the_case}, {"PMT-TransAmt", "PMT-SortDate"},
-                            [&](CardfileStore::Id, unsigned, const std::vector<double>&) { ++n; });
+        each_record_passing(
+            o.file, {the_case},
+            {varnel::payment_field::transaction_amount, varnel::payment_field::sort_date},
+            [&](CardfileStore::Id, unsigned, const std::vector<double>&) { ++n; });
         benchmark::DoNotOptimize(n);
         release_cardfiles();
     }

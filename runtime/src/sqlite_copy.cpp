@@ -18,7 +18,7 @@ bool cardfile_clean(Database& db) {
     try {
         return clean_mark_holds(db);
     } catch (const SqliteError&) {
-        return false;  // no meta table: not a cardfile of format 3
+        return false;  // no meta table: not a cardfile of format 5
     }
 }
 

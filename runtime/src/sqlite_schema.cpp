@@ -144,6 +144,13 @@ const char* const fields_sql =
     "size INTEGER NOT NULL, mask TEXT NOT NULL) STRICT";
 const char* const order_index_sql = "CREATE INDEX records_by_pos ON records(pos)";
 const char* const sequence_sql = "CREATE TABLE sqlite_sequence(name,seq)";
+// From format 4: where records came from (an import keeps a 64-bit fingerprint of each
+// source line), kept in order of the mark, which a batch of marks in that order fills at
+// the end of its pages. A mark counts while its record is in the file; Compact drops the
+// others.
+const char* const marks_sql =
+    "CREATE TABLE marks(mark INTEGER PRIMARY KEY, record INTEGER NOT NULL, note TEXT NOT NULL) "
+    "STRICT";
 // The records table up to its first field column, by format version.
 const char* records_head(int version) {
     return version == 1 ? "CREATE TABLE records(id INTEGER PRIMARY KEY, pos INTEGER NOT NULL"
@@ -192,8 +199,11 @@ const Upgrade upgrades[] = {
      [](const std::vector<StoredField>&, const std::vector<IndexFields>&) {
          return std::string(record_terms_sql) + "; " + record_modifications_sql;
      }},
-    // 3 -> 4: the card's indexes (the clean mark is set after the steps).
-    {3, indexes_sql},
+    // 3 -> 4: the marks of where records came from.
+    {3, [](const std::vector<StoredField>&,
+           const std::vector<IndexFields>&) { return std::string(marks_sql); }},
+    // 4 -> 5: the card's indexes (the clean mark is set after the steps).
+    {4, indexes_sql},
 };
 
 const char* const clean_key = "clean_counter";
@@ -216,6 +226,7 @@ void write_schema(Database& db, const SqliteStore::CardName& card,
     db.exec(order_index_sql);
     db.exec(record_terms_sql);
     db.exec(record_modifications_sql);
+    db.exec(marks_sql);
     db.exec(indexes_sql(fields, indexes).c_str());
     const std::uint32_t counter = db.change_counter();
     Statement meta(db, "INSERT INTO meta(key, value) VALUES (?1, ?2)");
@@ -266,8 +277,8 @@ void SqliteStore::check_file(int version) {
 
     // The schema: exactly our tables and index, with their exact definitions (and, from
     // format 2 on, SQLite's table of AUTOINCREMENT counters, from format 3 on the side
-    // tables, from format 4 on indexes of our own making); the records table has one
-    // typed column per field, f1..fN.
+    // tables, from format 4 on the marks, from format 5 on indexes of our own making); the
+    // records table has one typed column per field, f1..fN.
     Statement schema(db_, "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY name");
     int objects = 0;
     std::string records_def;
@@ -290,13 +301,15 @@ void SqliteStore::check_file(int version) {
                 ok = version >= 3 && sql == record_terms_sql;
             else if (name == "record_modifications")
                 ok = version >= 3 && sql == record_modifications_sql;
+            else if (name == "marks")
+                ok = version >= 4 && sql == marks_sql;
             else if (name == "records") {
                 ok = true;
                 records_def = sql;
             }
         } else if (type == "index" && name == "records_by_pos" && table == "records") {
             ok = sql == order_index_sql;
-        } else if (type == "index" && table == "records" && version >= 4) {
+        } else if (type == "index" && table == "records" && version >= 5) {
             // Fields past the card's are told once the file is known to be of this card.
             IndexFields index = index_fields(name, 9999);
             ok = !index.empty();
@@ -305,7 +318,11 @@ void SqliteStore::check_file(int version) {
         if (!ok) throw not_ours;
         ++objects;
     }
-    if (objects != (version >= 3 ? 7 : version >= 2 ? 5 : 4) + static_cast<int>(indexes.size()))
+    if (objects != (version >= 4   ? 8
+                    : version >= 3 ? 7
+                    : version >= 2 ? 5
+                                   : 4) +
+                       static_cast<int>(indexes.size()))
         throw not_ours;
     // The records definition: head, then ", fK TYPE NOT NULL" for K = 1.., then tail.
     std::string_view rest = records_def;

@@ -173,9 +173,9 @@ void SqliteStore::open_existing(OpenMark mark) {
             try {
                 upgrade(version);
             } catch (const StoreError& e) {
-                // A file of format 3 that cannot be written is read as it is: it only lacks
+                // A file of format 4 that cannot be written is read as it is: it only lacks
                 // the indexes, which nothing but speed needs.
-                if (e.problem() != FileProblem::outdated_read_only || version < 3) throw;
+                if (e.problem() != FileProblem::outdated_read_only || version < 4) throw;
                 format_ = version;
             }
         }
@@ -252,7 +252,7 @@ void SqliteStore::remember_state() {
 // not say so (another program wrote it) is marked again. A file that cannot be written
 // now (read-only, busy) is left as it is: its queries read every record.
 void SqliteStore::mark_clean_if_so() {
-    if (format_ < 4 || in_file_.empty() || db_.readonly()) return;
+    if (format_ < 5 || in_file_.empty() || db_.readonly()) return;
     try {
         Transaction tx(db_);
         const CleanWrite before = clean_before_write();
@@ -278,7 +278,7 @@ bool SqliteStore::clean() {
 }
 
 SqliteStore::CleanWrite SqliteStore::clean_before_write() {
-    if (format_ < 4) return {};
+    if (format_ < 5) return {};
     return CleanWrite{clean_mark_holds(db_), db_.change_counter()};
 }
 
@@ -804,6 +804,9 @@ void SqliteStore::compact() {
             version = db_.query_int("PRAGMA data_version");
             look.commit();
         }
+        // The marks of records no longer in the file count for nothing: they go first.
+        db_.exec(
+            "DELETE FROM marks WHERE NOT EXISTS (SELECT 1 FROM records WHERE id = marks.record)");
         db_.exec("VACUUM");
         db_.limit(sqlite::limit_id::attached, 0);
         Transaction tx(db_);

@@ -329,7 +329,20 @@ BEGIN
 END $$;
 )sql";
 
-const char* const steps[] = {step_1, step_2, step_3};
+// Step 4: where records came from (an import's 64-bit fingerprint of each source line),
+// each row a mark of a file; it counts while its record is in the file, and a file's
+// removal removes all of its.
+const char* const step_4 = R"sql(
+CREATE TABLE varnel.marks(
+    file_id bigint NOT NULL REFERENCES varnel.files ON DELETE CASCADE,
+    mark bigint NOT NULL,
+    record bigint NOT NULL,
+    note text NOT NULL,
+    PRIMARY KEY (file_id, mark));
+GRANT SELECT, INSERT, UPDATE, DELETE ON varnel.marks TO varnel_clerks;
+)sql";
+
+const char* const steps[] = {step_1, step_2, step_3, step_4};
 static_assert(sizeof steps / sizeof steps[0] == schema_version);
 
 // Taken for the length of a creation or an update, so that two programs never do it at
