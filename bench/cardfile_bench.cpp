@@ -2,19 +2,20 @@
 // table of the case record's columns, prepared statements, the same durability settings
 // (journal_mode=DELETE, synchronous=FULL), on the same generated records.
 //
-//   Open        open the file and ready it for reading
-//   Scan        read every record in file order (the raw baseline in one statement in the
-//               order the rows were written and in the file's own order, and stepwise, one
-//               statement for the next position and one for the record)
+//   Open        open the file and ready it for reading (a file opened before)
+//   Scan        read every record in file order (the raw baseline in one statement, in the
+//               order the rows were written and in the file's own order through its index)
 //   AddSorted   add one case and put the file back into child-name order
-//   Sort2       sort the whole file by two keys (payee's name, then order date)
+//   Sort2       sort the whole file by two keys (payee's name, then order date), one
+//               durable transaction; the baseline writes the new order into an order table
+//               of its own with one INSERT ... SELECT ... ORDER BY
 //   Copy        Copy_a_File of the case file (a snapshot by SQLite's backup API, checked
 //               with integrity_check, synced, renamed), beside the raw backup alone and
 //               beside copying the bytes (synced, renamed), which is not safe while
 //               another program writes
 //
-// Each runs at 1k, 10k and 100k records; the files are generated once per size with a
-// fixed seed.
+// Each runs at 10k, 100k and 1M records (the open at 1k too, for the smoke test); the
+// files are generated once per size with a fixed seed.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -56,6 +57,7 @@ CaseFiles& files() {
 
 void Open_Varnel(benchmark::State& state) {
     const Dataset& d = files().get(state.range(0));
+    open_before(d.cardfile, case_def());
     Card card(case_def());
     for (auto _ : state) {
         Cardfile file;
@@ -120,43 +122,11 @@ void Scan_RawSqliteFileOrder(benchmark::State& state) {
     scan_raw(state, "SELECT * FROM cases ORDER BY child COLLATE NOCASE, pos");
 }
 
-// The same walk one record at a time, as a cardfile moves: the next position through the
-// order index, then the record by its id, each a statement of its own.
-void Scan_RawSqliteStepwise(benchmark::State& state) {
-    const Dataset& d = files().get(state.range(0));
-    Raw raw(d.raw);
-    sqlite3_stmt* next =
-        raw.prepare("SELECT id, pos FROM cases WHERE pos > ?1 ORDER BY pos LIMIT 1");
-    sqlite3_stmt* read = raw.prepare("SELECT * FROM cases WHERE id = ?1");
-    for (auto _ : state) {
-        long n = 0;
-        sqlite3_int64 pos = std::numeric_limits<sqlite3_int64>::min();
-        for (;;) {
-            sqlite3_bind_int64(next, 1, pos);
-            if (sqlite3_step(next) != SQLITE_ROW) {
-                sqlite3_reset(next);
-                break;
-            }
-            sqlite3_int64 id = sqlite3_column_int64(next, 0);
-            pos = sqlite3_column_int64(next, 1);
-            sqlite3_reset(next);
-            sqlite3_bind_int64(read, 1, id);
-            if (sqlite3_step(read) == SQLITE_ROW) take_columns(read, 2, 21);
-            sqlite3_reset(read);
-            ++n;
-        }
-        if (n != state.range(0)) state.SkipWithError("scan saw the wrong number of records");
-    }
-    sqlite3_finalize(next);
-    sqlite3_finalize(read);
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-}
-
 // One case added and the file put back into child-name order; the added case is deleted
 // again outside the timing so that the file keeps its size.
 void AddSorted_Varnel(benchmark::State& state) {
     const Dataset& d = files().get(state.range(0));
-    auto extra = records(64, seed + 1);
+    const auto extra = records(64, seed + 1);
     Card card(case_def());
     Cardfile file;
     open_cardfile(open_mode::existing, file, d.cardfile, card);
@@ -227,34 +197,36 @@ void Sort2_Varnel(benchmark::State& state) {
         file, {varnel::case_field::child_name});  // after the timed loop: back to the usual order
 }
 
+// The new order written as an order table of the baseline's own, (place, id), in one
+// durable transaction: the order table emptied and filled by one INSERT ... SELECT ...
+// ORDER BY through SQLite's sorter, ties in the table's own order.
 void Sort2_RawSqlite(benchmark::State& state) {
     const Dataset& d = files().get(state.range(0));
     Raw raw(d.raw);
-    const char* date =
+    raw.exec(
+        "CREATE TABLE IF NOT EXISTS cases_order(place INTEGER PRIMARY KEY, id INTEGER NOT NULL)");
+    const std::string date =
         "(CAST(substr(order_date, 7, 4) AS INTEGER) * 10000 + "
         "CAST(substr(order_date, 1, 2) AS INTEGER) * 100 + "
         "CAST(substr(order_date, 4, 2) AS INTEGER))";
-    std::string a = std::string(
-                        "UPDATE cases SET pos = o.rn * 1024 FROM (SELECT id, row_number() OVER "
-                        "(ORDER BY payee COLLATE NOCASE, ") +
-                    date + ", pos) AS rn FROM cases) AS o WHERE cases.id = o.id";
-    std::string b = std::string(
-                        "UPDATE cases SET pos = o.rn * 1024 FROM (SELECT id, row_number() OVER "
-                        "(ORDER BY ") +
-                    date +
-                    ", payee COLLATE NOCASE, pos) AS rn FROM cases) AS o WHERE cases.id = o.id";
-    sqlite3_stmt* sa = raw.prepare(a.c_str());
-    sqlite3_stmt* sb = raw.prepare(b.c_str());
+    const std::string fill = "INSERT INTO cases_order(id) SELECT id FROM cases ORDER BY ";
+    sqlite3_stmt* sa = raw.prepare(fill + "payee COLLATE NOCASE, " + date + ", pos");
+    sqlite3_stmt* sb = raw.prepare(fill + date + ", payee COLLATE NOCASE, pos");
+    sqlite3_stmt* empty = raw.prepare("DELETE FROM cases_order");
     bool flip = false;
     for (auto _ : state) {
         sqlite3_stmt* st = (flip = !flip) ? sa : sb;
-        sqlite3_exec(raw.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        raw.exec("BEGIN IMMEDIATE");
+        check(sqlite3_step(empty), raw.db, "empty");
+        sqlite3_reset(empty);
         check(sqlite3_step(st), raw.db, "sort");
         sqlite3_reset(st);
-        check(sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr), raw.db, "commit");
+        raw.exec("COMMIT");
     }
     sqlite3_finalize(sa);
     sqlite3_finalize(sb);
+    sqlite3_finalize(empty);
+    raw.exec("DROP TABLE cases_order");
 }
 
 void Copy_Varnel(benchmark::State& state) {
@@ -309,17 +281,16 @@ void Copy_RawBytes(benchmark::State& state) {
     fs::remove(to);
 }
 
-#define VARNEL_SIZES ->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond)
-BENCHMARK(Open_Varnel) VARNEL_SIZES;
-BENCHMARK(Open_RawSqlite) VARNEL_SIZES;
+#define VARNEL_SIZES ->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond)
+BENCHMARK(Open_Varnel)->Arg(1000) VARNEL_SIZES;
+BENCHMARK(Open_RawSqlite)->Arg(1000) VARNEL_SIZES;
 BENCHMARK(Scan_Varnel) VARNEL_SIZES;
 BENCHMARK(Scan_RawSqlite) VARNEL_SIZES;
 BENCHMARK(Scan_RawSqliteFileOrder) VARNEL_SIZES;
-BENCHMARK(Scan_RawSqliteStepwise) VARNEL_SIZES;
 BENCHMARK(AddSorted_Varnel) VARNEL_SIZES;
 BENCHMARK(AddSorted_RawSqlite) VARNEL_SIZES;
-BENCHMARK(Sort2_Varnel) VARNEL_SIZES;
-BENCHMARK(Sort2_RawSqlite) VARNEL_SIZES;
+BENCHMARK(Sort2_Varnel) VARNEL_SIZES->Iterations(4);
+BENCHMARK(Sort2_RawSqlite) VARNEL_SIZES->Iterations(4);
 BENCHMARK(Copy_Varnel) VARNEL_SIZES;
 BENCHMARK(Copy_RawBackup) VARNEL_SIZES;
 BENCHMARK(Copy_RawBytes) VARNEL_SIZES;

@@ -1,17 +1,28 @@
 #pragma once
 
-// What both benchmark programs share: the generated case records, written once as a
-// Varnel case file and once into the raw-SQLite baseline's plain table.
+// What the benchmark programs share: the generated case records, written once as a
+// Varnel case file and once into the raw-SQLite baseline's plain table, and the helpers
+// the baselines read with.
+//
+// The baseline is what a competent engineer would write with SQLite alone for the same
+// answers: a plain table of the record's columns with an order column, and an index for
+// every question the benchmarks ask of it (the order, each searched field by SQLite's own
+// NOCASE collation, the amount), the same durability settings.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -35,8 +46,8 @@ inline void check(int rc, sqlite3* db, const char* what) {
         throw std::runtime_error(std::string(what) + ": " + sqlite3_errmsg(db));
 }
 
-// The baseline's table: the case record's twenty columns, an order column and an index
-// on the child's name, which keeps the name order without any re-sorting.
+// The baseline's table: the case record's twenty columns, an order column, and the
+// indexes the questions asked of it need.
 inline const char* const raw_schema =
     "PRAGMA journal_mode=DELETE; PRAGMA synchronous=FULL;"
     "CREATE TABLE cases(id INTEGER PRIMARY KEY, pos INTEGER NOT NULL, child TEXT, child_ssn TEXT,"
@@ -45,7 +56,17 @@ inline const char* const raw_schema =
     " order_date TEXT, insurance INTEGER, notes TEXT, freq INTEGER, status INTEGER, paid_to "
     "INTEGER);"
     "CREATE INDEX cases_pos ON cases(pos);"
-    "CREATE INDEX cases_child ON cases(child COLLATE NOCASE);";
+    "CREATE INDEX cases_child ON cases(child COLLATE NOCASE);"
+    "CREATE INDEX cases_payee ON cases(payee COLLATE NOCASE);"
+    "CREATE INDEX cases_recip ON cases(recip COLLATE NOCASE);"
+    "CREATE INDEX cases_child_ssn ON cases(child_ssn COLLATE NOCASE);"
+    "CREATE INDEX cases_payee_ssn ON cases(payee_ssn COLLATE NOCASE);"
+    "CREATE INDEX cases_recip_ssn ON cases(recip_ssn COLLATE NOCASE);"
+    "CREATE INDEX cases_case_no ON cases(case_no COLLATE NOCASE);"
+    "CREATE INDEX cases_file_no ON cases(file_no COLLATE NOCASE);"
+    "CREATE INDEX cases_civil_no ON cases(civil_no COLLATE NOCASE);"
+    "CREATE INDEX cases_order_date ON cases(order_date COLLATE NOCASE);"
+    "CREATE INDEX cases_amount ON cases(amount);";
 inline const char* const raw_insert =
     "INSERT INTO cases(pos, child, child_ssn, payee, payee_addr, payee_csz, recip, recip_addr,"
     " recip_csz, payee_ssn, recip_ssn, amount, case_no, file_no, civil_no, order_date, insurance,"
@@ -64,53 +85,118 @@ inline void bind_record(sqlite3_stmt* st, const std::vector<Value>& v, sqlite3_i
     }
 }
 
-// The baseline's table: the rows in their order, positions 1024 apart as a cardfile keeps them.
-inline void write_raw_table(const std::vector<std::vector<Value>>& rows, const std::string& raw,
-                            const char* schema, const char* insert) {
+// Rows handed out a batch at a time, so that a million records are never all in memory:
+// each call fills `rows` with the next ones (empty at the end).
+using RowSource = std::function<void(std::vector<std::vector<Value>>& rows)>;
+
+// The baseline's table: the rows in their order, positions 1024 apart as a cardfile keeps
+// them; its indexes are made after the rows are in, as a bulk load would. next_batch gives
+// the rows a batch at a time, nullptr at the end.
+using BatchSource = std::function<const std::vector<std::vector<Value>>*()>;
+inline void write_raw_batches(const BatchSource& next_batch, const std::string& raw,
+                              const char* schema, const char* insert) {
     sqlite3* db = nullptr;
     check(sqlite3_open(raw.c_str(), &db), db, "open");
-    check(sqlite3_exec(db, schema, nullptr, nullptr, nullptr), db, "schema");
+    const std::string s = schema;
+    const std::size_t indexes = s.find("CREATE INDEX");
+    check(sqlite3_exec(db, s.substr(0, indexes).c_str(), nullptr, nullptr, nullptr), db, "schema");
     check(sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr), db, "begin");
     sqlite3_stmt* st = nullptr;
     check(sqlite3_prepare_v2(db, insert, -1, &st, nullptr), db, "prepare");
     sqlite3_int64 pos = 0;
-    for (const auto& r : rows) {
-        bind_record(st, r, pos += 1024);
-        check(sqlite3_step(st), db, "insert");
-        sqlite3_reset(st);
+    while (const std::vector<std::vector<Value>>* rows = next_batch()) {
+        for (const auto& r : *rows) {
+            bind_record(st, r, pos += 1024);
+            check(sqlite3_step(st), db, "insert");
+            sqlite3_reset(st);
+        }
     }
     sqlite3_finalize(st);
+    if (indexes != std::string::npos)
+        check(sqlite3_exec(db, s.substr(indexes).c_str(), nullptr, nullptr, nullptr), db,
+              "indexes");
     check(sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr), db, "commit");
     sqlite3_close(db);
 }
 
+inline void write_raw_table(const RowSource& next, const std::string& raw, const char* schema,
+                            const char* insert) {
+    std::vector<std::vector<Value>> rows;
+    write_raw_batches(
+        [&]() -> const std::vector<std::vector<Value>>* {
+            next(rows);
+            return rows.empty() ? nullptr : &rows;
+        },
+        raw, schema, insert);
+}
+
+// The same for rows already in memory.
+inline void write_raw_table(const std::vector<std::vector<Value>>& rows, const std::string& raw,
+                            const char* schema, const char* insert) {
+    bool given = false;
+    write_raw_batches([&]() { return std::exchange(given, true) ? nullptr : &rows; }, raw, schema,
+                      insert);
+}
+
+constexpr long batch = 10000;
+
+// Generated cases, n in all, a batch at a time, as field values in card order.
+inline RowSource case_source(long n, std::uint32_t seed) {
+    auto maker = std::make_shared<datagen::RecordMaker>(seed);
+    auto left = std::make_shared<long>(n);
+    return [maker, left](std::vector<std::vector<Value>>& rows) {
+        rows.clear();
+        Card card(case_def());
+        for (; *left > 0 && static_cast<long>(rows.size()) < batch; --*left) {
+            maker->make_case(card);
+            std::vector<Value> v;
+            for (int f : card.def().fields()) v.push_back(card.get(f));
+            rows.push_back(std::move(v));
+        }
+    };
+}
+
 // n generated cases as field values in card order.
 inline std::vector<std::vector<Value>> records(long n, std::uint32_t seed) {
-    Card card(case_def());
-    datagen::RecordMaker maker(seed);
-    std::vector<std::vector<Value>> rows;
-    rows.reserve(static_cast<std::size_t>(n));
-    for (long i = 0; i < n; ++i) {
-        maker.make_case(card);
-        std::vector<Value> v;
-        for (int f : card.def().fields()) v.push_back(card.get(f));
-        rows.push_back(std::move(v));
-    }
-    return rows;
+    std::vector<std::vector<Value>> all, part;
+    const RowSource next = case_source(n, seed);
+    for (next(part); !part.empty(); next(part))
+        all.insert(all.end(), std::make_move_iterator(part.begin()),
+                   std::make_move_iterator(part.end()));
+    return all;
 }
 
 // The same records as a case file in child-name order and as the baseline's table.
-inline void write_case_files(const std::vector<std::vector<Value>>& rows,
-                             const std::string& cardfile, const std::string& raw) {
+inline void write_case_files(long n, std::uint32_t seed, const std::string& cardfile,
+                             const std::string& raw) {
     Card card(case_def());
     Cardfile file;
-    if (open_cardfile(open_mode::create, file, cardfile, card) != status::done ||
-        add_records(file, rows) != status::done ||
-        sort_cardfile(file, {varnel::case_field::child_name}) != status::done)
+    if (open_cardfile(open_mode::create, file, cardfile, card) != status::done)
+        throw std::runtime_error(file.reason());
+    const RowSource next = case_source(n, seed);
+    std::vector<std::vector<Value>> rows;
+    for (next(rows); !rows.empty(); next(rows))
+        if (add_records(file, rows) != status::done) throw std::runtime_error(file.reason());
+    if (sort_cardfile(file, {varnel::case_field::child_name}) != status::done)
         throw std::runtime_error(file.reason());
     close_cardfile(file);
 
-    write_raw_table(rows, raw, raw_schema, raw_insert);
+    write_raw_table(case_source(n, seed), raw, raw_schema, raw_insert);
+}
+
+// A cardfile as a file the clerk has opened before, a while after it was last written: a
+// program that remembers the files it checked whole does not read every page of it again
+// (one that does not, checks it at every open all the same). Opened once more after a
+// wait, since a state is trusted only when it was seen a while after the file changed.
+inline void open_before(const std::string& path, const std::shared_ptr<const CardDef>& def) {
+    Card card(def);
+    for (int open = 0; open < 2; ++open) {
+        if (open) std::this_thread::sleep_for(std::chrono::milliseconds(2200));
+        Cardfile file;
+        if (open_cardfile(open_mode::existing, file, path, card) != status::done)
+            throw std::runtime_error(file.reason());
+        close_cardfile(file);
+    }
 }
 
 // A case file and the baseline's file holding the same generated records.
@@ -136,11 +222,12 @@ class CaseFiles {
         auto it = sets_.find(n);
         if (it != sets_.end()) return it->second;
         Dataset d = names(n, "cases");
-        write_case_files(records(n, seed_), d.cardfile, d.raw);
+        write_case_files(n, seed_, d.cardfile, d.raw);
         return sets_.emplace(n, d).first->second;
     }
 
-    // A copy of the files of size n, for a benchmark that writes to them.
+    // A copy of the files of size n, for a benchmark that writes to them; the copy of an
+    // earlier call with the same use is replaced.
     Dataset copy(long n, const std::string& use) {
         const Dataset& master = get(n);
         Dataset d = names(n, use);
@@ -148,6 +235,7 @@ class CaseFiles {
                                    std::filesystem::copy_options::overwrite_existing);
         std::filesystem::copy_file(master.raw, d.raw,
                                    std::filesystem::copy_options::overwrite_existing);
+        open_before(d.cardfile, case_def());
         return d;
     }
 
@@ -168,7 +256,6 @@ class CaseFiles {
     std::map<long, Dataset> sets_;
 };
 
-// A connection to the baseline's file with the same durability settings.
 // Takes the columns first to last of the row a statement stands on out, as reading a
 // record into the card does (texts copied).
 inline void take_columns(sqlite3_stmt* st, int first, int last) {
@@ -194,6 +281,7 @@ inline long take_every_row(sqlite3_stmt* st, int first, int last) {
     return n;
 }
 
+// A connection to the baseline's file with the same durability settings.
 struct Raw {
     explicit Raw(const std::string& path) {
         check(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), db, "open");
@@ -208,7 +296,19 @@ struct Raw {
         check(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), db, sql);
         return st;
     }
+    sqlite3_stmt* prepare(const std::string& sql) { return prepare(sql.c_str()); }
+    void exec(const char* sql) { check(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), db, sql); }
     sqlite3* db = nullptr;
 };
+
+// The lower and upper bounds of the texts that begin with prefix, case-blind as NOCASE
+// compares them: the prefix with A-Z made small, and the same with its last byte raised.
+inline std::pair<std::string, std::string> prefix_range(std::string prefix) {
+    for (char& c : prefix)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    std::string high = prefix;
+    if (!high.empty()) high.back() = static_cast<char>(high.back() + 1);
+    return {prefix, high};
+}
 
 }  // namespace varnel::bench

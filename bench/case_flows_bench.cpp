@@ -1,16 +1,18 @@
-// The case flows at 10k and 100k records beside the same work done with raw SQLite:
+// The case flows at 10k, 100k and 1M records beside the same work done with raw SQLite:
 //
-//   CaseAdd     the case card's Add: required fields, add, re-sort into child-name order,
-//               the message (answered by the scripted host), the card cleared
-//   CaseSearch  the case search by child name with an entry that no record has, so the
-//               scan reads every record once (the longest search there is)
+//   CaseAdd        the case card's Add: required fields, add, re-sort into child-name order,
+//                  the message (answered by the scripted host), the card cleared
+//   CaseSearch     the case search by child name with an entry that no record has (the
+//                  longest search there was while it read every record)
+//   CaseSearchSSN  the case search by payee SSN for the SSN of the case in the middle of
+//                  the file, which it finds
 //
-// Raw SQLite baselines use a plain table of the twenty columns with an order column and an
-// index on the child's name, the same durability settings (journal_mode=DELETE,
-// synchronous=FULL) and the same generated records: an INSERT in its own transaction for
-// the add; for the search both a query (first row in file order whose name begins with the
-// entry) and a step through every row in file order comparing in C++, which is the work
-// the scan does.
+// Raw SQLite baselines use a plain table of the twenty columns with an order column and
+// the indexes a competent engineer would add for these questions (case_files.h), the same
+// durability settings (journal_mode=DELETE, synchronous=FULL) and the same generated
+// records: an INSERT in its own transaction for the add; for the searches one query, the
+// first row in file order whose name begins with the entry (a range of the NOCASE index on
+// the name) or whose SSN is the entry (the NOCASE index on it).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -46,6 +48,19 @@ namespace fs = std::filesystem;
 
 constexpr std::uint32_t seed = 20261222;
 constexpr const char* absent_name = "QQQQQ";  // no generated name begins with Q
+
+// The payee SSN of the record in the middle of a case file.
+std::string middle_ssn(const std::string& path) {
+    Card card(case_def());
+    Cardfile file;
+    if (open_cardfile(open_mode::existing, file, path, card) != status::done)
+        throw std::runtime_error(file.reason());
+    return_to_position(file, {nth_record(file, count_records(file) / 2), false});
+    read_record(file);
+    std::string ssn = card.text("CPR Payee SSN");
+    close_cardfile(file);
+    return ssn;
+}
 
 // Each benchmark works on its own copy of the generated files (CaseFiles::copy).
 CaseFiles& files() {
@@ -123,7 +138,10 @@ void CaseAdd_RawSqlite(benchmark::State& state) {
     sqlite3_finalize(top);
 }
 
-void CaseSearch_Flow(benchmark::State& state) {
+// One search of the case card: option `option` of the search card, `entry` typed on its
+// input card; the search must end as `found` says (the record shown, or the not-found line).
+void case_search(benchmark::State& state, int option, const char* input, const char* button,
+                 const std::string& entry, bool found) {
     const Dataset d = files().copy(state.range(0), "search");
     Flows flows;
     Card& card = flows.case_card();
@@ -132,75 +150,81 @@ void CaseSearch_Flow(benchmark::State& state) {
         state.SkipWithError(flows.program.case_file.reason().c_str());
         return;
     }
-    bool found_nothing = true;
+    bool as_expected = true;
     for (auto _ : state) {
         state.PauseTiming();
         flows.host.clear_log();
-        flows.host.answer_run([](Card& c) {
-            c.set_choice("CPRFS-Options", 1);
+        flows.host.answer_run([option](Card& c) {
+            c.set_choice("CPRFS-Options", option);
             return Event::button(c.name(), "CPRFS-ContBtn");
         });
-        flows.host.answer_run([](Card& c) {
-            c.set_text("SCN-ChildName", absent_name);
-            return Event::button(c.name(), "SCN-ContBtn");
+        flows.host.answer_run([&](Card& c) {
+            c.set_text(input, entry);
+            return Event::button(c.name(), button);
         });
-        flows.host.click("MsgOkBtn");
+        if (!found) flows.host.click("MsgOkBtn");
         state.ResumeTiming();
         cases::search_case_file(flows.program, card);
         state.PauseTiming();
-        found_nothing = found_nothing && flows.host.messages().size() == 1;
+        as_expected = as_expected && flows.host.messages().size() == (found ? 0u : 1u);
         state.ResumeTiming();
     }
-    if (!found_nothing) state.SkipWithError("the search did not end with its not-found message");
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    if (!as_expected) state.SkipWithError("the search did not end as it should");
     close_cardfile(flows.program.case_file);
 }
 
-void CaseSearch_RawSqliteQuery(benchmark::State& state) {
+void CaseSearch_Flow(benchmark::State& state) {
+    case_search(state, 1, "SCN-ChildName", "SCN-ContBtn", absent_name, false);
+}
+
+// The first row in file order whose child's name begins with the entry, case-blind: a
+// range of the NOCASE index on the name.
+void CaseSearch_RawSqlite(benchmark::State& state) {
     const Dataset d = files().copy(state.range(0), "search");
     Raw raw(d.raw);
     sqlite3_stmt* find = raw.prepare(
-        "SELECT id FROM cases WHERE substr(child, 1, 5) = ?1 COLLATE NOCASE ORDER BY pos LIMIT 1");
+        "SELECT id FROM cases WHERE child >= ?1 COLLATE NOCASE AND child < ?2 COLLATE NOCASE"
+        " ORDER BY pos LIMIT 1");
+    const auto [low, high] = prefix_range(absent_name);
     for (auto _ : state) {
-        sqlite3_bind_text(find, 1, absent_name, -1, SQLITE_STATIC);
+        sqlite3_bind_text(find, 1, low.data(), static_cast<int>(low.size()), SQLITE_STATIC);
+        sqlite3_bind_text(find, 2, high.data(), static_cast<int>(high.size()), SQLITE_STATIC);
         benchmark::DoNotOptimize(sqlite3_step(find));
         sqlite3_reset(find);
     }
     sqlite3_finalize(find);
-    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void CaseSearch_RawSqliteStep(benchmark::State& state) {
+void CaseSearchSSN_Flow(benchmark::State& state) {
+    const std::string ssn = middle_ssn(files().get(state.range(0)).cardfile);
+    case_search(state, 5, "SPS-PayeeSSN", "SPS-ContBtn", ssn, true);
+}
+
+void CaseSearchSSN_RawSqlite(benchmark::State& state) {
+    const std::string ssn = middle_ssn(files().get(state.range(0)).cardfile);
     const Dataset d = files().copy(state.range(0), "search");
     Raw raw(d.raw);
-    sqlite3_stmt* all = raw.prepare("SELECT * FROM cases ORDER BY pos");
+    sqlite3_stmt* find =
+        raw.prepare("SELECT * FROM cases WHERE payee_ssn = ?1 COLLATE NOCASE ORDER BY pos LIMIT 1");
+    bool found = true;
     for (auto _ : state) {
-        bool match = false;
-        while (!match && sqlite3_step(all) == SQLITE_ROW) {
-            std::vector<Value> row;  // the whole record, as a read into the card takes it
-            for (int c = 2; c < 22; ++c) {
-                if (sqlite3_column_type(all, c) == SQLITE_TEXT)
-                    row.push_back(
-                        Value::of_text(reinterpret_cast<const char*>(sqlite3_column_text(all, c))));
-                else
-                    row.push_back(Value::of_number(sqlite3_column_double(all, c)));
-            }
-            match = text::equal(text::cut(row[0].text, 5), absent_name);
-        }
-        sqlite3_reset(all);
-        benchmark::DoNotOptimize(match);
+        sqlite3_bind_text(find, 1, ssn.data(), static_cast<int>(ssn.size()), SQLITE_STATIC);
+        found = found && sqlite3_step(find) == SQLITE_ROW;
+        take_columns(find, 2, 21);
+        sqlite3_reset(find);
     }
-    sqlite3_finalize(all);
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    if (!found) state.SkipWithError("the SSN was not found");
+    sqlite3_finalize(find);
 }
 
-#define VARNEL_SIZES ->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
+#define VARNEL_SIZES ->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
 
 BENCHMARK(CaseAdd_Flow) VARNEL_SIZES;
 BENCHMARK(CaseAdd_RawSqlite) VARNEL_SIZES;
 BENCHMARK(CaseSearch_Flow) VARNEL_SIZES;
-BENCHMARK(CaseSearch_RawSqliteQuery) VARNEL_SIZES;
-BENCHMARK(CaseSearch_RawSqliteStep) VARNEL_SIZES;
+BENCHMARK(CaseSearch_RawSqlite) VARNEL_SIZES;
+BENCHMARK(CaseSearchSSN_Flow) VARNEL_SIZES;
+BENCHMARK(CaseSearchSSN_RawSqlite) VARNEL_SIZES;
 
 }  // namespace
 

@@ -1,6 +1,6 @@
-// The payee information report over 10k and 100k cases, as it runs now (reading the file
-// in payee-name order through its own handle) beside the way it ran before (sorting the
-// file itself by payee name and back) and beside raw SQLite, in the same run:
+// The payee information report over 10k, 100k and 1M cases, as it runs now (reading the
+// file in payee-name order through its own handle) beside the way it ran before (sorting
+// the file itself by payee name and back) and beside raw SQLite, in the same run:
 //
 //   InfoReportOpen      the file dialog answered, the case file opened, today's date and the
 //                       file name on the view, page 1 filled
@@ -16,9 +16,10 @@
 // into child-name order on leaving. Both start on a file in child-name order, as the
 // program keeps a case file, and leave it so.
 // The raw baseline keeps the same records in a plain table with an order column and an
-// index on the child's name, with the same durability settings: it renumbers the order
-// column by payee name in one transaction, reads the first 20 rows, then renumbers it by
-// child name.
+// index on each name (case_files.h), with the same durability settings: it opens the
+// database and reads the first 20 rows in payee-name order (then file order) through the
+// payee index, without changing the file; leaving is closing it, as nothing needs to be
+// put back.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -139,31 +140,15 @@ void ChildReportOpen_SortInPlace(benchmark::State& state) {
     run_flow(state, info::child_report(), Part::open, Way::sorted_in_place);
 }
 
-// The raw baseline's order column renumbered by one name, as one transaction.
-void raw_sort(Raw& raw, sqlite3_stmt* sort) {
-    check(sqlite3_exec(raw.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), raw.db, "begin");
-    check(sqlite3_step(sort), raw.db, "sort");
-    sqlite3_reset(sort);
-    check(sqlite3_exec(raw.db, "COMMIT", nullptr, nullptr, nullptr), raw.db, "commit");
-}
-
 void run_raw(benchmark::State& state, Part part) {
     const Dataset d = files().copy(state.range(0), "raw");
-    const char* by_payee =
-        "UPDATE cases SET pos = o.rn * 1024 FROM (SELECT id, row_number() OVER "
-        "(ORDER BY payee COLLATE NOCASE, pos, id) AS rn FROM cases) AS o WHERE cases.id = o.id";
-    const char* by_child =
-        "UPDATE cases SET pos = o.rn * 1024 FROM (SELECT id, row_number() OVER "
-        "(ORDER BY child COLLATE NOCASE, pos, id) AS rn FROM cases) AS o WHERE cases.id = o.id";
     long rows = 0;
     for (auto _ : state) {
         if (part == Part::leave) state.PauseTiming();
         {
             Raw raw(d.raw);
-            sqlite3_stmt* payee = raw.prepare(by_payee);
-            sqlite3_stmt* child = raw.prepare(by_child);
-            sqlite3_stmt* page = raw.prepare("SELECT * FROM cases ORDER BY pos LIMIT 20");
-            raw_sort(raw, payee);
+            sqlite3_stmt* page =
+                raw.prepare("SELECT * FROM cases ORDER BY payee COLLATE NOCASE, pos, id LIMIT 20");
             rows = 0;
             while (sqlite3_step(page) == SQLITE_ROW) {
                 for (int c = 2; c < 22; ++c) benchmark::DoNotOptimize(sqlite3_column_text(page, c));
@@ -174,9 +159,6 @@ void run_raw(benchmark::State& state, Part part) {
                 state.PauseTiming();
             else
                 state.ResumeTiming();
-            raw_sort(raw, child);
-            sqlite3_finalize(payee);
-            sqlite3_finalize(child);
         }
         if (part == Part::open) state.ResumeTiming();
     }
@@ -190,7 +172,7 @@ void InfoReportLeave_RawSqlite(benchmark::State& state) {
     run_raw(state, Part::leave);
 }
 
-#define VARNEL_SIZES ->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)
+#define VARNEL_SIZES ->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
 
 BENCHMARK(InfoReportOpen_Flow) VARNEL_SIZES;
 BENCHMARK(InfoReportOpen_SortInPlace) VARNEL_SIZES;

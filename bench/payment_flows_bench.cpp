@@ -7,15 +7,19 @@
 //   PaymentSearch     the payment card's search by payee name with an entry no record has
 //   ReadEveryPayment  every record read into the card in file order
 //
-// The reports run over 1,000,000 payments, the search and the read over 100,000. The baselines work
-// on a plain table of the payment record's columns with an order column and an index on it, on the
-// same generated records in the same order: one aggregate query for the totals and the rows of the
-// page; the page count and the rows of the last page; one query for the first match.
+// Each runs over 10k, 100k and 1M payments. The baselines work on a plain table of the payment
+// record's columns with an order column and the indexes a competent engineer would add
+// (payment_files.h), on the same generated records in the same order: one aggregate query for
+// the totals and the rows of the page (the year's through the date-key index); the row count
+// and the rows of the last page read backwards from the end (ORDER BY pos DESC LIMIT, never
+// OFFSET); one query for the first match (a range of the NOCASE index on the payee's name).
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <varnel/card.h>
@@ -39,8 +43,6 @@ using namespace varnel;
 using namespace varnel::bench;
 
 constexpr std::uint32_t seed = 20100101;
-constexpr long report_size = 1000000;
-constexpr long search_size = 100000;
 constexpr const char* absent_payee = "QQQQQ";  // no generated name begins with Q
 constexpr int year_from = 20100101;
 constexpr int year_to = 20101231;
@@ -73,7 +75,7 @@ struct Reports {
 };
 
 void ViewBuild_Varnel(benchmark::State& state, reports::Range range) {
-    Reports r(files().get(report_size).cardfile);
+    Reports r(files().get(state.range(0)).cardfile);
     for (auto _ : state) {
         reports::ReportView view(r.reports, range);
         view.build();
@@ -92,7 +94,7 @@ void YearView_Varnel(benchmark::State& state) {
 
 // Totals in one aggregate query, then the twenty rows of the page.
 void ViewBuild_RawSqlite(benchmark::State& state, bool year) {
-    Raw raw(files().get(report_size).raw);
+    Raw raw(files().get(state.range(0)).raw);
     const std::string where = year ? " WHERE sortdate BETWEEN ?1 AND ?2" : "";
     sqlite3_stmt* totals = raw.prepare(("SELECT total(CASE WHEN kind = 1 THEN amount END), "
                                         "total(CASE WHEN kind = 2 THEN amount END)"
@@ -137,7 +139,7 @@ void YearView_RawSqlite(benchmark::State& state) {
 
 // " >I" on a view just built; the building is not timed.
 void LastPage_Varnel(benchmark::State& state, reports::Range range) {
-    Reports r(files().get(report_size).cardfile);
+    Reports r(files().get(state.range(0)).cardfile);
     const reports::ViewNames& v = reports::payment_reports.view(range);
     const Event last = Event::button(v.card, v.paging.last);
     for (auto _ : state) {
@@ -158,14 +160,18 @@ void LastPage_Varnel_Year(benchmark::State& state) {
     LastPage_Varnel(state, reports::Range::date_range);
 }
 
-// The number of rows, then the rows of the last page.
+// The number of rows, then the rows of the last page, read backwards from the end. The
+// pages are those the view counts: twenty rows each, and an empty last page after twenty
+// full ones of the date range unless the last of their rows is the file's last record.
 void LastPage_RawSqlite(benchmark::State& state, bool year) {
-    Raw raw(files().get(report_size).raw);
+    Raw raw(files().get(state.range(0)).raw);
     const std::string where = year ? " WHERE sortdate BETWEEN ?1 AND ?2" : "";
     sqlite3_stmt* count = raw.prepare(("SELECT count(*) FROM payments" + where).c_str());
-    sqlite3_stmt* page = raw.prepare(("SELECT date, payee, kind, amount FROM payments" + where +
-                                      " ORDER BY pos LIMIT 20 OFFSET ?3")
-                                         .c_str());
+    sqlite3_stmt* last_in =
+        raw.prepare("SELECT sortdate BETWEEN ?1 AND ?2 FROM payments ORDER BY pos DESC LIMIT 1");
+    sqlite3_stmt* page = raw.prepare(
+        ("SELECT date, payee, kind, amount FROM payments" + where + " ORDER BY pos DESC LIMIT ?3")
+            .c_str());
     long pages = 0;
     int rows = 0;
     for (auto _ : state) {
@@ -175,19 +181,27 @@ void LastPage_RawSqlite(benchmark::State& state, bool year) {
         const long n = sqlite3_column_int64(count, 0);
         sqlite3_reset(count);
         pages = n == 0 ? 1 : (n + 19) / 20;
+        if (year && n > 0 && n % 20 == 0) {
+            sqlite3_bind_int(last_in, 1, year_from);
+            sqlite3_bind_int(last_in, 2, year_to);
+            if (sqlite3_step(last_in) == SQLITE_ROW && sqlite3_column_int(last_in, 0) == 0) ++pages;
+            sqlite3_reset(last_in);
+        }
         sqlite3_bind_int(page, 1, year_from);
         sqlite3_bind_int(page, 2, year_to);
-        sqlite3_bind_int64(page, 3, (pages - 1) * 20);
-        rows = 0;
+        sqlite3_bind_int64(page, 3, n - (pages - 1) * 20);
+        std::vector<std::pair<std::string, std::string>> shown;
         while (sqlite3_step(page) == SQLITE_ROW) {
-            std::string date(reinterpret_cast<const char*>(sqlite3_column_text(page, 0)));
-            std::string payee(reinterpret_cast<const char*>(sqlite3_column_text(page, 1)));
+            shown.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(page, 0)),
+                               reinterpret_cast<const char*>(sqlite3_column_text(page, 1)));
             benchmark::DoNotOptimize(sqlite3_column_double(page, 3));
-            ++rows;
         }
+        std::reverse(shown.begin(), shown.end());
+        rows = static_cast<int>(shown.size());
         sqlite3_reset(page);
     }
     sqlite3_finalize(count);
+    sqlite3_finalize(last_in);
     sqlite3_finalize(page);
     state.counters["page"] = static_cast<double>(pages);
     state.counters["rows"] = rows;
@@ -203,7 +217,7 @@ void LastPage_RawSqlite_Year(benchmark::State& state) {
 // ---------------------------------------------------------------------------------------
 
 void PaymentSearch_Flow(benchmark::State& state) {
-    const Dataset& d = files().get(search_size);
+    const Dataset& d = files().get(state.range(0));
     testing::ScriptedHost host;
     testing::HostGuard guard{host};
     shell::Program program;
@@ -240,13 +254,17 @@ void PaymentSearch_Flow(benchmark::State& state) {
     close_cardfile(program.payment_file);
 }
 
+// The first row in file order whose payee's name begins with the entry, case-blind: a
+// range of the NOCASE index on the name.
 void PaymentSearch_RawSqliteQuery(benchmark::State& state) {
-    Raw raw(files().get(search_size).raw);
+    Raw raw(files().get(state.range(0)).raw);
     sqlite3_stmt* find = raw.prepare(
-        "SELECT id FROM payments WHERE substr(payee, 1, 5) = ?1 COLLATE NOCASE ORDER BY pos LIMIT "
-        "1");
+        "SELECT id FROM payments WHERE payee >= ?1 COLLATE NOCASE AND payee < ?2 COLLATE NOCASE"
+        " ORDER BY pos LIMIT 1");
+    const auto [low, high] = prefix_range(absent_payee);
     for (auto _ : state) {
-        sqlite3_bind_text(find, 1, absent_payee, -1, SQLITE_STATIC);
+        sqlite3_bind_text(find, 1, low.data(), static_cast<int>(low.size()), SQLITE_STATIC);
+        sqlite3_bind_text(find, 2, high.data(), static_cast<int>(high.size()), SQLITE_STATIC);
         benchmark::DoNotOptimize(sqlite3_step(find));
         sqlite3_reset(find);
     }
@@ -258,7 +276,7 @@ void PaymentSearch_RawSqliteQuery(benchmark::State& state) {
 void ReadEveryPayment_Varnel(benchmark::State& state) {
     Card card(payment_def());
     Cardfile file;
-    if (open_cardfile(open_mode::existing, file, files().get(search_size).cardfile, card) !=
+    if (open_cardfile(open_mode::existing, file, files().get(state.range(0)).cardfile, card) !=
         status::done) {
         state.SkipWithError(file.reason().c_str());
         return;
@@ -271,31 +289,31 @@ void ReadEveryPayment_Varnel(benchmark::State& state) {
             ++n;
             move_record(move_mode::next, file);
         }
-        if (n != search_size) state.SkipWithError("the read saw the wrong number of records");
+        if (n != state.range(0)) state.SkipWithError("the read saw the wrong number of records");
     }
-    state.SetItemsProcessed(state.iterations() * search_size);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void ReadEveryPayment_RawSqlite(benchmark::State& state) {
-    Raw raw(files().get(search_size).raw);
+    Raw raw(files().get(state.range(0)).raw);
     sqlite3_stmt* st = raw.prepare("SELECT * FROM payments ORDER BY pos");
     for (auto _ : state) {
-        if (take_every_row(st, 2, 12) != search_size)
+        if (take_every_row(st, 2, 12) != state.range(0))
             state.SkipWithError("the scan saw the wrong number of records");
     }
     sqlite3_finalize(st);
-    state.SetItemsProcessed(state.iterations() * search_size);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-#define REPORT ->Unit(benchmark::kMillisecond)
+#define REPORT ->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
 BENCHMARK(CompleteFileView_Varnel) REPORT;
 BENCHMARK(CompleteFileView_RawSqlite) REPORT;
 BENCHMARK(YearView_Varnel) REPORT;
 BENCHMARK(YearView_RawSqlite) REPORT;
-BENCHMARK(LastPage_Varnel_CompleteFile) REPORT;
-BENCHMARK(LastPage_RawSqlite_CompleteFile) REPORT;
-BENCHMARK(LastPage_Varnel_Year) REPORT;
-BENCHMARK(LastPage_RawSqlite_Year) REPORT;
+BENCHMARK(LastPage_Varnel_CompleteFile) REPORT->Iterations(30);
+BENCHMARK(LastPage_RawSqlite_CompleteFile) REPORT->Iterations(30);
+BENCHMARK(LastPage_Varnel_Year) REPORT->Iterations(30);
+BENCHMARK(LastPage_RawSqlite_Year) REPORT->Iterations(30);
 BENCHMARK(PaymentSearch_Flow) REPORT;
 BENCHMARK(PaymentSearch_RawSqliteQuery) REPORT;
 BENCHMARK(ReadEveryPayment_Varnel) REPORT;

@@ -1,13 +1,14 @@
-// The statement of account of one case over a payment file of 1,000,000 records, beside
-// the same selection done with raw SQLite in the same run:
+// The statement of account of one case over payment files of 10k, 100k and 1M records,
+// beside the same selection done with raw SQLite in the same run:
 //
 //   Statement_Varnel        the case's payments asked of the open payment file (child's and
 //                           payee's names whole, A-Z case-blind) and the ledger built from
 //                           them: instalments, payments, running balance, yearly totals
 //   Statement_RawSqlite     one query over the baseline's plain table of the same rows in
 //                           the same order: the same case's date, kind and amount, names
-//                           compared whole with NOCASE (A-Z case-blind, as the program does),
-//                           in file order; no ledger
+//                           compared whole with NOCASE (A-Z case-blind, as the program does)
+//                           through the index on the child's and the payee's names, in file
+//                           order; no ledger
 //
 // The case is the one of the record in the middle of the file; its order runs monthly
 // from the file's first year. Both sides have their file open and their statement
@@ -50,7 +51,6 @@ using namespace varnel::bench;
 using namespace varnel::statement;
 
 constexpr std::uint32_t seed = 20100101;
-constexpr long file_size = 1000000;
 const CalendarDate through{2030, 12, 31};
 
 PaymentFiles& files() {
@@ -58,34 +58,30 @@ PaymentFiles& files() {
     return f;
 }
 
-// The case of the record in the middle of the file.
-const CaseOrder& the_case() {
-    static const CaseOrder order = [] {
-        Card card(payment_def());
-        Cardfile file;
-        if (open_cardfile(open_mode::existing, file, files().get(file_size).cardfile, card) !=
-            status::done)
-            throw std::runtime_error(file.reason());
-        return_to_position(file, {nth_record(file, file_size / 2), false});
-        read_record(file);
-        CaseOrder c{"CV-1",
-                    card.text(varnel::payment_field::support_for),
-                    card.text(varnel::payment_field::payee_name),
-                    "",
-                    "01-15-1994",
-                    card.number(varnel::payment_field::amount_to_pay),
-                    Frequency::monthly};
-        close_cardfile(file);
-        return c;
-    }();
-    return order;
+// The case of the record in the middle of the file of n records.
+CaseOrder the_case(long n) {
+    Card card(payment_def());
+    Cardfile file;
+    if (open_cardfile(open_mode::existing, file, files().get(n).cardfile, card) != status::done)
+        throw std::runtime_error(file.reason());
+    return_to_position(file, {nth_record(file, n / 2), false});
+    read_record(file);
+    CaseOrder c{"CV-1",
+                card.text(varnel::payment_field::support_for),
+                card.text(varnel::payment_field::payee_name),
+                "",
+                "01-15-1994",
+                card.number(varnel::payment_field::amount_to_pay),
+                Frequency::monthly};
+    close_cardfile(file);
+    return c;
 }
 
 void Statement_Varnel(benchmark::State& state) {
-    const CaseOrder& order = the_case();
+    const CaseOrder order = the_case(state.range(0));
     Card card(payment_def());
     Cardfile file;
-    if (open_cardfile(open_mode::existing, file, files().get(file_size).cardfile, card) !=
+    if (open_cardfile(open_mode::existing, file, files().get(state.range(0)).cardfile, card) !=
         status::done) {
         state.SkipWithError(file.reason().c_str());
         return;
@@ -111,10 +107,10 @@ void Statement_Varnel(benchmark::State& state) {
 }
 
 void Statement_RawSqlite(benchmark::State& state) {
-    const CaseOrder& order = the_case();
-    Raw raw(files().get(file_size).raw);
+    const CaseOrder order = the_case(state.range(0));
+    Raw raw(files().get(state.range(0)).raw);
     sqlite3_stmt* st = raw.prepare(
-        "SELECT date, kind, amount FROM payments NOT INDEXED"
+        "SELECT date, kind, amount FROM payments"
         " WHERE support_for = ?1 COLLATE NOCASE AND payee = ?2 COLLATE NOCASE ORDER BY pos, id");
     std::size_t records = 0;
     for (auto _ : state) {
@@ -139,6 +135,7 @@ void Statement_RawSqlite(benchmark::State& state) {
 class LongCaseFile {
   public:
     static constexpr int weeks = 1305;
+    static constexpr long file_size = 1000000;
 
     LongCaseFile() {
         dir_ = std::filesystem::temp_directory_path() /
@@ -258,11 +255,11 @@ void LedgerLong_Interest(benchmark::State& state) {
     ledger_long(state, true);
 }
 
-#define REPORT ->Unit(benchmark::kMillisecond)
+#define REPORT ->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
 BENCHMARK(Statement_Varnel) REPORT;
 BENCHMARK(Statement_RawSqlite) REPORT;
-BENCHMARK(StatementLong_NoInterest) REPORT;
-BENCHMARK(StatementLong_Interest) REPORT;
+BENCHMARK(StatementLong_NoInterest)->Unit(benchmark::kMillisecond);
+BENCHMARK(StatementLong_Interest)->Unit(benchmark::kMillisecond);
 BENCHMARK(LedgerLong_NoInterest)->Unit(benchmark::kMicrosecond);
 BENCHMARK(LedgerLong_Interest)->Unit(benchmark::kMicrosecond);
 

@@ -38,13 +38,16 @@ run)
 test)
     configure_and_build -DVARNEL_WERROR=ON
     cd "$build"
-    QT_QPA_PLATFORM=offscreen ctest --output-on-failure --parallel "$jobs" --timeout 600
+    # The programs under test remember the files they checked in a memory of the test's own.
+    XDG_STATE_HOME="$build/test-state" QT_QPA_PLATFORM=offscreen \
+        ctest --output-on-failure --parallel "$jobs" --timeout 600
     ;;
 sanitize)
     build="${VARNEL_BUILD_DIR:-$here/build-sanitize}"
     VARNEL_BUILD_TYPE=Debug configure_and_build -DVARNEL_WERROR=ON -DVARNEL_SANITIZE=ON -DVARNEL_BENCH=OFF
     cd "$build"
-    QT_QPA_PLATFORM=offscreen ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" \
+    XDG_STATE_HOME="$build/test-state" QT_QPA_PLATFORM=offscreen \
+        ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1}" \
         LSAN_OPTIONS="suppressions=$here/tools/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}" \
         ctest --output-on-failure --parallel "$jobs" --timeout 1200
     ;;

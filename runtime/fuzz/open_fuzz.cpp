@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -40,6 +41,8 @@ varnel::Card& case_card() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     varnel::set_busy_wait_ms(0);
+    // The memory of checked files beside the inputs, not in the user's own.
+    ::setenv("XDG_STATE_HOME", (folder().string() + "-state").c_str(), 1);
     return 0;
 }
 

@@ -320,6 +320,37 @@ ObjectDef parse_object(const Checker& c, const json& j, std::size_t index) {
     return o;
 }
 
+// "indexes": a list whose items are a field's name or a list of one to four field names.
+std::vector<std::vector<std::string>> indexes(const Checker& c, const json& j, const CardDef& def) {
+    std::vector<std::vector<std::string>> out;
+    if (!j.contains("indexes")) return out;
+    const std::string where = "card " + def.name;
+    const char* const shape = "\"indexes\" must be a list of field names or lists of them";
+    if (!j["indexes"].is_array()) c.fail(where, shape);
+    for (const json& item : j["indexes"]) {
+        std::vector<std::string> names;
+        if (item.is_string()) {
+            names.push_back(item.get<std::string>());
+        } else if (item.is_array() && !item.empty() && item.size() <= 4) {
+            for (const json& n : item) {
+                if (!n.is_string()) c.fail(where, shape);
+                names.push_back(n.get<std::string>());
+            }
+        } else {
+            c.fail(where, shape);
+        }
+        for (const std::string& n : names) {
+            const int i = def.find(n);
+            if (i < 0 || !def.objects[static_cast<std::size_t>(i)].is_data())
+                c.fail(where, "\"indexes\" names no field of the card: " + n);
+        }
+        if (std::find(out.begin(), out.end(), names) != out.end())
+            c.fail(where, "\"indexes\" names one index twice");
+        out.push_back(std::move(names));
+    }
+    return out;
+}
+
 }  // namespace
 
 std::shared_ptr<const CardDef> parse_card(std::string_view json_text, const std::string& file) {
@@ -393,10 +424,11 @@ std::shared_ptr<const CardDef> parse_card(std::string_view json_text, const std:
             c.fail("card " + def->name,
                    "\"default\" names no button of the card: " + def->default_button);
     }
+    def->indexes = indexes(c, j, *def);
     for (const auto& [key, value] : j.items())
         if (key != "card" && key != "title" && key != "records" && key != "file_mark" &&
             key != "paper" && key != "numbered" && key != "extent" && key != "objects" &&
-            key != "tab_order" && key != "default" && key != "sheet")
+            key != "tab_order" && key != "default" && key != "sheet" && key != "indexes")
             c.fail("card " + def->name, "unknown key \"" + key + "\"");
     return def;
 }

@@ -16,7 +16,22 @@ std::vector<StoredField> stored_fields(const CardDef& def) {
     std::vector<StoredField> out;
     for (int index : def.fields()) {
         const ObjectDef& o = def.objects[static_cast<std::size_t>(index)];
-        out.push_back(StoredField{o.name, o.kind, o.size, o.mask});
+        out.push_back(
+            StoredField{o.name, o.kind, o.size, o.mask, static_cast<int>(o.choices.size())});
+    }
+    return out;
+}
+
+std::vector<IndexFields> stored_indexes(const CardDef& def) {
+    const std::vector<int>& fields = def.fields();
+    std::vector<IndexFields> out;
+    for (const std::vector<std::string>& names : def.indexes) {
+        IndexFields index;
+        for (const std::string& name : names) {
+            const auto at = std::find(fields.begin(), fields.end(), def.find(name));
+            if (at != fields.end()) index.push_back(static_cast<int>(at - fields.begin()));
+        }
+        if (index.size() == names.size()) out.push_back(std::move(index));
     }
     return out;
 }
@@ -157,10 +172,12 @@ int open_cardfile(int mode, Cardfile& file, const std::string& name, Card& card)
             store = mode == open_mode::existing ? home->open(bare_name(name), wanted)
                                                 : home->create(bare_name(name), wanted);
         } else {
+            const std::vector<IndexFields> indexes = stored_indexes(card.def());
             const SqliteStore::CardName wording{card.name(), records_of(card.def()),
                                                 card.def().file_mark};
-            store = mode == open_mode::existing ? SqliteStore::open(name, wording, fields)
-                                                : SqliteStore::create(name, wording, fields);
+            store = mode == open_mode::existing
+                        ? SqliteStore::open(name, wording, fields, indexes)
+                        : SqliteStore::create(name, wording, fields, indexes);
         }
         A::start_position(file, *store);
         A::store(file) = std::move(store);

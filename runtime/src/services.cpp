@@ -261,6 +261,7 @@ std::unique_ptr<PrintJob>& job_slot() {
 void start_print_document(const std::string& name) {
     job_slot() = std::make_unique<PrintJob>();
     job_slot()->name = name;
+    if (host().spools_print_jobs()) job_slot()->spool_pages();
     host().print_started(*job_slot());
 }
 

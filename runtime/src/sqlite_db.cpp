@@ -113,6 +113,19 @@ std::string Database::query_text(const char* sql) {
     return st.column_text(0);
 }
 
+std::uint32_t Database::change_counter() const {
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods)
+        fail(SQLITE_ERROR, "reading its header");
+    unsigned char b[4] = {0, 0, 0, 0};
+    // A file shorter than its header (one not written yet) reads as zeros.
+    const int rc = file->pMethods->xRead(file, b, 4, 24);
+    if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) fail(rc, "reading its header");
+    return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) |
+           b[3];
+}
+
 std::int64_t Database::query_int(const char* sql) {
     Statement st(*this, sql);
     if (!st.step()) return 0;

@@ -82,6 +82,11 @@ class Database {
     bool readonly() const;
     std::int64_t last_insert_id() const;
     int changes() const;
+    // The file change counter of the database's header as the file now holds it (read
+    // from the file, not the page cache): SQLite raises it by one with every transaction
+    // that changes the file, whoever writes. Only while this connection holds a lock on
+    // the file (inside a transaction that has read), so that no writer is between.
+    std::uint32_t change_counter() const;
     // Copies the whole database into dest (SQLite's backup API, in one step, so within one
     // read transaction of this connection: a consistent snapshot). Throws SqliteError.
     void backup_into(Database& dest);

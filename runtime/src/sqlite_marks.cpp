@@ -1,4 +1,4 @@
-// The marks of where records came from, in the marks table of a cardfile (format 3 on),
+// The marks of where records came from, in the marks table of a cardfile (format 4 on),
 // and records added with them in one transaction, in the file's order.
 #include <algorithm>
 #include <cmath>
@@ -30,7 +30,7 @@ std::size_t rows_per_insert(std::size_t parameters_per_row) {
 
 }  // namespace
 
-// The marks of where records came from (format 3 on): an import keeps one per record it
+// The marks of where records came from (format 4 on): an import keeps one per record it
 // writes, so that a second import of the same lines is told instead of adding them twice.
 // Only a mark whose record is still in the file counts.
 std::map<std::int64_t, std::string> SqliteStore::find_marks(
@@ -104,10 +104,11 @@ CardfileStore::Id SqliteStore::add_marked(const std::vector<std::vector<Value>>&
     if (marks.size() != records.size())
         throw std::invalid_argument("add_marked: one mark for each record");
     check_open();
-    release();  // a write takes the file lock for itself
+    end_reading();  // a write takes the file lock for itself
     const std::vector<int> keys = sort_keys_of(sort_keys);
     try {
         Transaction tx(db_);
+        const CleanWrite clean_before = clean_before_write();
         Statement& st_count = st_->count;
         const auto before = static_cast<std::size_t>(st_count.step() ? st_count.column_int(0) : 0);
         st_count.reset();
@@ -175,6 +176,10 @@ CardfileStore::Id SqliteStore::add_marked(const std::vector<std::vector<Value>>&
             ++n;
         }
         add_marks(marks, ids);
+        bool clean = true;
+        for (const std::vector<Value>& values : records) clean = clean && values_clean(values);
+        note_shape(static_cast<long>(records.size()),
+                   placing == Placing::appended ? keep_dense : unknown_dense);
 
         if (keys.empty()) {
             if (records.size() == 1)
@@ -191,6 +196,7 @@ CardfileStore::Id SqliteStore::add_marked(const std::vector<std::vector<Value>>&
                     placing == Placing::appended ? SortPath::appended : SortPath::moved_one;
             }
         }
+        keep_clean(clean_before, clean);
         tx.commit();
         return order.empty() ? end : ids[order.back()];
     } catch (const SqliteError& e) {

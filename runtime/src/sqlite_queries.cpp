@@ -15,12 +15,15 @@
 
 #include <varnel/record_test.h>
 
+#include "sqlite_plan.h"
+#include "sqlite_statements.h"
 #include "sqlite_store.h"
 
 namespace varnel {
 namespace {
 
 using sqlite::SqliteError;
+using sqlite::Statement;
 
 // Records walked through the order index, testing each, before a search turns to one
 // pass over the whole table: a match close by is found without that pass.
@@ -231,7 +234,48 @@ struct Reset {
     }
 };
 
+void bind_plan(sqlite3_stmt* st, const IndexPlan& plan) {
+    int i = 1;
+    for (const IndexPlan::Bind& b : plan.binds) {
+        switch (b.type) {
+            case IndexPlan::Bind::Type::integer:
+                sqlite3_bind_int64(st, i, b.integer);
+                break;
+            case IndexPlan::Bind::Type::real:
+                sqlite3_bind_double(st, i, b.real);
+                break;
+            case IndexPlan::Bind::Type::text:
+                sqlite3_bind_text(st, i, b.text.data(), static_cast<int>(b.text.size()),
+                                  SQLITE_TRANSIENT);
+                break;
+        }
+        ++i;
+    }
+}
+
+// The records of a plan on its index: "FROM records INDEXED BY ... WHERE terms", with the
+// record test itself when the terms are not exact.
+std::string from_plan(const IndexPlan& plan, const RecordTest& test) {
+    std::string sql = " FROM records INDEXED BY " + plan.index + " WHERE " + plan.where;
+    if (!plan.exact) sql += " AND varnel_test(" + test_columns(test, false) + ")";
+    return sql;
+}
+
 }  // namespace
+
+// A plan on the file's indexes, when the clean mark says that they answer as the card
+// would (else every record is tested).
+bool SqliteStore::has_index_on(int field) const {
+    if (sort_rule(fields_[static_cast<std::size_t>(field)]) == SortRule::date) return false;
+    for (const IndexFields& index : in_file_)
+        if (index.front() == field) return true;
+    return false;
+}
+
+IndexPlan SqliteStore::plan(const RecordTest& test) {
+    if (in_file_.empty() || !clean()) return {};
+    return plan_for(test, fields_, in_file_);
+}
 
 std::string SqliteStore::say_unreadable() const {
     return path_ + " could not be read.";
@@ -245,6 +289,20 @@ CardfileStore::Id SqliteStore::find(Id from, const RecordTest& test) {
         if (order_ && !order_by_pos(from)) return ordered_find(from, test);
         Queries& q = queries();
         sqlite3* db = db_.handle();
+        const IndexPlan p = plan(test);
+        if (p.way == IndexPlan::Way::none) return end;
+        if (p.way == IndexPlan::Way::index) {
+            // The first record the index gives at or after `from` in file order.
+            const std::string at = std::to_string(p.binds.size() + 1);
+            sqlite3_stmt* st = q.get("SELECT id" + from_plan(p, test) +
+                                     " AND (pos, id) >= (SELECT pos, id FROM records WHERE id = ?" +
+                                     at + ") ORDER BY pos, id LIMIT 1");
+            const InSlot in(q.slot, &test, nullptr);
+            Reset r{st};
+            bind_plan(st, p);
+            sqlite3_bind_int64(st, static_cast<int>(p.binds.size() + 1), from);
+            return first_row(db, st) ? sqlite3_column_int64(st, 0) : end;
+        }
         const std::string cols = test_columns(test);
         // The walk: the next records in file order, each tested.
         sqlite3_stmt* walk = q.get(
@@ -305,6 +363,18 @@ long SqliteStore::count_between(Id from, Id to) {
     try {
         if (order_ && !(order_by_pos(from) && order_by_pos(to)))
             return ordered_count_between(from, to);
+        // A `to` that is not in the file, or not after `from`, is never met: up to the end.
+        const std::int64_t f = place_of(from);
+        if (f == 0 && !exists(from)) return 0;
+        if (to != end) {
+            const std::int64_t t = place_of(to);
+            if ((t == 0 && !exists(to)) || t < f || (t == f && to < from)) to = end;
+        }
+        if (dense()) {
+            // Places gap apart from gap on: counted from the places themselves.
+            const std::int64_t t = to == end ? (count() + 1) * gap : place_of(to);
+            return static_cast<long>((t - f) / gap);
+        }
         Queries& q = queries();
         sqlite3_stmt* st =
             to == end
@@ -324,15 +394,31 @@ long SqliteStore::count_between(Id from, Id to) {
     }
 }
 
+// The place of a record in the order column, 0 when it is not in the file.
+std::int64_t SqliteStore::place_of(Id id) {
+    Statement& st = st_->own_pos;
+    st.bind(1, id);
+    const std::int64_t p = st.step() ? st.column_int(0) : 0;
+    st.reset();
+    return p;
+}
+
 long SqliteStore::count_passing(const RecordTest& test) {
     check_open();
     begin_reading();
     try {
         Queries& q = queries();
-        sqlite3_stmt* st = q.get("SELECT count(*) FROM records NOT INDEXED WHERE varnel_test(" +
-                                 test_columns(test, false) + ")");
+        const IndexPlan p = plan(test);
+        if (p.way == IndexPlan::Way::none) return 0;
+        if (p.way == IndexPlan::Way::scan && test.conditions().empty()) return count();
+        sqlite3_stmt* st =
+            p.way == IndexPlan::Way::index
+                ? q.get("SELECT count(*)" + from_plan(p, test))
+                : q.get("SELECT count(*) FROM records NOT INDEXED WHERE varnel_test(" +
+                        test_columns(test, false) + ")");
         const InSlot in(q.slot, &test, nullptr);
         Reset r{st};
+        bind_plan(st, p);
         return first_row(db_.handle(), st) ? static_cast<long>(sqlite3_column_int64(st, 0)) : 0;
     } catch (const SqliteError& e) {
         rethrow(e, "reading it");
@@ -346,19 +432,84 @@ CardfileStore::Id SqliteStore::nth(long k) {
     try {
         // In a reading order of its own: the walk, stepped k times.
         if (order_ && !order_by_pos()) return CardfileStore::nth(k);
-        sqlite3_stmt* st =
-            queries().get("SELECT id FROM records ORDER BY pos, id LIMIT 1 OFFSET ?1");
+        const long n = count();
+        if (k >= n) return end;
+        if (dense()) {
+            Statement& at = st_->at_pos;
+            at.bind(1, (static_cast<std::int64_t>(k) + 1) * gap);
+            const Id id = at.step() ? at.column_int(0) : end;
+            at.reset();
+            return id;
+        }
+        // From whichever end is nearer, never stepping over more than half the file.
+        const bool back = k >= n / 2;
+        sqlite3_stmt* st = queries().get(
+            back ? "SELECT id FROM records ORDER BY pos DESC, id DESC LIMIT 1 OFFSET ?1"
+                 : "SELECT id FROM records ORDER BY pos, id LIMIT 1 OFFSET ?1");
         Reset r{st};
-        sqlite3_bind_int64(st, 1, k);
+        sqlite3_bind_int64(st, 1, back ? n - 1 - k : k);
         return first_row(db_.handle(), st) ? sqlite3_column_int64(st, 0) : end;
     } catch (const SqliteError& e) {
         rethrow(e, "reading it");
     }
 }
 
-// One pass over the table in storage order; the records that pass are then taken in file
-// order (by order column, then id), which for a file filled in date order is the order
-// they came in.
+namespace {
+
+// Visits what a gather collected in file order (by order column, then id).
+void visit_in_order(const Gather& g, const CardfileStore::VisitTexts& visit) {
+    const std::size_t n = g.ids.size();
+    std::vector<std::size_t> order(n);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    const auto before = [&](std::size_t a, std::size_t b) {
+        return g.pos[a] != g.pos[b] ? g.pos[a] < g.pos[b] : g.ids[a] < g.ids[b];
+    };
+    bool in_order = true;
+    for (std::size_t i = 1; in_order && i < n; ++i) in_order = before(i - 1, i);
+    if (!in_order) std::sort(order.begin(), order.end(), before);
+    for (const std::size_t i : order)
+        visit(g.ids[i], g.passed[i], g.numbers.data() + i * g.fields,
+              g.texts.data() + i * g.text_fields);
+}
+
+// A text column as read() gives it.
+std::string taken_text(sqlite3_stmt* st, int c) {
+    const auto* t = sqlite3_column_text(st, c);
+    if (!t) return {};
+    const int n = sqlite3_column_bytes(st, c);
+    std::string raw(reinterpret_cast<const char*>(t), static_cast<std::size_t>(n));
+    return plain(t, n) || kept_as_stored(raw) ? raw : stored_text(std::move(raw));
+}
+
+// Steps a planned statement: place, id, the other tests' columns, numbers, texts.
+void gather_rows(sqlite3* db, sqlite3_stmt* st, const std::vector<RecordTest>& tests,
+                 std::size_t fields, std::size_t text_fields, Gather& g) {
+    for (int rc = sqlite3_step(st); rc != SQLITE_DONE; rc = sqlite3_step(st)) {
+        if (rc != SQLITE_ROW) throw SqliteError(sqlite3_extended_errcode(db), sqlite3_errmsg(db));
+        int c = 2;
+        unsigned passed = 1;
+        for (std::size_t t = 1; t < tests.size(); ++t) {
+            bool ok = true;
+            for (const auto& cond : tests[t].conditions())
+                ok = holds(cond, sqlite3_column_value(st, c++)) && ok;
+            if (ok) passed |= 1u << t;
+        }
+        g.pos.push_back(sqlite3_column_int64(st, 0));
+        g.ids.push_back(sqlite3_column_int64(st, 1));
+        g.passed.push_back(passed);
+        for (std::size_t f = 0; f < fields; ++f) {
+            const double d = sqlite3_column_double(st, c++);
+            g.numbers.push_back(std::isfinite(d) ? d : 0.0);
+        }
+        for (std::size_t f = 0; f < text_fields; ++f) g.texts.push_back(taken_text(st, c++));
+    }
+}
+
+}  // namespace
+
+// One pass over the table in storage order, or through an index for the first test; the
+// records that pass are then taken in file order (by order column, then id), which for a
+// file filled in date order is the order they came in.
 void SqliteStore::each_passing_with_texts(const std::vector<RecordTest>& tests,
                                           const std::vector<int>& fields,
                                           const std::vector<int>& text_fields,
@@ -377,6 +528,29 @@ void SqliteStore::each_passing_with_texts(const std::vector<RecordTest>& tests,
     g.text_fields = text_fields.size();
     g.counts.assign(used.size(), 0);
     try {
+        const IndexPlan p = plan(used[0]);
+        if (p.way != IndexPlan::Way::scan) {
+            // The records of the first test through its plan: their place, id, the columns
+            // the other tests look at, then the numbers and texts asked for.
+            if (p.way == IndexPlan::Way::index) {
+                std::string sql = "SELECT pos, id";
+                for (std::size_t t = 1; t < used.size(); ++t) sql += test_columns(used[t]);
+                for (int f : fields) sql += ", " + column(f);
+                for (int f : text_fields) sql += ", " + column(f);
+                sql += from_plan(p, used[0]);
+                Queries& q = queries();
+                sqlite3_stmt* st = q.get(sql);
+                const InSlot in(q.slot, &used[0], nullptr);
+                Reset r{st};
+                bind_plan(st, p);
+                gather_rows(db_.handle(), st, used, fields.size(), text_fields.size(), g);
+            }
+            g.counts[0] = static_cast<long>(g.ids.size());
+            for (std::size_t t = 1; t < used.size(); ++t) g.counts[t] = count_passing(used[t]);
+            if (counts) *counts = g.counts;
+            visit_in_order(g, visit);
+            return;
+        }
         // One test filters the rows before they are gathered, so the columns of the others
         // are not even decoded.
         const bool one = used.size() == 1;
@@ -409,19 +583,7 @@ void SqliteStore::each_passing_with_texts(const std::vector<RecordTest>& tests,
     if (g.failed) throw StoreError(say_unreadable());
     if (g.filtered) g.counts[0] = static_cast<long>(g.ids.size());
     if (counts) *counts = g.counts;
-
-    const std::size_t n = g.ids.size();
-    std::vector<std::size_t> order(n);
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    const auto before = [&](std::size_t a, std::size_t b) {
-        return g.pos[a] != g.pos[b] ? g.pos[a] < g.pos[b] : g.ids[a] < g.ids[b];
-    };
-    bool in_order = true;
-    for (std::size_t i = 1; in_order && i < n; ++i) in_order = before(i - 1, i);
-    if (!in_order) std::sort(order.begin(), order.end(), before);
-    for (const std::size_t i : order)
-        visit(g.ids[i], g.passed[i], g.numbers.data() + i * g.fields,
-              g.texts.data() + i * g.text_fields);
+    visit_in_order(g, visit);
 }
 
 // In a reading order of the handle's own (not the file's): one pass over the table for the

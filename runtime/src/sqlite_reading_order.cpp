@@ -43,6 +43,7 @@ enum class Bound { none, strict, inclusive };
 struct SqliteStore::Order {
     std::vector<int> keys;  // fields, main key first
     std::string encoded;    // the key list as the sort state writes it
+    bool on_index = false;  // the file has an index on the main key as the order compares it
 
     struct Key {
         bool text = false;
@@ -329,7 +330,9 @@ struct SqliteStore::Order {
                 w.st = nullptr;
                 break;
             }
-            if (!w.wide) {
+            // Beyond the first batch: the rest through the main key's index as SQLite walks
+            // it, or else selected at once and sorted here.
+            if (!w.wide && !on_index) {
                 take_rest(s, w);
                 return step(s, w);
             }
@@ -399,6 +402,7 @@ void SqliteStore::read_in_order(const std::vector<std::string>& names) {
     if (keys.empty()) return;
     std::unique_ptr<Order, DropOrder> order(new Order);
     order->encoded = encode_keys(keys);
+    order->on_index = has_index_on(keys.front());
     order->keys = std::move(keys);
     order_ = std::move(order);
 }

@@ -71,9 +71,10 @@ RecordTerms SqliteStore::read_terms(Id id) {
 
 std::int64_t SqliteStore::write_terms(Id id, const RecordTerms& terms) {
     check_open();
-    release();  // a write takes the file lock for itself
+    end_reading();  // a write takes the file lock for itself
     try {
         Transaction tx(db_);
+        const CleanWrite before = clean_before_write();
         Statement there(db_, "SELECT 1 FROM records WHERE id = ?1");
         if (!there.bind(1, id).step())
             throw TermsChanged(path_ + " no longer holds that record: another program removed it.",
@@ -105,6 +106,7 @@ std::int64_t SqliteStore::write_terms(Id id, const RecordTerms& terms) {
                 .bind(4, mod.frequency)
                 .bind(5, mod.note)
                 .run();
+        keep_clean(before, true);  // the records themselves are as they were
         tx.commit();
         return next;
     } catch (const SqliteError& e) {

@@ -1,9 +1,15 @@
 // Sorting a cardfile: the whole file by a list of fields, or the one record out of place
 // moved where a full sort would put it; the file remembers what it is sorted by.
+#include <sqlite3.h>
+
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <limits>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "sqlite_connection.h"
@@ -115,18 +121,192 @@ std::string SqliteStore::order_terms(const std::vector<int>& keys, const char* t
     return s;
 }
 
-void SqliteStore::renumber() {
-    db_.exec(("UPDATE records SET pos = o.rn * " + std::to_string(gap) +
-              " FROM (SELECT id, row_number() OVER (ORDER BY pos, id) AS rn FROM records) AS o "
-              "WHERE records.id = o.id")
-                 .c_str());
+namespace {
+
+// The sort keys of every record as one byte string each, ordered as memcmp orders them
+// exactly as SQLite's ORDER BY orders the keys: a text by NOCASE (A-Z made small, compared
+// up to a NUL, then the longer after the shorter), an integer or a real by its value; then
+// the record's place and id, so that ties keep the present order.
+class SortKeys {
+  public:
+    void text(const unsigned char* t, std::size_t n) {
+        std::size_t i = 0;
+        for (; i < n && t[i] != 0; ++i)
+            bytes_.push_back(static_cast<char>(t[i] >= 'A' && t[i] <= 'Z' ? t[i] + 32 : t[i]));
+        bytes_.push_back('\0');  // below any byte that can follow: the shorter first
+        unsigned_number(n, 4);
+    }
+    void integer(std::int64_t v) {
+        unsigned_number(static_cast<std::uint64_t>(v) ^ (1ull << 63), 8);
+    }
+    void real(double v) {
+        std::uint64_t u = 0;
+        std::memcpy(&u, &v, sizeof u);
+        unsigned_number(u & (1ull << 63) ? ~u : u | (1ull << 63), 8);
+    }
+    // Ends the key of one record.
+    void end_row() { starts_.push_back(bytes_.size()); }
+
+    // The rows, by key.
+    std::vector<std::uint32_t> order() const {
+        struct Entry {
+            std::uint64_t head;  // the key's first 8 bytes, as memcmp compares them
+            std::uint32_t row;
+        };
+        const std::size_t n = starts_.size();
+        std::vector<Entry> entries(n);
+        for (std::size_t r = 0; r < n; ++r) {
+            const std::string_view k = key(r);
+            std::uint64_t head = 0;
+            for (std::size_t i = 0; i < 8; ++i)
+                head = head << 8 | (i < k.size() ? static_cast<unsigned char>(k[i]) : 0u);
+            entries[r] = {head, static_cast<std::uint32_t>(r)};
+        }
+        std::sort(entries.begin(), entries.end(), [this](const Entry& a, const Entry& b) {
+            if (a.head != b.head) return a.head < b.head;
+            return key(a.row).substr(std::min<std::size_t>(8, key(a.row).size())) <
+                   key(b.row).substr(std::min<std::size_t>(8, key(b.row).size()));
+        });
+        std::vector<std::uint32_t> rows(n);
+        for (std::size_t i = 0; i < n; ++i) rows[i] = entries[i].row;
+        return rows;
+    }
+
+  private:
+    void unsigned_number(std::uint64_t v, int bytes) {
+        for (int i = bytes - 1; i >= 0; --i) bytes_.push_back(static_cast<char>(v >> (8 * i)));
+    }
+    std::string_view key(std::size_t r) const {
+        const std::size_t from = r == 0 ? 0 : starts_[r - 1];
+        return std::string_view(bytes_).substr(from, starts_[r] - from);
+    }
+    std::string bytes_;
+    std::vector<std::size_t> starts_;  // where each row's key ends
+};
+
+// The place the sort gives each record, looked up by id while the table is rewritten.
+// Ids given by AUTOINCREMENT lie close together and are looked up in a table of them;
+// ids set far apart by another program, in a map.
+struct Places {
+    std::int64_t first_id = 0;
+    std::vector<std::int64_t> by_id;  // place of first_id + i (0: no such record)
+    std::unordered_map<std::int64_t, std::int64_t> sparse;
+
+    void make(const std::vector<std::int64_t>& ids, const std::vector<std::uint32_t>& order) {
+        if (ids.empty()) return;
+        const auto [low, high] = std::minmax_element(ids.begin(), ids.end());
+        const auto span = static_cast<std::uint64_t>(*high) - static_cast<std::uint64_t>(*low);
+        const bool close = span < 4 * static_cast<std::uint64_t>(ids.size()) + 1024;
+        first_id = *low;
+        if (close) by_id.assign(static_cast<std::size_t>(span + 1), 0);
+        for (std::size_t rank = 0; rank < order.size(); ++rank) {
+            const std::int64_t id = ids[order[rank]];
+            const std::int64_t place = static_cast<std::int64_t>(rank + 1) * SqliteStore::gap;
+            if (close)
+                by_id[static_cast<std::size_t>(id - first_id)] = place;
+            else
+                sparse[id] = place;
+        }
+    }
+    // 0 when the record has no place.
+    std::int64_t of(std::int64_t id) const {
+        if (by_id.empty()) {
+            const auto it = sparse.find(id);
+            return it == sparse.end() ? 0 : it->second;
+        }
+        if (id < first_id || static_cast<std::uint64_t>(id - first_id) >= by_id.size()) return 0;
+        return by_id[static_cast<std::size_t>(id - first_id)];
+    }
+};
+
+void place_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    const auto* places =
+        static_cast<const Places*>(*static_cast<const void* const*>(sqlite3_user_data(ctx)));
+    const std::int64_t place = places ? places->of(sqlite3_value_int64(argv[0])) : 0;
+    if (place == 0) {
+        sqlite3_result_error(ctx, "varnel_place: no place for the record", -1);
+        return;
+    }
+    sqlite3_result_int64(ctx, place);
 }
 
+}  // namespace
+
+void SqliteStore::register_place_function() {
+    const int rc =
+        sqlite3_create_function_v2(db_.handle(), "varnel_place", 1, SQLITE_UTF8 | SQLITE_DIRECTONLY,
+                                   &sort_places_, place_function, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) throw sqlite::SqliteError(rc, say(path_, "cannot be sorted."));
+}
+
+void SqliteStore::renumber() {
+    full_sort({});
+}
+
+// The whole file in the order of the keys, then its present order: the keys of every
+// record read once, sorted here by SQLite's own rules (NOCASE, the date expression,
+// numbers), and the order column rewritten in one pass over the table, its index made
+// afresh after it. One transaction, as every write.
 void SqliteStore::full_sort(const std::vector<int>& keys) {
-    db_.exec(("UPDATE records SET pos = o.rn * " + std::to_string(gap) +
-              " FROM (SELECT id, row_number() OVER (ORDER BY " + order_terms(keys, "") +
-              ") AS rn FROM records) AS o WHERE records.id = o.id")
-                 .c_str());
+    enum class Type { text, integer, real };
+    std::vector<Type> types;
+    std::string select = "SELECT id";
+    for (const int k : keys) {
+        const auto f = static_cast<std::size_t>(k);
+        const SortRule rule = sort_rule(fields_[f]);
+        types.push_back(rule == SortRule::text          ? Type::text
+                        : rule == SortRule::date        ? Type::integer
+                        : fields_[f].kind == Kind::real ? Type::real
+                                                        : Type::integer);
+        select += ", " + (rule == SortRule::date ? key_expr(k, "") : column(f));
+    }
+    select += ", pos FROM records";
+
+    SortKeys sort_keys;
+    std::vector<std::int64_t> ids;
+    {
+        sqlite3* db = db_.handle();
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(db, select.c_str(), -1, &st, nullptr) != SQLITE_OK)
+            db_.fail(sqlite3_extended_errcode(db), "sorting it");
+        int rc;
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            ids.push_back(sqlite3_column_int64(st, 0));
+            int c = 1;
+            for (const Type type : types) {
+                if (type == Type::text)
+                    sort_keys.text(sqlite3_column_text(st, c),
+                                   static_cast<std::size_t>(sqlite3_column_bytes(st, c)));
+                else if (type == Type::integer)
+                    sort_keys.integer(sqlite3_column_int64(st, c));
+                else
+                    sort_keys.real(sqlite3_column_double(st, c));
+                ++c;
+            }
+            sort_keys.integer(sqlite3_column_int64(st, c));
+            sort_keys.integer(ids.back());
+            sort_keys.end_row();
+        }
+        sqlite3_finalize(st);
+        if (rc != SQLITE_DONE) db_.fail(sqlite3_extended_errcode(db), "sorting it");
+    }
+    const std::vector<std::uint32_t> order = sort_keys.order();
+    sort_keys = SortKeys{};
+
+    Places places;
+    places.make(ids, order);
+
+    // The index would be kept entry by entry in no useful order: it is made again instead.
+    sort_places_ = &places;
+    try {
+        db_.exec("DROP INDEX records_by_pos");
+        db_.exec("UPDATE records SET pos = varnel_place(id)");
+        db_.exec("CREATE INDEX records_by_pos ON records(pos)");
+    } catch (...) {
+        sort_places_ = nullptr;
+        throw;
+    }
+    sort_places_ = nullptr;
 }
 
 // Puts the one record out of place where a full sort would: every other record is in
@@ -266,12 +446,13 @@ bool SqliteStore::put_in_order(const std::vector<int>& keys) {
         last_sort_path_ = SortPath::full;
     }
     save_sort_state(SortState{wanted, end});
+    note_shape(0, last_sort_path_ == SortPath::full ? 1 : unknown_dense);
     return true;
 }
 
 void SqliteStore::sort(const std::vector<std::string>& names) {
     check_open();
-    release();  // a write takes the file lock for itself
+    end_reading();  // a write takes the file lock for itself
     const std::vector<int> keys = sort_keys_of(names);
     if (keys.empty()) {
         last_sort_path_ = SortPath::none;
@@ -279,7 +460,9 @@ void SqliteStore::sort(const std::vector<std::string>& names) {
     }
     try {
         Transaction tx(db_);
+        const CleanWrite before = clean_before_write();
         if (!put_in_order(keys)) return;  // the transaction ends unchanged
+        keep_clean(before, true);
         tx.commit();
     } catch (const SqliteError& e) {
         rethrow(e, "sorting it");

@@ -8,9 +8,12 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <system_error>
 
+#include "checked_files.h"
+#include "sqlite_clean.h"
 #include "sqlite_connection.h"
 #include "sqlite_schema.h"
 #include "sqlite_statements.h"
@@ -42,19 +45,25 @@ std::string records_of(const CardDef& def) {
 
 // ---------------------------------------------------------------------------------------
 
-SqliteStore::SqliteStore(std::string path, CardName card, std::vector<StoredField> fields)
+SqliteStore::SqliteStore(std::string path, CardName card, std::vector<StoredField> fields,
+                         std::vector<IndexFields> indexes)
     : path_(std::move(path)),
       card_(std::move(card.name)),
       records_(std::move(card.records)),
       mark_of_card_(std::move(card.mark)),
-      fields_(std::move(fields)) {}
+      fields_(std::move(fields)),
+      indexes_(std::move(indexes)) {}
 
 SqliteStore::~SqliteStore() {
     close();
 }
 
 void SqliteStore::close() {
-    release();
+    if (db_.is_open() && st_) {
+        release();
+        save_checked_files();
+    }
+    end_reading();
     order_.reset();
     queries_.reset();
     st_.reset();
@@ -81,7 +90,13 @@ void SqliteStore::begin_reading() {
 }
 
 void SqliteStore::release() {
+    remember_state();
+    end_reading();
+}
+
+void SqliteStore::end_reading() {
     prefetched_id_ = end;
+    clean_ = Clean::unknown;
     if (walk_at_ != end) {
         walk_at_ = end;
         if (st_) st_->walk.reset();
@@ -105,8 +120,9 @@ void SqliteStore::rethrow(const SqliteError& e, const char* doing) const {
 }
 
 std::unique_ptr<SqliteStore> SqliteStore::open(const std::string& path, const CardName& card,
-                                               const std::vector<StoredField>& fields) {
-    std::unique_ptr<SqliteStore> store(new SqliteStore(path, card, fields));
+                                               const std::vector<StoredField>& fields,
+                                               const std::vector<IndexFields>& indexes) {
+    std::unique_ptr<SqliteStore> store(new SqliteStore(path, card, fields, indexes));
     store->open_existing(OpenMark{});
     return store;
 }
@@ -144,8 +160,7 @@ void SqliteStore::open_existing(OpenMark mark) {
 
         // Nothing but the integrity check and the header fields is read before the
         // schema has been matched exactly.
-        std::string check = db_.query_text("PRAGMA quick_check(1)");
-        if (check != "ok") throw damaged;
+        check_whole_file();
         if (db_.query_int("PRAGMA application_id") != application_id) throw not_ours;
         const int version = format_of_header(db_.query_int("PRAGMA user_version"));
         if (version > cardfile_format_version) {
@@ -153,8 +168,19 @@ void SqliteStore::open_existing(OpenMark mark) {
                              FileProblem::newer_format);
         }
         if (version < 1) throw not_ours;
-        if (version < cardfile_format_version) upgrade(version);
-        check_file(cardfile_format_version);
+        format_ = cardfile_format_version;
+        if (version < cardfile_format_version) {
+            try {
+                upgrade(version);
+            } catch (const StoreError& e) {
+                // A file of format 4 that cannot be written is read as it is: it only lacks
+                // the indexes, which nothing but speed needs.
+                if (e.problem() != FileProblem::outdated_read_only || version < 4) throw;
+                format_ = version;
+            }
+        }
+        check_file(format_);
+        if (open_check_ == OpenCheck::full) mark_clean_if_so();
         // No replace of this name can be going on while it is marked open here.
         remove_leftovers(file_);
         remove_stale_leftovers(file_);
@@ -173,8 +199,106 @@ void SqliteStore::open_existing(OpenMark mark) {
     }
 }
 
+// The check of the whole file that an open makes, in one read transaction with the look
+// at the file's state: skipped when the memory of checked files knows the file sound in
+// exactly this state. SQLite's data version, taken in the same transaction, tells later
+// whether another program has written the file since.
+void SqliteStore::check_whole_file() {
+    db_.exec("BEGIN");
+    try {
+        db_.query_int("PRAGMA application_id");  // takes the file's lock, reads its header
+        const std::optional<FileState> state = file_state(file_, db_.change_counter());
+        if (state && checked_before(*state)) {
+            open_check_ = OpenCheck::remembered;
+            state_told_ = true;
+        } else {
+            if (db_.query_text("PRAGMA quick_check(1)") != "ok")
+                throw StoreError(say(path_, "is damaged and cannot be opened."),
+                                 FileProblem::damaged);
+            open_check_ = OpenCheck::full;
+            state_told_ = state && remember_checked(*state);
+        }
+        checked_version_ = db_.query_int("PRAGMA data_version");
+        db_.exec("COMMIT");
+    } catch (...) {
+        try {
+            db_.exec("ROLLBACK");
+        } catch (const SqliteError&) {
+        }
+        throw;
+    }
+}
+
+// When only this program has written the file since it was known sound, the memory of
+// checked files learns how it now stands, so that the next open need not check it again.
+void SqliteStore::remember_state() {
+    if (checked_version_ < 0 || state_told_ || !db_.is_open()) return;
+    const bool was_reading = reading_;
+    try {
+        begin_reading();
+        db_.query_int("PRAGMA application_id");  // the file's lock, should nothing hold it yet
+        if (db_.query_int("PRAGMA data_version") != checked_version_) {
+            checked_version_ = -1;  // another program wrote it: the next open checks it
+        } else if (const auto state = file_state(file_, db_.change_counter())) {
+            state_told_ = remember_checked(*state);
+        }
+    } catch (const StoreError&) {
+        // Nothing is remembered; the next open checks the whole file.
+    }
+    if (!was_reading) end_reading();
+}
+
+// After a check of the whole file: a file whose records are all clean but whose mark does
+// not say so (another program wrote it) is marked again. A file that cannot be written
+// now (read-only, busy) is left as it is: its queries read every record.
+void SqliteStore::mark_clean_if_so() {
+    if (format_ < 5 || in_file_.empty() || db_.readonly()) return;
+    try {
+        Transaction tx(db_);
+        const CleanWrite before = clean_before_write();
+        if (!before.held && indexed_fields_clean(db_, fields_, in_file_))
+            set_clean_mark(db_, before.counter);
+        tx.commit();
+    } catch (const SqliteError&) {
+    }
+}
+
+bool SqliteStore::clean() {
+    check_open();
+    if (in_file_.empty()) return false;
+    if (clean_ == Clean::unknown) {
+        begin_reading();
+        try {
+            clean_ = clean_mark_holds(db_) ? Clean::yes : Clean::no;
+        } catch (const SqliteError& e) {
+            rethrow(e, "reading it");
+        }
+    }
+    return clean_ == Clean::yes;
+}
+
+SqliteStore::CleanWrite SqliteStore::clean_before_write() {
+    if (format_ < 5) return {};
+    return CleanWrite{clean_mark_holds(db_), db_.change_counter()};
+}
+
+void SqliteStore::keep_clean(const CleanWrite& before, bool values_clean) {
+    if (before.held && values_clean) set_clean_mark(db_, before.counter);
+    state_told_ = false;
+}
+
+bool SqliteStore::values_clean(const std::vector<Value>& values) const {
+    for (const IndexFields& index : in_file_)
+        for (const int f : index) {
+            const auto i = static_cast<std::size_t>(f);
+            if (i >= values.size() || !clean_value(fields_[i], values[i])) return false;
+        }
+    return true;
+}
+
 std::unique_ptr<SqliteStore> SqliteStore::create(const std::string& path, const CardName& card,
-                                                 const std::vector<StoredField>& fields) {
+                                                 const std::vector<StoredField>& fields,
+                                                 const std::vector<IndexFields>& indexes) {
     if (path.empty()) throw StoreError("No file name was given.");
     const std::string cannot = say(path, "cannot be created");
     std::string folder = folder_of(path);
@@ -200,7 +324,7 @@ std::unique_ptr<SqliteStore> SqliteStore::create(const std::string& path, const 
     try {
         Database db(temp.name(), sqlite::open_flag::readwrite | sqlite::open_flag::nofollow);
         harden(db);
-        write_schema(db, card, fields);
+        write_schema(db, card, fields, indexes);
         db.close();
     } catch (const SqliteError& e) {
         temp.discard();
@@ -216,12 +340,13 @@ std::unique_ptr<SqliteStore> SqliteStore::create(const std::string& path, const 
     if (!temp.rename_over(path)) throw StoreError(cannot + ": " + std::strerror(errno) + ".");
     fsync_path(folder, true);
     mark.keep_open();
-    std::unique_ptr<SqliteStore> store(new SqliteStore(path, card, fields));
+    std::unique_ptr<SqliteStore> store(new SqliteStore(path, card, fields, indexes));
     store->open_existing(std::move(mark));
     return store;
 }
 
 void SqliteStore::prepare() {
+    register_place_function();
     st_ = std::make_unique<Statements>();
     Statements& s = *st_;
     const std::size_t n = fields_.size();
@@ -259,6 +384,11 @@ void SqliteStore::prepare() {
     s.at_or_after =
         Statement(db_, "SELECT id FROM records WHERE pos >= ?1 ORDER BY pos, id LIMIT 1");
     s.meta_get = Statement(db_, "SELECT value FROM meta WHERE key = ?1");
+    s.data_version = Statement(db_, "PRAGMA data_version");
+    s.not_by_gap = Statement(
+        db_, "SELECT EXISTS (SELECT 1 FROM records WHERE pos % " + std::to_string(gap) + " <> 0)");
+    s.min_pos = Statement(db_, "SELECT min(pos) FROM records");
+    s.at_pos = Statement(db_, "SELECT id FROM records WHERE pos = ?1");
     s.meta_set = Statement(db_, "UPDATE meta SET value = ?2 WHERE key = ?1");
     s.first_other =
         Statement(db_, "SELECT pos FROM records WHERE id <> ?1 ORDER BY pos, id LIMIT 1");
@@ -386,13 +516,62 @@ long SqliteStore::count() {
     check_open();
     begin_reading();
     try {
-        Statement& st = st_->count;
-        long n = st.step() ? static_cast<long>(st.column_int(0)) : 0;
-        st.reset();
-        return n;
+        Shape& known = shape();
+        if (known.count < 0) {
+            Statement& st = st_->count;
+            known.count = st.step() ? static_cast<long>(st.column_int(0)) : 0;
+            st.reset();
+        }
+        return known.count;
     } catch (const SqliteError& e) {
         rethrow(e, "reading it");
     }
+}
+
+std::int64_t SqliteStore::data_version() {
+    Statement& st = st_->data_version;
+    const std::int64_t v = st.step() ? st.column_int(0) : -1;
+    st.reset();
+    return v;
+}
+
+SqliteStore::Shape& SqliteStore::shape() {
+    const std::int64_t v = data_version();
+    if (v != shape_.version) shape_ = Shape{v, -1, -1};
+    return shape_;
+}
+
+// Dense places are known from the record count, the lowest place and one pass over the
+// order index for a place off the gaps; the pass is made once per state of the file.
+bool SqliteStore::dense() {
+    // Only the program's own writes, which never give two records one place, since the
+    // file was last checked.
+    if (!clean()) return false;
+    Shape& known = shape();
+    if (known.dense < 0) {
+        const long n = count();
+        const auto one = [](Statement& st) {
+            const std::int64_t v = st.step() && !st.column_null(0) ? st.column_int(0) : 0;
+            st.reset();
+            return v;
+        };
+        Statement& last = st_->max_pos;
+        const std::int64_t top = one(last);
+        known.dense =
+            n > 0 && top == n * gap && one(st_->min_pos) == gap && one(st_->not_by_gap) == 0;
+    }
+    return known.dense == 1;
+}
+
+void SqliteStore::note_shape(long added, int dense_after) {
+    const std::int64_t v = data_version();
+    if (v != shape_.version) {
+        shape_ = Shape{v, -1, -1};  // another program wrote meanwhile: nothing is known
+        return;
+    }
+    if (shape_.count >= 0) shape_.count += added;
+    if (dense_after == unknown_dense) shape_.dense = -1;
+    if (dense_after >= 0) shape_.dense = dense_after;
 }
 
 std::vector<Value> SqliteStore::read(Id id, Seen* seen) {
@@ -467,9 +646,10 @@ std::int64_t SqliteStore::top_position(std::int64_t room) {
 
 CardfileStore::Id SqliteStore::add(const std::vector<Value>& values, Seen* seen) {
     check_open();
-    release();  // a write takes the file lock for itself
+    end_reading();  // a write takes the file lock for itself
     try {
         Transaction tx(db_);
+        const CleanWrite before = clean_before_write();
         const std::int64_t pos = top_position(1) + gap;
         Statement& st = st_->insert;
         st.bind(1, pos);
@@ -477,6 +657,8 @@ CardfileStore::Id SqliteStore::add(const std::vector<Value>& values, Seen* seen)
         st.run();
         Id id = db_.last_insert_id();
         note_written(id);
+        keep_clean(before, values_clean(values));
+        note_shape(1, keep_dense);  // appended one gap after the last
         tx.commit();
         if (seen) *seen = Seen{1, pos};
         return id;
@@ -488,9 +670,11 @@ CardfileStore::Id SqliteStore::add(const std::vector<Value>& values, Seen* seen)
 
 CardfileStore::Id SqliteStore::add_batch(const std::vector<std::vector<Value>>& records) {
     check_open();
-    release();  // a write takes the file lock for itself
+    end_reading();  // a write takes the file lock for itself
     try {
         Transaction tx(db_);
+        const CleanWrite before = clean_before_write();
+        bool clean = true;
         std::int64_t pos = top_position(static_cast<std::int64_t>(records.size()));
         Id id = end;
         Statement& st = st_->insert;
@@ -500,7 +684,10 @@ CardfileStore::Id SqliteStore::add_batch(const std::vector<std::vector<Value>>& 
             bind_fields(st, values, 2);
             st.run();
             id = db_.last_insert_id();
+            clean = clean && values_clean(values);
         }
+        keep_clean(before, clean);
+        note_shape(static_cast<long>(records.size()), keep_dense);
         if (records.size() == 1) {
             note_written(id);
         } else if (!records.empty()) {
@@ -553,9 +740,10 @@ void SqliteStore::refuse(Id id, const Seen& seen) {
 
 CardfileStore::Seen SqliteStore::change(Id id, const std::vector<Value>& values, const Seen& seen) {
     check_open();
-    release();  // a write takes the file lock for itself
+    end_reading();  // a write takes the file lock for itself
     try {
         Transaction tx(db_);
+        const CleanWrite before = clean_before_write();
         Seen after{next_version(seen.version), seen.place};
         Statement& st = st_->update;
         st.bind(1, id).bind(2, after.version);
@@ -567,6 +755,7 @@ CardfileStore::Seen SqliteStore::change(Id id, const std::vector<Value>& values,
         if (st_->own_pos.step()) after.place = st_->own_pos.column_int(0);
         st_->own_pos.reset();
         note_written(id);
+        keep_clean(before, values_clean(values));
         tx.commit();
         return after;
     } catch (const SqliteError& e) {
@@ -576,9 +765,10 @@ CardfileStore::Seen SqliteStore::change(Id id, const std::vector<Value>& values,
 
 void SqliteStore::remove(Id id, const Seen& seen) {
     check_open();
-    release();  // a write takes the file lock for itself
+    end_reading();  // a write takes the file lock for itself
     try {
         Transaction tx(db_);
+        const CleanWrite before = clean_before_write();
         Statement& st = st_->remove;
         st.bind(1, id).bind(2, seen.version);
         st.run();
@@ -589,6 +779,8 @@ void SqliteStore::remove(Id id, const Seen& seen) {
             state.misplaced = end;
             save_sort_state(state);
         }
+        keep_clean(before, true);
+        note_shape(-1, unknown_dense);
         tx.commit();
     } catch (const SqliteError& e) {
         rethrow(e, "deleting the record");
@@ -597,16 +789,32 @@ void SqliteStore::remove(Id id, const Seen& seen) {
 
 void SqliteStore::compact() {
     check_open();
-    release();  // a write takes the file lock for itself
+    end_reading();  // a write takes the file lock for itself
     // VACUUM builds the compacted copy in an attached temporary database; attaching is
     // allowed for just that long.
+    // The clean mark is kept when no other program writes between the look at it and the
+    // new mark after the VACUUM, which SQLite's data version tells.
+    CleanWrite before;
+    std::int64_t version = 0;
     db_.limit(sqlite::limit_id::attached, 1);
     try {
+        {
+            Transaction look(db_);
+            before = clean_before_write();
+            version = db_.query_int("PRAGMA data_version");
+            look.commit();
+        }
         // The marks of records no longer in the file count for nothing: they go first.
         db_.exec(
             "DELETE FROM marks WHERE NOT EXISTS (SELECT 1 FROM records WHERE id = marks.record)");
         db_.exec("VACUUM");
         db_.limit(sqlite::limit_id::attached, 0);
+        Transaction tx(db_);
+        const CleanWrite after = clean_before_write();
+        if (before.held && db_.query_int("PRAGMA data_version") == version)
+            set_clean_mark(db_, after.counter);
+        state_told_ = false;
+        tx.commit();
     } catch (const SqliteError& e) {
         db_.limit(sqlite::limit_id::attached, 0);
         rethrow(e, "compacting it");

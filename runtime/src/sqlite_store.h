@@ -7,6 +7,10 @@
 //            order, with gaps), ver (the record's version, raised by every change),
 //            f1..fN (one per field)
 //   records_by_pos  the index that file order is read through
+//   records_by_f3, records_by_f7_f6, ...  from format 5 on, an index for each list of fields
+//            the card names (its searches, views and reports): texts by SQLite's NOCASE,
+//            month-day-year dates by their date key, numbers as they are. Built-in
+//            collations and functions only, so that any SQLite program can write the file.
 //   sqlite_sequence SQLite's own: the highest id ever given
 //   record_terms, record_modifications  what is kept beside a record without touching it
 //            (sqlite_record_terms.cpp): a case's interest rule set, its order's changes
@@ -15,11 +19,19 @@
 //            while its record is in the file, and Compact drops it once the record is gone
 // The header also carries the format version (PRAGMA user_version) and our
 // application id, so that the sqlite3 tool and file(1) can tell what the file is. From
-// this version on, user_version also holds the mark of the file's kind (header_version):
+// format 3 on, user_version also holds the mark of the file's kind (header_version):
 // the desktop tells a case file from a payment file by its first bytes.
 // Format 1 had neither AUTOINCREMENT nor ver, format 2 not the side tables, format 3 not
-// the marks; such a file is brought up to the current format when it is opened, in one
-// transaction.
+// the marks, format 4 no indexes but the order's; such a file is brought up to the current
+// format when it is opened, in one transaction. A read-only file of an older format is
+// read as it is, without the indexes.
+//
+// The clean mark (meta clean_counter) says that every indexed field of every record holds
+// what the card would hold for it, so that an index answers exactly what a pass reading
+// every record into the card would: it is the header's change counter as the program's
+// own last write left it. Every write of the program that stores only such values keeps
+// it; a write of any other program raises the counter past it, and the queries then read
+// every record until the program has checked the file again.
 
 #include <cstdint>
 #include <functional>
@@ -39,6 +51,8 @@
 
 namespace varnel {
 
+struct IndexPlan;  // sqlite_plan.h
+
 class SqliteStore final : public CardfileStore {
   public:
     static constexpr std::int64_t application_id = 0x56524E4C;  // "VRNL"
@@ -55,12 +69,14 @@ class SqliteStore final : public CardfileStore {
     // Opens an existing cardfile of the card with these fields. Throws StoreError with a
     // sentence naming the file when it is not such a cardfile.
     static std::unique_ptr<SqliteStore> open(const std::string& path, const CardName& card,
-                                             const std::vector<StoredField>& fields);
+                                             const std::vector<StoredField>& fields,
+                                             const std::vector<IndexFields>& indexes = {});
     // Makes a new empty cardfile, replacing a file of that name, then opens it. The new
     // file is built under a temporary name and renamed into place; it keeps what its
     // records are called.
     static std::unique_ptr<SqliteStore> create(const std::string& path, const CardName& card,
-                                               const std::vector<StoredField>& fields);
+                                               const std::vector<StoredField>& fields,
+                                               const std::vector<IndexFields>& indexes = {});
 
     ~SqliteStore() override;
 
@@ -114,9 +130,16 @@ class SqliteStore final : public CardfileStore {
     enum class SortPath { none, kept, moved_one, full, appended };
     SortPath last_sort_path() const { return last_sort_path_; }
     const std::string& path() const { return path_; }
+    // The indexes the file has (format 5 on), and whether the clean mark holds now.
+    const std::vector<IndexFields>& indexes_in_file() const { return in_file_; }
+    bool clean();
+    // What the last open did about the check of the whole file, for tests.
+    enum class OpenCheck { full, remembered };
+    OpenCheck last_open_check() const { return open_check_; }
 
   private:
-    SqliteStore(std::string path, CardName card, std::vector<StoredField> fields);
+    SqliteStore(std::string path, CardName card, std::vector<StoredField> fields,
+                std::vector<IndexFields> indexes);
 
     struct Statements;
     struct Queries;  // sqlite_queries.cpp
@@ -157,7 +180,8 @@ class SqliteStore final : public CardfileStore {
 
     // Opens the file at path_, holding mark (or, when it holds none, a new open mark).
     void open_existing(OpenMark mark);
-    // Checks that the file is exactly a cardfile of format version of this card.
+    // Checks that the file is exactly a cardfile of format version of this card, and notes
+    // the indexes it has.
     void check_file(int version);
     void upgrade(int version);
     void prepare();
@@ -176,6 +200,7 @@ class SqliteStore final : public CardfileStore {
     void add_marks(const std::vector<Mark>& marks, const std::vector<Id>& ids);
     sqlite::Statement& insert_statement(std::size_t rows);
     void full_sort(const std::vector<int>& keys);
+    void register_place_function();  // varnel_place(id): the sort's place of a record
     void move_into_place(const std::vector<int>& keys, Id id);
     void renumber();
     std::int64_t top_position(std::int64_t room);  // inside a write transaction
@@ -184,10 +209,33 @@ class SqliteStore final : public CardfileStore {
     void bind_fields(sqlite::Statement& st, const std::vector<Value>& fields, int first);
     void check_open();  // also forgets the prefetched record
     void begin_reading();
+    void end_reading();  // release() without telling the memory of checked files
     std::vector<Value> row_values(const sqlite::Statement& st, int first) const;
     Id land(sqlite::Statement& st);  // steps a move, keeping the record it lands on
     [[noreturn]] void rethrow(const sqlite::SqliteError& e, const char* doing) const;
     std::string say_unreadable() const;
+
+    // Writes (sqlite_store.cpp): inside the write transaction, before anything is written,
+    // whether the clean mark holds; before its commit, the mark kept when it did and the
+    // values written are clean.
+    struct CleanWrite {
+        bool held = false;
+        std::uint32_t counter = 0;
+    };
+    CleanWrite clean_before_write();
+    void keep_clean(const CleanWrite& before, bool values_clean);
+    bool values_clean(const std::vector<Value>& values) const;
+    // The open's check of the whole file, unless this state of it passed before.
+    void check_whole_file();
+    void mark_clean_if_so();
+    // How a test is answered through the file's indexes, when they answer as the card would.
+    IndexPlan plan(const RecordTest& test);
+    // Whether an index of the file begins with the field as a sort compares it (a text by
+    // NOCASE, a number; not a date, whose index holds the date key).
+    bool has_index_on(int field) const;
+    // Tells the memory of checked files how the file now stands when only this program
+    // wrote it since it was checked (checked_files.h).
+    void remember_state();
 
     std::string path_;  // as it was given, for the sentences that name it
     std::string file_;  // the file itself: path_, or where a link at path_ leads
@@ -195,6 +243,34 @@ class SqliteStore final : public CardfileStore {
     std::string records_;  // what the card's records are called
     std::string mark_of_card_;
     std::vector<StoredField> fields_;
+    std::vector<IndexFields> indexes_;  // the card's
+    std::vector<IndexFields> in_file_;  // the file's
+    int format_ = 0;                    // the file's format version once open
+    enum class Clean { unknown, yes, no };
+    Clean clean_ = Clean::unknown;  // within the read snapshot
+    OpenCheck open_check_ = OpenCheck::full;
+    std::int64_t checked_version_ = -1;  // PRAGMA data_version when the file was last known sound
+    bool state_told_ = false;            // the memory knows the file as it now stands
+    const void* sort_places_ = nullptr;  // the places a full sort gives (sqlite_sort.cpp)
+
+    // What is known of the file as SQLite's data version `version` has it: how many
+    // records it holds, and whether their places are exactly gap, 2 gap, ... (dense), so
+    // that the k-th record is at place (k + 1) gap. Other programs' writes change the
+    // version; this program's own writes keep what they can of it (note_shape).
+    struct Shape {
+        std::int64_t version = -1;
+        long count = -1;  // -1: not known
+        int dense = -1;   // -1: not known, 0: no, 1: yes
+    };
+    Shape shape_;
+    std::int64_t data_version();
+    Shape& shape();  // inside a read or write transaction
+    bool dense();    // inside a read transaction
+    // Inside a write transaction, before its commit: the records it added (negative:
+    // removed) and whether it leaves the places dense (-1: as they were, when known).
+    static constexpr int keep_dense = -1, unknown_dense = -2;
+    void note_shape(long added, int dense);
+    std::int64_t place_of(Id id);
     OpenMark mark_;  // held from before the database opens until after it closes
     sqlite::Database db_;
     std::unique_ptr<Statements> st_;

@@ -89,6 +89,10 @@ struct CardDef {
     std::vector<ObjectDef> objects;
     std::vector<std::string> tab_order;  // keyboard order; objects left out follow in card order
     std::string default_button;          // the button Enter presses ("" = Enter presses none)
+    // The fields a cardfile of the card keeps an index on, each index its fields' object
+    // names, main field first: the fields its searches, views and reports select and
+    // order by (a cardfile's store decides how each is compared).
+    std::vector<std::vector<std::string>> indexes;
 
     // Index of the object named name, or -1.
     int find(std::string_view object) const;

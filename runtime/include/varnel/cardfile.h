@@ -393,7 +393,7 @@ std::string card_of_cardfile(const std::string& path);
 
 // The current format version written into new cardfiles. Files of older versions are
 // brought up to it when they are opened.
-inline constexpr int cardfile_format_version = 4;
+inline constexpr int cardfile_format_version = 5;
 
 // How long an operation waits for a file that another program holds busy before it
 // gives up and says so: 3000 ms, or VARNEL_BUSY_WAIT_MS from the environment. Tests set

@@ -66,6 +66,9 @@ class Host {
     // Told as a print job starts and as each card is placed on its page (the last card of
     // job's open page, or of its last finished page), for the transcript.
     virtual void print_started(const PrintJob& job) { (void)job; }
+    // Whether the jobs it is handed keep their finished pages in a temporary file rather
+    // than in memory (PrintJob::spool_pages), for a host that draws pages of any number.
+    virtual bool spools_print_jobs() const { return false; }
     virtual void card_placed(const PrintJob& job) { (void)job; }
 
     // Sound. load returns status::done or status::sound_not_loaded.

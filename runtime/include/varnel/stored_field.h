@@ -16,7 +16,11 @@ struct StoredField {
     Kind kind = Kind::text;  // text, real, long_int, short_int or choice
     int size = 0;            // texts: most characters
     std::string mask;        // texts: "" or the entry mask
+    int choices = 0;         // choices: how many
 };
+
+// The fields of an index of the records (storage order, from 0), main field first.
+using IndexFields = std::vector<int>;
 
 // How the sort compares a field.
 enum class SortRule { text, date, number };
@@ -27,6 +31,8 @@ bool is_date_mask(const std::string& mask);
 
 // The fields of a card's cardfile: its data objects in card order (cardfile.cpp).
 std::vector<StoredField> stored_fields(const CardDef& def);
+// The indexes a card's cardfile keeps, as the card names them (cardfile.cpp).
+std::vector<IndexFields> stored_indexes(const CardDef& def);
 
 // What the records of a card are called: its own wording ("case records"), else
 // "records of <card>".

@@ -16,6 +16,8 @@
 
 #include <varnel/clock.h>
 
+#include "line_texts.h"
+
 namespace varnel::qt {
 
 namespace {
@@ -119,7 +121,7 @@ void draw_fitted(QPainter& p, const QRectF& box, int flags, const QString& text,
                  Overflow overflow = Overflow::cut_text) {
     const QFont kept = p.font();
     const double size = font_size(kept);
-    const double wide = QFontMetricsF(kept).horizontalAdvance(text);
+    const double wide = LineTexts::width(kept, text);
     QString shown = text;
     if (wide > box.width() && wide > 0) {
         const double fitting = size * box.width() / wide;
@@ -130,7 +132,7 @@ void draw_fitted(QPainter& p, const QRectF& box, int flags, const QString& text,
         if (overflow == Overflow::cut_text)
             shown = QFontMetricsF(smaller).elidedText(text, Qt::ElideRight, box.width());
     }
-    p.drawText(box, flags | Qt::TextSingleLine, shown);
+    LineTexts::draw(p, box, flags, shown);
     p.setFont(kept);
 }
 
@@ -455,6 +457,7 @@ QString date_printed() {
         .arg(d.day, 2, 10, QLatin1Char('0'))
         .arg(d.year, 4, 10, QLatin1Char('0'));
 }
+
 }  // namespace
 
 PageArea page_area(const QSizeF& paper, const QMarginsF& unreachable) {
@@ -470,22 +473,66 @@ PageArea page_area(const QSizeF& paper, const QMarginsF& unreachable) {
     return area;
 }
 
+namespace {
+
+// One page of the job drawn on the painter, which stands at the page's top-left corner.
+void draw_page(QPainter& p, const QPagedPaintDevice& device, const PrintedPage& page, int number,
+               int pages, const QString& printed, const NumberFormat& format) {
+    const bool on_paper = std::all_of(page.cards.begin(), page.cards.end(),
+                                      [](const PrintedCard& c) { return c.def && c.def->paper; });
+    if (on_paper) {
+        // Cards laid out for paper carry their own margins: drawn where they say, with
+        // no footer (a report's pages carry their own page numbers and date, a label
+        // sheet is cut into labels).
+        for (const PrintedCard& c : page.cards) draw_printed_card(p, c, format);
+        return;
+    }
+    QPageLayout layout = device.pageLayout();
+    layout.setUnits(QPageLayout::Point);
+    const PageArea area = page_area(layout.fullRect().size(), layout.minimumMargins());
+    int widest = 0;
+    int lowest = 0;
+    for (const PrintedCard& c : page.cards) {
+        if (!c.def) continue;
+        widest = std::max(widest, c.def->width);
+        lowest = std::max(lowest, c.y + c.def->height);
+    }
+    // A page whose cards are wider or taller than the area is drawn smaller, not cut
+    // off. A report's view printed as shown stands in the middle across, so that its
+    // title is over the middle of the page; record cards stand at the left margin.
+    double scale = 1.0;
+    if (widest > area.cards.width()) scale = area.cards.width() / widest;
+    if (lowest * scale > area.cards.height()) scale = area.cards.height() / lowest;
+    double x = area.cards.left();
+    if (numbers_its_pages(page)) {
+        const auto [left, right] = printed_across(page);
+        const double lowest_x = area.cards.left() - left * scale;
+        const double highest_x = area.cards.right() - right * scale;
+        x = std::clamp(area.cards.center().x() - (left + right) / 2 * scale, lowest_x,
+                       std::max(lowest_x, highest_x));
+    }
+    p.save();
+    p.translate(x, area.cards.top());
+    p.scale(scale, scale);
+    for (const PrintedCard& c : page.cards) draw_printed_card(p, c, format);
+    p.restore();
+    if (!numbers_its_pages(page)) draw_footer(p, area.footer, page, number, pages, printed);
+}
+
+}  // namespace
+
 int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberFormat& format,
                    const std::function<void(int done, int pages)>& after_page) {
-    std::vector<const PrintedPage*> pages;
-    for (const PrintedPage& page : job.pages) pages.push_back(&page);
-    if (job.page_open && !job.open_page.cards.empty()) pages.push_back(&job.open_page);
-
     // The pages chosen in the printer dialog ("from 3 to 4"), counted in the job.
+    const int pages_in_job = job.page_count();
     int first = 1;
-    int last = static_cast<int>(pages.size());
+    int last = pages_in_job;
     auto* printer = dynamic_cast<QPrinter*>(&device);
     if (printer && printer->printRange() == QPrinter::PageRange && printer->fromPage() > 0) {
         first = printer->fromPage();
         last = std::min(last, std::max(printer->toPage(), first));
     }
-    if (pages.empty() || first > last) return 0;
-    const int pages_in_job = static_cast<int>(pages.size());
+    if (pages_in_job == 0 || first > last) return 0;
     const QString printed = date_printed();
 
     if (printer) {
@@ -497,65 +544,38 @@ int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberF
     auto take_paper = [&](const PrintedPage& page) {
         device.setPageSize(paper_of(page).value_or(chosen_paper));
     };
-    take_paper(*pages[static_cast<std::size_t>(first - 1)]);
+    // The pages are read one at a time from the job, each drawn as it comes: the job is
+    // never all in memory.
+    const LineTexts::Job texts(&device);
     QPainter p;
-    if (!p.begin(&device)) return -1;
-    // One unit is one point.
-    p.scale(device.logicalDpiX() / 72.0, device.logicalDpiY() / 72.0);
     int drawn = 0;
-    for (int number = first; number <= last; ++number) {
-        const PrintedPage* page = pages[static_cast<std::size_t>(number - 1)];
-        if (drawn > 0) {
+    bool failed = false;
+    const bool read = job.each_page([&](const PrintedPage& page, int number) {
+        if (number < first) return true;
+        if (number > last) return false;
+        if (drawn == 0) {
+            take_paper(page);
+            if (!p.begin(&device)) {
+                failed = true;
+                return false;
+            }
+            // One unit is one point.
+            p.scale(device.logicalDpiX() / 72.0, device.logicalDpiY() / 72.0);
+        } else {
             if (after_page) after_page(drawn, last - first + 1);
-            take_paper(*page);
+            take_paper(page);
             if (!device.newPage()) {
-                p.end();
-                return -1;
+                failed = true;
+                return false;
             }
         }
-        const bool on_paper =
-            std::all_of(page->cards.begin(), page->cards.end(),
-                        [](const PrintedCard& c) { return c.def && c.def->paper; });
-        if (on_paper) {
-            // Cards laid out for paper carry their own margins: drawn where they say, with
-            // no footer (a report's pages carry their own page numbers and date, a label
-            // sheet is cut into labels).
-            for (const PrintedCard& c : page->cards) draw_printed_card(p, c, format);
-            ++drawn;
-            continue;
-        }
-        QPageLayout layout = device.pageLayout();
-        layout.setUnits(QPageLayout::Point);
-        const PageArea area = page_area(layout.fullRect().size(), layout.minimumMargins());
-        int widest = 0;
-        int lowest = 0;
-        for (const PrintedCard& c : page->cards) {
-            if (!c.def) continue;
-            widest = std::max(widest, c.def->width);
-            lowest = std::max(lowest, c.y + c.def->height);
-        }
-        // A page whose cards are wider or taller than the area is drawn smaller, not cut
-        // off. A report's view printed as shown stands in the middle across, so that its
-        // title is over the middle of the page; record cards stand at the left margin.
-        double scale = 1.0;
-        if (widest > area.cards.width()) scale = area.cards.width() / widest;
-        if (lowest * scale > area.cards.height()) scale = area.cards.height() / lowest;
-        double x = area.cards.left();
-        if (numbers_its_pages(*page)) {
-            const auto [left, right] = printed_across(*page);
-            const double lowest_x = area.cards.left() - left * scale;
-            const double highest_x = area.cards.right() - right * scale;
-            x = std::clamp(area.cards.center().x() - (left + right) / 2 * scale, lowest_x,
-                           std::max(lowest_x, highest_x));
-        }
-        p.save();
-        p.translate(x, area.cards.top());
-        p.scale(scale, scale);
-        for (const PrintedCard& c : page->cards) draw_printed_card(p, c, format);
-        p.restore();
-        if (!numbers_its_pages(*page))
-            draw_footer(p, area.footer, *page, number, pages_in_job, printed);
+        draw_page(p, device, page, number, pages_in_job, printed, format);
         ++drawn;
+        return true;
+    });
+    if (failed || !read) {
+        if (p.isActive()) p.end();
+        return -1;
     }
     if (after_page) after_page(drawn, last - first + 1);
     if (!p.end()) return -1;

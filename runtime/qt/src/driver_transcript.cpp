@@ -191,30 +191,26 @@ void Driver::job_started(const PrintJob& job) {
 void Driver::card_placed(const PrintJob& job) {
     if (d_->live_job != &job) return;
     // The card just placed: the last of the open page, or of the page it ended.
-    const bool open = job.page_open && !job.open_page.cards.empty();
-    if (!open && job.pages.empty()) return;
-    const PrintedPage& page = open ? job.open_page : job.pages.back();
-    const std::size_t number = job.pages.size() + (open ? 1 : 0);
-    if (!page.cards.empty() && page.cards.back().def)
-        d_->write(printed_json(page.cards.back(), number));
+    int number = 0;
+    const PrintedCard* card = job.last_placed(&number);
+    if (card && card->def) d_->write(printed_json(*card, static_cast<std::size_t>(number)));
 }
 
 void Driver::job_printed(const PrintJob& job, const std::string* problem) {
-    std::vector<const PrintedPage*> pages;
-    for (const PrintedPage& p : job.pages) pages.push_back(&p);
-    if (job.page_open && !job.open_page.cards.empty()) pages.push_back(&job.open_page);
     if (d_->live_job == &job) {
         d_->live_job = nullptr;  // start and cards are written already
     } else {
         d_->write({{"ev", "job"}, {"op", "start"}, {"name", job.name}});
-        for (std::size_t n = 0; n < pages.size(); ++n)
-            for (const PrintedCard& c : pages[n]->cards)
-                if (c.def) d_->write(printed_json(c, n + 1));
+        job.each_page([&](const PrintedPage& page, int number) {
+            for (const PrintedCard& c : page.cards)
+                if (c.def) d_->write(printed_json(c, static_cast<std::size_t>(number)));
+            return true;
+        });
     }
     json end = {{"ev", "job"},
                 {"op", "end"},
                 {"name", job.name},
-                {"pages", pages.size()},
+                {"pages", job.page_count()},
                 {"printed", !problem}};
     if (problem) end["problem"] = *problem;
     d_->write(end);

@@ -231,8 +231,7 @@ int QtHost::print(const PrintJob& job) {
                 show_pages_printed(done, pages);
                 keep_screen_drawn();
             });
-            const bool any_pages =
-                !job.pages.empty() || (job.page_open && !job.open_page.cards.empty());
+            const bool any_pages = job.page_count() > 0;
             if (drawn < 0)
                 problem = queue ? "the printer " + printer_->printerName().toStdString() +
                                       " cannot be reached"

@@ -360,13 +360,19 @@ TEST_F(CaseFile, CreatingOverAnExistingFileLeavesAnEmptyFileAndNoTemporaryFiles)
 }
 
 TEST_F(CaseFile, CompactFreesDeletedSpaceAndKeepsTheFileOpenOnItsRecord) {
+    // Enough records that their space, not the few pages every file and index takes, is
+    // what the file is made of.
     card.set_text(varnel::case_field::notes, std::string(180, 'n'));
-    for (int i = 0; i < 400; ++i) {
+    std::vector<std::vector<Value>> rows;
+    for (int i = 0; i < 1000; ++i) {
         card.set_text(kName, "Child " + std::to_string(1000 + i));
-        ASSERT_EQ(add_record(file), status::done);
+        std::vector<Value> row;
+        for (int f : card.def().fields()) row.push_back(card.get(f));
+        rows.push_back(std::move(row));
     }
+    ASSERT_EQ(add_records(file, rows), status::done);
     ASSERT_EQ(move_record(move_mode::first, file), status::done);
-    for (int i = 0; i < 390; ++i) {
+    for (int i = 0; i < 990; ++i) {
         ASSERT_EQ(read_record(file), status::done);
         ASSERT_EQ(delete_record(file), status::done);
     }

@@ -6,6 +6,8 @@
 #include <random>
 
 #include <varnel/record_names.h>
+
+#include "sqlite_db.h"
 #include "test_support.h"
 
 namespace varnel {
@@ -360,6 +362,118 @@ TEST(CardfileSort, ShortcutRenumbersWhenAGapRunsOut) {
     expected.insert(expected.end(), middle.begin(), middle.end());
     expected.push_back("z");
     EXPECT_EQ(testing::column_in_order(file, varnel::case_field::child_name), expected);
+}
+
+}  // namespace
+}  // namespace varnel
+
+namespace varnel {
+namespace {
+
+// A full sort gives exactly the order SQLite's own ORDER BY gives for the same keys (the
+// NOCASE collation, the date expression, numbers, then the order the file had), on texts
+// no card would hold: NULs, malformed bytes, the characters between 'Z' and 'a', letters
+// past A-Z, dates of every shape.
+TEST(CardfileSort, AFullSortIsSqlitesOwnOrderByOverAnyStoredValues) {
+    VARNEL_LOCAL_FILES_ONLY();
+    ScratchDir dir;
+    const std::string path = dir.file("s.CPR");
+    Card card(testing::case_card_def());
+    Cardfile file;
+    ASSERT_EQ(open_cardfile(open_mode::create, file, path, card), status::done);
+    std::mt19937 rng(31);
+    const std::vector<std::string> pieces = {
+        "a", "A", "z", "Z", "[",    "_", "`", "@",
+        "{", " ", "é", "É", "\xff", "1", "0", std::string(1, '\0')};
+    std::vector<std::vector<Value>> records;
+    for (int i = 0; i < 600; ++i) {
+        card.clear();
+        card.set_number("CPR Payment Amount", std::uniform_int_distribution<int>(-3, 3)(rng) * 0.5);
+        std::vector<Value> row;
+        for (int f : card.def().fields()) row.push_back(card.get(f));
+        records.push_back(std::move(row));
+    }
+    ASSERT_EQ(add_records(file, records), status::done);
+    ASSERT_EQ(close_cardfile(file), status::done);
+    {
+        // Names and dates as another program may have written them.
+        sqlite::Database db(path, sqlite::open_flag::readwrite);
+        sqlite::Statement st(db, "UPDATE records SET f3 = ?1, f15 = ?2, pos = ?3 WHERE id = ?4");
+        for (int id = 1; id <= 600; ++id) {
+            std::string name, date;
+            const int n = std::uniform_int_distribution<int>(0, 4)(rng);
+            for (int k = 0; k < n; ++k)
+                name +=
+                    pieces[std::uniform_int_distribution<std::size_t>(0, pieces.size() - 1)(rng)];
+            for (int k = 0; k < 10; ++k)
+                date += "0123456789- /"[std::uniform_int_distribution<int>(0, 12)(rng)];
+            st.bind(1, name).bind(2, date).bind(3, std::uniform_int_distribution<int>(1, 50)(rng));
+            st.bind(4, id).run();
+        }
+    }
+    const auto sqlite_order = [&](const std::string& keys) {
+        sqlite::Database db(path, sqlite::open_flag::readonly);
+        sqlite::Statement st(db, "SELECT id FROM records ORDER BY " + keys + ", pos, id");
+        std::vector<std::int64_t> ids;
+        while (st.step()) ids.push_back(st.column_int(0));
+        return ids;
+    };
+    const auto file_order = [&] {
+        std::vector<std::int64_t> ids;
+        CardfileStore* store = file.store();
+        for (auto id = store->first(); id != CardfileStore::end; id = store->next(id))
+            ids.push_back(id);
+        release_cardfiles();
+        return ids;
+    };
+    const std::string date =
+        "(CAST(substr(f15, 7, 4) AS INTEGER) * 10000 + CAST(substr(f15, 1, "
+        "2) AS INTEGER) * 100 + CAST(substr(f15, 4, 2) AS INTEGER))";
+    ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card), status::done) << file.reason();
+    for (const auto& [names, keys] : std::vector<std::pair<std::vector<std::string>, std::string>>{
+             {{"CPR Payee Name", "CPR Order Date"}, "f3 COLLATE NOCASE, " + date},
+             {{"CPR Order Date", "CPR Payee Name"}, date + ", f3 COLLATE NOCASE"},
+             {{"CPR Payment Amount", "CPR Payee Name"}, "f11, f3 COLLATE NOCASE"},
+         }) {
+        SCOPED_TRACE(keys);
+        release_cardfiles();
+        const std::vector<std::int64_t> expected = sqlite_order(keys);
+        ASSERT_EQ(sort_cardfile(file, names), status::done) << file.reason();
+        EXPECT_EQ(testing::last_sort_path(file), SqliteStore::SortPath::full);
+        EXPECT_EQ(file_order(), expected);
+    }
+}
+
+}  // namespace
+}  // namespace varnel
+
+namespace varnel {
+namespace {
+
+// Ids another program set far apart (AUTOINCREMENT never gives such) are sorted as any.
+TEST(CardfileSort, RecordsWhoseIdsLieFarApartAreSortedWithoutATableOfThemAll) {
+    VARNEL_LOCAL_FILES_ONLY();
+    ScratchDir dir;
+    const std::string path = dir.file("far.CPR");
+    Card card(testing::case_card_def());
+    Cardfile file;
+    ASSERT_EQ(open_cardfile(open_mode::create, file, path, card), status::done);
+    for (const char* name : {"Cal", "ann", "Bob", "al"}) {
+        card.set_text("CPR Child Name", name);
+        ASSERT_EQ(add_record(file), status::done);
+    }
+    ASSERT_EQ(close_cardfile(file), status::done);
+    {
+        sqlite::Database db(path, sqlite::open_flag::readwrite);
+        db.exec(
+            "UPDATE records SET id = 4611686018427387000 WHERE id = 2;"
+            "UPDATE records SET id = 1099511627776 WHERE id = 3;"
+            "UPDATE records SET id = -9000000000000000000 WHERE id = 4;");
+    }
+    ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card), status::done) << file.reason();
+    ASSERT_EQ(sort_cardfile(file, {"CPR Child Name"}), status::done) << file.reason();
+    EXPECT_EQ(testing::column_in_order(file, "CPR Child Name"),
+              (std::vector<std::string>{"al", "ann", "Bob", "Cal"}));
 }
 
 }  // namespace

@@ -179,6 +179,8 @@ class QtHost : public QObject, public Host {
     int print(const PrintJob& job) override;
     void print_started(const PrintJob& job) override;
     void card_placed(const PrintJob& job) override;
+    // A job's finished pages wait for the printer in a file, not in memory.
+    bool spools_print_jobs() const override { return true; }
     int load_sound(const std::string& file, int& sound) override;
     void play_sound(int sound) override;
     void wait_sound() override;

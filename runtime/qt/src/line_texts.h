@@ -1,0 +1,43 @@
+#pragma once
+
+// Texts printed on one line, each laid out (shaped) once per font and drawn again from
+// that layout wherever it comes back: a report of a million payments repeats its dates,
+// names and amounts on thousands of pages, and shaping them anew for every page was most
+// of the time its printing took. A text is drawn exactly where QPainter::drawText puts a
+// single line in a rectangle, and measured as QFontMetricsF measures it.
+
+#include <QFont>
+#include <QRectF>
+#include <QString>
+#include <QTextLayout>
+
+#include <memory>
+
+class QPaintDevice;
+class QPainter;
+
+namespace varnel::qt {
+
+class LineTexts {
+  public:
+    // Layouts are kept while a job is drawn on one device; between jobs they are dropped.
+    class Job {
+      public:
+        explicit Job(const QPaintDevice* device);
+        ~Job();
+        Job(const Job&) = delete;
+        Job& operator=(const Job&) = delete;
+    };
+
+    // QFontMetricsF(font).horizontalAdvance(text).
+    static double width(const QFont& font, const QString& text);
+    // painter.drawText(box, flags | Qt::TextSingleLine, text), in the painter's font.
+    static void draw(QPainter& painter, const QRectF& box, int flags, const QString& text);
+
+    struct Laid;  // a text laid out (line_texts.cpp)
+
+  private:
+    static std::shared_ptr<Laid> laid(QPainter& painter, const QString& text);
+};
+
+}  // namespace varnel::qt
