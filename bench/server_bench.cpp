@@ -61,6 +61,13 @@ class Server {
         raw("postgres").exec("CREATE DATABASE bench OWNER varnel_owner");
     }
     ~Server() {
+        // VARNEL_BENCH_KEEP_SERVER keeps the server and its files for a look with psql.
+        if (std::getenv("VARNEL_BENCH_KEEP_SERVER")) {
+            std::fprintf(stderr,
+                         "The benchmark's server is kept: psql -h %s -U varnel_owner bench\n",
+                         folder_.c_str());
+            return;
+        }
         const int stopped = std::system((script() + " stop " + folder_ + " >/dev/null").c_str());
         (void)stopped;  // nothing more to do at the end of the run
     }

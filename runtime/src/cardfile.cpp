@@ -3,6 +3,7 @@
 #include <varnel/file_home.h>
 #include <varnel/record_test.h>
 #include <varnel/status.h>
+#include <varnel/text_rules.h>
 
 #include <algorithm>
 #include <exception>
@@ -546,6 +547,48 @@ int each_record_passing(
             counts);
         return done(file);
     });
+}
+
+int total_records_passing(Cardfile& file, const RecordTest& test,
+                          const std::vector<RecordTest>& groups, const std::string& field,
+                          CardfileStore::PassTotals& totals) {
+    totals = CardfileStore::PassTotals{};
+    totals.sums.assign(groups.size(), 0.0);
+    totals.uncounted.assign(groups.size(), 0);
+    if (groups.size() > 31)
+        return fail(file, status::bad_argument, "At most 31 groups are totalled at once.");
+    if (!file.is_open()) return guarded(file, [](CardfileStore&) { return status::done; });
+    const CardDef& def = file.card()->def();
+    const std::vector<int>& all = def.fields();
+    const int at = def.find(field);
+    const auto it = std::find(all.begin(), all.end(), at);
+    if (at < 0 || it == all.end() || def.objects[static_cast<std::size_t>(at)].kind == Kind::text)
+        return fail(file, status::bad_argument,
+                    def.name + " has no number field named \"" + field + "\".");
+    const ObjectDef& object = def.objects[static_cast<std::size_t>(at)];
+    const int index = static_cast<int>(it - all.begin());
+    bool answered = false;
+    const int st = guarded(file, [&](CardfileStore& store) {
+        answered = store.total_passing(test, groups, index, object, totals);
+        return done(file);
+    });
+    if (st != status::done || answered) return st;
+    // The pass: the record's bits for the groups after the test's own.
+    std::vector<RecordTest> tests{test};
+    tests.insert(tests.end(), groups.begin(), groups.end());
+    return each_record_passing(
+        file, tests, {field},
+        [&](CardfileStore::Id id, unsigned passed, const std::vector<double>& n) {
+            for (std::size_t g = 0; g < groups.size(); ++g) {
+                if ((passed & (1u << (g + 1))) == 0) continue;
+                if (text::countable_money(n[0])) {
+                    totals.sums[g] += n[0];
+                } else {
+                    ++totals.uncounted[g];
+                    if (totals.first_uncounted == CardfileStore::end) totals.first_uncounted = id;
+                }
+            }
+        });
 }
 
 long count_records(Cardfile& file) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,8 @@ inline constexpr const char* insufficient_privilege = "42501";
 inline constexpr const char* lock_not_available = "55P03";
 inline constexpr const char* query_canceled = "57014";
 inline constexpr const char* undefined_table = "42P01";
+inline constexpr const char* undefined_function = "42883";
+inline constexpr const char* invalid_schema = "3F000";
 inline constexpr const char* serialization_failure = "40001";
 inline constexpr const char* deadlock = "40P01";
 }  // namespace state
@@ -74,6 +77,7 @@ class Params {
     Params& int64(std::int64_t v);
     Params& float8(double v);
     std::size_t size() const { return values_.size(); }
+    void resize(std::size_t n) { values_.resize(n); }  // drops the values after the first n
     const char* const* values() const;
 
   private:
@@ -111,6 +115,19 @@ class Connection {
     // A statement prepared once under a name on this connection, then run by it.
     void prepare(const std::string& name, const std::string& sql);
     Result run(const std::string& name, const Params& params, bool binary = false);
+    // The statement of that name, prepared from sql the first time it is run on this
+    // connection, in the same round trip as its run.
+    Result run(const std::string& name, const std::string& sql, const Params& params,
+               bool binary = false);
+    bool prepared(const std::string& name) const { return prepared_.count(name) > 0; }
+
+    // A connection to conninfo that a closed file left idle in this process, or a new one.
+    // Throws PgError as the constructor does.
+    static Connection take(const std::string& conninfo);
+    // Keeps c for the next take of conninfo, with no open marks and no notices left, its
+    // prepared statements kept; a connection that is broken or inside a transaction is
+    // closed instead.
+    static void give_back(const std::string& conninfo, Connection&& c);
 
     // COPY ... FROM STDIN: runs sql, then sends what `more` puts into its chunk until it
     // returns false. Rows in COPY's text format.
@@ -124,10 +141,13 @@ class Connection {
     // Where the server is, for a sentence: its host or socket folder, and port.
     std::string host() const;
     void close();
+    // Forgets the connection without closing it (one this process shares with another).
+    void abandon();
 
   private:
     Result check(pg_result* r, const char* doing);
     pg_conn* c_ = nullptr;
+    std::set<std::string> prepared_;
 };
 
 // A transaction, rolled back in its destructor unless committed.

@@ -24,7 +24,7 @@
 
 namespace varnel::server {
 
-inline constexpr int schema_version = 3;
+inline constexpr int schema_version = 4;
 inline constexpr const char* clerks_role = "varnel_clerks";
 
 // Makes sure the database holds the current layout: creates it in an empty database,
