@@ -28,6 +28,7 @@ enum class FileProblem {
     mark_unusable,       // the file's open-file mark cannot be taken (a folder, a link, another
                          // user's file), so the file is not replaced
     no_more_records,     // the file's record numbers are used up: it takes no more records
+    unreachable,         // where the file is kept (an office's server) cannot be reached now
     other,               // anything else: the reason sentence tells
 };
 

@@ -33,7 +33,8 @@ struct ServerFiles::Impl {
         if (e.lost()) {
             conn.close();
             throw StoreError(place.label + " cannot be reached (" + e.what() + ") while " + doing +
-                             "; try again when it is back.");
+                                 "; try again when it is back.",
+                             FileProblem::unreachable);
         }
         if (e.sqlstate() == pg::state::insufficient_privilege)
             throw StoreError(

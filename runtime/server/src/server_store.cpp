@@ -427,10 +427,13 @@ std::string ServerStore::writers_lock(bool exclusive) const {
 void ServerStore::fail(const pg::PgError& e, const char* doing, bool sent) {
     if (e.lost() && sent)
         throw StoreError(place_.label + " went away (" + e.what() + ") while " + doing + " " +
-                         name_ + "; it may have been stored: look again when the server is back.");
+                             name_ +
+                             "; it may have been stored: look again when the server is back.",
+                         FileProblem::unreachable);
     if (e.lost())
         throw StoreError(place_.label + " cannot be reached (" + e.what() + ") while " + doing +
-                         " " + name_ + "; try again when it is back.");
+                             " " + name_ + "; try again when it is back.",
+                         FileProblem::unreachable);
     if (e.sqlstate() == pg::state::insufficient_privilege)
         throw StoreError(say("on " + place_.label + " may not be changed by " + conn_.user() + "."),
                          FileProblem::read_only);
