@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include <varnel/file_home.h>
+
 #include "sqlite_connection.h"
 
 namespace varnel {
@@ -27,6 +29,11 @@ int format_of_header(std::int64_t user_version) {
 }
 
 std::string card_of_cardfile(const std::string& path) {
+    if (FileHome* home = file_home()) return home->card_of(bare_name(path));
+    return card_of_local_file(path);
+}
+
+std::string card_of_local_file(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return "";
     try {

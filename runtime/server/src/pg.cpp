@@ -59,6 +59,20 @@ Result::~Result() {
     if (r_) PQclear(r_);
 }
 
+bool Result::failed() const {
+    const ExecStatusType st = r_ ? PQresultStatus(r_) : PGRES_FATAL_ERROR;
+    return st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK;
+}
+
+std::string Result::sqlstate() const {
+    const char* s = r_ ? PQresultErrorField(r_, PG_DIAG_SQLSTATE) : nullptr;
+    return s ? s : "";
+}
+
+std::string Result::message() const {
+    return first_line(r_ ? PQresultErrorMessage(r_) : nullptr);
+}
+
 int Result::rows() const {
     return r_ ? PQntuples(r_) : 0;
 }
@@ -213,6 +227,23 @@ Result Connection::exec(const std::string& sql) {
     return check(PQexec(c_, sql.c_str()), "running a statement");
 }
 
+std::vector<Result> Connection::exec_each(const std::string& sql) {
+    if (!c_) throw PgError("not connected", "08003", true);
+    std::vector<Result> out;
+    if (PQsendQuery(c_, sql.c_str()) != 1) check(nullptr, "running statements");
+    bool failed = false;
+    while (pg_result* r = PQgetResult(c_)) {
+        if (failed) {
+            PQclear(r);
+            continue;
+        }
+        out.emplace_back(r);
+        failed = out.back().failed();
+    }
+    if (!ok()) throw PgError(first_line(PQerrorMessage(c_)), "08006", true);
+    return out;
+}
+
 Result Connection::exec(const std::string& sql, const Params& params, bool binary) {
     if (!c_) throw PgError("not connected", "08003", true);
     return check(PQexecParams(c_, sql.c_str(), static_cast<int>(params.size()), nullptr,
@@ -233,11 +264,12 @@ Result Connection::run(const std::string& name, const Params& params, bool binar
 }
 
 Result Connection::run(const std::string& name, const std::string& sql, const Params& params,
-                       bool binary) {
+                       bool binary, const std::string& before) {
     if (!c_) throw PgError("not connected", "08003", true);
-    if (prepared(name)) return run(name, params, binary);
+    if (prepared(name) && before.empty()) return run(name, params, binary);
     if (PQenterPipelineMode(c_) != 1) {
-        prepare(name, sql);
+        if (!before.empty()) exec(before);
+        if (!prepared(name)) prepare(name, sql);
         prepared_.insert(name);
         return run(name, params, binary);
     }
@@ -249,13 +281,18 @@ Result Connection::run(const std::string& name, const std::string& sql, const Pa
             while (pg_result* extra = PQgetResult(c_)) PQclear(extra);
         return r;
     };
+    pg_result* first = nullptr;
     pg_result* prep = nullptr;
     pg_result* out = nullptr;
-    if (PQsendPrepare(c_, name.c_str(), sql.c_str(), 0, nullptr) == 1 &&
+    const bool preparing = !prepared(name);
+    if ((before.empty() ||
+         PQsendQueryParams(c_, before.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1) &&
+        (!preparing || PQsendPrepare(c_, name.c_str(), sql.c_str(), 0, nullptr) == 1) &&
         PQsendQueryPrepared(c_, name.c_str(), static_cast<int>(params.size()), params.values(),
                             nullptr, nullptr, binary ? 1 : 0) == 1 &&
         PQpipelineSync(c_) == 1) {
-        prep = result_of_query();
+        if (!before.empty()) first = result_of_query();
+        if (preparing) prep = result_of_query();
         out = result_of_query();
         while (pg_result* r = PQgetResult(c_)) {
             const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
@@ -265,18 +302,30 @@ Result Connection::run(const std::string& name, const std::string& sql, const Pa
     }
     if (PQexitPipelineMode(c_) != 1) {
         // Whatever is left unread cannot be trusted: the connection goes.
-        if (prep) PQclear(prep);
-        if (out) PQclear(out);
+        for (pg_result* r : {first, prep, out})
+            if (r) PQclear(r);
         const std::string why = first_line(PQerrorMessage(c_));
         close();
         throw PgError(why.empty() ? "The connection to the server was lost." : why, "08006", true);
     }
-    if (!prep || PQresultStatus(prep) != PGRES_COMMAND_OK) {
-        if (out) PQclear(out);
-        check(prep, "preparing a statement");
+    // The first failure is the one told; those after it were not run.
+    const auto ok_result = [](pg_result* r) {
+        return r && (PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK);
+    };
+    if (!before.empty() && !ok_result(first)) {
+        for (pg_result* r : {prep, out})
+            if (r) PQclear(r);
+        check(first, "running a statement");
     }
-    PQclear(prep);
-    prepared_.insert(name);
+    if (first) PQclear(first);
+    if (preparing) {
+        if (!ok_result(prep)) {
+            if (out) PQclear(out);
+            check(prep, "preparing a statement");
+        }
+        PQclear(prep);
+        prepared_.insert(name);
+    }
     return check(out, "running a statement");
 }
 
@@ -424,6 +473,15 @@ std::string quote_identifier(std::string_view name) {
         s += ch;
     }
     return s + "\"";
+}
+
+std::string escaped_literal(std::string_view text) {
+    std::string s = "E'";
+    for (const char ch : text) {
+        if (ch == '\\' || ch == '\'') s += '\\';
+        s += ch;
+    }
+    return s + "'";
 }
 
 std::string quote_literal(std::string_view text) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <string_view>
@@ -55,6 +56,11 @@ class Result {
     Result(const Result&) = delete;
     Result& operator=(const Result&) = delete;
     ~Result();
+
+    // A statement's failure among the results of several (Connection::exec_each).
+    bool failed() const;
+    std::string sqlstate() const;
+    std::string message() const;
 
     int rows() const;
     int columns() const;
@@ -110,15 +116,21 @@ class Connection {
 
     // Runs statements without parameters (simple query protocol; several at once).
     Result exec(const std::string& sql);
+    // The same, with the result of each statement, in order, up to and including the first
+    // that failed (failed()); a lost connection throws PgError.
+    std::vector<Result> exec_each(const std::string& sql);
     // One statement with parameters ($1, ...), results in binary when asked.
     Result exec(const std::string& sql, const Params& params, bool binary = false);
     // A statement prepared once under a name on this connection, then run by it.
     void prepare(const std::string& name, const std::string& sql);
     Result run(const std::string& name, const Params& params, bool binary = false);
     // The statement of that name, prepared from sql the first time it is run on this
-    // connection, in the same round trip as its run.
+    // connection, in the same round trip as its run, after the statement `before` (without
+    // parameters; none when empty).
     Result run(const std::string& name, const std::string& sql, const Params& params,
-               bool binary = false);
+               bool binary = false, const std::string& before = {});
+    // What a user of the connection noted on it for the next (a kept connection's), by key.
+    std::string& note(const std::string& key) { return notes_[key]; }
     bool prepared(const std::string& name) const { return prepared_.count(name) > 0; }
 
     // A connection to conninfo that a closed file left idle in this process, or a new one.
@@ -148,6 +160,7 @@ class Connection {
     Result check(pg_result* r, const char* doing);
     pg_conn* c_ = nullptr;
     std::set<std::string> prepared_;
+    std::map<std::string, std::string> notes_;
 };
 
 // A transaction, rolled back in its destructor unless committed.
@@ -167,5 +180,7 @@ class Transaction {
 // A name made safe to stand in SQL as an identifier ("a""b") or a literal ('it''s').
 std::string quote_identifier(std::string_view name);
 std::string quote_literal(std::string_view text);
+// A literal that reads the same whatever standard_conforming_strings is (E'...').
+std::string escaped_literal(std::string_view text);
 
 }  // namespace varnel::pg

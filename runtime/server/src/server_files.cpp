@@ -111,6 +111,16 @@ std::vector<std::string> ServerFiles::names(const std::string& pattern) {
     }
 }
 
+std::string ServerFiles::card_of(const std::string& name) {
+    try {
+        pg::Result r = impl_->connection().exec("SELECT card FROM varnel.files WHERE name = $1",
+                                                pg::Params().text(name));
+        return r.rows() == 1 ? std::string(r.text(0, 0)) : std::string();
+    } catch (const StoreError&) {
+        return "";  // the open that follows tells what is wrong
+    }
+}
+
 // The copy is made on the server in one transaction, from one snapshot of the source
 // (varnel.copy_file): its records with their ids, places and versions, their keys, what it
 // keeps beside them, the next id and the sort state, told in the history by one row (and

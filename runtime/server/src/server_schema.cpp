@@ -340,9 +340,8 @@ END $$;
 //   file's row, which it locks anyway, instead of the highest place among the records.
 // - Writers of a file take a shared transaction lock of its own, a sort the exclusive one:
 //   a change needs no lock of the file's row unless it changes the sort state.
-// - open_file: finding, marking open and checking a file, its notices and its first record
-//   in one statement. copy_file: a copy made as the owner, its records without one history
-//   row each; the history has a row for a file removed (or replaced) and for a copy.
+// - copy_file: a copy made as the owner, its records without one history row each; the
+//   history has a row for a file removed (or replaced) and for a copy.
 const char* const step_4 = R"sql(
 ALTER TABLE varnel.files ADD COLUMN top_pos bigint NOT NULL DEFAULT 0;
 GRANT UPDATE (top_pos) ON varnel.files TO varnel_clerks;
@@ -592,68 +591,6 @@ BEGIN
 END $$;
 REVOKE ALL ON FUNCTION varnel.copy_file(bigint, text) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION varnel.copy_file(bigint, text) TO varnel_clerks;
-
--- Opens the file of that name as a program does, in one statement: its id (NULL when there
--- is none, or it is not p_was any more), marked open (a shared session lock, waited for at
--- most p_wait_ms while a replace holds it), whether its card, fields and records table are
--- those given, which fields have search keys, and, when it is the file asked for, the
--- change notices listened to and its first record (values in text).
-CREATE FUNCTION varnel.open_file(p_name text, p_names text[], p_kinds text[], p_sizes integer[],
-                                 p_masks text[], p_cols text[], p_wait_ms integer, p_was bigint)
-RETURNS TABLE(layout integer, file_id bigint, card text, records text, fields_ok boolean,
-              layout_ok boolean, keyed integer[], first_id bigint, first_ver bigint,
-              first_pos bigint, first_values text[])
-LANGUAGE plpgsql SET search_path = varnel, pg_temp AS $$
-DECLARE
-    v_id bigint;
-    n integer := coalesce(cardinality(p_names), 0);
-BEGIN
-    layout := (SELECT value::integer FROM varnel.meta WHERE key = 'schema_version');
-    FOR attempt IN 1 .. 5 LOOP
-        SELECT id INTO v_id FROM varnel.files WHERE name = p_name;
-        IF v_id IS NULL OR (p_was <> 0 AND v_id <> p_was) THEN
-            RETURN NEXT;
-            RETURN;
-        END IF;
-        PERFORM set_config('lock_timeout', greatest(p_wait_ms, 1) || 'ms', true);
-        PERFORM pg_advisory_lock_shared(varnel.open_mark_key(v_id));
-        PERFORM set_config('lock_timeout', '0', true);
-        EXIT WHEN EXISTS (SELECT 1 FROM varnel.files WHERE id = v_id AND name = p_name);
-        PERFORM pg_advisory_unlock_shared(varnel.open_mark_key(v_id));  -- replaced meanwhile
-        v_id := NULL;
-    END LOOP;
-    IF v_id IS NULL THEN
-        RETURN NEXT;
-        RETURN;
-    END IF;
-    file_id := v_id;
-    SELECT f.card, f.records,
-           coalesce((SELECT array_agg(d.idx ORDER BY d.idx) = array(SELECT generate_series(1, n))
-                            AND array_agg(d.name ORDER BY d.idx) = p_names
-                            AND array_agg(d.kind ORDER BY d.idx) = p_kinds
-                            AND array_agg(CASE WHEN d.kind = 'text' THEN d.size ELSE 0 END
-                                          ORDER BY d.idx) = p_sizes
-                       FROM varnel.fields d WHERE d.file_id = f.id), n = 0),
-           coalesce((SELECT array_agg(a.attname || ' ' || format_type(a.atttypid, a.atttypmod)
-                                      || ' ' || a.attnotnull ORDER BY a.attnum) = p_cols
-                       FROM pg_attribute a
-                      WHERE a.attrelid = to_regclass('varnel.r' || f.id) AND a.attnum > 0
-                        AND NOT a.attisdropped), false),
-           coalesce((SELECT array_agg(d.idx ORDER BY d.idx) FROM varnel.fields d
-                      WHERE d.file_id = f.id AND varnel.keyed(d.kind, d.size, d.mask)
-                        AND d.mask = p_masks[d.idx] AND to_regclass('varnel.k' || f.id) IS NOT NULL),
-                    '{}')
-      INTO card, records, fields_ok, layout_ok, keyed
-      FROM varnel.files f WHERE f.id = v_id;
-    IF fields_ok AND layout_ok THEN
-        EXECUTE format('LISTEN varnel_%s', v_id);
-        EXECUTE format('SELECT id, ver, pos, ARRAY[%s] FROM varnel.r%s ORDER BY pos, id LIMIT 1',
-                       (SELECT coalesce(string_agg(format('f%s::text', i), ', ' ORDER BY i), '')
-                          FROM generate_series(1, n) i), v_id)
-           INTO first_id, first_ver, first_pos, first_values;
-    END IF;
-    RETURN NEXT;
-END $$;
 
 DO $$
 DECLARE

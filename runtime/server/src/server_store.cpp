@@ -236,9 +236,10 @@ std::vector<std::string> array_items(std::string_view a) {
 
 }  // namespace
 
-// Finds the file by its name, marks it open, checks that it is a cardfile of this card
-// and listens to its notices, in one statement (varnel.open_file), and keeps its first
-// record for the first move. The layout is brought up to date first when it is older.
+// Finds the file by its name, marks it open, checks that it is a cardfile of this card,
+// listens to its notices and keeps its first record for the first move: one round trip
+// on a connection that had the file open before, two on another. The layout is brought up
+// to date first when it is older.
 void ServerStore::open_on_server() {
     std::vector<std::string> names, kinds, sizes, masks,
         cols = {"id bigint true", "pos bigint true", "ver bigint true"};
@@ -250,49 +251,93 @@ void ServerStore::open_on_server() {
         masks.push_back(f.mask);
         cols.push_back(column(i) + " " + column_type(f.kind) + " true");
     }
-    pg::Params p;
-    p.text(name_)
-        .text(array_literal(names))
-        .text(array_literal(kinds))
-        .text(array_literal(sizes))
-        .text(array_literal(masks))
-        .text(array_literal(cols))
-        .int64(busy_wait_ms())
-        .int64(file_id_);
-    pg::Result r;
+    const auto list = [](const std::vector<std::string>& v, const char* type) {
+        return pg::escaped_literal(array_literal(v)) + "::" + type;
+    };
+    const std::string name = pg::escaped_literal(name_);
+    const std::string n = std::to_string(card_.fields.size());
+    // The open mark, waited for while a replace holds it; then, with a snapshot of its own,
+    // whether the name is still the file marked, and whether that is a cardfile of this
+    // card: its card, its fields, the columns of its records table, and which fields have
+    // search keys. Several statements in one round trip, as the server's own (no function
+    // of ours runs, so a new session has nothing of ours to load first).
+    const std::string mark =
+        "SET LOCAL lock_timeout = " + std::to_string(std::max(busy_wait_ms(), 1)) +
+        "; SELECT id, pg_advisory_lock_shared(varnel.open_mark_key(id)) FROM varnel.files "
+        "WHERE name = " +
+        name + (file_id_ ? " AND id = " + std::to_string(file_id_) : "") + ";";
+    const std::string look =
+        "SELECT (SELECT value FROM varnel.meta WHERE key = 'schema_version'), f.id, f.card, "
+        "f.records, coalesce((SELECT array_agg(d.idx ORDER BY d.idx) = array(SELECT "
+        "generate_series(1, " +
+        n + ")) AND array_agg(d.name ORDER BY d.idx) = " + list(names, "text[]") +
+        " AND array_agg(d.kind ORDER BY d.idx) = " + list(kinds, "text[]") +
+        " AND array_agg(CASE WHEN d.kind = 'text' THEN d.size ELSE 0 END ORDER BY d.idx) = " +
+        list(sizes, "integer[]") + " FROM varnel.fields d WHERE d.file_id = f.id), " + n +
+        " = 0), coalesce((SELECT array_agg(a.attname || ' ' || format_type(a.atttypid, "
+        "a.atttypmod) || ' ' || a.attnotnull ORDER BY a.attnum) = " +
+        list(cols, "text[]") +
+        " FROM pg_attribute a WHERE a.attrelid = to_regclass('varnel.r' || f.id) AND a.attnum > "
+        "0 AND NOT a.attisdropped), false), (SELECT array_agg(d.idx ORDER BY d.idx) FROM "
+        "varnel.fields d WHERE d.file_id = f.id AND varnel.keyed(d.kind, d.size, d.mask) AND "
+        "d.mask = (" +
+        list(masks, "text[]") +
+        ")[d.idx] AND to_regclass('varnel.k' || f.id) IS NOT NULL) FROM (SELECT 1) AS one LEFT "
+        "JOIN varnel.files f ON f.name = " +
+        name + ";";
+    // A connection that had this file open before has its first record's statement: asked
+    // in the same round trip, for the id the name had then.
+    std::string& known = conn_.note("id of " + name_);
+    const std::string guess = !known.empty() && conn_.prepared("first_" + known) &&
+                                      (file_id_ == 0 || known == std::to_string(file_id_))
+                                  ? "LISTEN varnel_" + known + "; EXECUTE first_" + known + ";"
+                                  : "";
+    std::vector<pg::Result> rs;
     for (int tries = 0;; ++tries) {
-        try {
-            r = exec(
-                "SELECT * FROM varnel.open_file($1, $2::text[], $3::text[], $4::integer[], "
-                "$5::text[], $6::text[], $7::integer, $8::bigint)",
-                p);
-            if (r.int64(0, 0) == schema_version) break;
-        } catch (const pg::PgError& e) {
+        ++round_trips_;
+        rs = conn_.exec_each(mark + look + guess);
+        const std::size_t failed = rs.back().failed() ? rs.size() - 1 : rs.size();
+        if (failed > 2 && rs[2].int64(0, 0) == schema_version) break;
+        if (failed <= 2) {
+            const pg::Result& e = rs.back();
             if (e.sqlstate() == pg::state::lock_not_available)
                 throw StoreError(
                     say("is being replaced by another program; try again in a moment."),
                     FileProblem::busy);
-            // No layout yet, an older one without the function, or one this role may not
-            // read: the layout's own check says which.
-            if (e.lost() || tries > 0 ||
-                (e.sqlstate() != pg::state::undefined_function &&
-                 e.sqlstate() != pg::state::undefined_table &&
-                 e.sqlstate() != pg::state::invalid_schema &&
-                 e.sqlstate() != pg::state::insufficient_privilege))
-                throw;
-        }
-        if (tries > 0)
+            // No layout yet, an older one, or one this role may not read: the layout's own
+            // check says which.
+            if (tries > 0 || (e.sqlstate() != pg::state::undefined_function &&
+                              e.sqlstate() != pg::state::undefined_table &&
+                              e.sqlstate() != pg::state::invalid_schema &&
+                              e.sqlstate() != pg::state::insufficient_privilege))
+                throw pg::PgError(e.message(), e.sqlstate(), false);
+        } else if (tries > 0) {
             throw StoreError(say("on " + place_.label + " cannot be opened: its layout is not " +
                                  std::to_string(schema_version) + "."),
                              FileProblem::damaged);
+        }
         ensure_schema(conn_, place_.label);
     }
-    if (r.null(0, 1))
+    const pg::Result& marked = rs[1];
+    const pg::Result& r = rs[2];
+    const std::int64_t id = r.rows() == 1 && !r.null(0, 1) ? r.int64(0, 1) : 0;
+    if (id == 0 || (file_id_ != 0 && id != file_id_))
         throw StoreError(file_id_ == 0 ? say("does not exist on " + place_.label + ".")
                                        : say("is no longer on " + place_.label +
                                              ": another program replaced or removed it."),
                          FileProblem::missing);
-    file_id_ = r.int64(0, 1);
+    if (marked.rows() != 1 || marked.int64(0, 0) != id) {
+        // Replaced between the mark and the look: the new file is marked in a next try.
+        if (marked.rows() == 1)
+            conn_.exec("SELECT pg_advisory_unlock_shared(varnel.open_mark_key(" +
+                       std::to_string(marked.int64(0, 0)) + "))");
+        if (++replaced_while_opening_ > 5)
+            throw StoreError(say("is being replaced by another program; try again in a moment."),
+                             FileProblem::busy);
+        return open_on_server();
+    }
+    replaced_while_opening_ = 0;
+    file_id_ = id;
     const std::string file_card(r.text(0, 2));
     if (file_card != card_.name) {
         std::string file_records(r.text(0, 3));
@@ -308,31 +353,32 @@ void ServerStore::open_on_server() {
         throw StoreError(say("on " + place_.label + " is damaged and cannot be opened."),
                          FileProblem::damaged);
     keyed_.assign(card_.fields.size(), false);
-    for (const std::string& k : array_items(r.text(0, 6))) {
-        const long f = std::strtol(k.c_str(), nullptr, 10) - 1;
-        if (f >= 0 && static_cast<std::size_t>(f) < keyed_.size())
-            keyed_[static_cast<std::size_t>(f)] = true;
-    }
-    build_statements();
-    // The first record as the open saw it, for the first move.
-    first_fresh_ = true;
-    opened_first_ = Row{};
-    if (r.null(0, 7)) return;
-    const std::vector<std::string> values = array_items(r.text(0, 10));
-    if (values.size() != card_.fields.size()) {
-        first_fresh_ = false;
-        return;
-    }
-    opened_first_.id = r.int64(0, 7);
-    opened_first_.seen = Seen{r.int64(0, 8), r.int64(0, 9)};
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        if (card_.fields[i].kind == Kind::text) {
-            opened_first_.values.push_back(Value::of_text(values[i]));
-        } else {
-            const double v = std::strtod(values[i].c_str(), nullptr);
-            opened_first_.values.push_back(Value::of_number(std::isnan(v) ? 0.0 : v));
+    if (!r.null(0, 6))
+        for (const std::string& k : array_items(r.text(0, 6))) {
+            const long f = std::strtol(k.c_str(), nullptr, 10) - 1;
+            if (f >= 0 && static_cast<std::size_t>(f) < keyed_.size())
+                keyed_[static_cast<std::size_t>(f)] = true;
         }
+    build_statements();
+    // The first record as the open saw it, for the first move; the notices from now on.
+    const std::string mine = std::to_string(id);
+    first_fresh_ = true;
+    if (!guess.empty() && known == mine && rs.size() == 5 && !rs[4].failed()) {
+        opened_first_ = rs[4].rows() == 1 ? row_at(rs[4], 0) : Row{};
+    } else {
+        pg::Result first = run_first("LISTEN varnel_" + mine);
+        opened_first_ = first.rows() == 1 ? row_at(first, 0) : Row{};
     }
+    known = mine;
+}
+
+// The file's first record, after the statement `before` in the same round trip.
+pg::Result ServerStore::run_first(const std::string& before) {
+    ++round_trips_;
+    for (const auto& [name, sql] : statements_)
+        if (name == "first")
+            return conn_.run(name + "_" + std::to_string(file_id_), sql, {}, false, before);
+    throw StoreError(say("has no statement first."));
 }
 
 // The statements of the file, prepared on a connection the first time each is run there,

@@ -123,6 +123,7 @@ class ServerStore final : public CardfileStore {
     [[noreturn]] void fail(const pg::PgError& e, const char* doing, bool sent = false);
     void open_on_server();
     void build_statements();
+    pg::Result run_first(const std::string& before);
     std::string writers_lock(bool exclusive) const;
     void hear(std::vector<pg::Notice> notices);
     pg::Result run(const char* statement, const pg::Params& params);
@@ -184,6 +185,7 @@ class ServerStore final : public CardfileStore {
     std::vector<std::pair<std::string, std::string>> statements_;  // name, SQL
     Row opened_first_;          // the first record as the open found it
     bool first_fresh_ = false;  // ... for the first move after the open
+    int replaced_while_opening_ = 0;
 
     friend class ServerFiles;
 };
