@@ -1,21 +1,17 @@
-// vrn21: starts the Qt host (and the automation driver with --script), binds the modules
-// and services, runs the main window's command loop and shuts down. vrn21 FILE opens the
-// file on its card first; vrn21 --version says which version this is. With a server chosen
-// (--server, VARNEL_SERVER, server= in the settings) the files are the server's; the
-// commands upload and download move files between it and the local disk.
+// vrn21: a command of the command line (`vrn21 COMMAND ...`, --help, --version), done
+// without a window; otherwise starts the Qt host (and the automation driver with
+// --script), binds the modules and services, runs the main window's command loop and
+// shuts down. vrn21 FILE opens the file on its card first. With a server chosen (--server,
+// VARNEL_SERVER, server= in the settings) the files, the commands' too, are the server's.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QApplication>
 #include <QIcon>
-
-#include <optional>
-#include <string>
-#include <vector>
 
 #include <varnel/card.h>
 #include <varnel/embedded_cards.h>
@@ -26,32 +22,59 @@
 #include <varnel/server/server_files.h>
 
 #include <cases/case_commands.h>
+#include <cli/commands.h>
+#include <cli/qt/pdf_pages.h>
+#include <cli/qt/qt_messages.h>
+#include <cli/say.h>
 #include <payments/payment_commands.h>
 #include <shell/binding/binding.h>
 #include <shell/qt/qt_main_window_port.h>
 #include <shell/start_file.h>
 #include <shell/startup.h>
 
-#include "server_commands.h"
+namespace {
+
+// The exit code of a start of the windows without a display to show them on.
+constexpr int no_display = 69;
+
+bool has_script_option(const std::vector<std::string>& words) {
+    for (const std::string& w : words)
+        if (w == "--script" || w.rfind("--script=", 0) == 0) return true;
+    return false;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     using namespace varnel;
-    // Answered before any window system is asked for, so that it works anywhere.
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::printf("vrn21 %s\n", VARNEL_VERSION);
-        return shell::exit_code::ok;
-    }
     // The server the files are kept on, if any; --server and its value are the program's,
-    // not Qt's nor the driver's.
+    // not a command's, Qt's nor the driver's.
     std::vector<std::string> words(argv, argv + argc);
     const std::string server = server::chosen_server(words);
-    if (const std::optional<int> code = app::run_server_command(words, server)) return *code;
+    if (!server.empty()) set_file_home(std::make_shared<server::ServerFiles>(server));
+
+    const std::vector<std::string> after_name(words.begin() + (words.empty() ? 0 : 1), words.end());
+    if (cli::is_command_line(after_name)) {
+        cli::keep_qt_messages_off_stderr();
+        const cli::Context context{[] { return CardSet::from_embedded(embedded_cards()); },
+                                   shell::module_folder(), &cli::draw_pdf, server};
+        return cli::run_command_line(after_name, context);
+    }
+    if (!cli::display_available()) {
+        // A script needs no person to see the windows; anything else does.
+        if (!has_script_option(after_name)) {
+            cli::say(
+                "there is no display to open the windows on (DISPLAY is not set); the "
+                "commands need none: see vrn21 --help.");
+            return no_display;
+        }
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    }
     std::vector<char*> kept;
     for (std::string& a : words) kept.push_back(a.data());
     kept.push_back(nullptr);
     argc = static_cast<int>(words.size());
     argv = kept.data();
-    if (!server.empty()) set_file_home(std::make_shared<server::ServerFiles>(server));
 
     qt::keep_stderr_for_the_program();
     QApplication app(argc, argv);

@@ -32,6 +32,7 @@
 
 #include <varnel/card.h>
 #include <varnel/cardfile.h>
+#include <varnel/record_names.h>
 #include <varnel/services.h>
 #include <varnel/status.h>
 
@@ -86,7 +87,7 @@ void Scan_Varnel(benchmark::State& state) {
         long n = 0;
         move_record(move_mode::first, file);
         while (read_record(file) == status::done) {
-            benchmark::DoNotOptimize(card.text("CPR Child Name").size());
+            benchmark::DoNotOptimize(card.text(varnel::case_field::child_name).size());
             ++n;
             move_record(move_mode::next, file);
         }
@@ -165,7 +166,7 @@ void AddSorted_Varnel(benchmark::State& state) {
         const auto& row = extra[k++ % extra.size()];
         for (std::size_t i = 0; i < fields.size(); ++i) card.set(fields[i], row[i]);
         if (add_record(file) != status::done ||
-            sort_cardfile(file, {"CPR Child Name"}) != status::done) {
+            sort_cardfile(file, {varnel::case_field::child_name}) != status::done) {
             state.SkipWithError(file.reason().c_str());
             break;
         }
@@ -205,8 +206,10 @@ void AddSorted_RawSqlite(benchmark::State& state) {
 }
 
 // Two full sorts by two keys, taken in turn so that neither finds the file in order.
-const std::vector<std::string> sort_a{"CPR Payee Name", "CPR Order Date"};
-const std::vector<std::string> sort_b{"CPR Order Date", "CPR Payee Name"};
+const std::vector<std::string> sort_a{varnel::case_field::payee_name,
+                                      varnel::case_field::order_date};
+const std::vector<std::string> sort_b{varnel::case_field::order_date,
+                                      varnel::case_field::payee_name};
 
 void Sort2_Varnel(benchmark::State& state) {
     const Dataset& d = files().get(state.range(0));
@@ -220,7 +223,8 @@ void Sort2_Varnel(benchmark::State& state) {
             break;
         }
     }
-    sort_cardfile(file, {"CPR Child Name"});  // after the timed loop: back to the usual order
+    sort_cardfile(
+        file, {varnel::case_field::child_name});  // after the timed loop: back to the usual order
 }
 
 void Sort2_RawSqlite(benchmark::State& state) {

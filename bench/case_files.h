@@ -18,6 +18,7 @@
 
 #include <varnel/card.h>
 #include <varnel/cardfile.h>
+#include <varnel/record_names.h>
 #include <varnel/status.h>
 
 #include "datagen/records.h"
@@ -105,7 +106,7 @@ inline void write_case_files(const std::vector<std::vector<Value>>& rows,
     Cardfile file;
     if (open_cardfile(open_mode::create, file, cardfile, card) != status::done ||
         add_records(file, rows) != status::done ||
-        sort_cardfile(file, {"CPR Child Name"}) != status::done)
+        sort_cardfile(file, {varnel::case_field::child_name}) != status::done)
         throw std::runtime_error(file.reason());
     close_cardfile(file);
 

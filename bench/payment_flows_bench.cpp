@@ -21,6 +21,7 @@
 #include <varnel/card.h>
 #include <varnel/cardfile.h>
 #include <varnel/flow/linked_services.h>
+#include <varnel/record_names.h>
 #include <varnel/status.h>
 #include <varnel/windows.h>
 
@@ -55,17 +56,15 @@ struct Reports {
         module.cards = CardSet::from_folder(VARNEL_CARDS_DIR);
         flow::bind_linked_services(module.bbx);
         set_main_window(1);
-        reports.state().path = path;
-        if (open_cardfile(open_mode::existing, reports.state().file, path,
-                          module.cards.card("PMT-Card")) != status::done)
-            throw std::runtime_error(reports.state().file.reason());
+        if (!reports.state().payments.open(module.cards.card("PMT-Card"), {}, path))
+            throw std::runtime_error(reports.state().file().reason());
         Card& options = module.cards.card("R-Options");
         options.set_text("R-Opt-FromDt", "01-01-2010");
         options.set_text("R-Opt-ToDt", "12-31-2010");
         options.set_number("R-Opt-FmDtComp", year_from);
         options.set_number("R-Opt-ToDtComp", year_to);
     }
-    ~Reports() { close_cardfile(reports.state().file); }
+    ~Reports() { reports.state().payments.close(); }
 
     testing::ScriptedHost host;
     testing::HostGuard guard{host};
@@ -268,7 +267,7 @@ void ReadEveryPayment_Varnel(benchmark::State& state) {
         long n = 0;
         move_record(move_mode::first, file);
         while (read_record(file) == status::done) {
-            benchmark::DoNotOptimize(card.text("PMT-PayeeName").size());
+            benchmark::DoNotOptimize(card.text(varnel::payment_field::payee_name).size());
             ++n;
             move_record(move_mode::next, file);
         }

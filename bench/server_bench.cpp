@@ -36,6 +36,7 @@
 #include <varnel/card.h>
 #include <varnel/cardfile.h>
 #include <varnel/file_home.h>
+#include <varnel/record_names.h>
 #include <varnel/record_test.h>
 #include <varnel/server/server_files.h>
 #include <varnel/status.h>
@@ -534,8 +535,9 @@ void Report_Store(benchmark::State& state, bool on_server) {
     kinds[1].choice_is(d, "PMT-PmtArrChkBox", 2);
     for (auto _ : state) {
         CardfileStore::PassTotals totals;
-        if (total_records_passing(o.file, RecordTest{}, kinds, "PMT-TransAmt", totals) !=
-            status::done)
+        if (total_records_passing(o.file, RecordTest{}, kinds,
+                                  varnel::payment_field::transaction_amount,
+                                  totals) != status::done)
             state.SkipWithError(o.file.reason().c_str());
         benchmark::DoNotOptimize(totals.sums);
         release_cardfiles();
@@ -588,12 +590,14 @@ void Statement_Store(benchmark::State& state, bool on_server) {
     Open o(on_server, "payments");
     const CardDef& d = *payment_def();
     RecordTest the_case;
-    the_case.text_equals(d, "PMT-SupportFor", files().home_case[6].text)
-        .text_equals(d, "PMT-PayeeName", files().home_case[5].text);
+    the_case.text_equals(d, varnel::payment_field::support_for, files().home_case[6].text)
+        .text_equals(d, varnel::payment_field::payee_name, files().home_case[5].text);
     for (auto _ : state) {
         long n = 0;
-        each_record_passing(o.file, {the_case}, {"PMT-TransAmt", "PMT-SortDate"},
-                            [&](CardfileStore::Id, unsigned, const std::vector<double>&) { ++n; });
+        each_record_passing(
+            o.file, {the_case},
+            {varnel::payment_field::transaction_amount, varnel::payment_field::sort_date},
+            [&](CardfileStore::Id, unsigned, const std::vector<double>&) { ++n; });
         if (n == 0) state.SkipWithError("the case has no payments");
         release_cardfiles();
     }

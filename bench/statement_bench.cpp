@@ -35,6 +35,7 @@
 
 #include <varnel/card.h>
 #include <varnel/cardfile.h>
+#include <varnel/record_names.h>
 #include <varnel/status.h>
 
 #include "case_payments.h"
@@ -67,8 +68,13 @@ const CaseOrder& the_case() {
             throw std::runtime_error(file.reason());
         return_to_position(file, {nth_record(file, file_size / 2), false});
         read_record(file);
-        CaseOrder c{"CV-1",       card.text("PMT-SupportFor"), card.text("PMT-PayeeName"), "",
-                    "01-15-1994", card.number("PMT-PmtAmt"),   Frequency::monthly};
+        CaseOrder c{"CV-1",
+                    card.text(varnel::payment_field::support_for),
+                    card.text(varnel::payment_field::payee_name),
+                    "",
+                    "01-15-1994",
+                    card.number(varnel::payment_field::amount_to_pay),
+                    Frequency::monthly};
         close_cardfile(file);
         return c;
     }();
@@ -144,16 +150,17 @@ class LongCaseFile {
         for (int k = 0; k < weeks; ++k) {
             const CalendarDate d = add_days(first, 7 * k);
             card.clear();
-            card.set_text("PMT-Date", format_date(d));
-            card.set_number("PMT-PmtAmt", 123.45);
-            card.set_number("PMT-TransAmt", k % 10 == 9 ? 0 : 100);
-            card.set_choice("PMT-PmtArrChkBox", 1);
-            card.set_text("PMT-PayeeName", order().payee_name);
-            card.set_text("PMT-SupportFor", order().child_name);
-            card.set_number("PMT-SortDate", d.year * 10000 + d.month * 100 + d.day);
-            card.set_number("PMT-MM", d.month);
-            card.set_number("PMT-DD", d.day);
-            card.set_number("PMT-YYYY", d.year);
+            card.set_text(varnel::payment_field::date, format_date(d));
+            card.set_number(varnel::payment_field::amount_to_pay, 123.45);
+            card.set_number(varnel::payment_field::transaction_amount, k % 10 == 9 ? 0 : 100);
+            card.set_choice(varnel::payment_field::kind, 1);
+            card.set_text(varnel::payment_field::payee_name, order().payee_name);
+            card.set_text(varnel::payment_field::support_for, order().child_name);
+            card.set_number(varnel::payment_field::sort_date,
+                            d.year * 10000 + d.month * 100 + d.day);
+            card.set_number(varnel::payment_field::month, d.month);
+            card.set_number(varnel::payment_field::day, d.day);
+            card.set_number(varnel::payment_field::year, d.year);
             std::vector<Value>& row = rows[static_cast<std::size_t>(k) * (file_size / weeks)];
             row.clear();
             for (int f : card.def().fields()) row.push_back(card.get(f));

@@ -9,6 +9,7 @@
 #include <varnel/windows.h>
 
 #include <varnel/flow/record_card.h>
+#include <varnel/record_names.h>
 
 #include <cases/case_card.h>
 #include <cases/case_card_commands.h>
@@ -20,7 +21,6 @@
 namespace varnel::cases {
 namespace {
 
-constexpr int name_capacity = 80;
 constexpr int cards_per_printed_page = 2;
 
 Card& case_card(shell::Program& program) {
@@ -50,7 +50,7 @@ void open_and_run(shell::Program& program, const std::string& name, int mode,
 void choose_and_open(shell::Program& program, int dialog_kind, const char* title, int mode,
                      std::string_view failure) {
     std::string name;
-    if (program.bbx.Filebox(dialog_kind, title, "*.CPR", name_capacity, name, current_window()) ==
+    if (program.bbx.Filebox(dialog_kind, title, "*.CPR", path_capacity, name, current_window()) ==
         status::cancelled)
         return;
     open_and_run(program, name, mode, failure);

@@ -40,21 +40,13 @@ using flow::file_message::changed_elsewhere;
 using flow::file_message::copy_target_open;
 using flow::file_message::removed_elsewhere;
 
-inline constexpr std::size_t line_width = 40;
-
-inline constexpr std::string_view all[] = {
-    enter_case_number,  enter_order_date,    amount_not_zero,     select_frequency,
-    select_insurance,   record_added,        record_modified,     record_deleted,
-    no_search_option,   record_not_found,    file_not_created,    file_not_opened,
-    file_not_reopened,  copy_not_made,       record_not_added,    record_not_modified,
-    record_not_deleted, no_record_to_change, no_record_to_delete,
-};
-
-constexpr bool all_fit_the_line() {
-    for (std::string_view m : all)
-        if (m.size() > line_width) return false;
-    return true;
-}
-static_assert(all_fit_the_line(), "a case message is longer than the message line");
+static_assert(flow::fit_the_message_line({enter_case_number, enter_order_date, amount_not_zero,
+                                          select_frequency, select_insurance, record_added,
+                                          record_modified, record_deleted, no_search_option,
+                                          record_not_found, file_not_created, file_not_opened,
+                                          file_not_reopened, copy_not_made, record_not_added,
+                                          record_not_modified, record_not_deleted,
+                                          no_record_to_change, no_record_to_delete}),
+              "a case message is longer than the message line");
 
 }  // namespace varnel::cases::message

@@ -7,6 +7,12 @@ target_compile_options(varnel_common INTERFACE
 if(VARNEL_WERROR)
     target_compile_options(varnel_common INTERFACE -Werror)
 endif()
+# GCC 12 warns wrongly of overlapping copies (-Wrestrict) where std::string is added to
+# (GCC bug 105329), at -O3 only: that warning is off there, so that Release builds with
+# warnings as errors pass.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+    target_compile_options(varnel_common INTERFACE $<$<CONFIG:Release>:-Wno-restrict>)
+endif()
 # -DVARNEL_SANITIZE=ON: AddressSanitizer and UndefinedBehaviorSanitizer in every target;
 # undefined behaviour stops the program, so a test that meets it fails.
 if(VARNEL_SANITIZE)

@@ -6,6 +6,7 @@
 #include <varnel/flow/label_sheet.h>
 #include <varnel/flow/option_search.h>
 #include <varnel/flow/print_job.h>
+#include <varnel/record_names.h>
 #include <varnel/status.h>
 #include <varnel/text_rules.h>
 #include <varnel/windows.h>
@@ -21,7 +22,6 @@ constexpr const char* show_list = "R-PCML-ShowList";
 constexpr const char* print_list = "R-PCML-PrtList";
 constexpr const char* list_count = "R-PCML-#OfPrtLstItems";
 constexpr int print_list_lines = 100;
-constexpr int key_capacity = 80;
 constexpr int text_list_kind = 7;
 constexpr int alphabetical = 2;
 
@@ -35,7 +35,7 @@ class CustomLabels {
     CustomLabels(LabelModule& module, const LabelModuleTable& table)
         : module_(module),
           table_(table),
-          file_(module.case_file),
+          file_(module.file()),
           record_(module.cards.card(card::record)),
           card_(module.cards.card(card::custom)) {}
 
@@ -193,13 +193,14 @@ std::string search_key(LabelModule& module, const std::string& line) {
     int length = 0;
     module.bbx.GET_TEXT_OBJECT_LENGTH(entry, length, window);
     for (int position = 1; position <= length; ++position) {
-        module.bbx.copy_text_from_text(entry, position, key_capacity, character, 1, 1, window);
+        module.bbx.copy_text_from_text(entry, position, work_text_capacity, character, 1, 1,
+                                       window);
         int code = 0;
-        module.bbx.GET_CHARACTER_S_VALUE(key_capacity, character, 1, code, window);
+        module.bbx.GET_CHARACTER_S_VALUE(work_text_capacity, character, 1, code, window);
         if (code >= 32) {
             int key_length = 0;
             module.bbx.GET_TEXT_OBJECT_LENGTH(key, key_length, window);
-            module.bbx.copy_text_from_text(character, 1, key_capacity, key, key_length + 1, 1,
+            module.bbx.copy_text_from_text(character, 1, work_text_capacity, key, key_length + 1, 1,
                                            window);
         }
         character.clear();

@@ -1,12 +1,13 @@
 // A run of a label module: the case file chosen, opened and read in payee-name order
 // through the module's own handle, the options card until " E&xit", then the file left in
-// child-name order and closed. The entire-file print lives here too.
+// child-name order and closed. The entire-file print lives here too, with its steps
+// without a person.
 #include <labels/label_module.h>
 
-#include <varnel/flow/file_order.h>
 #include <varnel/flow/messages.h>
 #include <varnel/flow/print_job.h>
 #include <varnel/flow/progress.h>
+#include <varnel/record_names.h>
 #include <varnel/status.h>
 #include <varnel/windows.h>
 
@@ -16,12 +17,8 @@
 namespace varnel::labels {
 namespace {
 
-constexpr int name_capacity = 80;
-
-// Both modules print in payee-name order, the recipient module too, and leave the file in
-// the order of the main program.
-constexpr const char* print_order = "CPR Payee Name";
-constexpr const char* program_order = "CPR Child Name";
+// Both modules leave the file in the order of the main program.
+constexpr const char* program_order = varnel::case_field::child_name;
 
 constexpr Rect options_window{240, 120, 446, 240};
 constexpr Point options_origin{8, 5};
@@ -67,9 +64,45 @@ void print_sheet(LabelModule& module, flow::LabelSheet& sheet) {
     sheet.print();
 }
 
-void print_entire_file(LabelModule& module, const LabelModuleTable& table) {
-    Cardfile& file = module.case_file;
+namespace {
+
+// A label for every record from the first in label order, twenty to a sheet, each sheet
+// printed in the label font; progress, when given, is drawn after each label. A record that
+// cannot be read (another program shortened the file meanwhile) ends the run: no label is
+// made from what the card held before.
+long place_every_label(LabelModule& module, const LabelModuleTable& table,
+                       flow::ProgressWindow* progress, const flow::Rows& rows) {
+    Cardfile& file = module.file();
     const long records = count_records(file);
+    Card& record = module.cards.card(card::record);
+    flow::LabelSheet sheet(module, module.cards.card(card::sheet), file);
+    move_record(move_mode::first, file);
+    long placed = 0;
+    bool readable = true;
+    while (readable && placed < records) {
+        sheet.clear();
+        while (!sheet.full() && placed < records) {
+            if (read_record(file) != status::done) {
+                readable = false;
+                break;
+            }
+            ++placed;
+            fill_label(sheet, record, table.person);
+            if (rows)
+                rows({record.text(table.person.name), record.text(table.person.address),
+                      record.text(table.person.city)});
+            move_record(move_mode::next, file);
+            if (progress) progress->show(placed, records);
+        }
+        if (sheet.used() > 0) print_sheet(module, sheet);
+    }
+    return placed;
+}
+
+}  // namespace
+
+void print_entire_file(LabelModule& module, const LabelModuleTable& table) {
+    const long records = count_records(module.file());
     // An empty file has no label to print: said at once, without a print dialog for a page
     // that would stay blank.
     if (records == 0) {
@@ -78,62 +111,37 @@ void print_entire_file(LabelModule& module, const LabelModuleTable& table) {
     }
     if (!flow::printer_chosen(module)) return;
     flow::start_print_job(module, false);
-
-    Card& record = module.cards.card(card::record);
-    flow::LabelSheet sheet(module, module.cards.card(card::sheet), file);
-    move_record(move_mode::first, file);
-    long placed = 0;
-    bool readable = true;
     {
         flow::ProgressWindow progress(module.cards.card(card::progress), progress_window,
                                       progress_origin);
-        progress.show(placed, records);
-        while (readable && placed < records) {
-            sheet.clear();
-            while (!sheet.full() && placed < records) {
-                // A record that cannot be read (the file got shorter meanwhile) ends the
-                // run: no label is made from what the card held before.
-                if (read_record(file) != status::done) {
-                    readable = false;
-                    break;
-                }
-                ++placed;
-                fill_label(sheet, record, table.person);
-                move_record(move_mode::next, file);
-                progress.show(placed, records);
-            }
-            if (sheet.used() > 0) print_sheet(module, sheet);
-        }
+        progress.show(0, records);
+        place_every_label(module, table, &progress, {});
     }
     flow::end_print_job(module);
 }
 
+long print_every_label(LabelModule& module, const LabelModuleTable& table, const flow::Rows& rows) {
+    return place_every_label(module, table, nullptr, rows);
+}
+
 void run_label_module(LabelModule& module, const LabelModuleTable& table, WindowId parent) {
     set_current_window(parent);
-    std::string& name = module.file_name;
-    if (module.bbx.Filebox(filebox_kind::open, "File to create labels from...", "*.CPR",
-                           name_capacity, name, parent) == status::cancelled)
-        return;
-
     Card& record = module.cards.card(card::record);
-    Cardfile& file = module.case_file;
-    // Not a case file, another card's file, missing or busy: no card runs on it. The labels
-    // come in payee-name order through this handle; the file's own order, which other
-    // programs see, stays as it is.
-    if (open_cardfile(open_mode::existing, file, name, record) != status::done ||
-        !flow::read_in_report_order(file, print_order)) {
-        tell(module, message::file_not_opened);
-        close_cardfile(file);
+    // Not a case file, another card's file, missing or busy: told why, and no card runs on
+    // it. The labels come in payee-name order through this handle; the file's own order,
+    // which other programs see, stays as it is.
+    if (!module.case_file.choose(module, "File to create labels from...", "*.CPR", parent) ||
+        !module.case_file.open(module, record, {label_order}, message::file_not_opened,
+                               message::label_window))
         return;
-    }
     // The record card is only ever a buffer of this file: nothing another file left in it
     // can reach a label.
     clear_card(record);
 
     options_loop(module, table);
 
-    if (!flow::leave_sorted_by(module, file, program_order)) tell(module, message::file_not_sorted);
-    close_cardfile(file);
+    module.case_file.close_sorted_by(module, program_order, message::file_not_sorted,
+                                     message::label_window);
 }
 
 }  // namespace varnel::labels

@@ -29,17 +29,9 @@ inline constexpr flow::MessageWindow label_window{
 inline constexpr flow::MessageWindow search_window{
     {-29, 18, 270, 91}, {46, 13}, window_style::icon_stop};
 
-inline constexpr std::size_t line_width = 40;
-inline constexpr std::string_view all[] = {
-    select_print_option, select_valid_label, no_labels_to_print, no_search_option,
-    record_not_found,    file_not_opened,    file_not_sorted,
-};
-
-constexpr bool all_fit_the_line() {
-    for (std::string_view m : all)
-        if (m.size() > line_width) return false;
-    return true;
-}
-static_assert(all_fit_the_line(), "a label message is longer than the message line");
+static_assert(flow::fit_the_message_line({select_print_option, select_valid_label,
+                                          no_labels_to_print, no_search_option, record_not_found,
+                                          file_not_opened, file_not_sorted}),
+              "a label message is longer than the message line");
 
 }  // namespace varnel::labels::message

@@ -1,6 +1,7 @@
 // The table of the two label modules: whose fields make a label, and the cards of each
 // module's label search (the choice card is the same in both).
 #include <labels/label_module.h>
+#include <varnel/record_names.h>
 
 namespace varnel::labels {
 namespace {
@@ -23,20 +24,20 @@ constexpr Point choice_origin{8, 5};
 // Choice k of SLPM-Options is options[k - 1]: name, address, city/state/zip.
 // clang-format off
 constexpr SearchOption payee_options[] = {
-    {"LP-Srch-Pname", "SPN-PayeeName", "SPN-ContBtn", "SPN-CancelBtn", "CPR Payee Name",
+    {"LP-Srch-Pname", "SPN-PayeeName", "SPN-ContBtn", "SPN-CancelBtn", varnel::case_field::payee_name,
      Compare::prefix, name_prefix, name_window, entry_origin},
-    {"LP-Srch-Addr", "SPA-PayeeAddr", "SPA-ContBtn", "SPA-CancelBtn", "CPR Payee Address",
+    {"LP-Srch-Addr", "SPA-PayeeAddr", "SPA-ContBtn", "SPA-CancelBtn", varnel::case_field::payee_address,
      Compare::prefix, address_prefix, address_window, entry_origin},
-    {"LP-Srch-PCSZ", "SPC-PayeeCSZ", "SPC-ContBtn", "SPC-CancelBtn", "CPR Payee City/St/Zip",
+    {"LP-Srch-PCSZ", "SPC-PayeeCSZ", "SPC-ContBtn", "SPC-CancelBtn", varnel::case_field::payee_city,
      Compare::prefix, address_prefix, address_window, entry_origin},
 };
 
 constexpr SearchOption recipient_options[] = {
-    {"LP-Srch-Rname", "SRN-RName", "SRN-ContBtn", "SRN-CancelBtn", "CPR Recipient Name",
+    {"LP-Srch-Rname", "SRN-RName", "SRN-ContBtn", "SRN-CancelBtn", varnel::case_field::recipient_name,
      Compare::prefix, name_prefix, name_window, entry_origin},
-    {"LP-Srch-Addr", "SRA-RAddr", "SRA-ContBtn", "SRA-CancelBtn", "CPR Recipient Address",
+    {"LP-Srch-Addr", "SRA-RAddr", "SRA-ContBtn", "SRA-CancelBtn", varnel::case_field::recipient_address,
      Compare::prefix, address_prefix, address_window, entry_origin},
-    {"LP-Srch-RCSZ", "SRC-RCSZ", "SRC-ContBtn", "SRC-CancelBtn", "CPR Recipient C/S/Z",
+    {"LP-Srch-RCSZ", "SRC-RCSZ", "SRC-ContBtn", "SRC-CancelBtn", varnel::case_field::recipient_city,
      Compare::prefix, address_prefix, address_window, entry_origin},
 };
 // clang-format on
@@ -56,13 +57,15 @@ constexpr flow::SearchTable search_over(std::span<const SearchOption> options) {
 
 constinit const LabelModuleTable payee_labels{
     "VRN21-08",
-    {"CPR Payee Name", "CPR Payee Address", "CPR Payee City/St/Zip"},
+    {varnel::case_field::payee_name, varnel::case_field::payee_address,
+     varnel::case_field::payee_city},
     search_over(payee_options),
 };
 
 constinit const LabelModuleTable recipient_labels{
     "VRN21-09",
-    {"CPR Recipient Name", "CPR Recipient Address", "CPR Recipient C/S/Z"},
+    {varnel::case_field::recipient_name, varnel::case_field::recipient_address,
+     varnel::case_field::recipient_city},
     search_over(recipient_options),
 };
 

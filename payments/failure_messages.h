@@ -22,15 +22,9 @@ using flow::file_message::changed_elsewhere;
 using flow::file_message::copy_target_open;
 using flow::file_message::removed_elsewhere;
 
-inline constexpr std::string_view all[] = {
-    payment_file_not_created, payment_file_not_opened, case_file_not_opened, record_not_added,
-    record_not_changed,       record_not_deleted,      copy_not_made};
-
-constexpr bool fit_message_line() {
-    for (std::string_view line : all)
-        if (line.size() > 40 || line.find('\n') != std::string_view::npos) return false;
-    return true;
-}
-static_assert(fit_message_line(), "every failure line fits the 40-character message line");
+static_assert(flow::fit_the_message_line({payment_file_not_created, payment_file_not_opened,
+                                          case_file_not_opened, record_not_added,
+                                          record_not_changed, record_not_deleted, copy_not_made}),
+              "a failure line is longer than the message line");
 
 }  // namespace varnel::payments::failure_message

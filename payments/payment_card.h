@@ -1,26 +1,15 @@
 #pragma once
 
+#include <varnel/record_names.h>
+
 // Names of the payment card, its fields and its buttons, as the card file defines them.
 namespace varnel::payments {
 
 inline constexpr const char* payment_card_name = "PMT-Card";
 
-namespace field {
-inline constexpr const char* date = "PMT-Date";
-inline constexpr const char* amount_to_pay = "PMT-PmtAmt";
-inline constexpr const char* transaction_amount = "PMT-TransAmt";
-inline constexpr const char* notes = "PMT-Doc";
-inline constexpr const char* kind = "PMT-PmtArrChkBox";  // 1 payment, 2 arrears, 0 neither
-inline constexpr const char* payee_name = "PMT-PayeeName";
-inline constexpr const char* support_for = "PMT-SupportFor";
-inline constexpr const char* sort_date = "PMT-SortDate";
-inline constexpr const char* month = "PMT-MM";
-inline constexpr const char* day = "PMT-DD";
-inline constexpr const char* year = "PMT-YYYY";
-}  // namespace field
-
-// What an untouched transaction date holds.
-inline constexpr const char* blank_date = "  -  -    ";
+// The record's fields (record_names.h) and what an untouched transaction date holds.
+namespace field = varnel::payment_field;
+inline constexpr const char* blank_date = varnel::blank::date;
 
 namespace button {
 inline constexpr const char* get_payment_information = "PMT-GetPmtInfoBtn";

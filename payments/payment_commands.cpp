@@ -8,6 +8,8 @@
 
 #include <varnel/flow/date_key.h>
 #include <varnel/flow/record_card.h>
+#include <varnel/flow/today.h>
+#include <varnel/record_names.h>
 #include <varnel/status.h>
 #include <varnel/text_rules.h>
 #include <varnel/windows.h>
@@ -24,8 +26,6 @@ namespace {
 
 using shell::Program;
 
-constexpr int name_capacity = 80;
-constexpr int work_text_capacity = 80;
 constexpr int cards_per_printed_page = 3;
 
 constexpr const char* added_message = "             Record added to file.";
@@ -60,11 +60,7 @@ void open_and_run(Program& program, int mode, std::string_view failure) {
 }
 
 void put_todays_date(Program& program, Card& card) {
-    int month = 0, day = 0, year = 0, weekday = 0;
-    program.bbx.get_the_date(month, day, year, weekday, current_window());
-    std::string date;
-    program.bbx.assemble_date(month, day, year, weekday, 1, 0, date, current_window());
-    card.set_text(field::date, date);
+    card.set_text(field::date, flow::todays_date(program, flow::DateForm::entry));
 }
 
 // --- add and change ---------------------------------------------------------------
@@ -194,7 +190,7 @@ void help_command(Program& program, const Event& event) {
 // and the amount the case card showed when it was left, saved or not.
 void get_payment_information_command(Program& program, Card& card, Event& event) {
     if (!event.clicked(button::get_payment_information)) return;
-    if (program.bbx.Filebox(filebox_kind::open, "Open CPR Database", "*.CPR", name_capacity,
+    if (program.bbx.Filebox(filebox_kind::open, "Open CPR Database", "*.CPR", path_capacity,
                             program.case_file_name, current_window()) == status::cancelled)
         return;
     if (open_cardfile(open_mode::existing, program.case_file, program.case_file_name,
@@ -230,14 +226,14 @@ bool leaves_card(const Event& event) {
 }  // namespace
 
 void new_payment_file(Program& program) {
-    if (program.bbx.Filebox(filebox_kind::create, "New Payment Database", "*.PMT", name_capacity,
+    if (program.bbx.Filebox(filebox_kind::create, "New Payment Database", "*.PMT", path_capacity,
                             program.payment_file_name, current_window()) == status::cancelled)
         return;
     open_and_run(program, open_mode::create, failure_message::payment_file_not_created);
 }
 
 void open_payment_file(Program& program) {
-    if (program.bbx.Filebox(filebox_kind::open, "Open Payment Database", "*.PMT", name_capacity,
+    if (program.bbx.Filebox(filebox_kind::open, "Open Payment Database", "*.PMT", path_capacity,
                             program.payment_file_name, current_window()) == status::cancelled)
         return;
     open_and_run(program, open_mode::existing, failure_message::payment_file_not_opened);

@@ -1,5 +1,6 @@
 #include <shell/program.h>
 
+#include <varnel/record_names.h>
 #include <varnel/windows.h>
 
 namespace varnel::shell {
@@ -10,10 +11,10 @@ void set_initial_settings(Program& program) {
     program.help_enabled = true;
 
     create_text_list(program.default_case_sort, 1);
-    set_list_item(program.default_case_sort, 1, "CPR Child Name");
+    set_list_item(program.default_case_sort, 1, varnel::case_field::child_name);
     create_text_list(program.default_payment_sort, 2);
-    set_list_item(program.default_payment_sort, 1, "PMT-SortDate");
-    set_list_item(program.default_payment_sort, 2, "PMT-PayeeName");
+    set_list_item(program.default_payment_sort, 1, varnel::payment_field::sort_date);
+    set_list_item(program.default_payment_sort, 2, varnel::payment_field::payee_name);
 }
 
 void call_help(Program& program) {

@@ -23,7 +23,8 @@ foreach(file
         share/varnel/interest/none.json share/varnel/interest/california.json
         share/varnel/interest/texas.json share/varnel/interest/arizona.json
         share/varnel/interest/colorado.json
-        share/applications/varnel.desktop share/icons/hicolor/scalable/apps/varnel.svg)
+        share/applications/varnel.desktop share/icons/hicolor/scalable/apps/varnel.svg
+        share/man/man1/vrn21.1.gz)
     if(NOT EXISTS "${moved}/${file}")
         message(FATAL_ERROR "not installed: ${file}")
     endif()

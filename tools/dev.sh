@@ -70,6 +70,7 @@ bench)
     "$build/stage/bin/varnel_info_bench" "${@:2}"
     "$build/stage/bin/varnel_payment_bench" "${@:2}"
     "$build/stage/bin/varnel_statement_bench" "${@:2}"
+    "$build/stage/bin/varnel_cli_bench" "${@:2}"
     ;;
 *)
     echo "usage: tools/dev.sh run|test|bench|sanitize|fuzz|package" >&2

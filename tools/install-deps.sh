@@ -11,7 +11,8 @@ packages=(
     xvfb xauth fonts-dejavu-core poppler-utils
     # the label font, Arial's metrics with every Latin letter Vietnamese included
     fonts-liberation2
-    # a real CSV reader (Python's csv module) reads the program's CSV files back in tests
+    # a real CSV reader (Python's csv module) reads the program's CSV files back in tests,
+    # and runs the command line's end-to-end test
     python3
     # locale sources, from which the paper-size test makes an A4 and a letter locale
     locales

@@ -6,6 +6,7 @@
 
 #include <card_texts.h>
 #include <varnel/card.h>
+#include <varnel/record_names.h>
 
 namespace varnel {
 namespace {
@@ -36,36 +37,51 @@ struct Field {
 
 TEST(CaseCard, DataObjectsAreTheTwentyFieldsInStorageOrder) {
     const std::vector<Field> expected = {
-        {"CPR Child Name", Kind::text, 30, "", {}, "Child's Name:"},
-        {"CPR Child SSN", Kind::text, 11, "   -  -    ", {}, "Child's SSN:"},
-        {"CPR Payee Name", Kind::text, 30, "", {}, "Payee's Name:"},
-        {"CPR Payee Address", Kind::text, 30, "", {}, "Payee's Address:"},
-        {"CPR Payee City/St/Zip", Kind::text, 30, "", {}, "Payee's City/State/Zip:"},
-        {"CPR Recipient Name", Kind::text, 30, "", {}, "Recipient's Name:"},
-        {"CPR Recipient Address", Kind::text, 30, "", {}, "Recipient's Address:"},
-        {"CPR Recipient C/S/Z", Kind::text, 30, "", {}, "Recipient's City/State/Zip:"},
-        {"CPR Payee SSN", Kind::text, 11, "   -  -    ", {}, "Payee's SSN:"},
-        {"CPR Recipient SSN", Kind::text, 11, "   -  -    ", {}, "Recipient's SSN:"},
-        {"CPR Payment Amount", Kind::real, 0, "", {}, "Payment Amount:"},
-        {"CPR Case Number", Kind::text, 20, "", {}, "Case #:"},
-        {"CPR File Number", Kind::text, 20, "", {}, "File #:"},
-        {"CPR Civil Number", Kind::text, 20, "", {}, "Civil #:"},
-        {"CPR Order Date", Kind::text, 10, "  -  -    ", {}, "Order Date:"},
-        {"CPR Health Insurance",
+        {varnel::case_field::child_name, Kind::text, 30, "", {}, "Child's Name:"},
+        {varnel::case_field::child_ssn, Kind::text, 11, varnel::blank::ssn, {}, "Child's SSN:"},
+        {varnel::case_field::payee_name, Kind::text, 30, "", {}, "Payee's Name:"},
+        {varnel::case_field::payee_address, Kind::text, 30, "", {}, "Payee's Address:"},
+        {varnel::case_field::payee_city, Kind::text, 30, "", {}, "Payee's City/State/Zip:"},
+        {varnel::case_field::recipient_name, Kind::text, 30, "", {}, "Recipient's Name:"},
+        {varnel::case_field::recipient_address, Kind::text, 30, "", {}, "Recipient's Address:"},
+        {varnel::case_field::recipient_city, Kind::text, 30, "", {}, "Recipient's City/State/Zip:"},
+        {varnel::case_field::payee_ssn, Kind::text, 11, varnel::blank::ssn, {}, "Payee's SSN:"},
+        {varnel::case_field::recipient_ssn,
+         Kind::text,
+         11,
+         varnel::blank::ssn,
+         {},
+         "Recipient's SSN:"},
+        {varnel::case_field::payment_amount, Kind::real, 0, "", {}, "Payment Amount:"},
+        {varnel::case_field::case_number, Kind::text, 20, "", {}, "Case #:"},
+        {varnel::case_field::file_number, Kind::text, 20, "", {}, "File #:"},
+        {varnel::case_field::civil_number, Kind::text, 20, "", {}, "Civil #:"},
+        {varnel::case_field::order_date, Kind::text, 10, varnel::blank::date, {}, "Order Date:"},
+        {varnel::case_field::health_insurance,
          Kind::choice,
          0,
          "",
          {"Provided", "NOT Provided"},
          "Health Insurance:"},
-        {"CPR Notes", Kind::text, 180, "", {}, "NOTES:"},
-        {"CPR Pmt Freq", Kind::choice, 0, "", {"Monthly", "Weekly", "Other"}, "Frequency:"},
-        {"CPR Child Status",
+        {varnel::case_field::notes, Kind::text, 180, "", {}, "NOTES:"},
+        {varnel::case_field::payment_frequency,
+         Kind::choice,
+         0,
+         "",
+         {"Monthly", "Weekly", "Other"},
+         "Frequency:"},
+        {varnel::case_field::child_status,
          Kind::choice,
          0,
          "",
          {"Minor", "Full-Time Student", "Other"},
          "Child's Status:"},
-        {"CPR Pmt Pd To", Kind::choice, 0, "", {"Courts", "Recipient", "Other"}, "Paid To:"},
+        {varnel::case_field::paid_to,
+         Kind::choice,
+         0,
+         "",
+         {"Courts", "Recipient", "Other"},
+         "Paid To:"},
     };
     const auto def = load("CPR-Card.json");
     EXPECT_EQ(def->name, "CPR-Card");
@@ -88,9 +104,9 @@ TEST(CaseCard, DataObjectsAreTheTwentyFieldsInStorageOrder) {
         EXPECT_EQ(o.label, e.label);
         EXPECT_EQ(labels_of(*def, e.name), std::vector<std::string>{e.label}) << "the label shown";
     }
-    EXPECT_EQ(def->object("CPR Payment Amount").format, "money");
-    EXPECT_TRUE(def->object("CPR Notes").multiline);
-    EXPECT_EQ(def->object("CPR Notes").lines, 5);
+    EXPECT_EQ(def->object(varnel::case_field::payment_amount).format, "money");
+    EXPECT_TRUE(def->object(varnel::case_field::notes).multiline);
+    EXPECT_EQ(def->object(varnel::case_field::notes).lines, 5);
 }
 
 TEST(CaseCard, ButtonBarRunsLeftToRightWithTheNavigationButtonsNarrower) {
@@ -120,31 +136,33 @@ TEST(CaseCard, ButtonBarRunsLeftToRightWithTheNavigationButtonsNarrower) {
     }
     const ObjectDef& clear = def->object("CPR-ClearBtn");
     EXPECT_EQ(clear.caption, " Clear");
-    EXPECT_GT(clear.box.x, def->object("CPR Health Insurance").box.x)
+    EXPECT_GT(clear.box.x, def->object(varnel::case_field::health_insurance).box.x)
         << "Clear stands at the right";
 }
 
 TEST(CaseCard, ClearedCardHoldsBlankFormsNoChoiceAndNoAmount) {
     Card card(load("CPR-Card.json"));
-    card.set_text("CPR Child Name", "SOMEONE");
-    card.set_choice("CPR Pmt Freq", 2);
-    card.set_number("CPR Payment Amount", 12.5);
+    card.set_text(varnel::case_field::child_name, "SOMEONE");
+    card.set_choice(varnel::case_field::payment_frequency, 2);
+    card.set_number(varnel::case_field::payment_amount, 12.5);
     card.clear();
-    EXPECT_EQ(card.text("CPR Child Name"), "");
-    for (const char* ssn : {"CPR Child SSN", "CPR Payee SSN", "CPR Recipient SSN"})
-        EXPECT_EQ(card.text(ssn), "   -  -    ") << ssn;
-    EXPECT_EQ(card.text("CPR Order Date"), "  -  -    ");
-    EXPECT_EQ(card.number("CPR Payment Amount"), 0);
+    EXPECT_EQ(card.text(varnel::case_field::child_name), "");
+    for (const char* ssn : {varnel::case_field::child_ssn, varnel::case_field::payee_ssn,
+                            varnel::case_field::recipient_ssn})
+        EXPECT_EQ(card.text(ssn), varnel::blank::ssn) << ssn;
+    EXPECT_EQ(card.text(varnel::case_field::order_date), varnel::blank::date);
+    EXPECT_EQ(card.number(varnel::case_field::payment_amount), 0);
     for (const char* choice :
-         {"CPR Health Insurance", "CPR Pmt Freq", "CPR Child Status", "CPR Pmt Pd To"})
+         {varnel::case_field::health_insurance, varnel::case_field::payment_frequency,
+          varnel::case_field::child_status, varnel::case_field::paid_to})
         EXPECT_EQ(card.choice(choice), 0) << choice;
 }
 
 TEST(CaseCard, ChildNameHoldsThirtyCharactersAndNoMore) {
     Card card(load("CPR-Card.json"));
     const std::string thirty = "ABCDEFGHIJKLMNOPQRSTUVWXYZ1234";
-    card.set_text("CPR Child Name", thirty + "5");
-    EXPECT_EQ(card.text("CPR Child Name"), thirty);
+    card.set_text(varnel::case_field::child_name, thirty + "5");
+    EXPECT_EQ(card.text(varnel::case_field::child_name), thirty);
 }
 
 // Every search card's entry object and its two buttons, named after the card's prefix.
@@ -169,11 +187,11 @@ TEST(CaseSearchCards, EachOptionCardHasItsEntryAndButtons) {
         {"CPR-Srch-Rname.json", "CPR-Srch-Rname", "SRN-RecipientName", "SRN", Kind::text, 5, "",
          160, 90, "Enter the first 5 letters of the \nrecipient's name:"},
         {"CPR-Srch-CSSN.json", "CPR-Srch-CSSN", "SCS-ChildSSN", "SCS", Kind::text, 11,
-         "   -  -    ", 208, 75, "Enter the child's Social Security Number:"},
+         varnel::blank::ssn, 208, 75, "Enter the child's Social Security Number:"},
         {"CPR-Srch-PSSN.json", "CPR-Srch-PSSN", "SPS-PayeeSSN", "SPS", Kind::text, 11,
-         "   -  -    ", 217, 75, "Enter the payee's Social Security Number:"},
+         varnel::blank::ssn, 217, 75, "Enter the payee's Social Security Number:"},
         {"CPR-Srch-RSSN.json", "CPR-Srch-RSSN", "SRS-RecipientSSN", "SRS", Kind::text, 11,
-         "   -  -    ", 232, 75, "Enter the recipient's Social Security Number:"},
+         varnel::blank::ssn, 232, 75, "Enter the recipient's Social Security Number:"},
         {"CPR-Srch-Case-No.json", "CPR-Srch-Case#", "SC#-Case#", "SC#", Kind::text, 5, "", 160, 90,
          "Enter the first 5 characters of \nthe case number:"},
         {"CPR-Srch-File-No.json", "CPR-Srch-File#", "SF#-File#", "SF#", Kind::text, 5, "", 160, 90,
@@ -181,7 +199,7 @@ TEST(CaseSearchCards, EachOptionCardHasItsEntryAndButtons) {
         {"CPR-Srch-Civil-No.json", "CPR-Srch-Civil#", "SCV#-Civil#", "SCV#", Kind::text, 5, "", 160,
          90, "Enter the first 5 characters of \nthe civil number:"},
         {"CPR-Srch-OrdrDt.json", "CPR-Srch-OrdrDt", "SOD-OrderDt", "SOD", Kind::text, 10,
-         "  -  -    ", 152, 73, "Enter the order date:"},
+         varnel::blank::date, 152, 73, "Enter the order date:"},
         {"CPR-Srch-PmtAmt.json", "CPR-Srch-PmtAmt", "SPA-PmtAmt", "SPA", Kind::real, 0, "", 152, 73,
          "Enter the payment amount:"},
     };
@@ -226,9 +244,12 @@ TEST(CaseSearchCards, MainCardOffersTheElevenFieldsInOrder) {
 TEST(CaseSortCard, OptionsListStartsWithTheElevenFieldsInStandardOrder) {
     const auto def = load("CPR-Sort-Card.json");
     const std::vector<std::string> standard = {
-        "CPR Child Name",     "CPR Child SSN",     "CPR Payee Name",    "CPR Payee SSN",
-        "CPR Recipient Name", "CPR Recipient SSN", "CPR Case Number",   "CPR File Number",
-        "CPR Civil Number",   "CPR Order Date",    "CPR Payment Amount"};
+        varnel::case_field::child_name,     varnel::case_field::child_ssn,
+        varnel::case_field::payee_name,     varnel::case_field::payee_ssn,
+        varnel::case_field::recipient_name, varnel::case_field::recipient_ssn,
+        varnel::case_field::case_number,    varnel::case_field::file_number,
+        varnel::case_field::civil_number,   varnel::case_field::order_date,
+        varnel::case_field::payment_amount};
     EXPECT_EQ(def->object("CPR-SortChoiceList").items, standard);
     EXPECT_TRUE(def->object("CPR-SortList").items.empty());
     EXPECT_EQ(def->object("CPR-SortChoiceList").rows, 11);

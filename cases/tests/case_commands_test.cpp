@@ -10,6 +10,9 @@
 #include <gtest/gtest.h>
 
 #include <varnel/bbx.h>
+#include <varnel/record_names.h>
+
+#include <full_disk.h>
 
 #include "case_fixture.h"
 
@@ -47,42 +50,43 @@ const std::vector<RequiredCase> required_cases = {
     {"every field empty",
      [](Card& c) { c.clear(); },
      " Please select an insurance option.",
-     {"CPR Case Number", "CPR Order Date", "CPR Payment Amount", "CPR Pmt Freq",
-      "CPR Health Insurance"}},
+     {varnel::case_field::case_number, varnel::case_field::order_date,
+      varnel::case_field::payment_amount, varnel::case_field::payment_frequency,
+      varnel::case_field::health_insurance}},
     {"only the case number missing",
-     [](Card& c) { c.set_text("CPR Case Number", ""); },
+     [](Card& c) { c.set_text(varnel::case_field::case_number, ""); },
      "     Please enter a case number.",
-     {"CPR Case Number"}},
+     {varnel::case_field::case_number}},
     {"untouched order date",
-     [](Card& c) { c.set_text("CPR Order Date", "  -  -    "); },
+     [](Card& c) { c.set_text(varnel::case_field::order_date, varnel::blank::date); },
      "      Please enter an order date.",
-     {"CPR Order Date"}},
+     {varnel::case_field::order_date}},
     {"amount zero",
-     [](Card& c) { c.set_number("CPR Payment Amount", 0); },
+     [](Card& c) { c.set_number(varnel::case_field::payment_amount, 0); },
      "  Payment amount cannot be zero.",
-     {"CPR Payment Amount"}},
+     {varnel::case_field::payment_amount}},
     {"no frequency",
-     [](Card& c) { c.set_choice("CPR Pmt Freq", 0); },
+     [](Card& c) { c.set_choice(varnel::case_field::payment_frequency, 0); },
      "Please select a payment frequency.",
-     {"CPR Pmt Freq"}},
+     {varnel::case_field::payment_frequency}},
     {"no insurance",
-     [](Card& c) { c.set_choice("CPR Health Insurance", 0); },
+     [](Card& c) { c.set_choice(varnel::case_field::health_insurance, 0); },
      " Please select an insurance option.",
-     {"CPR Health Insurance"}},
+     {varnel::case_field::health_insurance}},
     {"case number and amount missing",
      [](Card& c) {
-         c.set_text("CPR Case Number", "");
-         c.set_number("CPR Payment Amount", 0);
+         c.set_text(varnel::case_field::case_number, "");
+         c.set_number(varnel::case_field::payment_amount, 0);
      },
      "  Payment amount cannot be zero.",
-     {"CPR Case Number", "CPR Payment Amount"}},
+     {varnel::case_field::case_number, varnel::case_field::payment_amount}},
     {"a case number of spaces is not empty",
      [](Card& c) {
-         c.set_text("CPR Case Number", " ");
-         c.set_choice("CPR Pmt Freq", 0);
+         c.set_text(varnel::case_field::case_number, " ");
+         c.set_choice(varnel::case_field::payment_frequency, 0);
      },
      "Please select a payment frequency.",
-     {"CPR Pmt Freq"}},
+     {varnel::case_field::payment_frequency}},
 };
 
 class RequiredFields : public CaseFlowTest {};
@@ -113,7 +117,8 @@ TEST_F(RequiredFields, AddAndChangeRejectWithTheLastRuleAndFocusOnItsField) {
             const auto focus = focus_at_runs("CPR-Card");
             ASSERT_EQ(focus.size(), 3u);
             EXPECT_EQ(focus[2], c.focus.back()) << "focus when the card ran again";
-            EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("FIRST", "SECOND"))
+            EXPECT_THAT(texts_in_file(file, varnel::case_field::child_name),
+                        ElementsAre("FIRST", "SECOND"))
                 << "nothing is written";
             EXPECT_TRUE(host.all_answers_used());
         }
@@ -143,8 +148,8 @@ TEST_F(AddAndChange, AddedRecordTakesItsChildNamePlaceAndTheCardIsClearedForTheN
     int freq_after = -1;
     on_case_card(
         [&](Card& c) {
-            name_after = c.text("CPR Child Name");
-            freq_after = c.choice("CPR Pmt Freq");
+            name_after = c.text(varnel::case_field::child_name);
+            freq_after = c.choice(varnel::case_field::payment_frequency);
         },
         "CPR-ExitBtn");
     open_and_run(file);
@@ -153,8 +158,9 @@ TEST_F(AddAndChange, AddedRecordTakesItsChildNamePlaceAndTheCardIsClearedForTheN
     EXPECT_THAT(sounds(), ElementsAre("sound003.wav"));
     EXPECT_EQ(name_after, "");
     EXPECT_EQ(freq_after, 0);
-    EXPECT_EQ(focus_at_runs("CPR-Card").back(), "CPR Child Name");
-    EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("Alice", "bob", "Carl"));
+    EXPECT_EQ(focus_at_runs("CPR-Card").back(), varnel::case_field::child_name);
+    EXPECT_THAT(texts_in_file(file, varnel::case_field::child_name),
+                ElementsAre("Alice", "bob", "Carl"));
 }
 
 TEST_F(AddAndChange, NegativeAmountIsAccepted) {
@@ -170,7 +176,7 @@ TEST_F(AddAndChange, NegativeAmountIsAccepted) {
     click_case("CPR-ExitBtn");
     open_and_run(file);
     EXPECT_THAT(messages(), ElementsAre("             Record added to file."));
-    EXPECT_THAT(numbers_in_file(file, "CPR Payment Amount"), ElementsAre(-5));
+    EXPECT_THAT(numbers_in_file(file, varnel::case_field::payment_amount), ElementsAre(-5));
 }
 
 TEST_F(AddAndChange, AddAfterAnotherSortOrderRestoresChildNameOrder) {
@@ -183,7 +189,8 @@ TEST_F(AddAndChange, AddAfterAnotherSortOrderRestoresChildNameOrder) {
     ok_message();
     click_case("CPR-ExitBtn");
     open_and_run(file);
-    EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("Amy", "Mia", "Zed"));
+    EXPECT_THAT(texts_in_file(file, varnel::case_field::child_name),
+                ElementsAre("Amy", "Mia", "Zed"));
 }
 
 TEST_F(AddAndChange, EveryFieldAtItsLongestIsStoredAndReadBackInItsOwnPlace) {
@@ -192,26 +199,26 @@ TEST_F(AddAndChange, EveryFieldAtItsLongestIsStoredAndReadBackInItsOwnPlace) {
     const std::string twenty = "CASE-0123456789-ABCD";
     const std::string notes(180, 'n');
     auto type_all = [&](Card& c) {
-        c.set_text("CPR Child Name", thirty);
-        c.set_text("CPR Child SSN", "111-22-3333");
-        c.set_text("CPR Payee Name", "P" + thirty.substr(1));
-        c.set_text("CPR Payee Address", "A" + thirty.substr(1));
-        c.set_text("CPR Payee City/St/Zip", "C" + thirty.substr(1));
-        c.set_text("CPR Recipient Name", "R" + thirty.substr(1));
-        c.set_text("CPR Recipient Address", "S" + thirty.substr(1));
-        c.set_text("CPR Recipient C/S/Z", "T" + thirty.substr(1));
-        c.set_text("CPR Payee SSN", "444-55-6666");
-        c.set_text("CPR Recipient SSN", "777-88-9999");
-        c.set_number("CPR Payment Amount", 1234567.89);
-        c.set_text("CPR Case Number", twenty);
-        c.set_text("CPR File Number", "F" + twenty.substr(1));
-        c.set_text("CPR Civil Number", "V" + twenty.substr(1));
-        c.set_text("CPR Order Date", "12-31-2026");
-        c.set_choice("CPR Health Insurance", 2);
-        c.set_text("CPR Notes", notes);
-        c.set_choice("CPR Pmt Freq", 3);
-        c.set_choice("CPR Child Status", 2);
-        c.set_choice("CPR Pmt Pd To", 3);
+        c.set_text(varnel::case_field::child_name, thirty);
+        c.set_text(varnel::case_field::child_ssn, "111-22-3333");
+        c.set_text(varnel::case_field::payee_name, "P" + thirty.substr(1));
+        c.set_text(varnel::case_field::payee_address, "A" + thirty.substr(1));
+        c.set_text(varnel::case_field::payee_city, "C" + thirty.substr(1));
+        c.set_text(varnel::case_field::recipient_name, "R" + thirty.substr(1));
+        c.set_text(varnel::case_field::recipient_address, "S" + thirty.substr(1));
+        c.set_text(varnel::case_field::recipient_city, "T" + thirty.substr(1));
+        c.set_text(varnel::case_field::payee_ssn, "444-55-6666");
+        c.set_text(varnel::case_field::recipient_ssn, "777-88-9999");
+        c.set_number(varnel::case_field::payment_amount, 1234567.89);
+        c.set_text(varnel::case_field::case_number, twenty);
+        c.set_text(varnel::case_field::file_number, "F" + twenty.substr(1));
+        c.set_text(varnel::case_field::civil_number, "V" + twenty.substr(1));
+        c.set_text(varnel::case_field::order_date, "12-31-2026");
+        c.set_choice(varnel::case_field::health_insurance, 2);
+        c.set_text(varnel::case_field::notes, notes);
+        c.set_choice(varnel::case_field::payment_frequency, 3);
+        c.set_choice(varnel::case_field::child_status, 2);
+        c.set_choice(varnel::case_field::paid_to, 3);
     };
     std::vector<Value> typed;
     on_case_card(
@@ -247,14 +254,15 @@ TEST_F(AddAndChange, EveryFieldAtItsLongestIsStoredAndReadBackInItsOwnPlace) {
 TEST_F(AddAndChange, ChangeStoresIntoTheCurrentRecordAndItStaysCurrentAfterTheSort) {
     const std::string file = make_case_file("chg.CPR", {named("Amy"), named("Bob"), named("Cal")});
     click_case("CPR-BOFBtn");
-    on_case_card([](Card& c) { c.set_text("CPR Child Name", "Zoe"); }, "CPR-ChgRecBtn");
+    on_case_card([](Card& c) { c.set_text(varnel::case_field::child_name, "Zoe"); },
+                 "CPR-ChgRecBtn");
     ok_message();
     std::string shown = "not seen";
     // A second change after the re-sort must go to the same record, now the last.
     on_case_card(
         [&](Card& c) {
-            shown = c.text("CPR Child Name");
-            c.set_number("CPR Payment Amount", 7);
+            shown = c.text(varnel::case_field::child_name);
+            c.set_number(varnel::case_field::payment_amount, 7);
         },
         "CPR-ChgRecBtn");
     ok_message();
@@ -265,8 +273,10 @@ TEST_F(AddAndChange, ChangeStoresIntoTheCurrentRecordAndItStaysCurrentAfterTheSo
     EXPECT_THAT(messages(), ElementsAre("                Record modified.",
                                         "                Record modified."));
     EXPECT_THAT(sounds(), ElementsAre("sound003.wav", "sound003.wav"));
-    EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("Bob", "Cal", "Zoe"));
-    EXPECT_THAT(numbers_in_file(file, "CPR Payment Amount"), ElementsAre(100, 100, 7));
+    EXPECT_THAT(texts_in_file(file, varnel::case_field::child_name),
+                ElementsAre("Bob", "Cal", "Zoe"));
+    EXPECT_THAT(numbers_in_file(file, varnel::case_field::payment_amount),
+                ElementsAre(100, 100, 7));
 }
 
 // ---- moving ---------------------------------------------------------------------------
@@ -283,8 +293,10 @@ TEST_F(Moving, EachButtonShowsTheRecordItMovesTo) {
     // Each run notes what the previous button left on the card, then clicks the next one.
     std::vector<std::string> shown;
     for (const auto& step : steps)
-        on_case_card([&shown](Card& c) { shown.push_back(c.text("CPR Child Name")); }, step.first);
-    on_case_card([&shown](Card& c) { shown.push_back(c.text("CPR Child Name")); }, "CPR-ExitBtn");
+        on_case_card([&shown](Card& c) { shown.push_back(c.text(varnel::case_field::child_name)); },
+                     step.first);
+    on_case_card([&shown](Card& c) { shown.push_back(c.text(varnel::case_field::child_name)); },
+                 "CPR-ExitBtn");
     case_card().clear();
     open_and_run(file);
 
@@ -300,7 +312,7 @@ TEST_F(Moving, LastRecordOfAOneRecordFileIsThatRecord) {
     case_card().clear();
     click_case("CPR-EOFBtn");
     std::string shown;
-    on_case_card([&](Card& c) { shown = c.text("CPR Child Name"); }, "CPR-ExitBtn");
+    on_case_card([&](Card& c) { shown = c.text(varnel::case_field::child_name); }, "CPR-ExitBtn");
     open_and_run(file);
     EXPECT_EQ(shown, "ONLY");
 }
@@ -320,7 +332,7 @@ TEST_F(DeleteCase, AnsweredNoChangesNothing) {
     EXPECT_TRUE(messages().empty());
     EXPECT_EQ(runs_of("DeleteCard"), 2);
     EXPECT_THAT(sounds(), ElementsAre("sound002.wav"));
-    EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("A", "B"));
+    EXPECT_THAT(texts_in_file(file, varnel::case_field::child_name), ElementsAre("A", "B"));
 }
 
 TEST_F(DeleteCase, AnsweredYesRemovesTheCurrentRecordAndShowsTheNowCurrentOne) {
@@ -345,12 +357,13 @@ TEST_F(DeleteCase, AnsweredYesRemovesTheCurrentRecordAndShowsTheNowCurrentOne) {
         host.click("DelYesBtn");
         ok_message();
         std::string shown;
-        on_case_card([&](Card& card) { shown = card.text("CPR Child Name"); }, "CPR-ExitBtn");
+        on_case_card([&](Card& card) { shown = card.text(varnel::case_field::child_name); },
+                     "CPR-ExitBtn");
         open_and_run(file);
         EXPECT_THAT(messages(), ElementsAre("                 Record deleted."));
         EXPECT_THAT(sounds(), ElementsAre("sound002.wav", "sound002.wav"));
         EXPECT_EQ(shown, c.shown_after);
-        EXPECT_EQ(texts_in_file(file, "CPR Child Name"), c.left);
+        EXPECT_EQ(texts_in_file(file, varnel::case_field::child_name), c.left);
     }
 }
 
@@ -391,16 +404,19 @@ TEST_F(FailedWrites, ChangeOrDeleteWithNoCurrentRecordIsToldAndLosesNothing) {
                 click_case("CPR-EOFBtn");
                 click_case("CPR-NextRecBtn");
             }
-            on_case_card([](Card& card) { card.set_number("CPR Payment Amount", 9); }, c.button);
+            on_case_card([](Card& card) { card.set_number(varnel::case_field::payment_amount, 9); },
+                         c.button);
             if (c.confirm) host.click("DelYesBtn");
             ok_message();
             std::string kept;
-            on_case_card([&](Card& card) { kept = card.text("CPR Child Name"); }, "CPR-ExitBtn");
+            on_case_card([&](Card& card) { kept = card.text(varnel::case_field::child_name); },
+                         "CPR-ExitBtn");
             open_and_run(file);
             EXPECT_THAT(messages(), ElementsAre(c.message));
             EXPECT_EQ(kept, w.shown) << "the card keeps what it showed";
-            EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("A", "B"));
-            EXPECT_THAT(numbers_in_file(file, "CPR Payment Amount"), ElementsAre(100, 100));
+            EXPECT_THAT(texts_in_file(file, varnel::case_field::child_name), ElementsAre("A", "B"));
+            EXPECT_THAT(numbers_in_file(file, varnel::case_field::payment_amount),
+                        ElementsAre(100, 100));
         }
     }
 }
@@ -463,7 +479,7 @@ TEST_F(FailedWrites, AnotherUsersChangeOrDeleteIsToldAndTheCardShowsWhatIsNow) {
             if (c.other_deletes) {
                 ASSERT_EQ(delete_record(other), 1);
             } else {
-                other_card.set_text("CPR Payee Name", "OTHER PAYEE");
+                other_card.set_text(varnel::case_field::payee_name, "OTHER PAYEE");
                 ASSERT_EQ(change_record(other), 1);
             }
         };
@@ -472,7 +488,7 @@ TEST_F(FailedWrites, AnotherUsersChangeOrDeleteIsToldAndTheCardShowsWhatIsNow) {
         on_case_card(
             [&](Card& card) {
                 other_program();
-                card.set_text("CPR Notes", "typed here");
+                card.set_text(varnel::case_field::notes, "typed here");
             },
             c.button);
         if (std::string(c.button) == "CPR-DelRecBtn") host.click("DelYesBtn");
@@ -480,42 +496,24 @@ TEST_F(FailedWrites, AnotherUsersChangeOrDeleteIsToldAndTheCardShowsWhatIsNow) {
         std::string child, payee;
         on_case_card(
             [&](Card& card) {
-                child = card.text("CPR Child Name");
-                payee = card.text("CPR Payee Name");
+                child = card.text(varnel::case_field::child_name);
+                payee = card.text(varnel::case_field::payee_name);
             },
             "CPR-ExitBtn");
         open_and_run(file);
         EXPECT_THAT(messages(), ElementsAre(c.message));
         EXPECT_EQ(child, c.shown_child);
         EXPECT_EQ(payee, c.shown_payee);
-        EXPECT_EQ(texts_in_file(file, "CPR Child Name"), c.left);
-        for (const std::string& notes : texts_in_file(file, "CPR Notes")) EXPECT_EQ(notes, "");
+        EXPECT_EQ(texts_in_file(file, varnel::case_field::child_name), c.left);
+        for (const std::string& notes : texts_in_file(file, varnel::case_field::notes))
+            EXPECT_EQ(notes, "");
         EXPECT_TRUE(host.all_answers_used());
     }
 }
 
 // While engaged, no file of the process may grow: every write to the case file (or its
 // journal) fails as on a full disk.
-class FullDisk {
-  public:
-    FullDisk() { std::signal(SIGXFSZ, SIG_IGN); }
-    ~FullDisk() { release(); }
-    void engage() {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit none = saved_;
-        none.rlim_cur = 0;
-        engaged_ = setrlimit(RLIMIT_FSIZE, &none) == 0;
-    }
-    void release() {
-        if (engaged_) setrlimit(RLIMIT_FSIZE, &saved_);
-        engaged_ = false;
-    }
-    bool engaged() const { return engaged_; }
-
-  private:
-    rlimit saved_{};
-    bool engaged_ = false;
-};
+using varnel::testing::FullDisk;
 
 TEST_F(FailedWrites, AddChangeAndDeleteOnAFullDiskAreToldAndLoseNothing) {
     struct Case {
@@ -536,7 +534,7 @@ TEST_F(FailedWrites, AddChangeAndDeleteOnAFullDiskAreToldAndLoseNothing) {
         FullDisk disk;
         click_case("CPR-BOFBtn");
         host.answer_run([&](Card& card) {
-            card.set_text("CPR Child Name", "TYPED");
+            card.set_text(varnel::case_field::child_name, "TYPED");
             if (!c.confirm) disk.engage();
             return Event::button(card.name(), c.button);
         });
@@ -551,13 +549,14 @@ TEST_F(FailedWrites, AddChangeAndDeleteOnAFullDiskAreToldAndLoseNothing) {
             return Event::button(card.name(), "MsgOkBtn");
         });
         std::string kept;
-        on_case_card([&](Card& card) { kept = card.text("CPR Child Name"); }, "CPR-ExitBtn");
+        on_case_card([&](Card& card) { kept = card.text(varnel::case_field::child_name); },
+                     "CPR-ExitBtn");
         open_and_run(file);
         disk.release();
         EXPECT_THAT(messages(), ElementsAre(c.message));
         EXPECT_THAT(sounds().back(), "sound002.wav");
         EXPECT_EQ(kept, "TYPED") << "the card keeps what it showed";
-        EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("A", "B"));
+        EXPECT_THAT(texts_in_file(file, varnel::case_field::child_name), ElementsAre("A", "B"));
     }
 }
 
@@ -583,11 +582,12 @@ TEST_F(FailedWrites, AnAddToAFileThatTakesNoMoreRecordsSaysSo) {
     });
     host.click("MsgOkBtn");
     std::string kept;
-    on_case_card([&](Card& card) { kept = card.text("CPR Child Name"); }, "CPR-ExitBtn");
+    on_case_card([&](Card& card) { kept = card.text(varnel::case_field::child_name); },
+                 "CPR-ExitBtn");
     open_and_run(file);
     EXPECT_THAT(messages(), ElementsAre("  The file can take no more records."));
     EXPECT_EQ(kept, "TYPED");
-    EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("A"));
+    EXPECT_THAT(texts_in_file(file, varnel::case_field::child_name), ElementsAre("A"));
 }
 
 // Sort and compaction results are not examined, but a failing one must lose nothing.
@@ -620,7 +620,8 @@ TEST_F(FailedWrites, SortOnAFullDiskLosesNothing) {
     disk.release();
     EXPECT_TRUE(messages().empty()) << "a sort result is not examined";
     // The sort could not be written: the file keeps its records in their order before it.
-    EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("Zed", "Amy", "Mia"));
+    EXPECT_THAT(texts_in_file(file, varnel::case_field::child_name),
+                ElementsAre("Zed", "Amy", "Mia"));
 }
 
 TEST_F(FailedWrites, CompactionOnAFullDiskLosesNothing) {
@@ -637,7 +638,7 @@ TEST_F(FailedWrites, CompactionOnAFullDiskLosesNothing) {
     open_and_run(file);
     disk_for_compaction = nullptr;
     EXPECT_THAT(messages(), ElementsAre("                 Record deleted."));
-    EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("A", "C"));
+    EXPECT_THAT(texts_in_file(file, varnel::case_field::child_name), ElementsAre("A", "C"));
 }
 
 // ---- help, clear, print ---------------------------------------------------------------
@@ -663,17 +664,17 @@ TEST_F(OtherCommands, ClearEmptiesTheCardPutsFocusInTheChildNameAndLeavesTheFile
     std::string name = "not seen", ssn, date;
     on_case_card(
         [&](Card& c) {
-            name = c.text("CPR Child Name");
-            ssn = c.text("CPR Payee SSN");
-            date = c.text("CPR Order Date");
+            name = c.text(varnel::case_field::child_name);
+            ssn = c.text(varnel::case_field::payee_ssn);
+            date = c.text(varnel::case_field::order_date);
         },
         "CPR-ExitBtn");
     open_and_run(file);
     EXPECT_EQ(name, "");
-    EXPECT_EQ(ssn, "   -  -    ");
-    EXPECT_EQ(date, "  -  -    ");
-    EXPECT_EQ(focus_at_runs("CPR-Card").back(), "CPR Child Name");
-    EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("A"));
+    EXPECT_EQ(ssn, varnel::blank::ssn);
+    EXPECT_EQ(date, varnel::blank::date);
+    EXPECT_EQ(focus_at_runs("CPR-Card").back(), varnel::case_field::child_name);
+    EXPECT_THAT(texts_in_file(file, varnel::case_field::child_name), ElementsAre("A"));
 }
 
 TEST_F(OtherCommands, PrintRunsThePrintOptionsCardOverTheCaseCard) {

@@ -10,6 +10,7 @@
 
 #include <cases/case_commands.h>
 
+#include <varnel/record_names.h>
 #include "case_fixture.h"
 
 namespace varnel::cases::testing {
@@ -57,7 +58,7 @@ TEST_F(CaseFiles, NewCreatesAnEmptyCaseFileThatTakesRecords) {
     EXPECT_EQ(dialog[0].card, "New CPR Database");
     EXPECT_EQ(dialog[0].detail, "19 *.CPR " + file);
     EXPECT_EQ(program.case_file_name, file);
-    EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("FRESH"));
+    EXPECT_THAT(texts_in_file(file, varnel::case_field::child_name), ElementsAre("FRESH"));
 }
 
 TEST_F(CaseFiles, CancelledDialogDoesNothing) {
@@ -168,16 +169,16 @@ TEST_F(CaseFiles, RememberedValuesAreThoseOnTheCardWhenItClosed) {
     click_case("CPR-BOFBtn");
     on_case_card(
         [](Card& c) {
-            c.set_text("CPR Child Name", "TYPED CHILD");
-            c.set_text("CPR Payee Name", "TYPED PAYEE");
-            c.set_number("CPR Payment Amount", 42.5);
+            c.set_text(varnel::case_field::child_name, "TYPED CHILD");
+            c.set_text(varnel::case_field::payee_name, "TYPED PAYEE");
+            c.set_number(varnel::case_field::payment_amount, 42.5);
         },
         "CPR-ExitBtn");
     open_and_run(file);
     EXPECT_EQ(program.remembered.child_name, "TYPED CHILD");
     EXPECT_EQ(program.remembered.payee_name, "TYPED PAYEE");
     EXPECT_EQ(program.remembered.amount, 42.5);
-    EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("STORED"));
+    EXPECT_THAT(texts_in_file(file, varnel::case_field::child_name), ElementsAre("STORED"));
 }
 
 TEST_F(CaseFiles, RememberedValuesAreTakenBeforeClear) {
@@ -218,8 +219,8 @@ TEST_F(SaveAs, CopyHoldsTheRecordsOfThatMomentAndWorkGoesOnInTheOwnFile) {
     EXPECT_EQ(program.case_file_name, file);
     EXPECT_EQ(host.entries("open")[0].card, file) << "the window keeps its title";
     EXPECT_THAT(messages(), ElementsAre("             Record added to file."));
-    EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("A", "B", "C"));
-    EXPECT_THAT(texts_in_file(copy, "CPR Child Name"), ElementsAre("A", "B"));
+    EXPECT_THAT(texts_in_file(file, varnel::case_field::child_name), ElementsAre("A", "B", "C"));
+    EXPECT_THAT(texts_in_file(copy, varnel::case_field::child_name), ElementsAre("A", "B"));
 }
 
 // The file is closed for the copy and opened again: a change right after it goes to the
@@ -231,14 +232,16 @@ TEST_F(SaveAs, ChangeAfterTheCopyGoesToTheRecordShown) {
     click_case("CPR-NextRecBtn");  // B
     click_case("CPR-FileSaveBtn");
     host.answer_file(path("copy.CPR"));
-    on_case_card([](Card& c) { c.set_number("CPR Payment Amount", 9); }, "CPR-ChgRecBtn");
+    on_case_card([](Card& c) { c.set_number(varnel::case_field::payment_amount, 9); },
+                 "CPR-ChgRecBtn");
     ok_message();
     click_case("CPR-ExitBtn");
     open_case_file(program);
     EXPECT_THAT(messages(), ElementsAre("                Record modified."));
-    EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("A", "B", "C"));
-    EXPECT_THAT(numbers_in_file(file, "CPR Payment Amount"), ElementsAre(100, 9, 100));
-    EXPECT_THAT(numbers_in_file(path("copy.CPR"), "CPR Payment Amount"),
+    EXPECT_THAT(texts_in_file(file, varnel::case_field::child_name), ElementsAre("A", "B", "C"));
+    EXPECT_THAT(numbers_in_file(file, varnel::case_field::payment_amount),
+                ElementsAre(100, 9, 100));
+    EXPECT_THAT(numbers_in_file(path("copy.CPR"), varnel::case_field::payment_amount),
                 ElementsAre(100, 100, 100));
 }
 
@@ -284,13 +287,15 @@ TEST_F(SaveAs, FailedCopyIsToldAndTheOwnFileStaysInUse) {
         ok_message();
         click_case("CPR-EOFBtn");
         std::string shown;
-        on_case_card([&](Card& card) { shown = card.text("CPR Child Name"); }, "CPR-ExitBtn");
+        on_case_card([&](Card& card) { shown = card.text(varnel::case_field::child_name); },
+                     "CPR-ExitBtn");
         open_case_file(program);
         EXPECT_THAT(messages(), ElementsAre(c.message));
         EXPECT_EQ(shown, "A") << "the case file is open again";
-        EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("A"));
-        EXPECT_THAT(texts_in_file(held, "CPR Child Name"), ElementsAre("HELD"));
-        EXPECT_THAT(texts_in_file(unguarded, "CPR Child Name"), ElementsAre("UNGUARDED"));
+        EXPECT_THAT(texts_in_file(file, varnel::case_field::child_name), ElementsAre("A"));
+        EXPECT_THAT(texts_in_file(held, varnel::case_field::child_name), ElementsAre("HELD"));
+        EXPECT_THAT(texts_in_file(unguarded, varnel::case_field::child_name),
+                    ElementsAre("UNGUARDED"));
     }
 }
 

@@ -4,26 +4,29 @@
 #include <atomic>
 
 #include <varnel/flow/linked_services.h>
+#include <varnel/record_names.h>
 
 #include <cases/case_commands.h>
+#include <write_cardfile.h>
 
 namespace varnel::cases::testing {
 
 void fill(Card& card, const CaseRow& row) {
     card.clear();
-    card.set_text("CPR Child Name", row.child);
-    card.set_text("CPR Payee Name", row.payee);
-    card.set_text("CPR Recipient Name", row.recipient);
-    if (!row.child_ssn.empty()) card.set_text("CPR Child SSN", row.child_ssn);
-    if (!row.payee_ssn.empty()) card.set_text("CPR Payee SSN", row.payee_ssn);
-    if (!row.recipient_ssn.empty()) card.set_text("CPR Recipient SSN", row.recipient_ssn);
-    card.set_text("CPR Case Number", row.case_number);
-    card.set_text("CPR File Number", row.file_number);
-    card.set_text("CPR Civil Number", row.civil_number);
-    card.set_text("CPR Order Date", row.order_date);
-    card.set_number("CPR Payment Amount", row.amount);
-    card.set_choice("CPR Pmt Freq", row.frequency);
-    card.set_choice("CPR Health Insurance", row.insurance);
+    card.set_text(varnel::case_field::child_name, row.child);
+    card.set_text(varnel::case_field::payee_name, row.payee);
+    card.set_text(varnel::case_field::recipient_name, row.recipient);
+    if (!row.child_ssn.empty()) card.set_text(varnel::case_field::child_ssn, row.child_ssn);
+    if (!row.payee_ssn.empty()) card.set_text(varnel::case_field::payee_ssn, row.payee_ssn);
+    if (!row.recipient_ssn.empty())
+        card.set_text(varnel::case_field::recipient_ssn, row.recipient_ssn);
+    card.set_text(varnel::case_field::case_number, row.case_number);
+    card.set_text(varnel::case_field::file_number, row.file_number);
+    card.set_text(varnel::case_field::civil_number, row.civil_number);
+    card.set_text(varnel::case_field::order_date, row.order_date);
+    card.set_number(varnel::case_field::payment_amount, row.amount);
+    card.set_choice(varnel::case_field::payment_frequency, row.frequency);
+    card.set_choice(varnel::case_field::health_insurance, row.insurance);
 }
 
 CaseFlowTest::CaseFlowTest() {
@@ -47,14 +50,10 @@ CaseFlowTest::~CaseFlowTest() {
 std::string CaseFlowTest::make_case_file(const std::string& name,
                                          const std::vector<CaseRow>& rows) {
     const std::string file = path(name);
-    Card writer(load_card_file(std::string(VARNEL_CARDS_DIR) + "/CPR-Card.json"));
-    Cardfile cardfile;
-    EXPECT_EQ(open_cardfile(open_mode::create, cardfile, file, writer), 1) << cardfile.reason();
-    for (const CaseRow& row : rows) {
-        fill(writer, row);
-        EXPECT_EQ(add_record(cardfile), 1) << cardfile.reason();
-    }
-    close_cardfile(cardfile);
+    EXPECT_EQ(varnel::testing::write_cardfile(
+                  file, load_card_file(std::string(VARNEL_CARDS_DIR) + "/CPR-Card.json"),
+                  rows.size(), [&](Card& writer, std::size_t i) { fill(writer, rows[i]); }),
+              "");
     return file;
 }
 

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <varnel/record_names.h>
 #include "case_fixture.h"
 
 namespace varnel::cases::testing {
@@ -94,13 +95,13 @@ std::vector<SearchCase> search_cases() {
         {"child SSN exactly", 4, "CPR-Srch-CSSN", "SCS-ChildSSN", "SCS-ContBtn",
          text("SCS-ChildSSN", "999-99-9999"), "Zed"},
         {"untouched child SSN finds the first never entered", 4, "CPR-Srch-CSSN", "SCS-ChildSSN",
-         "SCS-ContBtn", text("SCS-ChildSSN", "   -  -    "), "Ann"},
+         "SCS-ContBtn", text("SCS-ChildSSN", varnel::blank::ssn), "Ann"},
         {"payee SSN: first in file order", 5, "CPR-Srch-PSSN", "SPS-PayeeSSN", "SPS-ContBtn",
          text("SPS-PayeeSSN", "444-55-6666"), "ANNABELLE SMITH"},
         {"payee SSN that nobody has", 5, "CPR-Srch-PSSN", "SPS-PayeeSSN", "SPS-ContBtn",
          text("SPS-PayeeSSN", "444-55-6667"), nullptr},
         {"untouched recipient SSN", 6, "CPR-Srch-RSSN", "SRS-RecipientSSN", "SRS-ContBtn",
-         text("SRS-RecipientSSN", "   -  -    "), "Ann"},
+         text("SRS-RecipientSSN", varnel::blank::ssn), "Ann"},
         {"case number: first of two with the same five characters", 7, "CPR-Srch-Case#",
          "SC#-Case#", "SC#-ContBtn", text("SC#-Case#", "cv-20"), "ANNABELLE SMITH"},
         {"file number of exactly five characters", 8, "CPR-Srch-File#", "SF#-File#", "SF#-ContBtn",
@@ -146,9 +147,11 @@ TEST_F(CaseSearch, EachOptionFindsTheFirstMatchInFileOrderOrShowsTheLastRecord) 
         if (!s.found) ok_message();
         std::string shown;
         // The record found is the current one: Next moves on from it.
-        on_case_card([&](Card& c) { shown = c.text("CPR Child Name"); }, "CPR-NextRecBtn");
+        on_case_card([&](Card& c) { shown = c.text(varnel::case_field::child_name); },
+                     "CPR-NextRecBtn");
         std::string after_next;
-        on_case_card([&](Card& c) { after_next = c.text("CPR Child Name"); }, "CPR-ExitBtn");
+        on_case_card([&](Card& c) { after_next = c.text(varnel::case_field::child_name); },
+                     "CPR-ExitBtn");
         open_and_run(file);
 
         EXPECT_EQ(focus_at_runs(s.card), std::vector<std::string>{s.entry});
@@ -166,7 +169,7 @@ TEST_F(CaseSearch, EachOptionFindsTheFirstMatchInFileOrderOrShowsTheLastRecord) 
             EXPECT_EQ(shown, "Zed") << "the last record read stays on the card";
         }
         EXPECT_TRUE(host.all_answers_used());
-        EXPECT_THAT(texts_in_file(file, "CPR Child Name"),
+        EXPECT_THAT(texts_in_file(file, varnel::case_field::child_name),
                     ElementsAre("ANNABELLE SMITH", "Ann", "Zed"))
             << "the scan changes no record";
     }
@@ -211,7 +214,7 @@ TEST_F(CaseSearch, CancelOnTheOptionCardEndsTheWholeSearch) {
         return Event::button(c.name(), "SCN-CancelBtn");
     });
     std::string shown = "not seen";
-    on_case_card([&](Card& c) { shown = c.text("CPR Child Name"); }, "CPR-ExitBtn");
+    on_case_card([&](Card& c) { shown = c.text(varnel::case_field::child_name); }, "CPR-ExitBtn");
     open_and_run(file);
     EXPECT_EQ(runs_of("CPR-Srch-Main"), 1);
     EXPECT_TRUE(messages().empty());
@@ -228,7 +231,7 @@ TEST_F(CaseSearch, EscOnTheOptionCardShowsItAgain) {
         return Event::button(c.name(), "SCN-ContBtn");
     });
     std::string shown;
-    on_case_card([&](Card& c) { shown = c.text("CPR Child Name"); }, "CPR-ExitBtn");
+    on_case_card([&](Card& c) { shown = c.text(varnel::case_field::child_name); }, "CPR-ExitBtn");
     open_and_run(file);
     EXPECT_EQ(runs_of("CPR-Srch-Cname"), 2);
     EXPECT_EQ(shown, "Zed");
@@ -281,7 +284,7 @@ TEST_F(CaseSearch, TheEntryAndThePickedOptionAreKeptForTheNextSearch) {
         return Event::button(c.name(), "SPN-ContBtn");  // search the same again
     });
     std::string shown;
-    on_case_card([&](Card& c) { shown = c.text("CPR Child Name"); }, "CPR-ExitBtn");
+    on_case_card([&](Card& c) { shown = c.text(varnel::case_field::child_name); }, "CPR-ExitBtn");
     open_and_run(file);
     EXPECT_EQ(picked_next_time, 2);
     EXPECT_EQ(entry_next_time, "other");
@@ -300,8 +303,10 @@ TEST_F(CaseSearch, SearchingAgainFindsTheSameFirstMatch) {
             c.set_text("SC#-Case#", "CV-20");
             return Event::button(c.name(), "SC#-ContBtn");
         });
-        on_case_card([&](Card& c) { shown.push_back(c.text("CPR Child Name")); }, "CPR-NextRecBtn");
-        on_case_card([&](Card& c) { shown.push_back(c.text("CPR Child Name")); }, "CPR-NextRecBtn");
+        on_case_card([&](Card& c) { shown.push_back(c.text(varnel::case_field::child_name)); },
+                     "CPR-NextRecBtn");
+        on_case_card([&](Card& c) { shown.push_back(c.text(varnel::case_field::child_name)); },
+                     "CPR-NextRecBtn");
     }
     click_case("CPR-ExitBtn");
     open_and_run(file);
@@ -315,7 +320,7 @@ TEST_F(CaseSearch, EmptyFileComparesWithWhatTheCardHolds) {
     for (const bool same : {true, false}) {
         SCOPED_TRACE(same ? "card holds the name" : "card holds another name");
         host.clear_log();
-        case_card().set_text("CPR Child Name", "Ann");
+        case_card().set_text(varnel::case_field::child_name, "Ann");
         click_case("CPR-BrowseBtn");
         pick(1);
         host.answer_run([same](Card& c) {

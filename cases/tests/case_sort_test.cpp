@@ -8,6 +8,7 @@
 
 #include <cases/case_sort.h>
 
+#include <varnel/record_names.h>
 #include "case_fixture.h"
 
 namespace varnel::cases::testing {
@@ -59,14 +60,16 @@ TEST_F(CaseSort, PayeeThenOrderDate) {
         "sort.CPR", {row("A", "SMITH", "01-15-2002"), row("B", "jones", "03-01-2001"),
                      row("C", "SMITH", "12-01-2001"), row("D", "JONES", "02-01-2001")});
     click_case("CPR-SortBtn");
-    add("CPR Payee Name");
-    add("CPR Order Date");
+    add(varnel::case_field::payee_name);
+    add(varnel::case_field::order_date);
     sort_click("CPR-SortExitBtn");
     click_case("CPR-ExitBtn");
     open_and_run(file);
     // Payee case-blind, then the order date in time order (12-01-2001 before 01-15-2002).
-    EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("D", "B", "C", "A"));
-    EXPECT_THAT(sort_card().list_texts(sort_list), ElementsAre("CPR Payee Name", "CPR Order Date"));
+    EXPECT_THAT(texts_in_file(file, varnel::case_field::child_name),
+                ElementsAre("D", "B", "C", "A"));
+    EXPECT_THAT(sort_card().list_texts(sort_list),
+                ElementsAre(varnel::case_field::payee_name, varnel::case_field::order_date));
     EXPECT_EQ(windows_opened()[1], (Rect{114, 74, 475, 314}));
 }
 
@@ -79,11 +82,12 @@ TEST_F(CaseSort, AmountSortsAsNumbers) {
     negative.amount = -5;
     const std::string file = make_case_file("amount.CPR", {big, small, negative});
     click_case("CPR-SortBtn");
-    add("CPR Payment Amount");
+    add(varnel::case_field::payment_amount);
     sort_click("CPR-SortExitBtn");
     click_case("CPR-ExitBtn");
     open_and_run(file);
-    EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("NEG", "SMALL", "BIG"));
+    EXPECT_THAT(texts_in_file(file, varnel::case_field::child_name),
+                ElementsAre("NEG", "SMALL", "BIG"));
 }
 
 TEST_F(CaseSort, ExitWithAnEmptyListKeepsTheOrder) {
@@ -93,33 +97,33 @@ TEST_F(CaseSort, ExitWithAnEmptyListKeepsTheOrder) {
     sort_click("CPR-SortExitBtn");
     click_case("CPR-ExitBtn");
     open_and_run(file);
-    EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("Zed", "Amy"));
+    EXPECT_THAT(texts_in_file(file, varnel::case_field::child_name), ElementsAre("Zed", "Amy"));
     EXPECT_TRUE(host.all_answers_used());
 }
 
 TEST_F(CaseSort, RemovedFieldGoesToTheEndOfTheOptions) {
     const std::string file = make_case_file("remove.CPR", {row("A", "P", "01-01-2001")});
     click_case("CPR-SortBtn");
-    add("CPR Payee Name");
-    add("CPR Case Number");
-    remove("CPR Payee Name");
+    add(varnel::case_field::payee_name);
+    add(varnel::case_field::case_number);
+    remove(varnel::case_field::payee_name);
     sort_click("CPR-SortExitBtn");
     click_case("CPR-ExitBtn");
     open_and_run(file);
     std::vector<std::string> expected = standard_fields();
-    std::erase(expected, "CPR Payee Name");
-    std::erase(expected, "CPR Case Number");
-    expected.push_back("CPR Payee Name");
+    std::erase(expected, varnel::case_field::payee_name);
+    std::erase(expected, varnel::case_field::case_number);
+    expected.push_back(varnel::case_field::payee_name);
     EXPECT_EQ(sort_card().list_texts(options), expected);
-    EXPECT_THAT(sort_card().list_texts(sort_list), ElementsAre("CPR Case Number"));
+    EXPECT_THAT(sort_card().list_texts(sort_list), ElementsAre(varnel::case_field::case_number));
 }
 
 TEST_F(CaseSort, ResetRestoresTheElevenOptionsAndEmptiesTheSortList) {
     const std::string file = make_case_file("reset.CPR", {row("A", "P", "01-01-2001")});
     click_case("CPR-SortBtn");
-    add("CPR Payee Name");
-    add("CPR Child SSN");
-    remove("CPR Payee Name");
+    add(varnel::case_field::payee_name);
+    add(varnel::case_field::child_ssn);
+    remove(varnel::case_field::payee_name);
     sort_click("CPR-SortResetBtn");
     sort_click("CPR-SortExitBtn");
     click_case("CPR-ExitBtn");
@@ -151,19 +155,20 @@ TEST_F(CaseSort, AddOrChangeAfterASortRestoresChildNameOrder) {
                            {row("Amy", "ZZ", "01-01-2001"), row("Bob", "MM", "01-01-2001"),
                             row("Cal", "AA", "01-01-2001")});
         click_case("CPR-SortBtn");
-        add("CPR Payee Name");
+        add(varnel::case_field::payee_name);
         sort_click("CPR-SortExitBtn");
         click_case("CPR-BOFBtn");  // Cal, first by payee
-        on_case_card([](Card& c) { c.set_text("CPR Child Name", "Dan"); }, button);
+        on_case_card([](Card& c) { c.set_text(varnel::case_field::child_name, "Dan"); }, button);
         ok_message();
         click_case("CPR-ExitBtn");
         open_and_run(file);
         const bool added = std::string(button) == "CPR-AddRecBtn";
         if (added) {
-            EXPECT_THAT(texts_in_file(file, "CPR Child Name"),
+            EXPECT_THAT(texts_in_file(file, varnel::case_field::child_name),
                         ElementsAre("Amy", "Bob", "Cal", "Dan"));
         } else {
-            EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("Amy", "Bob", "Dan"));
+            EXPECT_THAT(texts_in_file(file, varnel::case_field::child_name),
+                        ElementsAre("Amy", "Bob", "Dan"));
         }
     }
 }
@@ -171,7 +176,7 @@ TEST_F(CaseSort, AddOrChangeAfterASortRestoresChildNameOrder) {
 TEST_F(CaseSort, ListsAreKeptBetweenUses) {
     const std::string file = make_case_file("keep.CPR", {row("A", "P", "01-01-2001")});
     click_case("CPR-SortBtn");
-    add("CPR Recipient Name");
+    add(varnel::case_field::recipient_name);
     sort_click("CPR-SortExitBtn");
     click_case("CPR-SortBtn");
     std::vector<std::string> seen_sort, seen_options;
@@ -182,22 +187,24 @@ TEST_F(CaseSort, ListsAreKeptBetweenUses) {
     });
     click_case("CPR-ExitBtn");
     open_and_run(file);
-    EXPECT_THAT(seen_sort, ElementsAre("CPR Recipient Name"));
+    EXPECT_THAT(seen_sort, ElementsAre(varnel::case_field::recipient_name));
     EXPECT_EQ(seen_options.size(), 10u);
-    EXPECT_EQ(std::count(seen_options.begin(), seen_options.end(), "CPR Recipient Name"), 0);
+    EXPECT_EQ(
+        std::count(seen_options.begin(), seen_options.end(), varnel::case_field::recipient_name),
+        0);
 }
 
 TEST_F(CaseSort, EscShowsTheSortCardAgainAndOnlyExitSorts) {
     const std::string file =
         make_case_file("esc.CPR", {row("Zed", "A", "01-01-2001"), row("Amy", "B", "01-01-2001")});
     click_case("CPR-SortBtn");
-    add("CPR Child Name");
+    add(varnel::case_field::child_name);
     host.press_esc();
     sort_click("CPR-SortExitBtn");
     click_case("CPR-ExitBtn");
     open_and_run(file);
     EXPECT_EQ(runs_of("CPR-Sort-Card"), 3);
-    EXPECT_THAT(texts_in_file(file, "CPR Child Name"), ElementsAre("Amy", "Zed"));
+    EXPECT_THAT(texts_in_file(file, varnel::case_field::child_name), ElementsAre("Amy", "Zed"));
 }
 
 }  // namespace

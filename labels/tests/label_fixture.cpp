@@ -1,5 +1,7 @@
 #include "label_fixture.h"
 
+#include <write_cardfile.h>
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -8,6 +10,7 @@
 #include <varnel/cardfile.h>
 #include <varnel/flow/label_sheet.h>
 #include <varnel/flow/linked_services.h>
+#include <varnel/record_names.h>
 #include <varnel/status.h>
 #include <varnel/windows.h>
 
@@ -35,7 +38,7 @@ LabelTest::LabelTest() {
 
 LabelTest::~LabelTest() {
     for (LabelModule* m : {payee_.get(), recipient_.get()})
-        if (m) close_cardfile(m->case_file);
+        if (m) m->case_file.close();
     set_main_window(0);
     std::filesystem::remove_all(folder);
 }
@@ -54,21 +57,20 @@ LabelModule& LabelTest::module_of(const LabelModuleTable& table) {
 
 std::string LabelTest::case_file(const std::vector<Case>& cases, const std::string& name) {
     const std::string path = (folder / name).string();
-    Card writer(load_card_file(std::string(VARNEL_CARDS_DIR) + "/CPR-Card.json"));
-    Cardfile file;
-    EXPECT_EQ(open_cardfile(open_mode::create, file, path, writer), status::done) << file.reason();
-    for (const Case& c : cases) {
-        writer.clear();
-        writer.set_text("CPR Child Name", c.child);
-        writer.set_text("CPR Payee Name", c.payee);
-        writer.set_text("CPR Payee Address", c.payee_address);
-        writer.set_text("CPR Payee City/St/Zip", c.payee_city);
-        writer.set_text("CPR Recipient Name", c.recipient);
-        writer.set_text("CPR Recipient Address", c.recipient_address);
-        writer.set_text("CPR Recipient C/S/Z", c.recipient_city);
-        EXPECT_EQ(add_record(file), status::done) << file.reason();
-    }
-    close_cardfile(file);
+    const auto fill = [&](Card& writer, std::size_t i) {
+        const Case& c = cases[i];
+        writer.set_text(varnel::case_field::child_name, c.child);
+        writer.set_text(varnel::case_field::payee_name, c.payee);
+        writer.set_text(varnel::case_field::payee_address, c.payee_address);
+        writer.set_text(varnel::case_field::payee_city, c.payee_city);
+        writer.set_text(varnel::case_field::recipient_name, c.recipient);
+        writer.set_text(varnel::case_field::recipient_address, c.recipient_address);
+        writer.set_text(varnel::case_field::recipient_city, c.recipient_city);
+    };
+    EXPECT_EQ(varnel::testing::write_cardfile(
+                  path, load_card_file(std::string(VARNEL_CARDS_DIR) + "/CPR-Card.json"),
+                  cases.size(), fill),
+              "");
     return path;
 }
 

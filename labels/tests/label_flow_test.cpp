@@ -5,11 +5,15 @@
 #include <gmock/gmock.h>
 #include <sqlite3.h>
 
+#include <varnel/flow/file_messages.h>
 #include <varnel/flow/label_sheet.h>
 #include <varnel/flow/print_job.h>
+#include <varnel/record_names.h>
 
 #include <labels/label_messages.h>
 #include <labels/label_steps.h>
+
+#include <print_job_lines.h>
 
 #include "label_fixture.h"
 
@@ -29,20 +33,23 @@ TEST_F(LabelFlow, ACancelledFileDialogOpensAndSortsNothing) {
     EXPECT_EQ(dialogs[0].card, "File to create labels from...");
     EXPECT_EQ(dialogs[0].detail, "23 *.CPR ");
     EXPECT_TRUE(host.entries("open").empty());
-    EXPECT_FALSE(module_of(payee_labels).case_file.is_open());
-    EXPECT_THAT(column(path, "CPR Child Name"), ElementsAre("Child B", "Child A"));
+    EXPECT_FALSE(module_of(payee_labels).file().is_open());
+    EXPECT_THAT(column(path, varnel::case_field::child_name), ElementsAre("Child B", "Child A"));
 }
 
-// A chosen file that is no case file is told in one line over the caller's window, and
-// no card runs on it.
+// A chosen file that is no case file is told in one line over the caller's window, in the
+// words the case card uses for the kind of problem, and no card runs on it.
 TEST_F(LabelFlow, AFileThatIsNoCaseFileIsToldAndNoCardRuns) {
     const std::string text = (folder / "notes.CPR").string();
     std::ofstream(text) << "not a case file\n";
-    for (const std::string& path : {text, (folder / "missing.CPR").string()}) {
+    const std::pair<std::string, std::string_view> cases[] = {
+        {text, flow::file_message::not_varnel_file},
+        {(folder / "missing.CPR").string(), flow::file_message::missing}};
+    for (const auto& [path, line] : cases) {
         host.clear_log();
         host.click("MsgOkBtn");
         run(payee_labels, path);
-        EXPECT_THAT(host.messages(), ElementsAre(std::string(message::file_not_opened))) << path;
+        EXPECT_THAT(host.messages(), ElementsAre(std::string(line))) << path;
         const auto runs = host.entries("run");
         ASSERT_EQ(runs.size(), 1u) << path;
         EXPECT_EQ(runs[0].card, "UserMsgCard");
@@ -64,8 +71,9 @@ TEST_F(LabelFlow, TheFileIsLeftInChildNameOrderAndTheOptionsCardAsksForAChoice) 
     EXPECT_EQ(windows[1].rect, (Rect{101, 90, 400, 163}));
     EXPECT_EQ(windows[1].style, window_style::icon_stop);
     EXPECT_EQ(host.entries("close").size(), 2u);
-    EXPECT_THAT(column(path, "CPR Child Name"), ElementsAre("Child A", "Child B", "Child C"));
-    EXPECT_FALSE(module_of(recipient_labels).case_file.is_open());
+    EXPECT_THAT(column(path, varnel::case_field::child_name),
+                ElementsAre("Child A", "Child B", "Child C"));
+    EXPECT_FALSE(module_of(recipient_labels).file().is_open());
 }
 
 // Both modules print a label for every record, in payee-name order, twenty to a page.
@@ -110,7 +118,7 @@ TEST_F(LabelFlow, FortyFiveRecordsPrintTwentyTwentyAndFiveInPayeeNameOrder) {
         EXPECT_EQ(progress[44], "97");  // 44 of 45, cut, not rounded
         EXPECT_EQ(progress.back(), "100");
     }
-    EXPECT_EQ(column(path, "CPR Child Name").front(), "Child 01");
+    EXPECT_EQ(column(path, varnel::case_field::child_name).front(), "Child 01");
 }
 
 TEST_F(LabelFlow, AnEmptyAddressLeavesTheSecondLineEmpty) {
@@ -181,7 +189,37 @@ TEST_F(LabelFlow, ASortThatFailsIsToldAndTheFileKeepsItsOrder) {
     EXPECT_THAT(host.messages(), ElementsAre(std::string(message::file_not_sorted)));
     ASSERT_EQ(host.jobs().size(), 1u);
     EXPECT_THAT(names_on(host.jobs()[0].pages[0]), ElementsAre("Payee 1", "Payee 2", "Payee 3"));
-    EXPECT_THAT(column(path, "CPR Child Name"), ElementsAre("Child C", "Child A", "Child B"));
+    EXPECT_THAT(column(path, varnel::case_field::child_name),
+                ElementsAre("Child C", "Child A", "Child B"));
+}
+
+// The labels' own steps without a person, as the command line calls them: the same sheets as
+// Print Entire File, no window or dialog, and each label's three lines.
+TEST_F(LabelFlow, EveryLabelWithoutAPersonIsThePrintedSheetsAndTheirLines) {
+    const std::string path = case_file(numbered_cases(45));
+    choose_option(2);
+    host.answer_printer(true);
+    exit_options();
+    run(recipient_labels, path);
+    ASSERT_EQ(host.jobs().size(), 1u);
+
+    host.clear_log();
+    LabelModule& m = module_of(recipient_labels);
+    ASSERT_TRUE(m.case_file.open(card(recipient_labels, "CPR-Card"), {label_order}, path));
+    std::vector<std::vector<std::string>> rows;
+    flow::start_print_job(m, false);
+    EXPECT_EQ(
+        print_every_label(m, recipient_labels,
+                          [&](const std::vector<std::string>& cells) { rows.push_back(cells); }),
+        45);
+    m.bbx.End_Print_Document(0);
+    m.case_file.close();
+    ASSERT_EQ(host.jobs().size(), 2u);
+    EXPECT_EQ(varnel::testing::job_lines(host.jobs()[1]),
+              varnel::testing::job_lines(host.jobs()[0]));
+    EXPECT_TRUE(host.entries("open").empty()) << "no window";
+    ASSERT_EQ(rows.size(), 45u);
+    EXPECT_THAT(rows.front(), ElementsAre("Recipient 45", "9 Oak Ave", "Salem, OR 97301"));
 }
 
 }  // namespace

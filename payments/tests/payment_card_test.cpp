@@ -7,6 +7,7 @@
 
 #include <card_texts.h>
 #include <varnel/card.h>
+#include <varnel/record_names.h>
 
 namespace varnel {
 namespace {
@@ -32,12 +33,17 @@ TEST(PaymentCard, DataObjectsAreTheElevenFieldsInStorageOrder) {
         bool hidden;
     };
     const Field expected[] = {
-        {"PMT-Date", Kind::text, 10, false},          {"PMT-PmtAmt", Kind::real, 0, false},
-        {"PMT-TransAmt", Kind::real, 0, false},       {"PMT-Doc", Kind::text, 225, false},
-        {"PMT-PmtArrChkBox", Kind::choice, 0, false}, {"PMT-PayeeName", Kind::text, 30, false},
-        {"PMT-SupportFor", Kind::text, 30, false},    {"PMT-SortDate", Kind::long_int, 0, true},
-        {"PMT-MM", Kind::short_int, 0, true},         {"PMT-DD", Kind::short_int, 0, true},
-        {"PMT-YYYY", Kind::short_int, 0, true},
+        {varnel::payment_field::date, Kind::text, 10, false},
+        {varnel::payment_field::amount_to_pay, Kind::real, 0, false},
+        {varnel::payment_field::transaction_amount, Kind::real, 0, false},
+        {varnel::payment_field::notes, Kind::text, 225, false},
+        {varnel::payment_field::kind, Kind::choice, 0, false},
+        {varnel::payment_field::payee_name, Kind::text, 30, false},
+        {varnel::payment_field::support_for, Kind::text, 30, false},
+        {varnel::payment_field::sort_date, Kind::long_int, 0, true},
+        {varnel::payment_field::month, Kind::short_int, 0, true},
+        {varnel::payment_field::day, Kind::short_int, 0, true},
+        {varnel::payment_field::year, Kind::short_int, 0, true},
     };
     const auto def = load("PMT-Card");
     EXPECT_EQ(def->name, "PMT-Card");
@@ -57,13 +63,14 @@ TEST(PaymentCard, DataObjectsAreTheElevenFieldsInStorageOrder) {
             EXPECT_EQ(label_of(*def, o.name), nullptr) << "derived fields have no label";
         }
     }
-    EXPECT_EQ(def->object("PMT-Date").mask, "  -  -    ");
-    EXPECT_EQ(Card(def).text("PMT-Date"), "  -  -    ") << "the blank value is the mask";
-    EXPECT_EQ(def->object("PMT-PmtAmt").format, "money");
-    EXPECT_EQ(def->object("PMT-TransAmt").format, "money");
-    EXPECT_TRUE(def->object("PMT-Doc").multiline);
-    EXPECT_EQ(def->object("PMT-Doc").lines, 4);
-    const ObjectDef& kind = def->object("PMT-PmtArrChkBox");
+    EXPECT_EQ(def->object(varnel::payment_field::date).mask, varnel::blank::date);
+    EXPECT_EQ(Card(def).text(varnel::payment_field::date), varnel::blank::date)
+        << "the blank value is the mask";
+    EXPECT_EQ(def->object(varnel::payment_field::amount_to_pay).format, "money");
+    EXPECT_EQ(def->object(varnel::payment_field::transaction_amount).format, "money");
+    EXPECT_TRUE(def->object(varnel::payment_field::notes).multiline);
+    EXPECT_EQ(def->object(varnel::payment_field::notes).lines, 4);
+    const ObjectDef& kind = def->object(varnel::payment_field::kind);
     EXPECT_EQ(kind.choices, (std::vector<std::string>{"Payment", "Arrears"}));
     EXPECT_EQ(kind.style, ChoiceStyle::check_boxes);
 }
@@ -72,9 +79,12 @@ TEST(PaymentCard, DataObjectsAreTheElevenFieldsInStorageOrder) {
 // to the right of the transaction amount.
 TEST(PaymentCard, InputsStandTopToBottomWithTheirLabelsLeftOfThem) {
     const std::pair<const char*, const char*> inputs[] = {
-        {"PMT-Date", "Transaction Date:"},       {"PMT-PayeeName", "Payee Name:"},
-        {"PMT-SupportFor", "Support For:"},      {"PMT-PmtAmt", "Amount To Pay:"},
-        {"PMT-TransAmt", "Transaction Amount:"}, {"PMT-Doc", "Notes:"},
+        {varnel::payment_field::date, "Transaction Date:"},
+        {varnel::payment_field::payee_name, "Payee Name:"},
+        {varnel::payment_field::support_for, "Support For:"},
+        {varnel::payment_field::amount_to_pay, "Amount To Pay:"},
+        {varnel::payment_field::transaction_amount, "Transaction Amount:"},
+        {varnel::payment_field::notes, "Notes:"},
     };
     const auto def = load("PMT-Card");
     int above = -1;
@@ -89,8 +99,8 @@ TEST(PaymentCard, InputsStandTopToBottomWithTheirLabelsLeftOfThem) {
         EXPECT_LE(l->box.x + l->box.w, input.box.x) << "the label stands left of its input";
         EXPECT_EQ(l->box.y, input.box.y);
     }
-    const ObjectDef& amount = def->object("PMT-TransAmt");
-    const ObjectDef& boxes = def->object("PMT-PmtArrChkBox");
+    const ObjectDef& amount = def->object(varnel::payment_field::transaction_amount);
+    const ObjectDef& boxes = def->object(varnel::payment_field::kind);
     EXPECT_GE(boxes.box.x, amount.box.x + amount.box.w);
     EXPECT_EQ(boxes.box.y, amount.box.y);
 }
@@ -99,10 +109,10 @@ TEST(PaymentCard, ButtonsAndTheirFaces) {
     const auto def = load("PMT-Card");
     EXPECT_EQ(def->object("PMT-GetPmtInfoBtn").caption, "Get Payment Information");
     EXPECT_EQ(def->object("PMT-ClearBtn").caption, "Clear");
-    const ObjectDef& notes = def->object("PMT-Doc");
+    const ObjectDef& notes = def->object(varnel::payment_field::notes);
     EXPECT_GE(def->object("PMT-ClearBtn").box.y, notes.box.y + notes.box.h) << "below the notes";
     const ObjectDef& get = def->object("PMT-GetPmtInfoBtn");
-    EXPECT_LT(get.box.y, def->object("PMT-Date").box.y) << "at the top";
+    EXPECT_LT(get.box.y, def->object(varnel::payment_field::date).box.y) << "at the top";
     EXPECT_GT(get.box.x, def->width / 2) << "at the right";
 
     const std::pair<const char*, const char*> bar[] = {
@@ -136,7 +146,7 @@ TEST(PaymentSearchCards, EachCardHasItsTextEntryAndButtons) {
         const char* text;
     };
     const SearchCard cards[] = {
-        {"PMT-Srch-TranDt", "PTD", "PTD-TranDt", Kind::text, 10, "  -  -    ",
+        {"PMT-Srch-TranDt", "PTD", "PTD-TranDt", Kind::text, 10, varnel::blank::date,
          "Enter the transaction date:"},
         {"PMT-Srch-Pname", "SPPN", "SPPN-PayeeName", Kind::text, 5, "",
          "Enter the first 5 letters of the \npayee's name:"},

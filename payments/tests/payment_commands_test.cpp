@@ -8,6 +8,7 @@
 #include <payments/failure_messages.h>
 #include <payments/payment_commands.h>
 
+#include <varnel/record_names.h>
 #include "payment_fixture.h"
 
 namespace varnel::payments::testing {
@@ -25,12 +26,12 @@ class PaymentCommandsTest : public PaymentFlowTest {};
 // ---- opening the file and the card ----------------------------------------------
 
 TEST_F(PaymentCommandsTest, NewFileShowsTodaysDateKeepsOtherValuesAndClosesOnExit) {
-    payment_card().set_text("PMT-PayeeName", "Left Over");
+    payment_card().set_text(varnel::payment_field::payee_name, "Left Over");
     host.answer_file(path("new.PMT"));
     std::string date_shown, payee_shown;
     host.answer_run([&](Card& card) {
-        date_shown = card.text("PMT-Date");
-        payee_shown = card.text("PMT-PayeeName");
+        date_shown = card.text(varnel::payment_field::date);
+        payee_shown = card.text(varnel::payment_field::payee_name);
         EXPECT_TRUE(program.payment_file.is_open());
         EXPECT_EQ(count_records(program.payment_file), 0);
         return Event::button(card.name(), "PMT-ExitBtn");
@@ -116,7 +117,7 @@ TEST_P(BlankDateTest, IsRefusedWithFocusOnTheDate) {
     host.answer_file(path("p.PMT"));
     host.click("PMT-BOFBtn");
     Payment blank = smithers;
-    blank.date = "  -  -    ";
+    blank.date = varnel::blank::date;
     type_and_click(blank, GetParam());
     host.click("MsgOkBtn");
     std::string focus_on_next_run;
@@ -129,7 +130,7 @@ TEST_P(BlankDateTest, IsRefusedWithFocusOnTheDate) {
 
     EXPECT_THAT(host.messages(), ElementsAre("         Please enter a valid date."));
     EXPECT_EQ(host.entries("sound").at(0).card, "sound002.wav");
-    EXPECT_EQ(focus_on_next_run, "PMT-Date");
+    EXPECT_EQ(focus_on_next_run, varnel::payment_field::date);
     const auto stored = stored_payments(path("p.PMT"));
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].payee, "Jones");
@@ -193,8 +194,8 @@ TEST_F(PaymentCommandsTest, AddsKeepTheFileInDateThenPayeeOrderAndClearTheCard) 
     }
     std::string date_after, payee_after, focus_after;
     host.answer_run([&](Card& card) {
-        date_after = card.text("PMT-Date");
-        payee_after = card.text("PMT-PayeeName");
+        date_after = card.text(varnel::payment_field::date);
+        payee_after = card.text(varnel::payment_field::payee_name);
         focus_after = card.chosen_object();
         return Event::button(card.name(), "PMT-ExitBtn");
     });
@@ -203,9 +204,9 @@ TEST_F(PaymentCommandsTest, AddsKeepTheFileInDateThenPayeeOrderAndClearTheCard) 
 
     EXPECT_EQ(host.messages(), std::vector<std::string>(5, "             Record added to file."));
     for (const auto& s : host.entries("sound")) EXPECT_EQ(s.card, "sound003.wav");
-    EXPECT_EQ(date_after, "  -  -    ");
+    EXPECT_EQ(date_after, varnel::blank::date);
     EXPECT_EQ(payee_after, "");
-    EXPECT_EQ(focus_after, "PMT-Date");
+    EXPECT_EQ(focus_after, varnel::payment_field::date);
     std::vector<std::string> order;
     std::vector<int> kinds;
     for (const Stored& s : stored_payments(path("p.PMT"))) {
@@ -221,14 +222,14 @@ TEST_F(PaymentCommandsTest, ChangeStoresIntoTheCurrentRecordResortsAndKeepsTheCa
     host.answer_file(path("p.PMT"));
     host.click("PMT-EOFBtn");  // Smithers, 03-15-2026
     host.answer_run([](Card& card) {
-        card.set_text("PMT-Date", "01-01-2025");
-        card.set_text("PMT-PayeeName", "Smithers-Jones");
+        card.set_text(varnel::payment_field::date, "01-01-2025");
+        card.set_text(varnel::payment_field::payee_name, "Smithers-Jones");
         return Event::button(card.name(), "PMT-ChgRecBtn");
     });
     host.click("MsgOkBtn");
     std::string payee_after;
     host.answer_run([&](Card& card) {
-        payee_after = card.text("PMT-PayeeName");
+        payee_after = card.text(varnel::payment_field::payee_name);
         return Event::button(card.name(), "PMT-ExitBtn");
     });
 
@@ -339,7 +340,7 @@ TEST_F(PaymentCommandsTest, AnotherUsersChangeOrDeleteIsToldAndTheCardShowsWhatI
             if (c.other_deletes) {
                 ASSERT_EQ(delete_record(other), 1);
             } else {
-                other_card.set_text("PMT-Doc", "changed elsewhere");
+                other_card.set_text(varnel::payment_field::notes, "changed elsewhere");
                 ASSERT_EQ(change_record(other), 1);
             }
         };
@@ -347,15 +348,15 @@ TEST_F(PaymentCommandsTest, AnotherUsersChangeOrDeleteIsToldAndTheCardShowsWhatI
         host.click("PMT-BOFBtn");
         host.answer_run([&](Card& card) {
             other_program();
-            card.set_text("PMT-PayeeName", "Typed Here");
+            card.set_text(varnel::payment_field::payee_name, "Typed Here");
             return Event::button(card.name(), c.button);
         });
         if (std::string(c.button) == "PMT-DelRecBtn") host.click("DelYesBtn");
         host.click("MsgOkBtn");
         std::string payee, notes;
         host.answer_run([&](Card& card) {
-            payee = card.text("PMT-PayeeName");
-            notes = card.text("PMT-Doc");
+            payee = card.text(varnel::payment_field::payee_name);
+            notes = card.text(varnel::payment_field::notes);
             return Event::button(card.name(), "PMT-ExitBtn");
         });
         open_payment_file(program);
@@ -383,7 +384,7 @@ TEST_F(PaymentCommandsTest, DeleteAsksThenRemovesAndShowsTheNowCurrentRecord) {
     host.click("MsgOkBtn");
     std::string shown;
     host.answer_run([&](Card& card) {
-        shown = card.text("PMT-PayeeName");
+        shown = card.text(varnel::payment_field::payee_name);
         return Event::button(card.name(), "PMT-ExitBtn");
     });
 
@@ -405,11 +406,11 @@ TEST_F(PaymentCommandsTest, NavigationStopsQuietlyAtBothEnds) {
     std::vector<std::string> shown;
     const auto step = [&](const char* button) {
         host.answer_run([&shown, button](Card& card) {
-            shown.push_back(card.text("PMT-PayeeName"));
+            shown.push_back(card.text(varnel::payment_field::payee_name));
             return Event::button(card.name(), button);
         });
     };
-    payment_card().set_text("PMT-PayeeName", "");
+    payment_card().set_text(varnel::payment_field::payee_name, "");
     step("PMT-BOFBtn");
     step("PMT-NextRecBtn");
     step("PMT-PrevRecBtn");
@@ -458,7 +459,7 @@ TEST_F(PaymentCommandsTest, ChangeAfterSaveCopyGoesToTheRecordShown) {
     host.click("PMT-SaveBtn");
     host.answer_file(path("copy.PMT"));
     host.answer_run([](Card& card) {
-        card.set_text("PMT-Doc", "changed after the copy");
+        card.set_text(varnel::payment_field::notes, "changed after the copy");
         return Event::button(card.name(), "PMT-ChgRecBtn");
     });
     host.click("MsgOkBtn");
@@ -475,10 +476,10 @@ TEST_F(PaymentCommandsTest, ChangeAfterSaveCopyGoesToTheRecordShown) {
     ASSERT_EQ(open_cardfile(open_mode::existing, file, path("p.PMT"), check), 1);
     move_record(move_mode::first, file);
     read_record(file);
-    EXPECT_EQ(check.text("PMT-Doc"), "");
+    EXPECT_EQ(check.text(varnel::payment_field::notes), "");
     move_record(move_mode::next, file);
     read_record(file);
-    EXPECT_EQ(check.text("PMT-Doc"), "changed after the copy");
+    EXPECT_EQ(check.text(varnel::payment_field::notes), "changed after the copy");
 }
 
 // A copy that cannot be made (onto the file itself) is told; the file goes on as it was.
@@ -590,19 +591,19 @@ TEST_F(PaymentCommandsTest, ClearBlanksTheCardAndFocusesTheDate) {
     double amount = -1;
     int kind = -1;
     host.answer_run([&](Card& card) {
-        date = card.text("PMT-Date");
-        payee = card.text("PMT-PayeeName");
-        amount = card.number("PMT-PmtAmt");
-        kind = card.choice("PMT-PmtArrChkBox");
+        date = card.text(varnel::payment_field::date);
+        payee = card.text(varnel::payment_field::payee_name);
+        amount = card.number(varnel::payment_field::amount_to_pay);
+        kind = card.choice(varnel::payment_field::kind);
         focus = card.chosen_object();
         return Event::button(card.name(), "PMT-ExitBtn");
     });
     new_payment_file(program);
-    EXPECT_EQ(date, "  -  -    ");
+    EXPECT_EQ(date, varnel::blank::date);
     EXPECT_EQ(payee, "");
     EXPECT_EQ(amount, 0);
     EXPECT_EQ(kind, 0);
-    EXPECT_EQ(focus, "PMT-Date");
+    EXPECT_EQ(focus, varnel::payment_field::date);
     EXPECT_TRUE(stored_payments(path("p.PMT")).empty());
 }
 
@@ -638,10 +639,10 @@ class GetPaymentInformationTest : public PaymentFlowTest {
         Card card(program.cards.card("CPR-Card").shared_def());
         Cardfile file;
         ASSERT_EQ(open_cardfile(open_mode::create, file, file_name, card), 1) << file.reason();
-        card.set_text("CPR Child Name", "Emma Stored");
-        card.set_text("CPR Payee Name", "Paul Stored");
-        card.set_number("CPR Payment Amount", 410.25);
-        card.set_text("CPR Case Number", "C-1");
+        card.set_text(varnel::case_field::child_name, "Emma Stored");
+        card.set_text(varnel::case_field::payee_name, "Paul Stored");
+        card.set_number(varnel::case_field::payment_amount, 410.25);
+        card.set_text(varnel::case_field::case_number, "C-1");
         ASSERT_EQ(add_record(file), 1) << file.reason();
         close_cardfile(file);
     }
@@ -660,11 +661,11 @@ TEST_F(GetPaymentInformationTest, TakesWhatTheCaseCardShowedWhenLeft) {
     Payment seen_stored;
     std::string focus_stored;
     host.answer_run([&](Card& card) {
-        seen_stored = {card.text("PMT-Date"),
-                       card.text("PMT-PayeeName"),
-                       card.text("PMT-SupportFor"),
-                       card.number("PMT-PmtAmt"),
-                       card.number("PMT-TransAmt"),
+        seen_stored = {card.text(varnel::payment_field::date),
+                       card.text(varnel::payment_field::payee_name),
+                       card.text(varnel::payment_field::support_for),
+                       card.number(varnel::payment_field::amount_to_pay),
+                       card.number(varnel::payment_field::transaction_amount),
                        0,
                        ""};
         focus_stored = card.chosen_object();
@@ -673,18 +674,18 @@ TEST_F(GetPaymentInformationTest, TakesWhatTheCaseCardShowedWhenLeft) {
     // Second round: type over the case card without storing, leave by the close box.
     host.answer_file(path("c.CPR"));
     host.answer_run([](Card& card) {
-        card.set_text("CPR Child Name", "Typed Child");
-        card.set_text("CPR Payee Name", "Typed Payee");
-        card.set_number("CPR Payment Amount", 12.5);
+        card.set_text(varnel::case_field::child_name, "Typed Child");
+        card.set_text(varnel::case_field::payee_name, "Typed Payee");
+        card.set_number(varnel::case_field::payment_amount, 12.5);
         return Event::close_box();
     });
     Payment seen_typed;
     host.answer_run([&](Card& card) {
-        seen_typed = {card.text("PMT-Date"),
-                      card.text("PMT-PayeeName"),
-                      card.text("PMT-SupportFor"),
-                      card.number("PMT-PmtAmt"),
-                      card.number("PMT-TransAmt"),
+        seen_typed = {card.text(varnel::payment_field::date),
+                      card.text(varnel::payment_field::payee_name),
+                      card.text(varnel::payment_field::support_for),
+                      card.number(varnel::payment_field::amount_to_pay),
+                      card.number(varnel::payment_field::transaction_amount),
                       0,
                       ""};
         return Event::button(card.name(), "PMT-ExitBtn");
@@ -697,7 +698,7 @@ TEST_F(GetPaymentInformationTest, TakesWhatTheCaseCardShowedWhenLeft) {
     EXPECT_EQ(seen_stored.amount, 410.25);
     EXPECT_EQ(seen_stored.transaction, 410.25);
     EXPECT_EQ(seen_stored.date, "12-22-2026");
-    EXPECT_EQ(focus_stored, "PMT-PmtArrChkBox");
+    EXPECT_EQ(focus_stored, varnel::payment_field::kind);
     EXPECT_EQ(seen_typed.payee, "Typed Payee");
     EXPECT_EQ(seen_typed.child, "Typed Child");
     EXPECT_EQ(seen_typed.amount, 12.5);
@@ -721,7 +722,7 @@ TEST_F(GetPaymentInformationTest, CaseFileThatCannotBeOpenedIsNamedAndTheCardKee
     host.click("MsgOkBtn");
     std::string payee;
     host.answer_run([&](Card& card) {
-        payee = card.text("PMT-PayeeName");
+        payee = card.text(varnel::payment_field::payee_name);
         return Event::button(card.name(), "PMT-ExitBtn");
     });
 
@@ -739,7 +740,7 @@ TEST_F(GetPaymentInformationTest, CancelledCaseDialogChangesNothing) {
     host.answer_file("");
     std::string payee;
     host.answer_run([&](Card& card) {
-        payee = card.text("PMT-PayeeName");
+        payee = card.text(varnel::payment_field::payee_name);
         return Event::button(card.name(), "PMT-ExitBtn");
     });
     new_payment_file(program);

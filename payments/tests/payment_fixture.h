@@ -13,6 +13,7 @@
 #include <varnel/cardfile.h>
 #include <varnel/clock.h>
 #include <varnel/flow/linked_services.h>
+#include <varnel/record_names.h>
 #include <varnel/windows.h>
 
 #include <shell/program.h>
@@ -23,7 +24,7 @@ namespace varnel::payments::testing {
 
 // One payment record as the tests type it.
 struct Payment {
-    std::string date = "  -  -    ";
+    std::string date = varnel::blank::date;
     std::string payee;
     std::string child;
     double amount = 0;
@@ -33,13 +34,13 @@ struct Payment {
 };
 
 inline void type_payment(Card& card, const Payment& p) {
-    card.set_text("PMT-Date", p.date);
-    card.set_text("PMT-PayeeName", p.payee);
-    card.set_text("PMT-SupportFor", p.child);
-    card.set_number("PMT-PmtAmt", p.amount);
-    card.set_number("PMT-TransAmt", p.transaction);
-    card.set_choice("PMT-PmtArrChkBox", p.kind);
-    card.set_text("PMT-Doc", p.notes);
+    card.set_text(varnel::payment_field::date, p.date);
+    card.set_text(varnel::payment_field::payee_name, p.payee);
+    card.set_text(varnel::payment_field::support_for, p.child);
+    card.set_number(varnel::payment_field::amount_to_pay, p.amount);
+    card.set_number(varnel::payment_field::transaction_amount, p.transaction);
+    card.set_choice(varnel::payment_field::kind, p.kind);
+    card.set_text(varnel::payment_field::notes, p.notes);
 }
 
 // A stored payment record, all eleven fields.
@@ -88,10 +89,10 @@ class PaymentFlowTest : public ::testing::Test {
             // Seeded dates are whole, so the stored numbers are plain to give.
             const int mm = std::stoi(p.date.substr(0, 2)), dd = std::stoi(p.date.substr(3, 2)),
                       yyyy = std::stoi(p.date.substr(6, 4));
-            card.set_number("PMT-SortDate", yyyy * 10000 + mm * 100 + dd);
-            card.set_number("PMT-MM", mm);
-            card.set_number("PMT-DD", dd);
-            card.set_number("PMT-YYYY", yyyy);
+            card.set_number(varnel::payment_field::sort_date, yyyy * 10000 + mm * 100 + dd);
+            card.set_number(varnel::payment_field::month, mm);
+            card.set_number(varnel::payment_field::day, dd);
+            card.set_number(varnel::payment_field::year, yyyy);
             ASSERT_EQ(add_record(file), 1) << file.reason();
         }
         close_cardfile(file);
@@ -106,12 +107,16 @@ class PaymentFlowTest : public ::testing::Test {
         for (move_record(move_mode::first, file); !file.at_end();
              move_record(move_mode::next, file)) {
             if (read_record(file) != 1) break;
-            out.push_back(
-                {card.text("PMT-Date"), card.text("PMT-PayeeName"), card.text("PMT-SupportFor"),
-                 card.number("PMT-PmtAmt"), card.number("PMT-TransAmt"),
-                 card.choice("PMT-PmtArrChkBox"), static_cast<long>(card.number("PMT-SortDate")),
-                 static_cast<int>(card.number("PMT-MM")), static_cast<int>(card.number("PMT-DD")),
-                 static_cast<int>(card.number("PMT-YYYY"))});
+            out.push_back({card.text(varnel::payment_field::date),
+                           card.text(varnel::payment_field::payee_name),
+                           card.text(varnel::payment_field::support_for),
+                           card.number(varnel::payment_field::amount_to_pay),
+                           card.number(varnel::payment_field::transaction_amount),
+                           card.choice(varnel::payment_field::kind),
+                           static_cast<long>(card.number(varnel::payment_field::sort_date)),
+                           static_cast<int>(card.number(varnel::payment_field::month)),
+                           static_cast<int>(card.number(varnel::payment_field::day)),
+                           static_cast<int>(card.number(varnel::payment_field::year))});
         }
         close_cardfile(file);
         return out;

@@ -3,6 +3,7 @@
 
 #include <payments/payment_commands.h>
 
+#include <varnel/record_names.h>
 #include "payment_fixture.h"
 
 namespace varnel::payments::testing {
@@ -53,7 +54,7 @@ class PaymentSearchTest : public PaymentFlowTest {
     // The payment card's payee and the file position, seen when the card runs next.
     void look_then(const char* button) {
         host.answer_run([this, button](Card& card) {
-            shown.push_back(card.text("PMT-PayeeName"));
+            shown.push_back(card.text(varnel::payment_field::payee_name));
             at_end.push_back(program.payment_file.at_end());
             return Event::button(card.name(), button);
         });
@@ -183,7 +184,7 @@ TEST_F(PaymentSearchTest, EscOnAPickedOptionRunsTheCardAgainSilently) {
 }
 
 TEST_F(PaymentSearchTest, CancelOnTheInputCardEndsTheWholeSearchWithoutAScan) {
-    payment_card().set_text("PMT-PayeeName", "Unchanged");
+    payment_card().set_text(varnel::payment_field::payee_name, "Unchanged");
     host.click("PMT-BrowseBtn");
     pick(1);
     host.press_esc();  // the input card runs again

@@ -1,21 +1,17 @@
-// Compiled into each of the four information modules: the module's own binding of its
-// services and its own cards, both made when the module is loaded, and its working state.
+// Compiled into each of the four information modules, with the module's own cards.
 #include <reports/info/info_module.h>
 
 #include <varnel/card.h>
 #include <varnel/embedded_cards.h>
 
 namespace varnel::info {
-namespace {
 
-const flow::ModuleServices bound(services_table());
-InfoModule loaded{{bound.services(), CardSet::from_embedded(embedded_cards()), 0}, {}};
+InfoReportModule::InfoReportModule(const Report& report)
+    : report_(report),
+      loaded_(report.module, services_table(), CardSet::from_embedded(embedded_cards())) {}
 
-}  // namespace
-
-void enter_report(const Report& report, WindowId parent) {
-    offer_module_cards(report.module, loaded.module.cards);
-    run_report(loaded, report, parent);
+void InfoReportModule::enter(WindowId parent) {
+    if (loaded_.enter(parent)) run_report(loaded_.module(), run_, report_, parent);
 }
 
 }  // namespace varnel::info

@@ -7,9 +7,10 @@
 #include <varnel/flow/binding.h>
 #include <varnel/flow/module.h>
 #include <varnel/flow/paged_view.h>
+#include <varnel/flow/printed_report.h>
+#include <varnel/flow/report_file.h>
 #include <varnel/geometry.h>
 #include <varnel/host.h>
-#include <varnel/text_list.h>
 
 // The case information reports: one flow for the four modules, each a row of the table in
 // report_table.cpp. A module asks for a case file, reads it in the order of its report's
@@ -71,23 +72,34 @@ inline constexpr const char* file_not_opened = "   The case file could not be op
 inline constexpr const char* order_not_restored = " Child-name order could not be restored.";
 }  // namespace message
 
-// A module's working state, kept for the program's run: the file chosen and its bare
-// name, the case file and where the view stands.
+// A module's working state, kept for the program's run: the case file (and the name chosen
+// last) and where the view stands.
 struct Run {
-    std::string file_name;
-    std::string bare_name;
-    Cardfile file;
+    flow::ReportFile case_file;
     flow::PagePosition at;  // record count, records passed, pages before the one shown
     int lines_shown = 0;    // lines of the page on screen
 };
 
-// An information module: its bound services, its own cards and its working state.
+// A run of the report, entered with the caller's window.
+void run_report(flow::Module& module, Run& run, const Report& report, WindowId parent);
+
+// The report's own steps without a person (the command line): every case of file, open and
+// read in the report's order (flow::ReportFile::open with {report.sort_key}), on the print
+// card's pages of 64 lines, each page printed with Print_a_Card into the print job the
+// caller has started (flow::start_print_job) and ends (End_Print_Document hands it to the
+// host as its page model). rows, when given, gets each case's cells as its printed line
+// shows them (amounts as plain numbers with two decimals). No window or dialog is opened.
+// Returns the pages printed.
+int print_report_pages(flow::Module& module, const Report& report, Cardfile& file,
+                       const flow::Rows& rows = {});
+
+// An information module for tests and tools: its services, its cards and its state.
 struct InfoModule {
     flow::Module module;
     Run run;
 };
-
-// A run of the report, entered with the caller's window.
-void run_report(InfoModule& info, const Report& report, WindowId parent);
+inline void run_report(InfoModule& info, const Report& report, WindowId parent) {
+    run_report(info.module, info.run, report, parent);
+}
 
 }  // namespace varnel::info

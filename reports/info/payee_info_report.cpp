@@ -3,6 +3,10 @@
 
 #include <reports/info/info_module.h>
 
+namespace {
+varnel::info::InfoReportModule loaded(varnel::info::payee_report());
+}  // namespace
+
 VARNEL_MODULE_ENTRY VRN_2_1___PAYEE_INFO_RPT(varnel::WindowId parent) {
-    varnel::info::enter_report(varnel::info::payee_report(), parent);
+    loaded.enter(parent);
 }

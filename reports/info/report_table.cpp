@@ -1,12 +1,13 @@
 // The table of the four information reports: what makes each module its own.
 #include <reports/info/info_report.h>
+#include <varnel/record_names.h>
 
 namespace varnel::info {
 
 const Report& child_report() {
     static const Report r{
         .module = "VRN21-02",
-        .sort_key = "CPR Child Name",
+        .sort_key = varnel::case_field::child_name,
         .view_card = "R-ChildInfo-V",
         .print_card = "R-ChildInfo-P",
         .view_date = "R-CI-Date",
@@ -20,9 +21,10 @@ const Report& child_report() {
         .print_page = "R-CIP-Pg#",
         .columns =
             {
-                {"R-CI-CnameList", "R-CIP-CnameList", Source::text, "CPR Child Name"},
-                {"R-CI-CSSNList", "R-CIP-CSSNList", Source::text, "CPR Child SSN"},
-                {"R-CI-Case#List", "R-CIP-Case#List", Source::text, "CPR Case Number"},
+                {"R-CI-CnameList", "R-CIP-CnameList", Source::text, varnel::case_field::child_name},
+                {"R-CI-CSSNList", "R-CIP-CSSNList", Source::text, varnel::case_field::child_ssn},
+                {"R-CI-Case#List", "R-CIP-Case#List", Source::text,
+                 varnel::case_field::case_number},
                 {"R-CI-SupportAmtList", "R-CIP-SupportAmtList", Source::amount},
                 {"R-CI-SupportFreqList", "R-CIP-SupportFreqList", Source::frequency},
             },
@@ -33,7 +35,7 @@ const Report& child_report() {
 const Report& payee_report() {
     static const Report r{
         .module = "VRN21-03",
-        .sort_key = "CPR Payee Name",
+        .sort_key = varnel::case_field::payee_name,
         .view_card = "R-PayeeInfo-V",
         .print_card = "R-PayeeInfo-P",
         .view_date = "R-PI-Date",
@@ -47,10 +49,12 @@ const Report& payee_report() {
         .print_page = "R-PIP-Pg#",
         .columns =
             {
-                {"R-PI-PnameList", "R-PIP-PnameList", Source::text, "CPR Payee Name"},
-                {"R-PI-PSSNList", "R-PIP-PSSNList", Source::text, "CPR Payee SSN"},
-                {"R-PI-PCase#List", "R-PIP-PCase#List", Source::text, "CPR Case Number"},
-                {"R-PI-OrderDtList", "R-PIP-OrderDtList", Source::text, "CPR Order Date"},
+                {"R-PI-PnameList", "R-PIP-PnameList", Source::text, varnel::case_field::payee_name},
+                {"R-PI-PSSNList", "R-PIP-PSSNList", Source::text, varnel::case_field::payee_ssn},
+                {"R-PI-PCase#List", "R-PIP-PCase#List", Source::text,
+                 varnel::case_field::case_number},
+                {"R-PI-OrderDtList", "R-PIP-OrderDtList", Source::text,
+                 varnel::case_field::order_date},
                 {"R-PI-PSupportAmtList", "R-PIP-PSupportAmtList", Source::amount},
                 {"R-PI-PFreqList", "R-PIP-PFreqList", Source::frequency},
             },
@@ -61,7 +65,7 @@ const Report& payee_report() {
 const Report& payee_insurance_report() {
     static const Report r{
         .module = "VRN21-04",
-        .sort_key = "CPR Payee Name",
+        .sort_key = varnel::case_field::payee_name,
         .view_card = "R-PayeeIns-V",
         .print_card = "R-PayeeIns-P",
         .view_date = "R-PINS-Date",
@@ -75,9 +79,12 @@ const Report& payee_insurance_report() {
         .print_page = "R-PINSP-Pg#",
         .columns =
             {
-                {"R-PINS-PnameList", "R-PINSP-PnameList", Source::text, "CPR Payee Name"},
-                {"R-PINS-Case#List", "R-PINSP-Case#List", Source::text, "CPR Case Number"},
-                {"R-PINS-OrderDtList", "R-PINSP-OrderDtList", Source::text, "CPR Order Date"},
+                {"R-PINS-PnameList", "R-PINSP-PnameList", Source::text,
+                 varnel::case_field::payee_name},
+                {"R-PINS-Case#List", "R-PINSP-Case#List", Source::text,
+                 varnel::case_field::case_number},
+                {"R-PINS-OrderDtList", "R-PINSP-OrderDtList", Source::text,
+                 varnel::case_field::order_date},
                 {"R-PINS-InsStatusList", "R-PINSP-InsStatusList", Source::insurance},
             },
     };
@@ -87,7 +94,7 @@ const Report& payee_insurance_report() {
 const Report& recipient_report() {
     static const Report r{
         .module = "VRN21-05",
-        .sort_key = "CPR Recipient Name",
+        .sort_key = varnel::case_field::recipient_name,
         .view_card = "R-RecipInfo-V",
         .print_card = "R-RecipInfo-P",
         .view_date = "R-RI-Date",
@@ -101,9 +108,11 @@ const Report& recipient_report() {
         .print_page = "R-RIP-Pg#",
         .columns =
             {
-                {"R-RI-RnameList", "R-RIP-RnameList", Source::text, "CPR Recipient Name"},
-                {"R-RI-CnameList", "R-RIP-CnameList", Source::text, "CPR Child Name"},
-                {"R-RI-OrderDtList", "R-RIP-OrderDtList", Source::text, "CPR Order Date"},
+                {"R-RI-RnameList", "R-RIP-RnameList", Source::text,
+                 varnel::case_field::recipient_name},
+                {"R-RI-CnameList", "R-RIP-CnameList", Source::text, varnel::case_field::child_name},
+                {"R-RI-OrderDtList", "R-RIP-OrderDtList", Source::text,
+                 varnel::case_field::order_date},
                 {"R-RI-SupportAmtList", "R-RIP-SupportAmtList", Source::amount},
                 {"R-RI-FreqList", "R-RIP-FreqList", Source::frequency},
             },

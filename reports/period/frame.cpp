@@ -4,6 +4,7 @@
 #include <string>
 
 #include <varnel/flow/date_key.h>
+#include <varnel/record_names.h>
 #include <varnel/status.h>
 #include <varnel/windows.h>
 
@@ -13,9 +14,8 @@
 namespace varnel::reports {
 namespace {
 
-constexpr int path_capacity = 80;
 constexpr Point options_origin{11, 9};
-constexpr const char* blank_date = "  -  -    ";
+constexpr const char* blank_date = varnel::blank::date;
 
 namespace option {
 inline constexpr const char* kind = "R-Opt-DRCF";
@@ -35,20 +35,15 @@ PeriodReports::PeriodReports(const ModuleTable& table, flow::Module& module)
 
 void PeriodReports::enter(WindowId parent) {
     set_current_window(parent);
-    offer_module_cards(table_.name, module_.cards);
-    if (module_.bbx.Filebox(filebox_kind::open, "Database To Report On", "*.PMT", path_capacity,
-                            state_.path, parent) == status::cancelled)
-        return;
+    if (!state_.payments.choose(module_, "Database To Report On", "*.PMT", parent)) return;
 
     Card& options = module_.cards.card("R-Options");
     clear_card(options);
-    if (open_cardfile(open_mode::existing, state_.file, state_.path,
-                      module_.cards.card("PMT-Card")) != status::done) {
-        // No options card runs on a file that is not there to report on.
-        flow::show_message(module_, message::not_a_payment_file, flow::attention_sound,
-                           message_window);
+    // No options card runs on a file that is not there to report on: told why. The payment
+    // file is read in its own order, by date as the payment card keeps it.
+    if (!state_.payments.open(module_, module_.cards.card("PMT-Card"), {},
+                              message::not_a_payment_file, message_window))
         return;
-    }
 
     const WindowId window = open_card_window({"", 0, table_.options_window, options_origin});
     if (window != 0) {
@@ -59,7 +54,7 @@ void PeriodReports::enter(WindowId parent) {
         } while (!event.clicked(option::exit));
         close_card_window(window);
     }
-    close_cardfile(state_.file);
+    state_.payments.close();
 }
 
 // The checks in their order; the first that fails tells the person and puts the focus on

@@ -1,8 +1,9 @@
-// VRN21-06: the payment reports module. It binds its own services when it is loaded,
-// carries its own cards and keeps its state for the whole run; the report flow is the
-// period reports' frame (period_reports.h) with the payment reports' table.
-#include <varnel/flow/binding.h>
+// VRN21-06: the payment reports module. Its binding table; the report flow is the period
+// reports' frame (period_reports.h) with the payment reports' table.
+#include <varnel/card.h>
+#include <varnel/embedded_cards.h>
 #include <varnel/flow/module_entry.h>
+#include <varnel/flow/module_kit.h>
 
 #include "period_reports.h"
 
@@ -18,10 +19,12 @@ const flow::BindingTable services_table = {
       "End_Print_Document", "Print_a_Card", "Wait_For_Completed_Sound", "compare_text_to_text"}},
     {"bbxpwr.dll", {"Copy_a_File", "Clear_a_List"}},
 };
-const flow::ModuleServices bound(services_table);
+flow::LoadedModule loaded(reports::payment_reports.name, services_table,
+                          CardSet::from_embedded(embedded_cards()));
+reports::PeriodReports frame(reports::payment_reports, loaded.module());
 
 }  // namespace
 
 VARNEL_MODULE_ENTRY REPORTS___PAYMENT(WindowId parent) {
-    reports::module_frame(reports::payment_reports, bound).enter(parent);
+    if (loaded.enter(parent)) frame.enter(parent);
 }

@@ -14,6 +14,8 @@
 #include <varnel/flow/messages.h>
 #include <varnel/flow/module.h>
 #include <varnel/flow/paged_view.h>
+#include <varnel/flow/printed_report.h>
+#include <varnel/flow/report_file.h>
 #include <varnel/geometry.h>
 #include <varnel/host.h>
 
@@ -89,20 +91,18 @@ extern const ModuleTable arrears_reports;
 
 // Everything a module keeps from one call of its entry procedure to the next.
 struct ReportState {
-    std::string path;  // the payment file chosen in the file box
-    Cardfile file;
+    flow::ReportFile payments;  // the payment file (and the name chosen last), in file order
+    Cardfile& file() { return payments.file(); }
     flow::PagePosition at;
     long skipped = 0;             // payment date-range paging: out-of-range records passed
     std::int32_t record_key = 0;  // date key of the payment record in PMT-Card
-    // The scans as the reports describe them, one record read after another, instead of
-    // asking the store to count, total and find (the tests compare the two).
-    bool record_by_record = false;
 };
 
 // A period-report module: its bound services, its own cards and its state.
 class PeriodReports {
   public:
     PeriodReports(const ModuleTable& table, flow::Module& module);
+    virtual ~PeriodReports() = default;
 
     // The entry procedure: the file box, the file opened, the options card until its
     // Exit, the file closed.
@@ -112,9 +112,12 @@ class PeriodReports {
     flow::Module& module() { return module_; }
     ReportState& state() { return state_; }
 
+  protected:
+    // A report view of the kind, built and run until its Exit.
+    virtual void show_view(Range range);
+
   private:
     void options_check(Card& options, Event& event);
-    void show_view(Range range);
 
     const ModuleTable& table_;
     flow::Module& module_;
@@ -134,10 +137,26 @@ inline constexpr const char* inverted_range = "  To date is greater than From da
 // The chosen file is not a payment file that can be read (missing, damaged, another
 // kind of file).
 inline constexpr const char* not_a_payment_file = "  This payment file cannot be opened.";
+static_assert(flow::fit_the_message_line({no_option, no_from_date, no_to_date, inverted_range,
+                                          not_a_payment_file}),
+              "a message is longer than the message line");
 }  // namespace message
 
-// The module's one frame for the whole run, made the first time it is entered: the services
-// its binding table bound when it was loaded and the cards it carries (module_frame.cpp).
-PeriodReports& module_frame(const ModuleTable& table, const flow::ModuleServices& bound);
+// The report's own steps without a person (the command line), as a function of its options:
+// the payment file open in file order in reports.state().payments (ReportFile::open with no
+// order), the report kind, the From and To dates as typed (MM-DD-YYYY, date range only) and
+// whether yearly subtotals are printed. The grand totals are worked out as the view does,
+// then every qualifying record is printed as a detail line under page headers, with the
+// subtotal and total lines, into the print job the caller has started and ends. rows, when
+// given, gets each detail line's cells as printed (date, name, then the two amount columns
+// as plain numbers). No window or dialog is opened.
+struct ReportOptions {
+    Range range = Range::complete_file;
+    std::string from;
+    std::string to;
+    bool subtotals = false;
+};
+void print_period_report(PeriodReports& reports, const ReportOptions& options,
+                         const flow::Rows& rows = {});
 
 }  // namespace varnel::reports

@@ -1,15 +1,13 @@
-// A report view: built from the payment file, paged twenty rows at a time, printed as the
-// page shown or as a report of every page with page headers, details and totals. The two
-// modules share every step here; where they differ (which records become rows, what is
-// totalled, how " <" finds the previous page) the steps say so side by side.
+// A report view: built from the payment file and paged twenty rows at a time (its printed
+// reports are in report_print.cpp). The two modules share every step here; where they
+// differ (which records become rows, what is totalled, how " <" finds the previous page)
+// the steps say so side by side.
 #include "report_view.h"
 
 #include <algorithm>
 #include <string>
 
 #include <varnel/flow/date_key.h>
-#include <varnel/flow/print_job.h>
-#include <varnel/flow/printed_report.h>
 #include <varnel/status.h>
 #include <varnel/text_rules.h>
 #include <varnel/windows.h>
@@ -22,10 +20,7 @@ constexpr int rows = flow::rows_per_view_page;
 constexpr int misses_before_asking = 32;
 // Moves back over more records than this go there at once.
 constexpr long steps_before_jumping = 64;
-constexpr int name_capacity = 80;
 constexpr Rect view_window{-65, -120, 428, 283};
-constexpr Rect progress_window{126, 162, 355, 222};
-constexpr Point progress_origin{14, 9};
 
 std::vector<std::string> lists_of(const ViewNames& v) {
     return {v.dates, v.names, v.amounts1, v.amounts2};
@@ -48,7 +43,7 @@ ReportView::ReportView(PeriodReports& reports, Range range)
       names_(table_.view(range)),
       print_(table_.print(range)),
       range_(range),
-      file_(reports.state().file),
+      file_(reports.state().file()),
       record_(module_.cards.card("PMT-Card")),
       view_(module_.cards.card(names_.card)),
       options_(module_.cards.card("R-Options")),
@@ -122,77 +117,53 @@ void ReportView::totals_pass() {
     at.record_counter = 0;
     at.record_count = count_records(file_);
     if (at.record_count == 0) return;
-    if (ask_store()) {
-        // One pass of the store over the file gives the amounts in file order, summed as
-        // the record-by-record pass sums them, and the qualifying records for the first
-        // page. What that pass would leave behind (the card, the position, the counter)
-        // the first page sets afresh.
-        // Every record makes a row of the complete-file payment view: no row needs finding.
-        const RecordTest test = qualifying_test();
-        const bool hints = !test.conditions().empty();
-        const ObjectDef& t2 = view_.def().object(names_.total2);
-        const ObjectDef* t1 = two ? &view_.def().object(names_.total1) : nullptr;
-        double total1 = 0, total2 = 0;
-        ahead_.clear();
-        if (!hints && t2.kind == Kind::real && (!t1 || t1->kind == Kind::real)) {
-            // No row to find ahead: the store adds the amounts up itself, in the same order.
-            std::vector<RecordTest> groups(two ? 2 : 1);
-            if (two) {
-                groups[0].choice_is(record_.def(), field::kind, kind::payment);
-                groups[1].choice_is(record_.def(), field::kind, kind::arrears);
-            }
-            CardfileStore::PassTotals sums;
-            total_records_passing(file_, test, groups, field::transaction, sums);
-            uncounted_ = 0;
-            for (const long u : sums.uncounted) uncounted_ += u;
-            first_uncounted_ = sums.first_uncounted;
-            view_.set_number(names_.total2, sums.sums.empty() ? 0.0 : sums.sums[0]);
-            if (two) view_.set_number(names_.total1, sums.sums[1]);
-            ahead_at_ = 0;
-            ahead_known_ = false;
-            at.record_counter = at.record_count;
-            return;
+    // One pass of the store over the file gives the amounts in file order, summed as
+    // the record-by-record pass sums them, and the qualifying records for the first
+    // page. What that pass would leave behind (the card, the position, the counter)
+    // the first page sets afresh.
+    // Every record makes a row of the complete-file payment view: no row needs finding.
+    const RecordTest test = qualifying_test();
+    const bool hints = !test.conditions().empty();
+    const ObjectDef& t2 = view_.def().object(names_.total2);
+    const ObjectDef* t1 = two ? &view_.def().object(names_.total1) : nullptr;
+    double total1 = 0, total2 = 0;
+    ahead_.clear();
+    if (!hints && t2.kind == Kind::real && (!t1 || t1->kind == Kind::real)) {
+        // No row to find ahead: the store adds the amounts up itself, in the same order.
+        std::vector<RecordTest> groups(two ? 2 : 1);
+        if (two) {
+            groups[0].choice_is(record_.def(), field::kind, kind::payment);
+            groups[1].choice_is(record_.def(), field::kind, kind::arrears);
         }
-        each_record_passing(
-            file_, {test}, {field::kind, field::transaction},
-            [&](CardfileStore::Id id, unsigned, const std::vector<double>& n) {
-                if (hints) ahead_.push_back(id);
-                // Added as the card's totals add them, one amount at a time.
-                const int k = static_cast<int>(n[0]);
-                if ((!two || k == kind::payment || k == kind::arrears) && !counted(n[1], id))
-                    return;
-                if (!two || k == kind::payment)
-                    total2 = fitted_number(t2, total2 + n[1]);
-                else if (k == kind::arrears)
-                    total1 = fitted_number(*t1, total1 + n[1]);
-            });
-        view_.set_number(names_.total2, total2);
-        if (two) view_.set_number(names_.total1, total1);
+        CardfileStore::PassTotals sums;
+        total_records_passing(file_, test, groups, field::transaction, sums);
+        uncounted_ = 0;
+        for (const long u : sums.uncounted) uncounted_ += u;
+        first_uncounted_ = sums.first_uncounted;
+        view_.set_number(names_.total2, sums.sums.empty() ? 0.0 : sums.sums[0]);
+        if (two) view_.set_number(names_.total1, sums.sums[1]);
         ahead_at_ = 0;
-        ahead_known_ = hints;
+        ahead_known_ = false;
         at.record_counter = at.record_count;
         return;
     }
-    move_record(move_mode::first, file_);
-    do {
-        ++at.record_counter;
-        read();
-        if (qualifies()) {
-            const int k = record_.choice(field::kind);
-            const double amount = record_.number(field::transaction);
-            const bool summed = !two || k == kind::payment || k == kind::arrears;
-            if (!summed || !counted(amount, file_.current_record())) {
-                // neither kind, or left out of the totals
-            } else if (!two) {
-                view_.set_number(names_.total2, view_.number(names_.total2) + amount);
-            } else if (k == kind::payment) {
-                view_.set_number(names_.total2, view_.number(names_.total2) + amount);
-            } else {
-                view_.set_number(names_.total1, view_.number(names_.total1) + amount);
-            }
-        }
-        move_record(move_mode::next, file_);
-    } while (at.record_counter < at.record_count);
+    each_record_passing(
+        file_, {test}, {field::kind, field::transaction},
+        [&](CardfileStore::Id id, unsigned, const std::vector<double>& n) {
+            if (hints) ahead_.push_back(id);
+            // Added as the card's totals add them, one amount at a time.
+            const int k = static_cast<int>(n[0]);
+            if ((!two || k == kind::payment || k == kind::arrears) && !counted(n[1], id)) return;
+            if (!two || k == kind::payment)
+                total2 = fitted_number(t2, total2 + n[1]);
+            else if (k == kind::arrears)
+                total1 = fitted_number(*t1, total1 + n[1]);
+        });
+    view_.set_number(names_.total2, total2);
+    if (two) view_.set_number(names_.total1, total1);
+    ahead_at_ = 0;
+    ahead_known_ = hints;
+    at.record_counter = at.record_count;
 }
 
 // From the current position: each record read, the qualifying ones written as rows, until
@@ -202,7 +173,7 @@ void ReportView::fill_rows(long* skipped) {
     flow::PagePosition& at = state_.at;
     int misses = 0;
     do {
-        if (ask_store() && misses >= misses_before_asking) {
+        if (misses >= misses_before_asking) {
             misses = 0;
             skip_to_qualifying(skipped);
             if (at.record_counter >= at.record_count) break;
@@ -267,24 +238,9 @@ void ReportView::next_page() {
         } while (row_ < rows);
         return;
     }
-    if (table_.report == Report::payments && ask_store()) {
-        state_.skipped = 0;
-        fill_rows(&state_.skipped);
-        return;
-    }
     if (table_.report == Report::payments) {
         state_.skipped = 0;
-        do {
-            ++at.record_counter;
-            if (at.record_counter <= at.record_count) {
-                read();
-                if (in_range())
-                    write_row(++row_);
-                else
-                    ++state_.skipped;
-            }
-            move_record(move_mode::next, file_);
-        } while (row_ < rows && at.record_counter < at.record_count);
+        fill_rows(&state_.skipped);
         return;
     }
     fill_rows();
@@ -294,34 +250,10 @@ void ReportView::next_page() {
 // page stays. The payment date-range view counts, over the whole run, the records later
 // than the To date that it passes.
 void ReportView::last_page() {
-    flow::PagePosition& at = state_.at;
-    if (ask_store()) {
-        if (table_.report == Report::payments && range_ == Range::complete_file)
-            payments_last_page_at_once();
-        else
-            last_page_at_once();
-        return;
-    }
-    if (table_.report == Report::payments && range_ == Range::complete_file) {
-        paged_.fill_pages_to_the_end([this] { next_page(); });
-        return;
-    }
-    const bool count_later = table_.report == Report::payments;
-    if (count_later) state_.skipped = 0;
-    paged_.fill_pages_to_the_end([&] {
-        row_ = 0;
-        do {
-            ++at.record_counter;
-            if (at.record_counter <= at.record_count) {
-                read();
-                if (qualifies())
-                    write_row(++row_);
-                else if (count_later && later_than_range())
-                    ++state_.skipped;
-            }
-            move_record(move_mode::next, file_);
-        } while (row_ < rows && at.record_counter < at.record_count);
-    });
+    if (table_.report == Report::payments && range_ == Range::complete_file)
+        payments_last_page_at_once();
+    else
+        last_page_at_once();
 }
 
 // " <": back to the previous page and fill it again.
@@ -356,7 +288,7 @@ void ReportView::payments_step_back() {
         at.record_counter -= 2 * rows;
     } else {
         const long target = filled + state_.skipped + rows;
-        if (ask_store() && target > steps_before_jumping) {
+        if (target > steps_before_jumping) {
             move_back(target);
             at.record_counter -= target;
         } else {
@@ -566,11 +498,8 @@ void ReportView::build() {
     paged_.set_page_number(1);
     state_.at.pages_before = 0;
 
-    const WindowId w = current_window();
     view_.set_text(names_.file, "");
-    std::string name;
-    module_.bbx.Find_First_File(reports_.state().path, 0, name_capacity, name, w);
-    view_.set_text(names_.file, name);
+    view_.set_text(names_.file, reports_.state().payments.bare_name(module_));
     flow::put_report_date(module_, view_, names_.date);
     if (range_ == Range::date_range) {
         view_.set_text(names_.from, options_.text("R-Opt-FromDt"));
@@ -584,132 +513,6 @@ void ReportView::run() {
                     {names_.print_totals, [this] { print_report(false); }},
                     {names_.print_subtotals, [this] { print_report(true); }}},
                    names_.exit);
-}
-
-// ---------------------------------------------------------------------------------------
-// Printing
-
-void ReportView::print_list() {
-    if (!flow::printer_chosen(module_)) return;
-    flow::start_print_job(module_);
-    module_.bbx.Print_a_Card(view_, file_, names_.list_option, flow::page_mode::ends_page, 0,
-                             current_window());
-    flow::end_print_job(module_);
-}
-
-// Both amounts 0 first, so a payment record of neither kind prints 0 in both columns.
-void ReportView::fill_detail(Card& detail) {
-    detail.set_text(print_.detail_date, "");
-    detail.set_text(print_.detail_name, "");
-    detail.set_number(print_.detail_amount1, 0);
-    detail.set_number(print_.detail_amount2, 0);
-    detail.set_text(print_.detail_date, record_.text(field::date));
-    detail.set_text(print_.detail_name, record_.text(field::payee));
-    if (table_.report == Report::arrears) {
-        detail.set_number(print_.detail_amount1, record_.number(field::amount_to_pay));
-        detail.set_number(print_.detail_amount2, record_.number(field::transaction));
-        return;
-    }
-    const int k = record_.choice(field::kind);
-    if (k == kind::arrears)
-        detail.set_number(print_.detail_amount1, record_.number(field::transaction));
-    if (k == kind::payment)
-        detail.set_number(print_.detail_amount2, record_.number(field::transaction));
-}
-
-// The Grand Totals report, or with subtotals the Subtotals/GT report: every record of the
-// report as a detail line under page headers, a subtotal line after each run of one year,
-// then the grand totals computed when the view was built. Afterwards the file stands where
-// the view left it and the card shows what it showed, so " <" and " >" go on from the page
-// shown.
-void ReportView::print_report(bool subtotals) {
-    if (!flow::printer_chosen(module_)) return;
-    const FilePosition kept_at = file_position(file_);
-    const std::vector<Value> kept_record = [&] {
-        std::vector<Value> values;
-        for (int f : record_.def().fields()) values.push_back(record_.get(f));
-        return values;
-    }();
-
-    flow::start_print_job(module_);
-    Card& header = module_.cards.card(print_.header);
-    Card& detail = module_.cards.card(print_.detail);
-    Card& subtotal = module_.cards.card(print_.subtotal);
-    Card& total = module_.cards.card(print_.total);
-    const bool two = table_.report == Report::payments;
-
-    if (range_ == Range::date_range) {
-        header.set_text(print_.header_from, view_.text(names_.from));
-        header.set_text(print_.header_to, view_.text(names_.to));
-    }
-    if (two) {
-        total.set_number(print_.total1, 0);
-        total.set_number(print_.total1, view_.number(names_.total1));
-    }
-    total.set_number(print_.total2, 0);
-    total.set_number(print_.total2, view_.number(names_.total2));
-    // The year is emptied before every Subtotals/GT report, so the closing subtotal line of
-    // a report without any detail shows no year rather than one left from an earlier one.
-    long group = 0;
-    if (subtotals) {
-        if (two) subtotal.set_number(print_.subtotal1, 0);
-        subtotal.set_number(print_.subtotal2, 0);
-        subtotal.set_text(print_.subtotal_year, "");
-    }
-    // A year's subtotal line counts as one line in the complete-file payment report and
-    // as two in the others.
-    const int subtotal_lines = two && range_ == Range::complete_file ? 1 : 2;
-
-    flow::PrintedReport report(
-        module_, file_, {header, print_.header_date, print_.header_page},
-        {module_.cards.card("PrintProgress"), progress_window, progress_origin});
-    const WindowId w = current_window();
-    report.print(
-        [&] {
-            if (range_ == Range::date_range)
-                state_.record_key = flow::date_key(module_.bbx, record_.text(field::date));
-            if (!qualifies()) return;
-            if (!subtotals) {
-                fill_detail(detail);
-                report.detail(detail);
-                return;
-            }
-            report.add_lines(1);
-            ++group;
-            fill_detail(detail);
-            const bool room = report.room();
-            int same_year = 0;
-            module_.bbx.compare_text_to_text(record_.text(field::date), 7,
-                                             subtotal.text(print_.subtotal_year), 1, 4, 1,
-                                             same_year, w);
-            if (same_year != 1 && group > 1) {
-                report.add_lines(subtotal_lines);
-                report.line(subtotal, flow::page_mode::keeps_room);
-                if (two) subtotal.set_number(print_.subtotal1, 0);
-                subtotal.set_number(print_.subtotal2, 0);
-            }
-            std::string year = subtotal.text(print_.subtotal_year);
-            module_.bbx.copy_text_from_text(record_.text(field::date), 7, 4, year, 1, 4, w);
-            subtotal.set_text(print_.subtotal_year, year);
-            const double amount = record_.number(field::transaction);
-            const int k = record_.choice(field::kind);
-            if (!two)
-                subtotal.set_number(print_.subtotal2, subtotal.number(print_.subtotal2) + amount);
-            else if (k == kind::payment)
-                subtotal.set_number(print_.subtotal2, subtotal.number(print_.subtotal2) + amount);
-            else if (k == kind::arrears)
-                subtotal.set_number(print_.subtotal1, subtotal.number(print_.subtotal1) + amount);
-            report.detail(detail, room);
-        },
-        [&] {
-            if (subtotals) report.line_or_break(subtotal);
-            report.line(total, flow::page_mode::ends_page);
-        });
-    flow::end_print_job(module_);
-
-    return_to_position(file_, kept_at);
-    const std::vector<int>& fields = record_.def().fields();
-    for (std::size_t i = 0; i < fields.size(); ++i) record_.set(fields[i], kept_record[i]);
 }
 
 }  // namespace varnel::reports

@@ -3,6 +3,8 @@
 #include <varnel/card.h>
 #include <varnel/cardfile.h>
 #include <varnel/flow/paged_view.h>
+#include <varnel/flow/printed_report.h>
+#include <varnel/record_names.h>
 #include <varnel/record_test.h>
 
 #include "period_reports.h"
@@ -11,24 +13,25 @@ namespace varnel::reports {
 
 // The payment record's fields as the reports read them from PMT-Card.
 namespace field {
-inline constexpr const char* date = "PMT-Date";
-inline constexpr const char* payee = "PMT-PayeeName";
-inline constexpr const char* amount_to_pay = "PMT-PmtAmt";
-inline constexpr const char* transaction = "PMT-TransAmt";
-inline constexpr const char* kind = "PMT-PmtArrChkBox";
+inline constexpr const char* date = varnel::payment_field::date;
+inline constexpr const char* payee = varnel::payment_field::payee_name;
+inline constexpr const char* amount_to_pay = varnel::payment_field::amount_to_pay;
+inline constexpr const char* transaction = varnel::payment_field::transaction_amount;
+inline constexpr const char* kind = varnel::payment_field::kind;
 }  // namespace field
 
-namespace kind {
-inline constexpr int payment = 1;
-inline constexpr int arrears = 2;
-}  // namespace kind
+namespace kind = varnel::payment_kind;
 
 // One report view from its building to its Exit, and the printed reports made from it.
+// Its scans ask the store whole-file questions instead of reading every record into the
+// card; each gives exactly what reading record after record would (the tests read so as
+// their reference, overriding the scans marked virtual).
 class ReportView {
   public:
     ReportView(PeriodReports& reports, Range range);
     ReportView(const ReportView&) = delete;
     ReportView& operator=(const ReportView&) = delete;
+    virtual ~ReportView() = default;
 
     // The view card cleared, the grand totals, the first page, the file name and today's
     // date; then the view window until its Exit.
@@ -36,8 +39,11 @@ class ReportView {
     void run();
     // Offers an event to the paging buttons, as a run of the view card would.
     void page(const Event& event) { paged_.page(event); }
+    // The printed report's own steps, into a print job already started (report_print.cpp):
+    // with a person the progress card shows; rows, when given, gets each detail line's cells.
+    void write_report(bool subtotals, const flow::ProgressPlace* progress, const flow::Rows& rows);
 
-  private:
+  protected:
     // The record in PMT-Card.
     void read();
     bool qualifies() const;  // becomes a row, a detail line and part of the totals
@@ -45,8 +51,9 @@ class ReportView {
     bool later_than_range() const;
     void write_row(int row);
 
-    // Scans of the file.
-    void totals_pass();
+    // Scans of the file. The grand totals in one pass of the store (and the qualifying
+    // records of the first page noted).
+    virtual void totals_pass();
     // An amount of the totals pass that cannot be counted to the cent: left out, and the
     // first such record remembered for the line that tells it.
     bool counted(double amount, CardfileStore::Id id);
@@ -56,15 +63,15 @@ class ReportView {
     void fill_rows(long* skipped = nullptr);
     void fill_from_first();
 
-    // The store's answers in place of reading record after record (unless the state asks
-    // for the records to be read one by one).
-    bool ask_store() const { return !state_.record_by_record; }
+    // The store's answers in place of reading record after record: after many records
+    // without a row, the records up to the next row passed at once; a long way back gone
+    // at once.
     RecordTest qualifying_test() const;
     RecordTest later_test() const;
     CardfileStore::Id next_qualifying(CardfileStore::Id from);
-    void skip_to_qualifying(long* skipped);
+    virtual void skip_to_qualifying(long* skipped);
     void land(CardfileStore::Id from, long ahead, long records_left);
-    void move_back(long records);
+    virtual void move_back(long records);
     void payments_last_page_at_once();
     void last_page_at_once();
 
@@ -72,11 +79,12 @@ class ReportView {
     void first_page();
     void previous_page();
     void next_page();
-    void last_page();
+    // " >I": the last page found by the store, its page number and the pages before.
+    virtual void last_page();
     void payments_step_back();
     void arrears_step_back();
 
-    // Printing.
+    // Printing (report_print.cpp).
     void print_list();
     void print_report(bool subtotals);
     void fill_detail(Card& detail);

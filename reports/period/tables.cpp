@@ -4,7 +4,7 @@
 namespace varnel::reports {
 
 // clang-format off
-const ModuleTable payment_reports{
+constinit const ModuleTable payment_reports{
     "VRN21-06", Report::payments, {217, 223, 588, 385},
     {"R-CFGT-PmtRpt-V",
      "R-PMTV-TrnDtList", "R-PMTV-PnameList", "R-PMTV-ArrLst", "R-PMTV-PmtLst",
@@ -30,7 +30,7 @@ const ModuleTable payment_reports{
      "R-CFGT-PmtRptPT", "R-PMTPT-ArrGT", "R-PMTPT-PmtGT"},
 };
 
-const ModuleTable arrears_reports{
+constinit const ModuleTable arrears_reports{
     "VRN21-07", Report::arrears, {217, 204, 588, 366},
     {"R-CF-ArrRpt-V",
      "R-CF-ARRVTrnDtList", "R-CF-ARRVPnameList", "R-CF-ARRVPmtLst", "R-CF-ARRVArrLst",

@@ -15,4 +15,10 @@ namespace varnel::statement {
 // the file's reason() says why and payments is empty.
 int read_case_payments(Cardfile& file, const CaseOrder& order, std::vector<CasePayment>& payments);
 
+// Every case of an open case file, read into its card in child-name order whatever order
+// the file is in (the handle is put in that order); records, when given, receives the
+// record each case is.
+std::vector<CaseOrder> read_cases(Cardfile& file,
+                                  std::vector<CardfileStore::Id>* records = nullptr);
+
 }  // namespace varnel::statement

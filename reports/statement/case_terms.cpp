@@ -1,5 +1,7 @@
 #include "case_terms.h"
 
+#include <varnel/record_names.h>
+
 #include <varnel/status.h>
 
 namespace varnel::statement {
@@ -7,11 +9,11 @@ namespace varnel::statement {
 int choice_of_frequency(Frequency f) {
     switch (f) {
         case Frequency::monthly:
-            return 1;
+            return frequency_choice::monthly;
         case Frequency::weekly:
-            return 2;
+            return frequency_choice::weekly;
         case Frequency::other:
-            return 3;
+            return frequency_choice::other;
         case Frequency::none:
             break;
     }
@@ -75,6 +77,19 @@ RecordTerms record_terms(const StatementTerms& terms, std::int64_t version) {
         kept.modifications.push_back(
             {iso_date_text(m.from), m.amount, choice_of_frequency(m.frequency), m.note});
     return kept;
+}
+
+Statement assemble_statement(const std::vector<CaseOrder>& cases, const CaseOrder& chosen,
+                             const StatementTerms& terms,
+                             const std::vector<std::string>& term_notes,
+                             const std::vector<CasePayment>& payments, const CalendarDate& through,
+                             const std::optional<CalendarDate>& today) {
+    Statement s = make_case_statement(chosen, terms, payments, through);
+    s.notes.insert(s.notes.begin(), term_notes.begin(), term_notes.end());
+    if (const std::optional<std::string> shared = shared_child_note(cases, chosen))
+        s.notes.insert(s.notes.begin(), *shared);
+    if (today) note_through_after_today(s, *today);
+    return s;
 }
 
 }  // namespace varnel::statement

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,16 @@ RecordTerms record_terms(const StatementTerms& terms, std::int64_t version);
 // failure terms are none and the file's reason() says why.
 int read_statement_terms(Cardfile& case_file, CardfileStore::Id record, StatementTerms& terms,
                          std::vector<std::string>& notes);
+
+// The statement of the case chosen among the cases of its file, under its terms, from its
+// payments through a date: the ledger, then before its own notes the note of the child's
+// name on other cases and term_notes (what of the kept terms could not be used), and the
+// note of a through date after today (when today is known).
+Statement assemble_statement(const std::vector<CaseOrder>& cases, const CaseOrder& chosen,
+                             const StatementTerms& terms,
+                             const std::vector<std::string>& term_notes,
+                             const std::vector<CasePayment>& payments, const CalendarDate& through,
+                             const std::optional<CalendarDate>& today);
 
 // The case card's Pmt Freq choice of a frequency (1 monthly, 2 weekly, 3 other, 0 none).
 int choice_of_frequency(Frequency frequency);

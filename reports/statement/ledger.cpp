@@ -1,5 +1,7 @@
 #include "ledger.h"
 
+#include <varnel/record_names.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -178,11 +180,11 @@ std::string iso_date_text(const CalendarDate& date) {
 
 Frequency frequency_of_choice(int choice) {
     switch (choice) {
-        case 1:
+        case frequency_choice::monthly:
             return Frequency::monthly;
-        case 2:
+        case frequency_choice::weekly:
             return Frequency::weekly;
-        case 3:
+        case frequency_choice::other:
             return Frequency::other;
         default:
             return Frequency::none;

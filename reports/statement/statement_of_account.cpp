@@ -12,11 +12,13 @@
 #include <varnel/atomic_file.h>
 #include <varnel/cardfile.h>
 #include <varnel/embedded_cards.h>
-#include <varnel/flow/binding.h>
 #include <varnel/flow/file_messages.h>
 #include <varnel/flow/messages.h>
 #include <varnel/flow/module_entry.h>
+#include <varnel/flow/module_kit.h>
 #include <varnel/flow/paged_view.h>
+#include <varnel/flow/report_file.h>
+#include <varnel/flow/today.h>
 #include <varnel/money_text.h>
 #include <varnel/status.h>
 #include <varnel/text_rules.h>
@@ -42,19 +44,11 @@ const flow::BindingTable services_table = {
       "Start_Print_Document", "Initialize_Printer", "Print_a_Card", "End_Print_Document"}},
     {"bbxpwr.dll", {"Clear_a_List"}},
 };
-const flow::ModuleServices bound(services_table);
+flow::LoadedModule loaded("VRN21-10", services_table, CardSet::from_embedded(embedded_cards()));
 
 flow::Module& module() {
-    static flow::Module m = [] {
-        flow::Module made;
-        made.bbx = bound.services();
-        made.cards = CardSet::from_embedded(embedded_cards());
-        return made;
-    }();
-    return m;
+    return loaded.module();
 }
-
-constexpr int name_capacity = 80;
 
 namespace message {
 constexpr const char* case_file_not_opened = "   The case file could not be opened.";
@@ -64,9 +58,14 @@ constexpr const char* choose_a_case = "          Please choose a case.";
 constexpr const char* no_cases = "     The case file holds no cases.";
 constexpr const char* name_not_found = "     No child's name begins so.";
 constexpr const char* terms_not_kept = "  The choices were not kept in the file.";
-constexpr const char* terms_changed = " Another window changed this case's terms.";
-constexpr const char* case_removed = " Another window deleted this case meanwhile.";
+constexpr const char* terms_changed = "Another window changed the case's terms.";
+constexpr const char* case_removed = "   Another window deleted this case.";
 constexpr const char* csv_not_saved = "    The statement was not saved.";
+static_assert(flow::fit_the_message_line({case_file_not_opened, payment_file_not_opened,
+                                          payment_file_not_read, choose_a_case, no_cases,
+                                          name_not_found, terms_not_kept, terms_changed,
+                                          case_removed, csv_not_saved}),
+              "a message is longer than the message line");
 }  // namespace message
 
 void tell(std::string_view text) {
@@ -92,26 +91,6 @@ void tell_saved(const std::string& path) {
 }
 
 // --- the case --------------------------------------------------------------------
-
-// Every case of the file in child-name order, read in that order through this handle
-// whatever order the file itself is in, and the record each is.
-std::vector<CaseOrder> read_cases(Cardfile& file, Card& card,
-                                  std::vector<CardfileStore::Id>& records) {
-    std::vector<CaseOrder> cases;
-    if (read_in_order(file, {"CPR Child Name"}) != status::done) return cases;
-    const long count = count_records(file);
-    move_record(move_mode::first, file);
-    for (long i = 0; i < count; ++i) {
-        if (read_record(file) != status::done) break;
-        cases.push_back({card.text("CPR Case Number"), card.text("CPR Child Name"),
-                         card.text("CPR Payee Name"), card.text("CPR Recipient Name"),
-                         card.text("CPR Order Date"), card.number("CPR Payment Amount"),
-                         frequency_of_choice(card.choice("CPR Pmt Freq"))});
-        records.push_back(file.current_record());
-        move_record(move_mode::next, file);
-    }
-    return cases;
-}
 
 // A line of the case list: the child's name, the payee's and the case number, each in
 // its own column (the list's columns), so that cases of one child tell themselves apart.
@@ -161,14 +140,6 @@ int choose_case(const std::vector<CaseOrder>& cases) {
 
 // --- the through date ------------------------------------------------------------
 
-std::string todays_date(flow::Module& m) {
-    int month = 0, day = 0, year = 0, weekday = 0;
-    m.bbx.get_the_date(month, day, year, weekday, current_window());
-    std::string date;
-    m.bbx.assemble_date(month, day, year, weekday, 1, 0, date, current_window());
-    return date;
-}
-
 // --- the case's terms -------------------------------------------------------------
 
 // What the case file keeps beside the case's record, read or written with the file opened
@@ -202,12 +173,12 @@ std::optional<StatementOptions> options_for(const std::string& case_path, Cardfi
         std::string reason;
         const bool readable = read_kept_terms(case_path, record, kept, reason) == status::done;
         std::vector<std::string> problems;
-        const StatementTerms loaded = statement_terms(kept, problems);
-        std::optional<StatementOptions> chosen =
-            choose_options(module(), order, loaded, todays_date(module()));
+        const StatementTerms loaded_terms = statement_terms(kept, problems);
+        std::optional<StatementOptions> chosen = choose_options(
+            module(), order, loaded_terms, flow::todays_date(module(), flow::DateForm::entry));
         if (!chosen) return std::nullopt;
         RecordTerms changed = record_terms(chosen->terms, kept.version);
-        if (changed == record_terms(loaded, kept.version)) {
+        if (changed == record_terms(loaded_terms, kept.version)) {
             notes = std::move(problems);
             return chosen;
         }
@@ -340,7 +311,7 @@ class StatementView {
     void save_csv() {
         flow::Module& m = module();
         std::string path;
-        if (m.bbx.Filebox(filebox_kind::save_as, "Save Statement As...", "*.csv", name_capacity,
+        if (m.bbx.Filebox(filebox_kind::save_as, "Save Statement As...", "*.csv", path_capacity,
                           path, current_window()) == status::cancelled)
             return;
         if (write_file_atomically(path, statement_csv(s_)).empty())
@@ -357,22 +328,16 @@ class StatementView {
 
 void run_statement() {
     flow::Module& m = module();
-    std::string case_path;
-    if (m.bbx.Filebox(filebox_kind::open, "Case File for the Statement", "*.CPR", name_capacity,
-                      case_path, current_window()) == status::cancelled)
-        return;
+    const WindowId parent = current_window();
+    flow::ReportFile case_file;
     std::vector<CaseOrder> cases;
     std::vector<CardfileStore::Id> records;
-    {
-        Cardfile file;
-        if (open_cardfile(open_mode::existing, file, case_path, m.cards.card("CPR-Card")) !=
-            status::done) {
-            tell(flow::file_message::refused_file(file, message::case_file_not_opened));
-            return;
-        }
-        cases = read_cases(file, m.cards.card("CPR-Card"), records);
-        close_cardfile(file);
-    }
+    if (!case_file.choose(m, "Case File for the Statement", "*.CPR", parent) ||
+        !case_file.open(m, m.cards.card("CPR-Card"), {}, message::case_file_not_opened,
+                        message_window))
+        return;
+    cases = read_cases(case_file.file(), &records);
+    case_file.close();
     if (cases.empty()) {
         tell(message::no_cases);
         return;
@@ -381,44 +346,30 @@ void run_statement() {
     if (chosen == 0) return;
     const CaseOrder& order = cases[static_cast<std::size_t>(chosen - 1)];
 
-    std::string payment_path;
-    if (m.bbx.Filebox(filebox_kind::open, "Payment File for the Statement", "*.PMT", name_capacity,
-                      payment_path, current_window()) == status::cancelled)
+    flow::ReportFile payment_file;
+    if (!payment_file.choose(m, "Payment File for the Statement", "*.PMT", parent) ||
+        !payment_file.open(m, m.cards.card("PMT-Card"), {}, message::payment_file_not_opened,
+                           message_window))
         return;
-    Cardfile payments;
-    if (open_cardfile(open_mode::existing, payments, payment_path, m.cards.card("PMT-Card")) !=
-        status::done) {
-        tell(flow::file_message::refused_file(payments, message::payment_file_not_opened));
-        return;
-    }
+    Cardfile& payments = payment_file.file();
     std::vector<std::string> kept_notes;
-    const std::optional<StatementOptions> options =
-        options_for(case_path, records[static_cast<std::size_t>(chosen - 1)], order, kept_notes);
-    if (!options) {
-        close_cardfile(payments);
-        return;
-    }
+    const std::optional<StatementOptions> options = options_for(
+        case_file.path(), records[static_cast<std::size_t>(chosen - 1)], order, kept_notes);
+    if (!options) return;
     // The case's payments, asked of the store in one pass over the file.
     std::vector<CasePayment> paid;
     if (read_case_payments(payments, order, paid) != status::done) {
         tell(flow::file_message::refused_file(payments, message::payment_file_not_read));
-        close_cardfile(payments);
         return;
     }
-    Statement s = make_case_statement(order, options->terms, paid, options->through);
-    s.notes.insert(s.notes.begin(), kept_notes.begin(), kept_notes.end());
-    if (const std::optional<std::string> shared = shared_child_note(cases, order))
-        s.notes.insert(s.notes.begin(), *shared);
-    if (const std::optional<CalendarDate> today = parse_date(todays_date(m)))
-        note_through_after_today(s, *today);
+    const Statement s =
+        assemble_statement(cases, order, options->terms, kept_notes, paid, options->through,
+                           parse_date(flow::todays_date(m, flow::DateForm::entry)));
     StatementView(s, payments).run();
-    close_cardfile(payments);
 }
 
 }  // namespace
 
 VARNEL_MODULE_ENTRY VRN_2_1___STATEMENT(WindowId parent) {
-    set_current_window(parent);
-    offer_module_cards("VRN21-10", module().cards);
-    run_statement();
+    if (loaded.enter(parent)) run_statement();
 }

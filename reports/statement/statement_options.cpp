@@ -13,14 +13,18 @@ namespace {
 
 namespace message {
 constexpr const char* full_through_date = "  Please enter a full through date.";
-constexpr const char* full_interest_date = " Enter a full date for interest, or none.";
+constexpr const char* full_interest_date = "Enter a full date for interest, or none.";
 constexpr const char* fill_custom_rules = "  Please fill in the custom rules first.";
 constexpr const char* rate_of_percent = " Please enter a rate from 0 to 100 (%).";
 constexpr const char* full_from_date = "   Please enter a full from date.";
-constexpr const char* after_order_date = " The change must start after the order date.";
+constexpr const char* after_order_date = "Changes must start after the order date.";
 constexpr const char* new_amount = "     Please enter the new amount.";
 constexpr const char* choose_frequency = "    Please choose the frequency.";
 constexpr const char* choose_modification = "  Please choose a modification first.";
+static_assert(flow::fit_the_message_line({full_through_date, full_interest_date, fill_custom_rules,
+                                          rate_of_percent, full_from_date, after_order_date,
+                                          new_amount, choose_frequency, choose_modification}),
+              "a message is longer than the message line");
 }  // namespace message
 
 constexpr int custom_choice = 6;

@@ -51,6 +51,12 @@ std::vector<int> page_lines(int lines, int per_page, int on_last_page) {
 
 void print_statement(flow::Module& m, const Statement& s) {
     if (!flow::printer_chosen(m)) return;
+    flow::start_print_job(m);
+    write_statement(m, s);
+    flow::end_print_job(m);
+}
+
+void write_statement(flow::Module& m, const Statement& s) {
     // With interest, the cards with its columns and totals.
     const bool interest = s.interest.has_value();
     Card& head = m.cards.card(interest ? "ST-PrintHeadI" : "ST-PrintHead");
@@ -74,7 +80,6 @@ void print_statement(flow::Module& m, const Statement& s) {
     const std::vector<int> pages =
         page_lines(static_cast<int>(s.lines.size()), lines_per_page,
                    interest ? lines_on_last_page_with_interest : lines_on_last_page);
-    flow::start_print_job(m);
     std::size_t next = 0;
     for (std::size_t p = 0; p < pages.size(); ++p) {
         head.set_text("SPH-Page",
@@ -127,7 +132,6 @@ void print_statement(flow::Module& m, const Statement& s) {
     totals.set_text("SPT-Notes", notes);
     m.bbx.Print_a_Card(totals, none, flow::print_option::heading, flow::page_mode::ends_page, 0,
                        current_window());
-    flow::end_print_job(m);
 }
 
 }  // namespace varnel::statement

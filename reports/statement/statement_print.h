@@ -17,4 +17,8 @@ std::vector<int> page_lines(int lines, int per_page, int on_last_page);
 // headings), the ledger lines, and the totals with the balance set off at the end.
 void print_statement(flow::Module& module, const Statement& statement);
 
+// The same pages without a person (the command line), into the print job the caller has
+// started and ends; no window or dialog is opened. Its rows are statement_csv's.
+void write_statement(flow::Module& module, const Statement& statement);
+
 }  // namespace varnel::statement

@@ -11,6 +11,7 @@
 
 #include <varnel/card.h>
 #include <varnel/cardfile.h>
+#include <varnel/record_names.h>
 #include <varnel/status.h>
 
 namespace {
@@ -68,10 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     read_record(file);
     release_cardfiles();
     change_record(file);
-    sort_cardfile(file, {"CPR Child Name", "CPR Order Date"});
-    card.set_text("CPR Child Name", "Fuzz");
+    sort_cardfile(file, {varnel::case_field::child_name, varnel::case_field::order_date});
+    card.set_text(varnel::case_field::child_name, "Fuzz");
     add_record(file);
-    sort_cardfile(file, {"CPR Child Name"});
+    sort_cardfile(file, {varnel::case_field::child_name});
     delete_record(file);
     compact_cardfile(file);
     close_cardfile(file);

@@ -198,15 +198,6 @@ std::string Card::list_item(std::string_view object, int index) const {
     return i < s.texts.size() ? s.texts[i] : std::string{};
 }
 
-double Card::list_number(std::string_view object, int index) const {
-    const ObjectDef& o = checked(object, Kind::list);
-    const Slot& s = slot(object);
-    if (index < 1) return 0;
-    const auto i = static_cast<std::size_t>(index - 1);
-    if (o.numeric) return i < s.numbers.size() ? s.numbers[i] : 0.0;
-    return i < s.texts.size() ? text::text_to_number(s.texts[i]) : 0.0;
-}
-
 namespace {
 // Lists without a stated capacity hold as many items as a flow gives them, within reason.
 constexpr int unbounded_list = 1 << 20;

@@ -434,6 +434,16 @@ CardfileStore::Id CardfileStore::nth(long k) {
     return k < 0 ? end : id;
 }
 
+std::map<std::int64_t, std::string> CardfileStore::find_marks(const std::vector<std::int64_t>&) {
+    throw StoreError("This file keeps no marks of where its records came from.");
+}
+
+CardfileStore::Id CardfileStore::add_marked(const std::vector<std::vector<Value>>&,
+                                            const std::vector<Mark>&,
+                                            const std::vector<std::string>&) {
+    throw StoreError("This file keeps no marks of where its records came from.");
+}
+
 void CardfileStore::each_passing(const std::vector<RecordTest>& tests,
                                  const std::vector<int>& fields, const Visit& visit,
                                  std::vector<long>* counts) {

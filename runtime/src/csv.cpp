@@ -29,12 +29,19 @@ void append_row(std::string& out, const std::vector<std::string>& fields) {
 
 std::string plain_amount(std::int64_t cents) {
     const bool negative = cents < 0;
-    const unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(cents)
-                                                  : static_cast<unsigned long long>(cents);
+    unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(cents)
+                                            : static_cast<unsigned long long>(cents);
+    // Digits from the right: two decimals, the dot, the whole part (at least one digit).
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%s%llu.%02llu", negative ? "-" : "", magnitude / 100,
-                  magnitude % 100);
-    return buffer;
+    char* at = buffer + sizeof buffer;
+    for (int i = 0; i < 2; ++i, magnitude /= 10) *--at = static_cast<char>('0' + magnitude % 10);
+    *--at = '.';
+    do {
+        *--at = static_cast<char>('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude > 0);
+    if (negative) *--at = '-';
+    return std::string(at, buffer + sizeof buffer);
 }
 
 std::string plain_amount(double amount) {
@@ -54,14 +61,19 @@ Reader::Reader(std::string_view text) : text_(text) {
 }
 
 bool Reader::next(std::vector<std::string>& fields) {
-    fields.clear();
     problem_.clear();
-    if (at_ >= text_.size()) return false;
+    if (at_ >= text_.size()) {
+        fields.clear();
+        return false;
+    }
     line_ = next_line_;
-    std::string field;
-    // Each field: quoted (to its closing quote) or plain (to a comma or the end of the line).
+    // The row's fields go into the strings already there, which keep their room.
+    std::size_t count = 0;
     for (;;) {
+        if (count == fields.size()) fields.emplace_back();
+        std::string& field = fields[count++];
         field.clear();
+        // A field: quoted (to its closing quote) or plain (to a comma or the end of the line).
         if (at_ < text_.size() && text_[at_] == '"') {
             ++at_;
             bool closed = false;
@@ -81,25 +93,24 @@ bool Reader::next(std::vector<std::string>& fields) {
             }
             if (!closed) {
                 problem_ = "a quoted field is never closed";
-                fields.push_back(field);
+                fields.resize(count);
                 return true;
             }
             if (at_ < text_.size() && text_[at_] != ',' && text_[at_] != '\n' &&
-                !(text_[at_] == '\r' && at_ + 1 < text_.size() && text_[at_ + 1] == '\n') &&
-                !(text_[at_] == '\r' && at_ + 1 == text_.size())) {
+                !(text_[at_] == '\r' && (at_ + 1 == text_.size() || text_[at_ + 1] == '\n'))) {
                 problem_ = "text follows a closing quote";
             }
         }
+        const std::size_t start = at_;
         while (at_ < text_.size()) {
             const char c = text_[at_];
             if (c == ',' || c == '\n') break;
             if (c == '\r' && (at_ + 1 == text_.size() || text_[at_ + 1] == '\n')) break;
             if (c == '"' && problem_.empty())
                 problem_ = "a quote stands inside a field that is not quoted";
-            field += c;
             ++at_;
         }
-        fields.push_back(field);
+        field.append(text_.data() + start, at_ - start);
         if (at_ < text_.size() && text_[at_] == ',') {
             ++at_;
             continue;
@@ -110,6 +121,7 @@ bool Reader::next(std::vector<std::string>& fields) {
             ++at_;
             ++next_line_;
         }
+        fields.resize(count);
         return true;
     }
 }

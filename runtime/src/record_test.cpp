@@ -2,13 +2,12 @@
 
 #include <limits>
 
+#include <varnel/record_names.h>
 #include <varnel/services.h>
 #include <varnel/text_rules.h>
 
 namespace varnel {
 namespace {
-
-constexpr int scratch_capacity = 80;
 
 // Printable ASCII only: a text that the card's rules leave as it is, byte for byte, when
 // it fits its size or mask (the common case, checked without building a copy).
@@ -96,9 +95,9 @@ std::int32_t date_key(std::string_view date) {
         return static_cast<std::int32_t>(v);
     }
     std::string scratch;
-    services::copy_text(date, 7, scratch_capacity, scratch, 1, 4);
-    services::copy_text(date, 1, scratch_capacity, scratch, 5, 2);
-    services::copy_text(date, 4, scratch_capacity, scratch, 7, 2);
+    services::copy_text(date, 7, work_text_capacity, scratch, 1, 4);
+    services::copy_text(date, 1, work_text_capacity, scratch, 5, 2);
+    services::copy_text(date, 4, work_text_capacity, scratch, 7, 2);
     return services::text_to_long(scratch, 1);
 }
 
@@ -165,12 +164,12 @@ bool RecordTest::holds(const Condition& c, std::string_view stored_text) {
             return same_text(c.text, held);
         case Op::prefix_equals: {
             // The first characters as copy_text leaves them in an emptied compare buffer.
-            const std::size_t count = std::min<std::size_t>(c.length, scratch_capacity);
+            const std::size_t count = std::min<std::size_t>(c.length, work_text_capacity);
             if (kept_as_stored(held))
                 return same_text(c.text, held.substr(0, text::byte_offset(held, count)));
             if (count == 0) return same_text(c.text, "");
             std::string prefix;
-            services::copy_text(held, 1, scratch_capacity, prefix, 1, static_cast<int>(count));
+            services::copy_text(held, 1, work_text_capacity, prefix, 1, static_cast<int>(count));
             return same_text(c.text, prefix);
         }
         case Op::number_equals:

@@ -258,10 +258,6 @@ std::unique_ptr<PrintJob>& job_slot() {
 }
 }  // namespace
 
-PrintJob* current_print_job() {
-    return job_slot().get();
-}
-
 void start_print_document(const std::string& name) {
     job_slot() = std::make_unique<PrintJob>();
     job_slot()->name = name;

@@ -141,6 +141,14 @@ std::set<std::string>& live_temporaries() {
     return names;
 }
 
+// One spelling of a file's name, however the path reached it ("x", "./x", "/dir/x"): the
+// folder scan names a file otherwise than the temporary file was made.
+std::string live_name(const std::string& path) {
+    std::error_code ec;
+    const fs::path absolute = fs::absolute(path, ec);
+    return ec ? path : absolute.lexically_normal().string();
+}
+
 bool process_lives(long pid) {
     if (pid <= 0) return false;
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
@@ -154,7 +162,7 @@ bool stale(const fs::path& file, const TemporaryName& t) {
         const std::string main =
             t.journal ? file.string().substr(0, file.string().size() - 8) : file.string();
         std::lock_guard<std::mutex> guard(live_mutex());
-        return live_temporaries().count(main) == 0;
+        return live_temporaries().count(live_name(main)) == 0;
     }
     if (process_lives(t.pid)) return false;
     struct stat st {};
@@ -233,7 +241,7 @@ TemporaryFile::TemporaryFile(const std::string& target, unsigned mode)
     // Where the file system keeps no locks its PID still tells that it is in use.
     lock_first_byte(fd_);
     std::lock_guard<std::mutex> guard(live_mutex());
-    live_temporaries().insert(name_);
+    live_temporaries().insert(live_name(name_));
 }
 
 TemporaryFile::~TemporaryFile() {
@@ -244,7 +252,7 @@ void TemporaryFile::let_go() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     std::lock_guard<std::mutex> guard(live_mutex());
-    live_temporaries().erase(name_);
+    live_temporaries().erase(live_name(name_));
 }
 
 void TemporaryFile::discard() {

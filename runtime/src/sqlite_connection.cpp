@@ -59,7 +59,7 @@ void harden(Database& db) {
     db.limit(lim::function_arg, 8);
     db.limit(lim::attached, 0);
     db.limit(lim::like_pattern_length, 100);
-    db.limit(lim::variable_number, 300);
+    db.limit(lim::variable_number, most_variables);
     db.limit(lim::trigger_depth, 1);
     db.limit(lim::worker_threads, 0);
     db.busy_timeout(busy_wait_ms());

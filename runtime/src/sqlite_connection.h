@@ -14,7 +14,9 @@ namespace varnel {
 
 // "PATH rest": a sentence that names the file.
 std::string say(const std::string& path, std::string_view rest);
-// Sets up a connection for a file that may come from anywhere.
+// Sets up a connection for a file that may come from anywhere. A statement may have at
+// most most_variables parameters (a query of our own needs few; a file's own SQL never runs).
+inline constexpr int most_variables = 300;
 void harden(sqlite::Database& db);
 // The failure of SQLite on path while doing something ("saving the record"), as a
 // sentence and its kind.

@@ -125,6 +125,7 @@ class Statement {
     std::string column_text(int column) const;  // "" for NULL
     bool column_null(int column) const { return column_type(column) == Type::null; }
     int column_count() const;
+    bool prepared() const { return stmt_ != nullptr; }
 
   private:
     Database* db_ = nullptr;

@@ -97,6 +97,13 @@ const char* const fields_sql =
     "size INTEGER NOT NULL, mask TEXT NOT NULL) STRICT";
 const char* const index_sql = "CREATE INDEX records_by_pos ON records(pos)";
 const char* const sequence_sql = "CREATE TABLE sqlite_sequence(name,seq)";
+// From format 4: where records came from (an import keeps a 64-bit fingerprint of each
+// source line), kept in order of the mark, which a batch of marks in that order fills at
+// the end of its pages. A mark counts while its record is in the file; Compact drops the
+// others.
+const char* const marks_sql =
+    "CREATE TABLE marks(mark INTEGER PRIMARY KEY, record INTEGER NOT NULL, note TEXT NOT NULL) "
+    "STRICT";
 // The records table up to its first field column, by format version.
 const char* records_head(int version) {
     return version == 1 ? "CREATE TABLE records(id INTEGER PRIMARY KEY, pos INTEGER NOT NULL"
@@ -137,6 +144,8 @@ const Upgrade upgrades[] = {
      [](const std::vector<StoredField>&) {
          return std::string(record_terms_sql) + "; " + record_modifications_sql;
      }},
+    // 3 -> 4: the marks of where records came from.
+    {3, [](const std::vector<StoredField>&) { return std::string(marks_sql); }},
 };
 
 }  // namespace
@@ -157,6 +166,7 @@ void write_schema(Database& db, const SqliteStore::CardName& card,
     db.exec(index_sql);
     db.exec(record_terms_sql);
     db.exec(record_modifications_sql);
+    db.exec(marks_sql);
     Statement meta(db, "INSERT INTO meta(key, value) VALUES (?1, ?2)");
     meta.bind(1, std::string_view("card")).bind(2, card.name).run();
     meta.bind(1, std::string_view("records")).bind(2, card.records).run();
@@ -186,7 +196,8 @@ void SqliteStore::check_file(int version) {
 
     // The schema: exactly our tables and index, with their exact definitions (and, from
     // format 2 on, SQLite's table of AUTOINCREMENT counters, from format 3 on the side
-    // tables); the records table has one typed column per field, f1..fN.
+    // tables, from format 4 on the marks); the records table has one typed column per
+    // field, f1..fN.
     Statement schema(db_, "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY name");
     int objects = 0;
     std::string records_def;
@@ -207,6 +218,8 @@ void SqliteStore::check_file(int version) {
                 ok = version >= 3 && sql == record_terms_sql;
             else if (name == "record_modifications")
                 ok = version >= 3 && sql == record_modifications_sql;
+            else if (name == "marks")
+                ok = version >= 4 && sql == marks_sql;
             else if (name == "records") {
                 ok = true;
                 records_def = sql;
@@ -217,7 +230,7 @@ void SqliteStore::check_file(int version) {
         if (!ok) throw not_ours;
         ++objects;
     }
-    if (objects != (version >= 3 ? 7 : version >= 2 ? 5 : 4)) throw not_ours;
+    if (objects != (version >= 4 ? 8 : version >= 3 ? 7 : version >= 2 ? 5 : 4)) throw not_ours;
     // The records definition: head, then ", fK TYPE NOT NULL" for K = 1.., then tail.
     std::string_view rest = records_def;
     auto take = [&rest](std::string_view s) {

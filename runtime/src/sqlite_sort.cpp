@@ -232,9 +232,7 @@ void SqliteStore::move_into_place(const std::vector<int>& keys, Id id) {
     throw StoreError(say(path_, "could not be put in order."));
 }
 
-void SqliteStore::sort(const std::vector<std::string>& names) {
-    check_open();
-    release();  // a write takes the file lock for itself
+std::vector<int> SqliteStore::sort_keys_of(const std::vector<std::string>& names) const {
     std::vector<int> keys;
     for (const std::string& name : names) {
         int found = -1;
@@ -248,26 +246,40 @@ void SqliteStore::sort(const std::vector<std::string>& names) {
             throw StoreError(say(path_, "has no field named \"" + name + "\" to sort by."));
         keys.push_back(found);
     }
+    return keys;
+}
+
+// Inside a write transaction: the file in order of keys, by the cheapest way its sort
+// state allows. Returns false when it was in that order already.
+bool SqliteStore::put_in_order(const std::vector<int>& keys) {
+    const std::string wanted = encode_keys(keys);
+    SortState state = load_sort_state();
+    if (state.keys == wanted && state.misplaced == end) {
+        last_sort_path_ = SortPath::kept;
+        return false;
+    }
+    if (state.keys == wanted) {
+        move_into_place(keys, state.misplaced);
+        last_sort_path_ = SortPath::moved_one;
+    } else {
+        full_sort(keys);
+        last_sort_path_ = SortPath::full;
+    }
+    save_sort_state(SortState{wanted, end});
+    return true;
+}
+
+void SqliteStore::sort(const std::vector<std::string>& names) {
+    check_open();
+    release();  // a write takes the file lock for itself
+    const std::vector<int> keys = sort_keys_of(names);
     if (keys.empty()) {
         last_sort_path_ = SortPath::none;
         return;
     }
-    std::string wanted = encode_keys(keys);
     try {
         Transaction tx(db_);
-        SortState state = load_sort_state();
-        if (state.keys == wanted && state.misplaced == end) {
-            last_sort_path_ = SortPath::kept;
-            return;  // the transaction ends unchanged
-        }
-        if (state.keys == wanted) {
-            move_into_place(keys, state.misplaced);
-            last_sort_path_ = SortPath::moved_one;
-        } else {
-            full_sort(keys);
-            last_sort_path_ = SortPath::full;
-        }
-        save_sort_state(SortState{wanted, end});
+        if (!put_in_order(keys)) return;  // the transaction ends unchanged
         tx.commit();
     } catch (const SqliteError& e) {
         rethrow(e, "sorting it");

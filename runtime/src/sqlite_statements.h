@@ -3,6 +3,7 @@
 // The statements a store keeps prepared for its connection (sqlite_store.cpp prepares
 // them; the sort uses those for moving one record into place).
 
+#include <map>
 #include <string>
 
 #include "sqlite_db.h"
@@ -18,6 +19,7 @@ struct SqliteStore::Statements {
     Statement first_other, last_other, before_pos, own_pos, set_pos;
     std::string probe_keys;  // the key list probe was prepared for
     Statement probe;
+    std::map<std::size_t, Statement> inserts;  // inserting many records at once, by rows
 };
 
 }  // namespace varnel

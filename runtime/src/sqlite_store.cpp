@@ -602,6 +602,9 @@ void SqliteStore::compact() {
     // allowed for just that long.
     db_.limit(sqlite::limit_id::attached, 1);
     try {
+        // The marks of records no longer in the file count for nothing: they go first.
+        db_.exec(
+            "DELETE FROM marks WHERE NOT EXISTS (SELECT 1 FROM records WHERE id = marks.record)");
         db_.exec("VACUUM");
         db_.limit(sqlite::limit_id::attached, 0);
     } catch (const SqliteError& e) {

@@ -10,16 +10,22 @@
 //   sqlite_sequence SQLite's own: the highest id ever given
 //   record_terms, record_modifications  what is kept beside a record without touching it
 //            (sqlite_record_terms.cpp): a case's interest rule set, its order's changes
+//   marks    mark (a 64-bit fingerprint), record id, note: where a record came from (an
+//            import's fingerprint of its source line), in order of the mark; it counts
+//            while its record is in the file, and Compact drops it once the record is gone
 // The header also carries the format version (PRAGMA user_version) and our
 // application id, so that the sqlite3 tool and file(1) can tell what the file is. From
 // this version on, user_version also holds the mark of the file's kind (header_version):
 // the desktop tells a case file from a payment file by its first bytes.
-// Format 1 had neither AUTOINCREMENT nor ver, format 2 not the side tables; such a file is
-// brought up to the current format when it is opened, in one transaction.
+// Format 1 had neither AUTOINCREMENT nor ver, format 2 not the side tables, format 3 not
+// the marks; such a file is brought up to the current format when it is opened, in one
+// transaction.
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -82,6 +88,10 @@ class SqliteStore final : public CardfileStore {
 
     // Appends many records in one transaction (generators, imports). Returns the last id.
     Id add_batch(const std::vector<std::vector<Value>>& records) override;
+    // The marks of where records came from (sqlite_marks.cpp).
+    std::map<std::int64_t, std::string> find_marks(const std::vector<std::int64_t>& marks) override;
+    Id add_marked(const std::vector<std::vector<Value>>& records, const std::vector<Mark>& marks,
+                  const std::vector<std::string>& sort_keys) override;
 
     // Whole-file questions answered in SQL (sqlite_queries.cpp): the tests run inside the
     // query as functions of our own, on the values the card would hold.
@@ -102,8 +112,9 @@ class SqliteStore final : public CardfileStore {
     bool sorted_by(const std::vector<std::string>& keys) override;
 
     // What the last sort did, for tests and benchmarks: nothing to do (already in that
-    // order or no keys), moved the one record out of place, or reordered the whole file.
-    enum class SortPath { none, kept, moved_one, full };
+    // order or no keys), moved the one record out of place, or reordered the whole file;
+    // for records added in order (add_marked), appended in their order after the others.
+    enum class SortPath { none, kept, moved_one, full, appended };
     SortPath last_sort_path() const { return last_sort_path_; }
     const std::string& path() const { return path_; }
 
@@ -159,6 +170,14 @@ class SqliteStore final : public CardfileStore {
     std::string encode_keys(const std::vector<int>& keys) const;
     std::string key_expr(int field, const char* table) const;
     std::string order_terms(const std::vector<int>& keys, const char* table) const;
+    std::vector<int> sort_keys_of(const std::vector<std::string>& names) const;
+    bool put_in_order(const std::vector<int>& keys);  // inside a write transaction
+    double stored_number(std::size_t field, double v) const;
+    std::optional<std::vector<std::size_t>> order_of(
+        const std::vector<int>& keys, const std::vector<std::vector<Value>>& records) const;
+    bool sorts_after(const std::vector<int>& keys, Id id, Id other);
+    void add_marks(const std::vector<Mark>& marks, const std::vector<Id>& ids);
+    sqlite::Statement& insert_statement(std::size_t rows);
     void full_sort(const std::vector<int>& keys);
     void move_into_place(const std::vector<int>& keys, Id id);
     void renumber();

@@ -90,3 +90,20 @@ TEST(AtomicFile, TheNewFileTakesTheUmaskAndNeverAWiderMode) {
     EXPECT_EQ(fs::status(f.at("narrow")).permissions() & fs::perms::all, fs::perms(0600));
     EXPECT_EQ(fs::status(f.at("shared")).permissions() & fs::perms::all, fs::perms(0600));
 }
+
+// Two files written at once in the working folder by bare names: the second's clean-up of
+// leftovers knows the first's temporary file for this program's own, however it is named.
+TEST(AtomicFile, ItsOwnTemporaryFileIsNoLeftoverOfAnother) {
+    Folder f;
+    const fs::path kept = fs::current_path();
+    fs::current_path(f.dir);
+    AtomicFile first("report.pdf");
+    ASSERT_TRUE(first.write("pages"));
+    AtomicFile second("report.csv");
+    ASSERT_TRUE(second.write("rows"));
+    EXPECT_TRUE(first.commit()) << first.reason();
+    EXPECT_TRUE(second.commit()) << second.reason();
+    fs::current_path(kept);
+    EXPECT_EQ(content(f.at("report.pdf")), "pages");
+    EXPECT_EQ(f.names(), (std::vector<std::string>{"report.csv", "report.pdf"}));
+}

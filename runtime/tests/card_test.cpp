@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <varnel/card.h>
+#include <varnel/record_names.h>
 
 using namespace varnel;
 
@@ -38,7 +39,7 @@ TEST(Card, ValuesFollowTheRulesOfTheirKind) {
     c.set_text("SSN", "123-45-6789");
     EXPECT_EQ(c.text("SSN"), "123-45-6789");
     c.set_text("SSN", "");
-    EXPECT_EQ(c.text("SSN"), "   -  -    ");  // empty text gives the blank form
+    EXPECT_EQ(c.text("SSN"), varnel::blank::ssn);  // empty text gives the blank form
     c.set_number("Year", 1995.9);
     EXPECT_EQ(c.number("Year"), 1995);  // truncates
     c.set_number("Key", -7.5);
@@ -61,7 +62,7 @@ TEST(Card, ClearRestoresDesignValues) {
     c.select("Options", 2);
     c.clear();
     EXPECT_EQ(c.text("Name"), "");
-    EXPECT_EQ(c.text("SSN"), "   -  -    ");
+    EXPECT_EQ(c.text("SSN"), varnel::blank::ssn);
     EXPECT_EQ(c.number("Amount"), 0);
     EXPECT_EQ(c.choice("Freq"), 0);
     EXPECT_EQ(c.list_texts("Options"), (std::vector<std::string>{"a", "b"}));
@@ -240,9 +241,9 @@ TEST(CardLoader, EveryCardOfTheProgramLoads) {
     const CardDef& cpr = set.card("CPR-Card").def();
     const std::vector<int> fields = cpr.fields();
     ASSERT_EQ(fields.size(), 20u);
-    EXPECT_EQ(cpr.objects[fields[0]].name, "CPR Child Name");
-    EXPECT_EQ(cpr.objects[fields[19]].name, "CPR Pmt Pd To");
-    EXPECT_EQ(set.card("CPR-Card").text("CPR Order Date"), "  -  -    ");
+    EXPECT_EQ(cpr.objects[fields[0]].name, varnel::case_field::child_name);
+    EXPECT_EQ(cpr.objects[fields[19]].name, varnel::case_field::paid_to);
+    EXPECT_EQ(set.card("CPR-Card").text(varnel::case_field::order_date), varnel::blank::date);
     EXPECT_EQ(set.card("PMT-Card").def().fields().size(), 11u);
 }
 
@@ -326,7 +327,8 @@ TEST(CardValues, ATextTakenOverIsHeldAsACopiedOne) {
                                              "0123456789"};
     unsigned seed = 5;
     const auto next = [&] { return seed = seed * 1103515245u + 12345u; };
-    for (const char* object : {"PMT-Date", "PMT-PayeeName", "PMT-Doc"}) {
+    for (const char* object : {varnel::payment_field::date, varnel::payment_field::payee_name,
+                               varnel::payment_field::notes}) {
         const int index = taken.def().find(object);
         for (int i = 0; i < 3000; ++i) {
             std::string t;

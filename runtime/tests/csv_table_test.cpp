@@ -2,6 +2,7 @@
 // csv module, splitting it as a spreadsheet's import does): the rows as they were made,
 // the kinds of row, ISO dates and plain amounts.
 #include <varnel/csv.h>
+#include <varnel/record_names.h>
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,7 @@ TEST(CsvTable, DatesAsTheCardsHoldThemBecomeIsoDates) {
         {"12/15/2025", "2025-12-15"},
         {"02-29-2024", "2024-02-29"},
         {"02-29-2023", ""},
-        {"  -  -    ", ""},
+        {varnel::blank::date, ""},
         {"06-  -2000", ""},
         {"13-01-2000", ""},
         {"04-31-2000", ""},

@@ -6,6 +6,7 @@
 #include <varnel/bbx.h>
 #include <varnel/card.h>
 #include <varnel/clock.h>
+#include <varnel/record_names.h>
 #include <varnel/services.h>
 #include <varnel/status.h>
 
@@ -21,9 +22,9 @@ TEST(TextServices, CopyTextBuildsTheDateKeyOfADate) {
         std::int32_t key;
     } cases[] = {
         {"06-15-1995", 19950615}, {"12-31-1995", 19951231},
-        {"  -  -    ", 0},        // nothing typed: no digits at position 1
-        {"06-15-    ", 0},        // no year: the text starts with spaces
-        {"06-1 -1995", 1995061},  // the digits up to the first non-digit
+        {varnel::blank::date, 0},  // nothing typed: no digits at position 1
+        {"06-15-    ", 0},         // no year: the text starts with spaces
+        {"06-1 -1995", 1995061},   // the digits up to the first non-digit
     };
     for (const Case& c : cases) {
         std::string work;
@@ -121,7 +122,7 @@ TEST_F(FileServices, CopyAFileCopiesAndNeverOntoItself) {
         Cardfile file;
         ASSERT_EQ(open_cardfile(open_mode::create, file, (dir / "damaged.CPR").string(), card),
                   status::done);
-        card.set_text("CPR Notes", std::string(180, 'n'));
+        card.set_text(varnel::case_field::notes, std::string(180, 'n'));
         for (int i = 0; i < 300; ++i) ASSERT_EQ(add_record(file), status::done);
     }
     fs::resize_file(dir / "damaged.CPR", fs::file_size(dir / "damaged.CPR") / 2);
@@ -164,8 +165,8 @@ TEST(ListServices, ListOperationsThroughTheExportedProcedures) {
     TextList sort;
     create_text_list(sort, 2, 0);
     EXPECT_EQ(sort.count(), 2);
-    varnel::set_list_item(sort, 1, "CPR Child Name");
-    EXPECT_EQ(sort.item(1), "CPR Child Name");
+    varnel::set_list_item(sort, 1, varnel::case_field::child_name);
+    EXPECT_EQ(sort.item(1), varnel::case_field::child_name);
     EXPECT_EQ(sort.item(3), "");
 }
 

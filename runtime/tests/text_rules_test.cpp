@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <varnel/record_names.h>
 #include <varnel/text_rules.h>
 #include <varnel/value.h>
 
@@ -37,7 +38,7 @@ TEST(TextRules, EqualityIsWholeTextAndBlindToTheCaseOfAToZOnly) {
         {"Smi", "Smith", false},  // whole text, not a prefix
         {"", "", true},
         {"é", "É", false},  // only A-Z fold
-        {"   -  -    ", "   -  -    ", true},
+        {varnel::blank::ssn, varnel::blank::ssn, true},
     };
     for (const Case& c : cases) EXPECT_EQ(text::equal(c.a, c.b), c.equal) << c.a << " / " << c.b;
 }

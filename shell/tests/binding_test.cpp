@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include <shell/binding/binding.h>
+#include <test_folder.h>
 #include <test_host.h>
 
 namespace fs = std::filesystem;
@@ -206,13 +207,18 @@ TEST(ExportedFunctions, DamagedHeadersAreReadSafely) {
 class BindingFolderTest : public ::testing::Test {
   protected:
     BindingFolderTest() : guard_(host_) {
-        folder_ = fs::path(::testing::TempDir()) /
-                  ("varnel_modules_" +
-                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(folder_);
+        // A folder of the test's own: two test runs at once never share one.
+        const fs::path own = varnel::testing::fresh_test_folder("varnel-modules");
+        if (own.empty()) {
+            ADD_FAILURE() << "no temporary folder could be made";
+            return;
+        }
+        folder_ = own / "modules";
         fs::copy(VARNEL_STAGED_MODULES, folder_, fs::copy_options::recursive);
     }
-    ~BindingFolderTest() override { fs::remove_all(folder_); }
+    ~BindingFolderTest() override {
+        if (!folder_.empty()) fs::remove_all(folder_.parent_path());
+    }
 
     BindingTable table() const { return *parse_binding_table(program_binding_table()); }
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <varnel/record_names.h>
 #include <varnel/windows.h>
 
 #include <shell/command_loop.h>
@@ -227,9 +228,11 @@ TEST(InitialSettings, HelpAndDefaultSortLists) {
     EXPECT_EQ(program.help_context, 32767);
     EXPECT_TRUE(program.help_enabled);
     EXPECT_FALSE(program.help_used);
-    EXPECT_EQ(program.default_case_sort.items(), std::vector<std::string>{"CPR Child Name"});
+    EXPECT_EQ(program.default_case_sort.items(),
+              std::vector<std::string>{varnel::case_field::child_name});
     EXPECT_EQ(program.default_payment_sort.items(),
-              (std::vector<std::string>{"PMT-SortDate", "PMT-PayeeName"}));
+              (std::vector<std::string>{varnel::payment_field::sort_date,
+                                        varnel::payment_field::payee_name}));
 }
 
 TEST(MainMenu, TextsSeparatorsAndIdentifiers) {

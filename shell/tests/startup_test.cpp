@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <varnel/record_names.h>
 #include <varnel/windows.h>
 
 #include <shell/binding/binding.h>
@@ -135,7 +136,7 @@ TEST_F(RunProgramTest, SortCardStartsFromItsDesign) {
         CardSet cards;
         cards.add(load_card_file(std::string(VARNEL_CARDS_DIR) + "/CPR-Sort-Card.json"));
         Card& sort = cards.card("CPR-Sort-Card");
-        sort.set_list_item("CPR-SortList", 1, "CPR Child Name");
+        sort.set_list_item("CPR-SortList", 1, varnel::case_field::child_name);
         sort.remove_list_item("CPR-SortChoiceList", 1);
         return cards;
     };
@@ -149,8 +150,8 @@ TEST_F(RunProgramTest, SortCardStartsFromItsDesign) {
     host_.answer_menu(1, 7);
     EXPECT_EQ(run_program(port_, parts_), exit_code::ok);
     ASSERT_EQ(options.size(), 11u);
-    EXPECT_EQ(options.front(), "CPR Child Name");
-    EXPECT_EQ(options.back(), "CPR Payment Amount");
+    EXPECT_EQ(options.front(), varnel::case_field::child_name);
+    EXPECT_EQ(options.back(), varnel::case_field::payment_amount);
     EXPECT_TRUE(chosen.empty());
 }
 

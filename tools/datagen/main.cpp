@@ -19,6 +19,7 @@
 
 #include <varnel/cardfile.h>
 #include <varnel/embedded_cards.h>
+#include <varnel/record_names.h>
 #include <varnel/status.h>
 
 #include "records.h"
@@ -107,8 +108,9 @@ class FileWriter {
     long count_ = 0;
 };
 
-const std::vector<std::string> case_order{"CPR Child Name"};
-const std::vector<std::string> payment_order{"PMT-SortDate", "PMT-PayeeName"};
+const std::vector<std::string> case_order{varnel::case_field::child_name};
+const std::vector<std::string> payment_order{varnel::payment_field::sort_date,
+                                             varnel::payment_field::payee_name};
 
 int write_linked_files(long n, const std::string& cases_path, const std::string& payments_path,
                        std::uint32_t seed) {

@@ -1,5 +1,6 @@
 #include "records.h"
 
+#include <varnel/record_names.h>
 #include <algorithm>
 #include <cstdio>
 
@@ -83,30 +84,31 @@ void RecordMaker::make_case(Card& c) {
     const std::string payee_surname = pick(surnames, std::size(surnames));
     const std::string recipient_surname =
         between(0, 3) == 0 ? payee_surname : pick(surnames, std::size(surnames));
-    c.set_text("CPR Child Name", person(between(0, 1) ? payee_surname : recipient_surname));
-    c.set_text("CPR Child SSN", between(0, 5) == 0 ? std::string() : ssn());
-    c.set_text("CPR Payee Name", person(payee_surname));
-    c.set_text("CPR Payee Address", address());
-    c.set_text("CPR Payee City/St/Zip", city());
-    c.set_text("CPR Recipient Name", person(recipient_surname));
-    c.set_text("CPR Recipient Address", address());
-    c.set_text("CPR Recipient C/S/Z", city());
-    c.set_text("CPR Payee SSN", ssn());
-    c.set_text("CPR Recipient SSN", ssn());
-    c.set_number("CPR Payment Amount", between(50, 1500) + between(0, 3) * 0.25);
+    c.set_text(varnel::case_field::child_name,
+               person(between(0, 1) ? payee_surname : recipient_surname));
+    c.set_text(varnel::case_field::child_ssn, between(0, 5) == 0 ? std::string() : ssn());
+    c.set_text(varnel::case_field::payee_name, person(payee_surname));
+    c.set_text(varnel::case_field::payee_address, address());
+    c.set_text(varnel::case_field::payee_city, city());
+    c.set_text(varnel::case_field::recipient_name, person(recipient_surname));
+    c.set_text(varnel::case_field::recipient_address, address());
+    c.set_text(varnel::case_field::recipient_city, city());
+    c.set_text(varnel::case_field::payee_ssn, ssn());
+    c.set_text(varnel::case_field::recipient_ssn, ssn());
+    c.set_number(varnel::case_field::payment_amount, between(50, 1500) + between(0, 3) * 0.25);
     const int order_year = between(first_order_year_, last_order_year_);
-    c.set_text("CPR Case Number",
+    c.set_text(varnel::case_field::case_number,
                "DR-" + std::to_string(order_year) + "-" + std::to_string(between(100, 99999)));
-    c.set_text("CPR File Number", "F" + std::to_string(between(10000, 999999)));
-    c.set_text("CPR Civil Number", "CV " + std::to_string(between(1000, 99999)));
+    c.set_text(varnel::case_field::file_number, "F" + std::to_string(between(10000, 999999)));
+    c.set_text(varnel::case_field::civil_number, "CV " + std::to_string(between(1000, 99999)));
     char date[16];
     std::snprintf(date, sizeof date, "%02d-%02d-%04d", between(1, 12), between(1, 28), order_year);
-    c.set_text("CPR Order Date", date);
-    c.set_choice("CPR Health Insurance", between(1, 2));
-    c.set_text("CPR Notes", pick(notes, std::size(notes)));
-    c.set_choice("CPR Pmt Freq", between(0, 9) < 7 ? 1 : between(2, 3));
-    c.set_choice("CPR Child Status", between(0, 9) < 8 ? 1 : between(2, 3));
-    c.set_choice("CPR Pmt Pd To", between(1, 3));
+    c.set_text(varnel::case_field::order_date, date);
+    c.set_choice(varnel::case_field::health_insurance, between(1, 2));
+    c.set_text(varnel::case_field::notes, pick(notes, std::size(notes)));
+    c.set_choice(varnel::case_field::payment_frequency, between(0, 9) < 7 ? 1 : between(2, 3));
+    c.set_choice(varnel::case_field::child_status, between(0, 9) < 8 ? 1 : between(2, 3));
+    c.set_choice(varnel::case_field::paid_to, between(1, 3));
 }
 
 // ---------------------------------------------------------------------------------------
@@ -208,17 +210,17 @@ void PaymentLedger::next(Card& p) {
     p.clear();
     char date[16];
     std::snprintf(date, sizeof date, "%02d-%02d-%04d", month_of_year_, e.day, year_);
-    p.set_text("PMT-Date", date);
-    p.set_number("PMT-PmtAmt", e.to_pay);
-    p.set_number("PMT-TransAmt", e.amount);
-    p.set_text("PMT-Doc", e.note);
-    p.set_choice("PMT-PmtArrChkBox", e.kind);
-    p.set_text("PMT-PayeeName", e.payee);
-    p.set_text("PMT-SupportFor", e.child);
-    p.set_number("PMT-SortDate", year_ * 10000 + month_of_year_ * 100 + e.day);
-    p.set_number("PMT-MM", month_of_year_);
-    p.set_number("PMT-DD", e.day);
-    p.set_number("PMT-YYYY", year_);
+    p.set_text(varnel::payment_field::date, date);
+    p.set_number(varnel::payment_field::amount_to_pay, e.to_pay);
+    p.set_number(varnel::payment_field::transaction_amount, e.amount);
+    p.set_text(varnel::payment_field::notes, e.note);
+    p.set_choice(varnel::payment_field::kind, e.kind);
+    p.set_text(varnel::payment_field::payee_name, e.payee);
+    p.set_text(varnel::payment_field::support_for, e.child);
+    p.set_number(varnel::payment_field::sort_date, year_ * 10000 + month_of_year_ * 100 + e.day);
+    p.set_number(varnel::payment_field::month, month_of_year_);
+    p.set_number(varnel::payment_field::day, e.day);
+    p.set_number(varnel::payment_field::year, year_);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -263,16 +265,16 @@ double to_cents(double v) {
 
 void CasePayments::make(const Card& cpr, Card& p, year_month_day through,
                         const std::function<void(const Card&)>& add) {
-    const std::string order = cpr.text("CPR Order Date");  // MM-DD-YYYY
+    const std::string order = cpr.text(varnel::case_field::order_date);  // MM-DD-YYYY
     const year_month_day first{year{std::stoi(order.substr(6, 4))},
                                month{static_cast<unsigned>(std::stoi(order.substr(0, 2)))},
                                day{static_cast<unsigned>(std::stoi(order.substr(3, 2)))}};
-    const double amount = cpr.number("CPR Payment Amount");
+    const double amount = cpr.number(varnel::case_field::payment_amount);
     const auto between = [this](int low, int high) { return maker_.between(low, high); };
     // One case in eight stops paying after a while.
     const bool stops = between(0, 7) == 0;
     const std::vector<sys_days> due =
-        due_dates(first, cpr.choice("CPR Pmt Freq"), through, between);
+        due_dates(first, cpr.choice(varnel::case_field::payment_frequency), through, between);
     const std::size_t stop_at =
         stops && !due.empty()
             ? static_cast<std::size_t>(between(0, static_cast<int>(due.size()) - 1))
@@ -281,20 +283,20 @@ void CasePayments::make(const Card& cpr, Card& p, year_month_day through,
     const auto record = [&](sys_days on, double paid, int kind, const std::string& note) {
         const year_month_day d{on};
         p.clear();
-        p.set_text("PMT-Date", mm_dd_yyyy(d));
-        p.set_number("PMT-PmtAmt", amount);
-        p.set_number("PMT-TransAmt", paid);
-        p.set_text("PMT-Doc", note);
-        p.set_choice("PMT-PmtArrChkBox", kind);
-        p.set_text("PMT-PayeeName", cpr.text("CPR Payee Name"));
-        p.set_text("PMT-SupportFor", cpr.text("CPR Child Name"));
+        p.set_text(varnel::payment_field::date, mm_dd_yyyy(d));
+        p.set_number(varnel::payment_field::amount_to_pay, amount);
+        p.set_number(varnel::payment_field::transaction_amount, paid);
+        p.set_text(varnel::payment_field::notes, note);
+        p.set_choice(varnel::payment_field::kind, kind);
+        p.set_text(varnel::payment_field::payee_name, cpr.text(varnel::case_field::payee_name));
+        p.set_text(varnel::payment_field::support_for, cpr.text(varnel::case_field::child_name));
         const int y = static_cast<int>(d.year());
         const auto m = static_cast<unsigned>(d.month());
         const auto dd = static_cast<unsigned>(d.day());
-        p.set_number("PMT-SortDate", y * 10000 + static_cast<int>(m * 100 + dd));
-        p.set_number("PMT-MM", m);
-        p.set_number("PMT-DD", dd);
-        p.set_number("PMT-YYYY", y);
+        p.set_number(varnel::payment_field::sort_date, y * 10000 + static_cast<int>(m * 100 + dd));
+        p.set_number(varnel::payment_field::month, m);
+        p.set_number(varnel::payment_field::day, dd);
+        p.set_number(varnel::payment_field::year, y);
         add(p);
     };
     for (std::size_t i = 0; i < stop_at; ++i) {

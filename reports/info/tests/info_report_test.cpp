@@ -1,10 +1,8 @@
 // The information report flow on the scripted host: the run from the file dialog to the
 // sort back, paging, the two prints, and the failures a person is told of.
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -17,13 +15,20 @@
 #include <varnel/bbx.h>
 #include <varnel/cardfile.h>
 #include <varnel/clock.h>
+#include <varnel/flow/file_messages.h>
 #include <varnel/flow/linked_services.h>
 #include <varnel/flow/list_report.h>
+#include <varnel/flow/print_job.h>
+#include <varnel/flow/report_file.h>
+#include <varnel/record_names.h>
 #include <varnel/status.h>
 #include <varnel/windows.h>
 
+#include <full_disk.h>
+#include <print_job_lines.h>
 #include <reports/info/info_report.h>
 #include <test_host.h>
+#include <write_cardfile.h>
 
 namespace varnel::info {
 namespace {
@@ -43,27 +48,6 @@ struct CaseRow {
     std::string case_number = "DR-1995-1";
 };
 
-// While engaged, no file of the process may grow: a write fails as on a full disk.
-class FullDisk {
-  public:
-    FullDisk() { std::signal(SIGXFSZ, SIG_IGN); }
-    ~FullDisk() { release(); }
-    void engage() {
-        getrlimit(RLIMIT_FSIZE, &saved_);
-        rlimit none = saved_;
-        none.rlim_cur = 0;
-        engaged_ = setrlimit(RLIMIT_FSIZE, &none) == 0;
-    }
-    void release() {
-        if (engaged_) setrlimit(RLIMIT_FSIZE, &saved_);
-        engaged_ = false;
-    }
-
-  private:
-    rlimit saved_{};
-    bool engaged_ = false;
-};
-
 // Every sort the module asks for, by its keys; the one numbered fail_at (from 1) runs
 // on a full disk.
 std::vector<std::string> sorts;
@@ -76,7 +60,7 @@ int recording_sort(Cardfile& file, const TextList& keys, int option, WindowId wi
     EXPECT_EQ(option, 0) << "report modules sort with option 0";
     if (static_cast<int>(sorts.size()) != fail_at)
         return ::Sort_a_Cardfile(file, keys, option, window);
-    FullDisk disk;
+    varnel::testing::FullDisk disk;
     disk.engage();
     return ::Sort_a_Cardfile(file, keys, option, window);
 }
@@ -97,7 +81,7 @@ class InfoReportTest : public ::testing::Test {
         std::filesystem::create_directories(folder);
     }
     ~InfoReportTest() override {
-        close_cardfile(info.run.file);
+        info.run.case_file.close();
         set_clock({});
         set_main_window(0);
         std::error_code ignored;
@@ -106,22 +90,21 @@ class InfoReportTest : public ::testing::Test {
 
     std::string make_case_file(const std::string& name, const std::vector<CaseRow>& rows) {
         const std::string file = (folder / name).string();
-        Card writer(load_card_file(std::string(VARNEL_CARDS_DIR) + "/CPR-Card.json"));
-        Cardfile cardfile;
-        EXPECT_EQ(open_cardfile(open_mode::create, cardfile, file, writer), 1) << cardfile.reason();
-        for (const CaseRow& row : rows) {
-            writer.clear();
-            writer.set_text("CPR Child Name", row.child);
-            writer.set_text("CPR Payee Name", row.payee);
-            writer.set_text("CPR Recipient Name", row.recipient);
-            writer.set_text("CPR Case Number", row.case_number);
-            writer.set_text("CPR Order Date", row.order_date);
-            writer.set_number("CPR Payment Amount", row.amount);
-            writer.set_choice("CPR Pmt Freq", row.frequency);
-            writer.set_choice("CPR Health Insurance", row.insurance);
-            EXPECT_EQ(add_record(cardfile), 1) << cardfile.reason();
-        }
-        close_cardfile(cardfile);
+        EXPECT_EQ(
+            varnel::testing::write_cardfile(
+                file, load_card_file(std::string(VARNEL_CARDS_DIR) + "/CPR-Card.json"), rows.size(),
+                [&](Card& writer, std::size_t i) {
+                    const CaseRow& row = rows[i];
+                    writer.set_text(varnel::case_field::child_name, row.child);
+                    writer.set_text(varnel::case_field::payee_name, row.payee);
+                    writer.set_text(varnel::case_field::recipient_name, row.recipient);
+                    writer.set_text(varnel::case_field::case_number, row.case_number);
+                    writer.set_text(varnel::case_field::order_date, row.order_date);
+                    writer.set_number(varnel::case_field::payment_amount, row.amount);
+                    writer.set_choice(varnel::case_field::payment_frequency, row.frequency);
+                    writer.set_choice(varnel::case_field::health_insurance, row.insurance);
+                }),
+            "");
         return file;
     }
 
@@ -151,7 +134,7 @@ class InfoReportTest : public ::testing::Test {
             << cardfile.reason();
         move_record(move_mode::first, cardfile);
         while (read_record(cardfile) == 1) {
-            out.push_back(reader.text("CPR Child Name"));
+            out.push_back(reader.text(varnel::case_field::child_name));
             move_record(move_mode::next, cardfile);
         }
         close_cardfile(cardfile);
@@ -261,9 +244,9 @@ TEST_F(InfoReportTest, ARunReadsInTheReportsOrderShowsPageOneAndLeavesTheFileInC
     EXPECT_THAT(view(r).list_texts("R-PI-PSSNList"), ElementsAre("", "", ""));
     EXPECT_THAT(view(r).list_numbers("R-PI-PSupportAmtList"), ElementsAre(100, 100, 100));
     // The file was never sorted: it is put in child-name order once, at the end.
-    EXPECT_THAT(sorts, ElementsAre("CPR Child Name"));
+    EXPECT_THAT(sorts, ElementsAre(varnel::case_field::child_name));
     EXPECT_THAT(children_in_file(file), ElementsAre("C01", "C02", "C03"));
-    EXPECT_FALSE(info.run.file.is_open());
+    EXPECT_FALSE(info.run.case_file.file().is_open());
     const auto filebox = host.entries("filebox");
     ASSERT_EQ(filebox.size(), 1u);
     EXPECT_EQ(filebox[0].card, "Database To Report On");
@@ -282,7 +265,7 @@ TEST_F(InfoReportTest, AFileInChildNameOrderIsNeverSorted) {
         Card writer(load_card_file(std::string(VARNEL_CARDS_DIR) + "/CPR-Card.json"));
         Cardfile cardfile;
         ASSERT_EQ(open_cardfile(open_mode::existing, cardfile, file, writer), 1);
-        ASSERT_EQ(sort_cardfile(cardfile, {"CPR Child Name"}), 1);
+        ASSERT_EQ(sort_cardfile(cardfile, {varnel::case_field::child_name}), 1);
     }
     for (const Report* r : all_reports()) {
         SCOPED_TRACE(r->module);
@@ -303,7 +286,7 @@ TEST_F(InfoReportTest, TheChildReportSortsByChildNameOnceAndNotBack) {
     const Report& r = child_report();
     view_clicks(r, {r.exit});
     run(r, file);
-    EXPECT_THAT(sorts, ElementsAre("CPR Child Name"));
+    EXPECT_THAT(sorts, ElementsAre(varnel::case_field::child_name));
     EXPECT_THAT(shown[0].names, ElementsAre("amy", "Zed"));
     EXPECT_THAT(children_in_file(file), ElementsAre("amy", "Zed"));
 }
@@ -496,6 +479,50 @@ TEST_F(InfoReportTest, PrintingTheEntireReportFromPageTwoPrintsEveryRecordAndPag
     EXPECT_EQ(shown[4].names, run_of('P', 21, 40));
 }
 
+// The report's own steps without a person, as the command line calls them: the same pages
+// as Print Entire Report, no window or dialog, and each case's cells as printed.
+TEST_F(InfoReportTest, TheWholeReportWithoutAPersonIsThePrintedReportAndItsRows) {
+    const Report& r = payee_insurance_report();
+    std::vector<CaseRow> rows_in;
+    for (int i = 1; i <= 65; ++i) rows_in.push_back({numbered('C', i), numbered('P', 66 - i), ""});
+    rows_in[64].insurance = 2;
+    rows_in[64].order_date = "01-02-2003";
+    const std::string file = make_case_file("c.CPR", rows_in);
+    host.answer_printer(true);
+    view_clicks(r, {r.print_all, r.exit});
+    run(r, file);
+    ASSERT_EQ(host.jobs().size(), 1u);
+
+    host.clear_log();
+    flow::ReportFile cases;
+    ASSERT_TRUE(cases.open(info.module.cards.card("CPR-Card"), {r.sort_key}, file));
+    std::vector<std::vector<std::string>> rows;
+    flow::start_print_job(info.module);
+    EXPECT_EQ(
+        print_report_pages(info.module, r, cases.file(),
+                           [&](const std::vector<std::string>& cells) { rows.push_back(cells); }),
+        2);
+    info.module.bbx.End_Print_Document(0);
+    ASSERT_EQ(host.jobs().size(), 2u);
+    EXPECT_EQ(varnel::testing::job_lines(host.jobs()[1]),
+              varnel::testing::job_lines(host.jobs()[0]));
+    EXPECT_TRUE(host.entries("open").empty()) << "no window";
+    EXPECT_TRUE(host.entries("run").empty()) << "no card runs";
+    ASSERT_EQ(rows.size(), 65u);
+    EXPECT_THAT(rows[0], ElementsAre("P01", "DR-1995-1", "01-02-2003", "NOT Provided"));
+    EXPECT_THAT(rows[64], ElementsAre("P65", "DR-1995-1", "06-15-1995", "Provided"));
+
+    const Report& p = payee_report();
+    flow::ReportFile again;
+    ASSERT_TRUE(again.open(info.module.cards.card("CPR-Card"), {p.sort_key}, file));
+    rows.clear();
+    flow::start_print_job(info.module);
+    print_report_pages(info.module, p, again.file(),
+                       [&](const std::vector<std::string>& cells) { rows.push_back(cells); });
+    info.module.bbx.End_Print_Document(0);
+    EXPECT_THAT(rows.at(1), ElementsAre("P02", "", "DR-1995-1", "06-15-1995", "100.00", "Monthly"));
+}
+
 TEST_F(InfoReportTest, PrintingOverAnEmptyFileGivesOnePageOfHeadingsOnly) {
     const Report& r = child_report();
     const std::string file = make_case_file("empty.CPR", {});
@@ -547,15 +574,20 @@ TEST_F(InfoReportTest, AFileThatIsNotACaseFileIsToldAndNothingIsSortedOrShown) {
         ASSERT_EQ(open_cardfile(open_mode::create, p, payments, pmt), 1);
         close_cardfile(p);
     }
-    for (const std::string& file : {missing, garbage, payments}) {
+    // Each told why, in the words the case card uses for the kind of problem.
+    const std::pair<std::string, std::string_view> cases[] = {
+        {missing, flow::file_message::missing},
+        {garbage, flow::file_message::not_varnel_file},
+        {payments, flow::file_message::payment_not_case_file}};
+    for (const auto& [file, line] : cases) {
         SCOPED_TRACE(file);
         host.clear_log();
         host.click("MsgOkBtn");
         run(payee_report(), file);
-        EXPECT_THAT(host.messages(), ElementsAre("   The case file could not be opened."));
+        EXPECT_THAT(host.messages(), ElementsAre(std::string(line)));
         EXPECT_TRUE(sorts.empty());
         EXPECT_EQ(host.entries("run").size(), 1u) << "no view runs";
-        EXPECT_FALSE(info.run.file.is_open());
+        EXPECT_FALSE(info.run.case_file.file().is_open());
         EXPECT_TRUE(host.all_answers_used());
     }
     EXPECT_FALSE(std::filesystem::exists(missing)) << "opening does not make the file";
@@ -572,9 +604,9 @@ TEST_F(InfoReportTest, AFailedSortIsToldAndTheFileKeepsItsRecordsAndOrder) {
     run(r, file);
     EXPECT_THAT(shown[0].names, ElementsAre("Ann", "Zoe"));
     EXPECT_THAT(host.messages(), ElementsAre(" Child-name order could not be restored."));
-    EXPECT_THAT(sorts, ElementsAre("CPR Child Name"));
+    EXPECT_THAT(sorts, ElementsAre(varnel::case_field::child_name));
     EXPECT_THAT(children_in_file(file), ElementsAre("Amy", "Zed"));
-    EXPECT_FALSE(info.run.file.is_open());
+    EXPECT_FALSE(info.run.case_file.file().is_open());
 }
 
 }  // namespace

@@ -23,11 +23,13 @@
 #include <varnel/cardfile.h>
 #include <varnel/clock.h>
 #include <varnel/flow/linked_services.h>
+#include <varnel/record_names.h>
 #include <varnel/status.h>
 #include <varnel/windows.h>
 
 #include <reports/info/info_report.h>
 #include <test_host.h>
+#include <write_cardfile.h>
 
 namespace varnel::info {
 namespace {
@@ -36,8 +38,8 @@ using ::testing::ElementsAreArray;
 using varnel::testing::ScriptedHost;
 using V = std::vector<std::string>;
 
-const char* const kChild = "CPR Child Name";
-const char* const kPayee = "CPR Payee Name";
+const char* const kChild = varnel::case_field::child_name;
+const char* const kPayee = varnel::case_field::payee_name;
 
 std::string numbered(char letter, int n, int digits = 2) {
     char text[16];
@@ -132,7 +134,7 @@ class SharedCaseFile : public ::testing::Test {
         path = (folder / "cases.CPR").string();
     }
     ~SharedCaseFile() override {
-        close_cardfile(info.run.file);
+        info.run.case_file.close();
         set_clock({});
         set_main_window(0);
         std::error_code ignored;
@@ -142,15 +144,17 @@ class SharedCaseFile : public ::testing::Test {
     // n cases C01..Cn whose payees run the other way, in child-name order as the program
     // keeps a case file.
     void make_file(int n, int digits = 2) {
-        Card writer(case_def());
+        ASSERT_EQ(varnel::testing::write_cardfile(
+                      path, case_def(), static_cast<std::size_t>(n),
+                      [&](Card& writer, std::size_t k) {
+                          const int i = static_cast<int>(k) + 1;
+                          writer.set_text(kChild, numbered('C', i, digits));
+                          writer.set_text(kPayee, numbered('P', n + 1 - i, digits));
+                      }),
+                  "");
+        Card card(case_def());
         Cardfile f;
-        ASSERT_EQ(open_cardfile(open_mode::create, f, path, writer), status::done);
-        for (int i = 1; i <= n; ++i) {
-            writer.clear();
-            writer.set_text(kChild, numbered('C', i, digits));
-            writer.set_text(kPayee, numbered('P', n + 1 - i, digits));
-            ASSERT_EQ(add_record(f), status::done);
-        }
+        ASSERT_EQ(open_cardfile(open_mode::existing, f, path, card), status::done);
         ASSERT_EQ(sort_cardfile(f, {kChild}), status::done);
     }
     static V children(int from, int to, int digits = 2) {
@@ -202,7 +206,6 @@ TEST_F(SharedCaseFile, TheReportKeepsItsOrderAndTheOtherProgramKeepsChildNameOrd
         return Event::button(c.name(), r.paging.next);
     });
     // Page 2 shown; the other program changes more, then the whole report is printed.
-    V expected_page2;
     host.answer_run([&](Card& c) {
         page_shown(c);
         other.change_payee("C10", "P00");  // was P36: now before everything shown

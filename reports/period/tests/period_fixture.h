@@ -13,11 +13,13 @@
 #include <varnel/cardfile.h>
 #include <varnel/clock.h>
 #include <varnel/flow/linked_services.h>
+#include <varnel/record_names.h>
 #include <varnel/windows.h>
 
 #include <test_host.h>
 
 #include <test_folder.h>
+#include "every_record_view.h"
 #include "period_reports.h"
 
 namespace varnel::reports::testing {
@@ -54,15 +56,23 @@ class PeriodTest : public ::testing::Test {
         path = (folder / "p.PMT").string();
     }
     ~PeriodTest() override {
-        close_cardfile(reports().state().file);
+        reports().state().payments.close();
         set_clock({});
         set_main_window(0);
         std::filesystem::remove_all(folder);
     }
 
     PeriodReports& reports() {
-        if (!reports_) reports_ = std::make_unique<PeriodReports>(*table, module);
+        if (!reports_)
+            reports_ = every_record_ ? std::make_unique<EveryRecordReports>(*table, module)
+                                     : std::make_unique<PeriodReports>(*table, module);
         return *reports_;
+    }
+    // The views read record after record (the reference, every_record_view.h) instead of
+    // asking the store, or not.
+    void read_every_record(bool every) {
+        every_record_ = every;
+        reports_.reset();
     }
     Card& card(const char* name) { return module.cards.card(name); }
 
@@ -75,11 +85,11 @@ class PeriodTest : public ::testing::Test {
         std::vector<std::vector<Value>> rows;
         for (const Payment& p : records) {
             pmt.clear();
-            pmt.set_text("PMT-Date", p.date);
-            pmt.set_text("PMT-PayeeName", p.payee);
-            pmt.set_number("PMT-TransAmt", p.transaction);
-            pmt.set_number("PMT-PmtAmt", p.to_pay);
-            pmt.set_choice("PMT-PmtArrChkBox", p.kind);
+            pmt.set_text(varnel::payment_field::date, p.date);
+            pmt.set_text(varnel::payment_field::payee_name, p.payee);
+            pmt.set_number(varnel::payment_field::transaction_amount, p.transaction);
+            pmt.set_number(varnel::payment_field::amount_to_pay, p.to_pay);
+            pmt.set_choice(varnel::payment_field::kind, p.kind);
             std::vector<Value> row;
             for (int f : pmt.def().fields()) row.push_back(pmt.get(f));
             rows.push_back(std::move(row));
@@ -171,6 +181,7 @@ class PeriodTest : public ::testing::Test {
 
   private:
     std::unique_ptr<PeriodReports> reports_;
+    bool every_record_ = false;
 };
 
 // A printed card's value of one object.

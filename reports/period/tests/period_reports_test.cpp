@@ -2,8 +2,15 @@
 // paging in both modules and both report kinds, and the printed reports' pages.
 #include <gmock/gmock.h>
 
+#include <varnel/flow/file_messages.h>
+
 #include <fstream>
 #include <limits>
+
+#include <varnel/flow/print_job.h>
+#include <varnel/record_names.h>
+
+#include <print_job_lines.h>
 
 #include "period_fixture.h"
 
@@ -90,7 +97,7 @@ TEST_F(PeriodTest, AnInvertedRangeEmptiesBothDatesAfterItsMessage) {
     host.answer_file(path);
     reports().enter(1);
     EXPECT_THAT(during, ElementsAre("01-01-1996", "12-31-1995"));
-    EXPECT_THAT(after, ElementsAre("  -  -    ", "  -  -    "));
+    EXPECT_THAT(after, ElementsAre(varnel::blank::date, varnel::blank::date));
     EXPECT_EQ(card("R-Options").number("R-Opt-FmDtComp"), 19960101);
     EXPECT_EQ(card("R-Options").number("R-Opt-ToDtComp"), 19951231);
 }
@@ -157,7 +164,7 @@ TEST_F(PeriodTest, TheOptionsCardKeepsItsChoiceWithinACallAndStartsClearedOnTheN
     host.answer_file(path);
     reports().enter(1);
     EXPECT_THAT(again, ElementsAre("1", "01-01-1995", "01-02-1995"));
-    EXPECT_FALSE(reports().state().file.is_open()) << "closed when the options card is left";
+    EXPECT_FALSE(reports().state().file().is_open()) << "closed when the options card is left";
 
     host.answer_run([&](Card& c) {
         again = {std::to_string(c.choice("R-Opt-DRCF")), c.text("R-Opt-FromDt")};
@@ -165,7 +172,7 @@ TEST_F(PeriodTest, TheOptionsCardKeepsItsChoiceWithinACallAndStartsClearedOnTheN
     });
     host.answer_file(path);
     reports().enter(1);
-    EXPECT_THAT(again, ElementsAre("0", "  -  -    "));
+    EXPECT_THAT(again, ElementsAre("0", varnel::blank::date));
 }
 
 TEST_F(PeriodTest, ACancelledFileBoxOpensNothing) {
@@ -177,7 +184,8 @@ TEST_F(PeriodTest, ACancelledFileBoxOpensNothing) {
 
 struct BadFile {
     const char* about;
-    int what;  // 0 missing, 1 a case file, 2 not a cardfile
+    int what;               // 0 missing, 1 a case file, 2 not a cardfile
+    std::string_view line;  // told in the words the payment card uses for that kind
 };
 
 class FileThatCannotBeOpened : public PeriodTest, public ::testing::WithParamInterface<BadFile> {};
@@ -194,16 +202,18 @@ TEST_P(FileThatCannotBeOpened, IsToldInOneLineAndNoOptionsCardRuns) {
     host.answer_file(path);
     host.click("MsgOkBtn");
     reports().enter(1);
-    EXPECT_THAT(host.messages(), ElementsAre(message::not_a_payment_file));
+    EXPECT_THAT(host.messages(), ElementsAre(std::string(GetParam().line)));
     for (const auto& run : host.entries("run")) EXPECT_NE(run.card, "R-Options");
-    EXPECT_FALSE(reports().state().file.is_open());
+    EXPECT_FALSE(reports().state().file().is_open());
     EXPECT_TRUE(host.all_answers_used());
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, FileThatCannotBeOpened,
-                         ::testing::Values(BadFile{"Missing", 0}, BadFile{"ACaseFile", 1},
-                                           BadFile{"NotACardfile", 2}),
-                         [](const auto& i) { return std::string(i.param.about); });
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FileThatCannotBeOpened,
+    ::testing::Values(BadFile{"Missing", 0, flow::file_message::missing},
+                      BadFile{"ACaseFile", 1, flow::file_message::case_not_payment_file},
+                      BadFile{"NotACardfile", 2, flow::file_message::not_varnel_file}),
+    [](const auto& i) { return std::string(i.param.about); });
 
 TEST_F(PeriodTest, TheViewShowsFileNameDateAndRangeInItsWindow) {
     write_file(numbered(3));
@@ -296,7 +306,7 @@ TEST_P(UncountedAmounts, StayOutOfTheTotalsAndAreTold) {
                 {"01-05-2024", "D", 25.5, 2},
                 {"01-06-2024", "E", inf, 1},
                 {"01-07-2024", "F", 0.25, 1}});
-    reports().state().record_by_record = GetParam();
+    read_every_record(GetParam());
     options(2);
     host.click("MsgOkBtn");
     view_click(view(Range::complete_file).exit);
@@ -314,8 +324,8 @@ INSTANTIATE_TEST_SUITE_P(BothPasses, UncountedAmounts, ::testing::Values(false, 
 TEST_F(PeriodTest, AnEmptyFileGivesAnEmptyViewZeroTotalsAndRefusesEveryPagingButton) {
     write_file({});
     // Whatever the card held before is not taken for a record of the empty file.
-    card("PMT-Card").set_number("PMT-TransAmt", 77);
-    card("PMT-Card").set_choice("PMT-PmtArrChkBox", 1);
+    card("PMT-Card").set_number(varnel::payment_field::transaction_amount, 77);
+    card("PMT-Card").set_choice(varnel::payment_field::kind, 1);
     options(2);
     const ViewNames& v = view(Range::complete_file);
     for (const char* b : {v.paging.first, v.paging.previous, v.paging.next, v.paging.last})
@@ -665,7 +675,8 @@ TEST_F(PeriodTest, AfterAPrintedReportTheViewGoesOnFromThePageItShows) {
     EXPECT_THAT(shown[3].names, ElementsAreArray(names(41, 45)));
     EXPECT_EQ(shown[3].page, 3);
     EXPECT_THAT(shown[4].names, ElementsAreArray(names(21, 40)));
-    EXPECT_EQ(card("PMT-Card").text("PMT-PayeeName"), "P40") << "the card shows what it showed";
+    EXPECT_EQ(card("PMT-Card").text(varnel::payment_field::payee_name), "P40")
+        << "the card shows what it showed";
 }
 
 TEST_F(PeriodTest, TheProgressIsDrawnAfterEveryRecordAndACancelledPrinterPrintsNothing) {
@@ -684,6 +695,73 @@ TEST_F(PeriodTest, TheProgressIsDrawnAfterEveryRecordAndACancelledPrinterPrintsN
     EXPECT_THAT(drawn, ElementsAre("33", "66", "100"));
     const auto opened = host.entries("open");
     EXPECT_EQ(opened.back().rect, (Rect{126, 162, 355, 222}));
+}
+
+// The reports' own steps without a person, as the command line calls them: for each module,
+// report kind and choice of subtotals, the same pages as the report printed from its view,
+// no window or dialog, and each detail line's cells as printed.
+TEST_F(PeriodTest, AReportWithoutAPersonIsThePrintedReportAndItsRows) {
+    std::vector<Payment> records = numbered(130, 1995, {1, 2, 0});
+    records[3].transaction = 12.5;
+    write_file(records);
+    struct Case {
+        const ModuleTable* module;
+        ReportOptions options;
+    };
+    const Case cases[] = {
+        {&payment_reports, {Range::complete_file, "", "", false}},
+        {&payment_reports, {Range::date_range, "01-05-1995", "03-20-1995", true}},
+        {&arrears_reports, {Range::complete_file, "", "", true}},
+        {&arrears_reports, {Range::date_range, "02-01-1995", "12-31-1995", false}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.module->name) + (c.options.subtotals ? " subtotals" : ""));
+        table = c.module;
+        PeriodReports person(*table, module);
+        host.clear_log();
+        const ViewNames& v = view(c.options.range);
+        options(c.options.range == Range::date_range ? 1 : 2, c.options.from, c.options.to);
+        view_click(c.options.subtotals ? v.print_subtotals : v.print_totals);
+        host.answer_printer(true);
+        view_click(v.exit);
+        host.answer_file(path);
+        host.click("R-Opt-ExitBtn");
+        person.enter(1);
+        const std::size_t printed = host.jobs().size();
+        ASSERT_GE(printed, 1u);
+
+        host.clear_log();
+        PeriodReports batch(*table, module);
+        ASSERT_TRUE(batch.state().payments.open(card("PMT-Card"), {}, path));
+        std::vector<std::vector<std::string>> rows;
+        flow::start_print_job(module);
+        print_period_report(batch, c.options,
+                            [&](const std::vector<std::string>& cells) { rows.push_back(cells); });
+        module.bbx.End_Print_Document(0);
+        batch.state().payments.close();
+        ASSERT_EQ(host.jobs().size(), printed + 1);
+        EXPECT_EQ(varnel::testing::job_lines(host.jobs().back()),
+                  varnel::testing::job_lines(host.jobs()[printed - 1]));
+        EXPECT_TRUE(host.entries("open").empty()) << "no window";
+        EXPECT_TRUE(host.entries("run").empty()) << "no card runs";
+        long details = 0;
+        for (const PrintedPage& page : host.jobs().back().pages)
+            for (const PrintedCard& pc : page.cards)
+                if (pc.def->name == table->print(c.options.range).detail) ++details;
+        EXPECT_EQ(static_cast<long>(rows.size()), details);
+        ASSERT_FALSE(rows.empty());
+        EXPECT_EQ(rows.front().size(), 4u);
+    }
+    // The fourth record: a payment of 12.50 in the second amount column.
+    table = &payment_reports;
+    PeriodReports batch(*table, module);
+    ASSERT_TRUE(batch.state().payments.open(card("PMT-Card"), {}, path));
+    std::vector<std::vector<std::string>> rows;
+    flow::start_print_job(module);
+    print_period_report(batch, {},
+                        [&](const std::vector<std::string>& cells) { rows.push_back(cells); });
+    module.bbx.End_Print_Document(0);
+    EXPECT_THAT(rows.at(3), ElementsAre("01-04-1995", "P04", "0.00", "12.50"));
 }
 
 }  // namespace

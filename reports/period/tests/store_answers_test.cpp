@@ -1,9 +1,9 @@
 // The views built and paged with the store's answers against the same views read record
-// by record: after every button, the same view card, the same record in PMT-Card, the same
-// file position, the same counters, pages and skipped count. Files in date order and out
-// of it, ranges at the start, in the middle and at the end, ranges of whole pages, sparse
-// arrears, and long runs of records that make no row, paged by long seeded sequences of
-// the paging buttons and a printed report between them.
+// by record (the reference, EveryRecordView): after every button, the same view card, the same
+// record in PMT-Card, the same file position, the same counters, pages and skipped count. Files in
+// date order and out of it, ranges at the start, in the middle and at the end, ranges of whole
+// pages, sparse arrears, and long runs of records that make no row, paged by long seeded sequences
+// of the paging buttons and a printed report between them.
 #include <random>
 #include <sstream>
 
@@ -61,15 +61,16 @@ class StoreAnswers : public PeriodTest, public ::testing::WithParamInterface<Sce
     // Runs the module once, noting at every run of the view what the person and the flows
     // could see.
     std::vector<std::string> run(bool record_by_record, const std::vector<std::string>& buttons) {
-        PeriodReports reports(*table, module);
-        reports.state().record_by_record = record_by_record;
+        PeriodReports store_answers(*table, module);
+        EveryRecordReports every_record(*table, module);
+        PeriodReports& reports = record_by_record ? every_record : store_answers;
         const Scenario& sc = GetParam();
         const bool range = *sc.from != 0;
         options(range ? 1 : 2, sc.from, sc.to);
         std::vector<std::string> seen;
         for (const std::string& b : buttons) {
             host.answer_run([&, b](Card& c) {
-                const FilePosition at = file_position(reports.state().file);
+                const FilePosition at = file_position(reports.state().file());
                 const ReportState& st = reports.state();
                 seen.push_back(snapshot(c) + "\n" + snapshot(card("PMT-Card")) + "\nat " +
                                std::to_string(at.record) + (at.shown ? " shown" : "") + " count " +

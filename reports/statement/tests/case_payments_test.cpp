@@ -16,6 +16,7 @@
 
 #include <varnel/card.h>
 #include <varnel/cardfile.h>
+#include <varnel/record_names.h>
 #include <varnel/status.h>
 
 #include "../case_payments.h"
@@ -44,9 +45,11 @@ std::vector<PaymentRecord> every_record(Cardfile& file) {
     std::vector<PaymentRecord> records;
     for (move_record(move_mode::first, file); read_record(file) == status::done;
          move_record(move_mode::next, file))
-        records.push_back({card.text("PMT-Date"), card.choice("PMT-PmtArrChkBox"),
-                           card.number("PMT-TransAmt"), card.text("PMT-SupportFor"),
-                           card.text("PMT-PayeeName")});
+        records.push_back({card.text(varnel::payment_field::date),
+                           card.choice(varnel::payment_field::kind),
+                           card.number(varnel::payment_field::transaction_amount),
+                           card.text(varnel::payment_field::support_for),
+                           card.text(varnel::payment_field::payee_name)});
     return records;
 }
 
@@ -97,11 +100,11 @@ class CasePayments : public ::testing::Test {
         std::vector<std::vector<Value>> values;
         for (const auto& [date, child, payee, amount, kind] : rows) {
             card.clear();
-            card.set_text("PMT-Date", date);
-            card.set_text("PMT-SupportFor", child);
-            card.set_text("PMT-PayeeName", payee);
-            card.set_number("PMT-TransAmt", amount);
-            card.set_choice("PMT-PmtArrChkBox", kind);
+            card.set_text(varnel::payment_field::date, date);
+            card.set_text(varnel::payment_field::support_for, child);
+            card.set_text(varnel::payment_field::payee_name, payee);
+            card.set_number(varnel::payment_field::transaction_amount, amount);
+            card.set_choice(varnel::payment_field::kind, kind);
             std::vector<Value> v;
             for (int f : card.def().fields()) v.push_back(card.get(f));
             values.push_back(std::move(v));
@@ -148,7 +151,7 @@ TEST_F(CasePayments, TheStoreGivesWhatReadingEveryRecordGives) {
     ASSERT_EQ(read_case_payments(file, the_case, asked), status::done) << file.reason();
     // Neither the file's position nor the card moved.
     EXPECT_EQ(file_position(file).record, before.record);
-    EXPECT_EQ(card_.text("PMT-Date"), "  -  -    ");
+    EXPECT_EQ(card_.text(varnel::payment_field::date), varnel::blank::date);
     std::vector<PaymentRecord> all = every_record(file);
     std::vector<std::string> expected, got;
     for (const PaymentRecord& r : all)
@@ -214,11 +217,12 @@ TEST(CasePaymentsAtRandom, TheStoreAndTheReadingAgreeForEveryCase) {
             char date[40];
             std::snprintf(date, sizeof date, "%02d-%02d-%04d", static_cast<int>(pick(12)) + 1,
                           static_cast<int>(pick(28)) + 1, 2020 + static_cast<int>(pick(5)));
-            card.set_text("PMT-Date", date);
-            card.set_text("PMT-SupportFor", children[pick(children.size())]);
-            card.set_text("PMT-PayeeName", payees[pick(payees.size())]);
-            card.set_number("PMT-TransAmt", static_cast<double>(pick(20000)) / 100.0);
-            card.set_choice("PMT-PmtArrChkBox", static_cast<int>(pick(3)));
+            card.set_text(varnel::payment_field::date, date);
+            card.set_text(varnel::payment_field::support_for, children[pick(children.size())]);
+            card.set_text(varnel::payment_field::payee_name, payees[pick(payees.size())]);
+            card.set_number(varnel::payment_field::transaction_amount,
+                            static_cast<double>(pick(20000)) / 100.0);
+            card.set_choice(varnel::payment_field::kind, static_cast<int>(pick(3)));
             std::vector<Value> v;
             for (int f : card.def().fields()) v.push_back(card.get(f));
             values.push_back(std::move(v));

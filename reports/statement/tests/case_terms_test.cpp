@@ -7,6 +7,7 @@
 
 #include <gmock/gmock.h>
 
+#include <varnel/record_names.h>
 #include <varnel/status.h>
 
 #include "../case_terms.h"
@@ -81,7 +82,7 @@ TEST(CaseTerms, ReadFromAnOpenCaseFileForAStatementMadeElsewhere) {
     Card card(load_card_file(std::string(VARNEL_CARDS_DIR) + "/CPR-Card.json"));
     Cardfile file;
     ASSERT_EQ(open_cardfile(open_mode::create, file, path.string(), card), status::done);
-    card.set_text("CPR Child Name", "Zoë");
+    card.set_text(varnel::case_field::child_name, "Zoë");
     ASSERT_EQ(add_record(file), status::done);
     const CardfileStore::Id record = file.current_record();
     RecordTerms kept;

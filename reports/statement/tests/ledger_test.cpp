@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include <varnel/record_names.h>
 #include "../ledger.h"
 #include "ledger_cases.h"
 
@@ -71,7 +72,7 @@ TEST(Statement, SaysWhatItLeftOutAndWhy) {
         ElementsAreArray({"The through date is before the order date: no instalment is due yet."}));
     EXPECT_TRUE(none.lines.empty());
     const Statement undated =
-        make_statement(order("  -  -    ", 100, Frequency::weekly), {}, on("04-30-2024"));
+        make_statement(order(varnel::blank::date, 100, Frequency::weekly), {}, on("04-30-2024"));
     EXPECT_THAT(
         undated.notes,
         ElementsAreArray({"The order date is not a full date: no instalments are generated."}));
@@ -177,7 +178,7 @@ TEST(Dates, OnlyFullCalendarDatesParse) {
     EXPECT_EQ(parse_date("02-29-2024"), (CalendarDate{2024, 2, 29}));
     EXPECT_EQ(parse_date("12/31/1995"), (CalendarDate{1995, 12, 31}));
     for (const char* bad : {"02-29-2023", "04-31-2024", "13-01-2024", "00-10-2024", "1 -15-2020",
-                            "  -  -    ", "01-01-24", "01-01/2024"})
+                            varnel::blank::date, "01-01-24", "01-01/2024"})
         EXPECT_FALSE(parse_date(bad)) << bad;
     EXPECT_EQ(add_days(CalendarDate{2023, 12, 27}, 7), (CalendarDate{2024, 1, 3}));
     EXPECT_EQ(to_cents(0.1 + 0.2), 30);

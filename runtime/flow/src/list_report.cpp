@@ -1,5 +1,7 @@
 #include <varnel/flow/list_report.h>
 
+#include <optional>
+
 #include <varnel/flow/print_job.h>
 #include <varnel/flow/progress.h>
 #include <varnel/windows.h>
@@ -14,16 +16,18 @@ void print_card_as_page(Module& module, Cardfile& file, const Card& card) {
     end_print_job(module);
 }
 
-int print_list_pages(Module& module, Cardfile& file, const ListPageCard& page,
-                     const ProgressPlace& progress,
-                     const std::function<void(int line)>& fill_line) {
+namespace {
+
+int list_pages(Module& module, Cardfile& file, const ListPageCard& page,
+               const ProgressPlace* progress, const std::function<void(int line)>& fill_line) {
     const long count = count_records(file);
     long printed = 0;
     int pages = 0;
     page.card.set_number(page.page_object, 0);
     move_record(move_mode::first, file);
-    ProgressWindow window(progress.card, progress.rect, progress.origin);
-    if (count <= 0) window.show(0, 0);
+    std::optional<ProgressWindow> window;
+    if (progress) window.emplace(progress->card, progress->rect, progress->origin);
+    if (window && count <= 0) window->show(0, 0);
     do {
         for (const std::string& list : page.lists)
             module.bbx.Clear_a_List(page.card, list, current_window());
@@ -34,15 +38,28 @@ int print_list_pages(Module& module, Cardfile& file, const ListPageCard& page,
             read_record(file);
             ++printed;
             fill_line(++line);
-            window.show(printed, count);
+            if (window) window->show(printed, count);
             move_record(move_mode::next, file);
         }
         module.bbx.Print_a_Card(page.card, file, whole_page_option, page_mode::ends_page, 0,
                                 current_window());
         ++pages;
     } while (printed < count);
-    window.close();
+    window.reset();
     return pages;
+}
+
+}  // namespace
+
+int print_list_pages(Module& module, Cardfile& file, const ListPageCard& page,
+                     const ProgressPlace& progress,
+                     const std::function<void(int line)>& fill_line) {
+    return list_pages(module, file, page, &progress, fill_line);
+}
+
+int print_list_pages(Module& module, Cardfile& file, const ListPageCard& page,
+                     const std::function<void(int line)>& fill_line) {
+    return list_pages(module, file, page, nullptr, fill_line);
 }
 
 }  // namespace varnel::flow

@@ -3,6 +3,7 @@
 #include <string>
 
 #include <varnel/event.h>
+#include <varnel/record_names.h>
 #include <varnel/record_test.h>
 #include <varnel/value.h>
 #include <varnel/windows.h>
@@ -10,15 +11,13 @@
 namespace varnel::flow {
 namespace {
 
-constexpr int compare_buffer_capacity = 80;
-
 // What the entry is compared with: the first characters of the record's field (copied
 // into an emptied compare buffer), the whole field, or its number.
 Value record_value(Module& module, const SearchOption& option, const Card& record) {
     if (option.compare == Compare::number) return Value::of_number(record.number(option.field));
     if (option.compare == Compare::whole_text) return Value::of_text(record.text(option.field));
     std::string buffer;
-    module.bbx.copy_text_from_text(record.text(option.field), 1, compare_buffer_capacity, buffer, 1,
+    module.bbx.copy_text_from_text(record.text(option.field), 1, work_text_capacity, buffer, 1,
                                    option.prefix_length, current_window());
     return Value::of_text(buffer);
 }
@@ -56,9 +55,12 @@ void run_option(Module& module, const SearchOption& option, const SearchMessages
 
 bool scan_for_match(Module& module, const SearchOption& option, const Card& option_card,
                     Cardfile& file, Card& record) {
-    // An empty file is compared with whatever the card holds: that is the scan's own work.
-    if (count_records(file) == 0)
-        return scan_record_by_record(module, option, option_card, file, record);
+    // An empty file has no record to read: the entry is compared with whatever the card
+    // holds, as a scan that reads every record compares it after its one read that fails.
+    if (count_records(file) == 0) {
+        move_record(move_mode::first, file);
+        return values_equal(entry_value(option, option_card), record_value(module, option, record));
+    }
     RecordTest test;
     switch (option.compare) {
         case Compare::whole_text:
@@ -86,26 +88,6 @@ bool scan_for_match(Module& module, const SearchOption& option, const Card& opti
     read_record(file);
     move_record(move_mode::next, file);
     return false;
-}
-
-bool scan_record_by_record(Module& module, const SearchOption& option, const Card& option_card,
-                           Cardfile& file, Card& record) {
-    // From the first record on, every record read at most once, until one matches or the
-    // count of records taken at the start is reached; the scan never wraps around.
-    const Value entry = entry_value(option, option_card);
-    const long records = count_records(file);
-    long counter = 0;
-    bool match = false;
-
-    move_record(move_mode::first, file);
-    do {
-        read_record(file);
-        const Value value = record_value(module, option, record);
-        ++counter;
-        match = values_equal(entry, value);
-        if (!match) move_record(move_mode::next, file);
-    } while (!match && counter < records);
-    return match;
 }
 
 void run_option_search(Module& module, const SearchTable& table, const SearchMessages& messages,

@@ -1,23 +1,33 @@
 #include <varnel/flow/printed_report.h>
 
+#include <cmath>
+
+#include <varnel/flow/today.h>
+
 #include <varnel/windows.h>
 
 namespace varnel::flow {
 
 void put_report_date(Module& module, Card& card, const char* object) {
-    constexpr int header_form = 2;
-    const WindowId w = current_window();
     card.set_text(object, "");
-    int month = 0, day = 0, year = 0, weekday = 0;
-    module.bbx.get_the_date(month, day, year, weekday, w);
-    std::string date;
-    module.bbx.assemble_date(month, day, year, weekday, header_form, 0, date, w);
-    card.set_text(object, date);
+    card.set_text(object, todays_date(module, DateForm::header));
+}
+
+std::string plain_money(double amount) {
+    const long long cents = std::isfinite(amount) ? std::llround(amount * 100.0) : 0;
+    const unsigned long long magnitude = cents < 0 ? 0ULL - static_cast<unsigned long long>(cents)
+                                                   : static_cast<unsigned long long>(cents);
+    std::string fraction = std::to_string(magnitude % 100);
+    if (fraction.size() < 2) fraction.insert(0, "0");
+    return (cents < 0 ? "-" : "") + std::to_string(magnitude / 100) + "." + fraction;
 }
 
 PrintedReport::PrintedReport(Module& module, Cardfile& file, ReportHeader header,
                              ProgressPlace progress)
     : module_(module), file_(file), header_(header), progress_(progress) {}
+
+PrintedReport::PrintedReport(Module& module, Cardfile& file, ReportHeader header)
+    : module_(module), file_(file), header_(header) {}
 
 void PrintedReport::print(const std::function<void()>& record,
                           const std::function<void()>& closing) {
@@ -27,17 +37,18 @@ void PrintedReport::print(const std::function<void()>& record,
     header_.card.set_number(header_.page_object, 0);
 
     move_record(move_mode::first, file_);
-    ProgressWindow window(progress_.card, progress_.rect, progress_.origin);
+    std::optional<ProgressWindow> window;
+    if (progress_) window.emplace(progress_->card, progress_->rect, progress_->origin);
     header();
     while (printed_ < count_) {
         ++printed_;
         read_record(file_);
         record();
-        window.show(printed_, count_);
+        if (window) window->show(printed_, count_);
         move_record(move_mode::next, file_);
     }
     closing();
-    window.close();
+    window.reset();
 }
 
 void PrintedReport::header() {

@@ -2,6 +2,7 @@
 
 #include <varnel/flow/file_messages.h>
 #include <varnel/host.h>
+#include <varnel/record_names.h>
 #include <varnel/status.h>
 #include <varnel/windows.h>
 
@@ -39,9 +40,8 @@ void navigation_group(Cardfile& file, const NavigationButtons& buttons, const Ev
 
 bool save_copy(Module& module, Cardfile& file, const std::string& file_name, Card& card,
                const char* mask, const SaveCopyMessages& messages) {
-    constexpr int name_capacity = 80;
     std::string copy_name;
-    if (module.bbx.Filebox(filebox_kind::save_as, "Save As...", mask, name_capacity, copy_name,
+    if (module.bbx.Filebox(filebox_kind::save_as, "Save As...", mask, path_capacity, copy_name,
                            current_window()) == status::cancelled)
         return file.is_open();
 

@@ -3,6 +3,7 @@
 
 #include <varnel/flow/date_key.h>
 #include <varnel/flow/linked_services.h>
+#include <varnel/record_names.h>
 
 namespace varnel::flow {
 namespace {
@@ -15,7 +16,7 @@ TEST(DateKey, YearMonthDayAndWhatPartlyTypedDatesGive) {
         std::int32_t key;
     } cases[] = {
         {"12-31-1995", 19951231}, {"01-01-1996", 19960101},
-        {"  -  -    ", 0},                                   // nothing typed: no digit at the start
+        {varnel::blank::date, 0},                            // nothing typed: no digit at the start
         {"06-15-    ", 0},                                   // the year is read first
         {"06-  -1995", 199506},                              // digits up to the first blank
         {"1 -15-2020", 20201},    {"02-30-2021", 20210230},  // not a calendar date, kept as typed

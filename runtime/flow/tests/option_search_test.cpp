@@ -2,6 +2,8 @@
 // a missing option only after Continue, and a match is handed to the caller.
 #include <gmock/gmock.h>
 
+#include <varnel/windows.h>
+
 #include <varnel/flow/option_search.h>
 
 #include "flow_fixture.h"
@@ -90,6 +92,36 @@ TEST_F(OptionSearchTest, NoMatchLeavesTheLastRecordAndSaysSo) {
     EXPECT_TRUE(found.empty());
 }
 
+// The reference: the scan as the searches describe it. From the first record on, every
+// record read at most once into the card, its field (its first characters copied into an
+// emptied compare buffer, for a prefix) compared with the entry, until one matches or the
+// count of records taken at the start is reached; the scan never wraps around.
+bool scan_record_by_record(Module& module, const SearchOption& option, const Card& option_card,
+                           Cardfile& file, Card& record) {
+    const auto field = [&] {
+        if (option.compare == Compare::number) return Value::of_number(record.number(option.field));
+        if (option.compare == Compare::whole_text) return Value::of_text(record.text(option.field));
+        std::string buffer;
+        module.bbx.copy_text_from_text(record.text(option.field), 1, 80, buffer, 1,
+                                       option.prefix_length, current_window());
+        return Value::of_text(buffer);
+    };
+    const Value entry = option.compare == Compare::number
+                            ? Value::of_number(option_card.number(option.entry))
+                            : Value::of_text(option_card.text(option.entry));
+    const long records = count_records(file);
+    long counter = 0;
+    bool match = false;
+    move_record(move_mode::first, file);
+    do {
+        read_record(file);
+        ++counter;
+        match = values_equal(entry, field());
+        if (!match) move_record(move_mode::next, file);
+    } while (!match && counter < records);
+    return match;
+}
+
 // The store's search leaves the file and the card as reading one record after another
 // does: on the first match, or on the last record with the file at its end; from wherever
 // the file stood before, for whole texts, prefixes shorter and longer than the entry, and
@@ -153,6 +185,9 @@ TEST_F(OptionSearchTest, TheStoresSearchEndsAsTheRecordByRecordScan) {
     entry.set_text("FSN-Name", "kept");
     record().set_text("Name", "KEPT");
     EXPECT_TRUE(scan_for_match(module, option, entry, file, record()));
+    EXPECT_TRUE(scan_record_by_record(module, option, entry, file, record()));
+    record().set_text("Name", "other");
+    EXPECT_FALSE(scan_for_match(module, option, entry, file, record()));
 }
 
 }  // namespace

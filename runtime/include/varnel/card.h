@@ -141,7 +141,6 @@ class Card {
     const std::vector<std::string>& list_texts(std::string_view object) const;
     const std::vector<double>& list_numbers(std::string_view object) const;
     std::string list_item(std::string_view object, int index) const;
-    double list_number(std::string_view object, int index) const;
     int set_list_item(std::string_view object, int index, std::string_view item);
     int set_list_number(std::string_view object, int index, double item);
     int remove_list_item(std::string_view object, int index);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -186,6 +187,24 @@ class CardfileStore {
     // none throws StoreError.
     virtual RecordTerms read_terms(Id id);
     virtual std::int64_t write_terms(Id id, const RecordTerms& terms);
+
+    // Where records came from: a mark (an import keeps a 64-bit fingerprint of each source
+    // line) and a note a person can read ("imported from bank.csv, line 4, on
+    // 2026-01-05"), which count while the record is in the file. A store that keeps none
+    // throws.
+    struct Mark {
+        std::int64_t mark = 0;
+        std::string note;
+    };
+    // Of these marks, the ones a record of the file holds, each with its note.
+    virtual std::map<std::int64_t, std::string> find_marks(const std::vector<std::int64_t>& marks);
+    // Appends the records, the i-th with marks[i], and puts the file in order of sort_keys
+    // (as sort does; the order kept when empty), all in one transaction: all of it is
+    // written or none. Throws MarkHeld, writing nothing, when a record of the file holds
+    // one of the marks already (another program wrote it meanwhile). Returns the last id.
+    virtual Id add_marked(const std::vector<std::vector<Value>>& records,
+                          const std::vector<Mark>& marks,
+                          const std::vector<std::string>& sort_keys);
 };
 
 // A write of a record's terms refused: another program wrote them since they were read, or
@@ -198,6 +217,12 @@ class TermsChanged : public StoreError {
 
   private:
     bool removed_;
+};
+
+// add_marked refused: a record of the file holds one of the marks already.
+class MarkHeld : public StoreError {
+  public:
+    using StoreError::StoreError;
 };
 
 // A change or delete refused because another program changed or removed the record
@@ -393,7 +418,7 @@ std::string card_of_cardfile(const std::string& path);
 
 // The current format version written into new cardfiles. Files of older versions are
 // brought up to it when they are opened.
-inline constexpr int cardfile_format_version = 3;
+inline constexpr int cardfile_format_version = 4;
 
 // How long an operation waits for a file that another program holds busy before it
 // gives up and says so: 3000 ms, or VARNEL_BUSY_WAIT_MS from the environment. Tests set

@@ -52,8 +52,7 @@ int copy_local_file(const std::string& from, const std::string& to, std::string*
 // Sorts the items of a list object, A-Z case-blind (numbers as numbers).
 void sort_list(Card& card, std::string_view list);
 
-// The print job being built between Start_Print_Document and End_Print_Document.
-PrintJob* current_print_job();
+// The print job is built between start_print_document and end_print_document.
 void start_print_document(const std::string& name);
 void print_card(const Card& card, int option, int page_mode, const std::string& file = {});
 void set_printer_font(const std::string& font);

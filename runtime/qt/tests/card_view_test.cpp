@@ -1,6 +1,7 @@
 // A card rendered from its definition: the widgets, what typing gives, and the way values
 // go in and out.
 #include <varnel/qt/card_view.h>
+#include <varnel/record_names.h>
 
 #include <QCheckBox>
 #include <QLabel>
@@ -107,8 +108,8 @@ TEST_F(CardViewTest, EveryShownObjectHasAWidgetAtItsPlace) {
 }
 
 TEST_F(CardViewTest, UntouchedMaskedEntriesReadAsTheirMask) {
-    EXPECT_EQ(text("Date"), "  -  -    ");
-    EXPECT_EQ(text("SSN"), "   -  -    ");
+    EXPECT_EQ(text("Date"), varnel::blank::date);
+    EXPECT_EQ(text("SSN"), varnel::blank::ssn);
     EXPECT_EQ(text("Name"), "");
 }
 
@@ -123,7 +124,7 @@ TEST_F(CardViewTest, TypingIntoAMaskedEntryFillsOnlyItsEntryPositions) {
         {"Date", "0615", "06-15-    "},
         {"SSN", "123456789", "123-45-6789"},
         {"SSN", "1234567890123", "123-45-6789"},  // past the last position nothing lands
-        {"SSN", "", "   -  -    "},
+        {"SSN", "", varnel::blank::ssn},
     };
     for (const Case& c : cases) {
         type(c.object, QString::fromUtf8(c.typed));
@@ -148,7 +149,7 @@ TEST_F(CardViewTest, DateAndSsnEntriesTakeDigitsAndSeparatorsEndAGroup) {
         {"Date", "12-5-2025", "12-05-2025", 0},
         {"Date", "3.31.2024", "03-31-2024", 0},
         {"Date", "06151995", "06-15-1995", 0},
-        {"Date", "ab", "  -  -    ", 2},
+        {"Date", "ab", varnel::blank::date, 2},
         {"Date", "1a2", "12-  -    ", 1},
         {"Date", "/12", "12-  -    ", 1},          // nothing begun to end
         {"Date", "12/31/2025/", "12-31-2025", 1},  // no group after the year
@@ -179,7 +180,7 @@ TEST_F(CardViewTest, BackspaceInAMaskedEntryNeverRemovesAFixedCharacter) {
     QTest::keyClick(w, Qt::Key_Backspace);  // steps over the "-"
     EXPECT_EQ(text("Date"), "0 -  -    ");
     for (int i = 0; i < 4; ++i) QTest::keyClick(w, Qt::Key_Backspace);
-    EXPECT_EQ(text("Date"), "  -  -    ");
+    EXPECT_EQ(text("Date"), varnel::blank::date);
     QTest::keyClicks(w, QStringLiteral("12"));
     EXPECT_EQ(text("Date"), "12-  -    ");
     // A value loaded from a record keeps the mask's fixed characters in their places.
@@ -223,9 +224,9 @@ TEST(AmountEntries, AnAmountOrderedOrPaidTakesNoMinusSign) {
         bool refused;
     };
     const Case cases[] = {
-        {"CPR-Card", "CPR Payment Amount", 5, true},
-        {"PMT-Card", "PMT-PmtAmt", 5, true},
-        {"PMT-Card", "PMT-TransAmt", 5, true},
+        {"CPR-Card", varnel::case_field::payment_amount, 5, true},
+        {"PMT-Card", varnel::payment_field::amount_to_pay, 5, true},
+        {"PMT-Card", varnel::payment_field::transaction_amount, 5, true},
         {"PMT-Srch-TrnAmt", "STA-TransAmt", -5, false},
     };
     varnel::testing::ScriptedHost host;

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <varnel/record_names.h>
 #include <nlohmann/json.hpp>
 
 using json = nlohmann::json;
@@ -103,7 +104,7 @@ TEST_F(DriverTest, ASessionOnACardEndsWithExitZero) {
     const json values = o.first("dump")["values"];
     EXPECT_EQ(values["Name"], "Ann  Lee ");  // spaces kept
     EXPECT_EQ(values["Date"], "06-15-1995");
-    EXPECT_EQ(values["SSN"], "   -  -    ");
+    EXPECT_EQ(values["SSN"], varnel::blank::ssn);
     EXPECT_EQ(values["Amount"], 1234.5);
     EXPECT_TRUE(values["Count"].is_number_integer());
     EXPECT_EQ(values["Count"], 42);
@@ -218,7 +219,7 @@ TEST_F(DriverTest, DialogsAreAnsweredFromTheScript) {
     EXPECT_EQ(o.first("print")["card"], "TestCard");
     EXPECT_EQ(o.first("print")["mode"], 2);
     EXPECT_EQ(o.first("print", 1)["mode"], 1);
-    EXPECT_EQ(o.first("print")["values"]["Date"], "  -  -    ");
+    EXPECT_EQ(o.first("print")["values"]["Date"], varnel::blank::date);
     EXPECT_EQ(
         o.first("job", 1),
         (json{

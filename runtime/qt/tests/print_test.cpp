@@ -26,6 +26,7 @@
 
 #include <varnel/clock.h>
 #include <varnel/qt/paper.h>
+#include <varnel/record_names.h>
 #include <varnel/status.h>
 
 #include "pdf_words.h"
@@ -519,8 +520,8 @@ TEST(PrintedPages, TwoCaseCardsAndThreePaymentCardsAPageAboveTheFooter) {
         const char* field;
         int per_page;
     };
-    for (const Case& c :
-         {Case{"CPR-Card", "CPR Child Name", 2}, Case{"PMT-Card", "PMT-PayeeName", 3}}) {
+    for (const Case& c : {Case{"CPR-Card", varnel::case_field::child_name, 2},
+                          Case{"PMT-Card", varnel::payment_field::payee_name, 3}}) {
         Card card(load_card_file(std::string(VARNEL_CARDS_DIR) + "/" + c.card + ".json"));
         PrintJob job;
         for (int i = 1; i <= 2 * c.per_page; ++i) {
@@ -622,7 +623,7 @@ TEST_F(PrintTest, AnEmptyMaskedFieldPrintsBlank) {
     };
     const Case cases[] = {
         {"", "", {}},
-        {"   -  -    ", "  -  -    ", {}},
+        {varnel::blank::ssn, varnel::blank::date, {}},
         {"123-45-    ", "06-  -    ", {QStringLiteral("123-45-"), QStringLiteral("06-")}},
         {"123-45-6789",
          "06-15-1995",

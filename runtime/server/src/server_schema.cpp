@@ -329,7 +329,20 @@ BEGIN
 END $$;
 )sql";
 
-// Step 4: what makes the waited-on steps quick at a county's size.
+// Step 4: where records came from (an import's 64-bit fingerprint of each source line),
+// each row a mark of a file; it counts while its record is in the file, and a file's
+// removal removes all of its.
+const char* const step_4 = R"sql(
+CREATE TABLE varnel.marks(
+    file_id bigint NOT NULL REFERENCES varnel.files ON DELETE CASCADE,
+    mark bigint NOT NULL,
+    record bigint NOT NULL,
+    note text NOT NULL,
+    PRIMARY KEY (file_id, mark));
+GRANT SELECT, INSERT, UPDATE, DELETE ON varnel.marks TO varnel_clerks;
+)sql";
+
+// Step 5: what makes the waited-on steps quick at a county's size.
 // - The keys a search compares (the text a card holds, folded; a real as a card holds it)
 //   of each file's short texts and reals, in a narrow table k<ID> beside its records with
 //   an index per key, written by the records' triggers. Beside the records rather than on
@@ -340,9 +353,10 @@ END $$;
 //   file's row, which it locks anyway, instead of the highest place among the records.
 // - Writers of a file take a shared transaction lock of its own, a sort the exclusive one:
 //   a change needs no lock of the file's row unless it changes the sort state.
-// - copy_file: a copy made as the owner, its records without one history row each; the
+// - copy_file: a copy made as the owner, its records (with what is kept beside them and
+//   the marks of where they came from) without one history row each; the
 //   history has a row for a file removed (or replaced) and for a copy.
-const char* const step_4 = R"sql(
+const char* const step_5 = R"sql(
 ALTER TABLE varnel.files ADD COLUMN top_pos bigint NOT NULL DEFAULT 0;
 GRANT UPDATE (top_pos) ON varnel.files TO varnel_clerks;
 ALTER TABLE varnel.history DROP CONSTRAINT history_action_check;
@@ -581,6 +595,8 @@ BEGIN
       FROM varnel.terms WHERE file_id = p_source;
     INSERT INTO varnel.modifications SELECT v_id, record, from_date, amount, frequency, note
       FROM varnel.modifications WHERE file_id = p_source;
+    INSERT INTO varnel.marks SELECT v_id, mark, record, note
+      FROM varnel.marks WHERE file_id = p_source;
     UPDATE varnel.files AS t SET next_id = s.next_id, sort_keys = s.sort_keys,
            sort_misplaced = s.sort_misplaced, top_pos = s.top_pos
       FROM varnel.files s WHERE s.id = p_source AND t.id = v_id;
@@ -605,7 +621,7 @@ BEGIN
 END $$;
 )sql";
 
-const char* const steps[] = {step_1, step_2, step_3, step_4};
+const char* const steps[] = {step_1, step_2, step_3, step_4, step_5};
 static_assert(sizeof steps / sizeof steps[0] == schema_version);
 
 // Taken for the length of a creation or an update, so that two programs never do it at

@@ -10,6 +10,8 @@
 //                    order, with gaps), ver (raised by every change), f1..fN
 //   varnel.terms, varnel.modifications  what a file keeps beside a record (a case's
 //                    interest terms and its order's modifications), with a version
+//   varnel.marks     where a file's records came from: an import's fingerprint of each
+//                    source line, the record and a note; it counts while the record is there
 //   varnel.history   every add, change and delete: who (the clerk's role), when, the record
 //                    before and after; written by triggers in the writing transaction,
 //                    readable by clerks, never writable by them
@@ -24,7 +26,7 @@
 
 namespace varnel::server {
 
-inline constexpr int schema_version = 4;
+inline constexpr int schema_version = 5;
 inline constexpr const char* clerks_role = "varnel_clerks";
 
 // Makes sure the database holds the current layout: creates it in an empty database,

@@ -676,6 +676,58 @@ CardfileStore::Id ServerStore::add(const std::vector<Value>& values, Seen* seen)
     });
 }
 
+// Inside a write transaction with the file's row locked: the records appended after the
+// last, in their order, their ids the file's next ones. Returns the first id.
+CardfileStore::Id ServerStore::append_records(
+    const std::vector<const std::vector<Value>*>& records) {
+    for (const std::vector<Value>* values : records)
+        if (values->size() != card_.fields.size())
+            throw StoreError(
+                say("expects " + std::to_string(card_.fields.size()) + " fields in a record."));
+    pg::Result top = exec("SELECT f.next_id, greatest(f.top_pos, coalesce((SELECT max(pos) FROM " +
+                              table() + "), 0)) FROM varnel.files f WHERE f.id = $1",
+                          pg::Params().int64(file_id_));
+    const Id first_id = top.int64(0, 0);
+    std::int64_t pos = top.int64(0, 1);
+    const auto n = static_cast<std::int64_t>(records.size());
+    if (pos > top_allowed || (top_allowed - pos) / gap < n) {
+        renumber();
+        pos = exec("SELECT coalesce(max(pos), 0) FROM " + table(), {}).int64(0, 0);
+    }
+    std::size_t at = 0;
+    Id id = first_id - 1;
+    char number[40];
+    ++round_trips_;
+    conn_.copy_in(
+        "COPY " + table() + " (id, pos, ver" + columns() + ") FROM STDIN", [&](std::string& chunk) {
+            while (at < records.size() && chunk.size() < (1u << 20)) {
+                ++id;
+                pos += gap;
+                chunk += std::to_string(id) + '\t' + std::to_string(pos) + "\t1";
+                const std::vector<Value>& values = *records[at++];
+                for (std::size_t i = 0; i < values.size(); ++i) {
+                    const StoredField& f = card_.fields[i];
+                    chunk += '\t';
+                    if (f.kind == Kind::text) {
+                        copy_text(chunk, stored_text_of(f, values[i].text));
+                    } else if (f.kind == Kind::real) {
+                        std::snprintf(number, sizeof number, "%.17g",
+                                      stored_number_of(f, values[i].number));
+                        chunk += number;
+                    } else {
+                        chunk += std::to_string(
+                            static_cast<std::int64_t>(stored_number_of(f, values[i].number)));
+                    }
+                }
+                chunk += '\n';
+            }
+            return !chunk.empty();
+        });
+    exec("UPDATE varnel.files SET next_id = $2, top_pos = greatest(top_pos, $3) WHERE id = $1",
+         pg::Params().int64(file_id_).int64(id + 1).int64(pos));
+    return first_id;
+}
+
 CardfileStore::Id ServerStore::add_batch(const std::vector<std::vector<Value>>& records) {
     release();
     if (records.empty()) return end;
@@ -688,46 +740,9 @@ CardfileStore::Id ServerStore::add_batch(const std::vector<std::vector<Value>>& 
         pg::Transaction tx(conn_);
         exec("SELECT " + writers_lock(true), {});
         SortState state = lock_file();
-        pg::Result top =
-            exec("SELECT f.next_id, greatest(f.top_pos, coalesce((SELECT max(pos) FROM " + table() +
-                     "), 0)) FROM varnel.files f WHERE f.id = $1",
-                 pg::Params().int64(file_id_));
-        const Id first_id = top.int64(0, 0);
-        std::int64_t pos = top.int64(0, 1);
-        const auto n = static_cast<std::int64_t>(records.size());
-        if (pos > top_allowed || (top_allowed - pos) / gap < n) {
-            renumber();
-            pos = exec("SELECT coalesce(max(pos), 0) FROM " + table(), {}).int64(0, 0);
-        }
-        std::size_t at = 0;
-        Id id = first_id - 1;
-        char number[40];
-        ++round_trips_;
-        conn_.copy_in("COPY " + table() + " (id, pos, ver" + columns() + ") FROM STDIN",
-                      [&](std::string& chunk) {
-                          while (at < records.size() && chunk.size() < (1u << 20)) {
-                              ++id;
-                              pos += gap;
-                              chunk += std::to_string(id) + '\t' + std::to_string(pos) + "\t1";
-                              const std::vector<Value>& values = records[at++];
-                              for (std::size_t i = 0; i < values.size(); ++i) {
-                                  const StoredField& f = card_.fields[i];
-                                  chunk += '\t';
-                                  if (f.kind == Kind::text) {
-                                      copy_text(chunk, stored_text_of(f, values[i].text));
-                                  } else if (f.kind == Kind::real) {
-                                      std::snprintf(number, sizeof number, "%.17g",
-                                                    stored_number_of(f, values[i].number));
-                                      chunk += number;
-                                  } else {
-                                      chunk += std::to_string(static_cast<std::int64_t>(
-                                          stored_number_of(f, values[i].number)));
-                                  }
-                              }
-                              chunk += '\n';
-                          }
-                          return !chunk.empty();
-                      });
+        std::vector<const std::vector<Value>*> rows;
+        for (const auto& values : records) rows.push_back(&values);
+        const Id id = append_records(rows) + static_cast<Id>(records.size()) - 1;
         if (records.size() == 1 && !state.keys.empty()) {
             if (state.misplaced == end)
                 state.misplaced = id;
@@ -736,8 +751,6 @@ CardfileStore::Id ServerStore::add_batch(const std::vector<std::vector<Value>>& 
         } else if (records.size() > 1) {
             state = SortState{};
         }
-        exec("UPDATE varnel.files SET next_id = $2, top_pos = greatest(top_pos, $3) WHERE id = $1",
-             pg::Params().int64(file_id_).int64(id + 1).int64(pos));
         save_sort_state(state);
         tx.commit();
         return id;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -57,6 +58,10 @@ class ServerStore final : public CardfileStore {
     using CardfileStore::add;
     Id add(const std::vector<Value>& fields, Seen* seen) override;
     Id add_batch(const std::vector<std::vector<Value>>& records) override;
+    // The marks of where records came from (varnel.marks, step 4; server_marks.cpp).
+    std::map<std::int64_t, std::string> find_marks(const std::vector<std::int64_t>& marks) override;
+    Id add_marked(const std::vector<std::vector<Value>>& records, const std::vector<Mark>& marks,
+                  const std::vector<std::string>& sort_keys) override;
     Seen change(Id id, const std::vector<Value>& fields, const Seen& seen) override;
     void remove(Id id, const Seen& seen) override;
     void sort(const std::vector<std::string>& keys) override;
@@ -142,6 +147,7 @@ class ServerStore final : public CardfileStore {
     SortState lock_file();  // inside a transaction: the file's row, locked
     void save_sort_state(const SortState& state);
     void full_sort(const std::vector<int>& keys);
+    Id append_records(const std::vector<const std::vector<Value>*>& records);
     void move_into_place(const std::vector<int>& keys, Id id);
     void renumber();
     void note_top();

@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include <varnel/record_names.h>
 #include <varnel/record_test.h>
 
 #include "server_fixture.h"
@@ -15,7 +16,7 @@ const char* const names[] = {"Zoë",    "ZOË", "zoë",   "ZOë",    "Zoe",    "
                              "_under", "[x]", "Smith", "SMITH",  "smith",  "Smith ", "Smi",
                              "",       "Éva", "eva",   "Ève",    "Ñuñez",  "nunez",  "Zz",
                              "a",      "B",   "b",     "Straße", "STRASSE"};
-const char* const dates[] = {"12-31-1999", "01-01-2000", "  -  -    ", "02-29-2000",
+const char* const dates[] = {"12-31-1999", "01-01-2000", varnel::blank::date, "02-29-2000",
                              "1-1-2000",   "12-  -1999", "99-99-9999"};
 
 // The same records in a local file and on the server.
@@ -36,11 +37,11 @@ class SameAnswers : public OnServer {
         int i = 0;
         for (const char* n : names) {
             card.clear();
-            card.set_text("PMT-PayeeName", n);
-            card.set_text("PMT-SupportFor", std::string(n) + " Jr");
-            card.set_text("PMT-Date", dates[i % 7]);
-            card.set_number("PMT-TransAmt", (i % 5) * 12.5 - 10);
-            card.set_choice("PMT-PmtArrChkBox", i % 3);
+            card.set_text(varnel::payment_field::payee_name, n);
+            card.set_text(varnel::payment_field::support_for, std::string(n) + " Jr");
+            card.set_text(varnel::payment_field::date, dates[i % 7]);
+            card.set_number(varnel::payment_field::transaction_amount, (i % 5) * 12.5 - 10);
+            card.set_choice(varnel::payment_field::kind, i % 3);
             ASSERT_EQ(add_record(file), status::done);
             ++i;
         }
@@ -70,35 +71,37 @@ class SameAnswers : public OnServer {
 };
 
 TEST_F(SameAnswers, SortsGiveTheLocalOrder) {
-    const std::vector<std::vector<std::string>> sorts = {{"PMT-PayeeName"},
-                                                         {"PMT-Date", "PMT-PayeeName"},
-                                                         {"PMT-TransAmt", "PMT-SupportFor"},
-                                                         {"PMT-PmtArrChkBox", "PMT-Date"}};
+    const std::vector<std::vector<std::string>> sorts = {
+        {varnel::payment_field::payee_name},
+        {varnel::payment_field::date, varnel::payment_field::payee_name},
+        {varnel::payment_field::transaction_amount, varnel::payment_field::support_for},
+        {varnel::payment_field::kind, varnel::payment_field::date}};
     for (const auto& keys : sorts) {
         SCOPED_TRACE(keys.front());
         ASSERT_EQ(sort_cardfile(local, keys), status::done);
         ASSERT_EQ(sort_cardfile(server, keys), status::done) << server.reason();
-        EXPECT_EQ(order(server, "PMT-PayeeName"), order(local, "PMT-PayeeName"));
+        EXPECT_EQ(order(server, varnel::payment_field::payee_name),
+                  order(local, varnel::payment_field::payee_name));
     }
 }
 
 TEST_F(SameAnswers, SearchesCountsAndSelectionsFindTheSameRecords) {
     const CardDef& d = *payment_card_def();
     std::vector<RecordTest> tests(14);
-    tests[0].text_equals(d, "PMT-PayeeName", "zoë");
-    tests[1].text_equals(d, "PMT-PayeeName", "Smith");
-    tests[2].text_equals(d, "PMT-PayeeName", "smith ");
-    tests[3].prefix_equals(d, "PMT-PayeeName", "ZO", 2);
-    tests[4].prefix_equals(d, "PMT-PayeeName", "zoë", 3);
-    tests[5].prefix_equals(d, "PMT-SupportFor", "ñuñez j", 7);
-    tests[6].text_equals(d, "PMT-PayeeName", "straße");
-    tests[7].number_equals(d, "PMT-TransAmt", 15);
-    tests[8].choice_is(d, "PMT-PmtArrChkBox", 0);
-    tests[9].date_key_between(d, "PMT-Date", 19991231, 20000101);
-    tests[10].date_key_above(d, "PMT-Date", 20000228);
-    tests[11].date_key_between(d, "PMT-Date", 0, 0);
-    tests[12].text_equals(d, "PMT-TransAmt", "-10");
-    tests[13].text_equals(d, "PMT-Date", "12-  -1999");
+    tests[0].text_equals(d, varnel::payment_field::payee_name, "zoë");
+    tests[1].text_equals(d, varnel::payment_field::payee_name, "Smith");
+    tests[2].text_equals(d, varnel::payment_field::payee_name, "smith ");
+    tests[3].prefix_equals(d, varnel::payment_field::payee_name, "ZO", 2);
+    tests[4].prefix_equals(d, varnel::payment_field::payee_name, "zoë", 3);
+    tests[5].prefix_equals(d, varnel::payment_field::support_for, "ñuñez j", 7);
+    tests[6].text_equals(d, varnel::payment_field::payee_name, "straße");
+    tests[7].number_equals(d, varnel::payment_field::transaction_amount, 15);
+    tests[8].choice_is(d, varnel::payment_field::kind, 0);
+    tests[9].date_key_between(d, varnel::payment_field::date, 19991231, 20000101);
+    tests[10].date_key_above(d, varnel::payment_field::date, 20000228);
+    tests[11].date_key_between(d, varnel::payment_field::date, 0, 0);
+    tests[12].text_equals(d, varnel::payment_field::transaction_amount, "-10");
+    tests[13].text_equals(d, varnel::payment_field::date, "12-  -1999");
     for (std::size_t t = 0; t < tests.size(); ++t) {
         SCOPED_TRACE("test " + std::to_string(t));
         const long n = local.store()->count_passing(tests[t]);
@@ -118,7 +121,7 @@ TEST_F(SameAnswers, SearchesCountsAndSelectionsFindTheSameRecords) {
         std::vector<double> amounts;
         std::vector<long> counts;
         each_record_passing(
-            f, {tests[9], tests[8], tests[1]}, {"PMT-TransAmt"},
+            f, {tests[9], tests[8], tests[1]}, {varnel::payment_field::transaction_amount},
             [&](CardfileStore::Id, unsigned passed, const std::vector<double>& n) {
                 amounts.push_back(n[0] * 8 + passed);
             },

@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 
+#include <varnel/record_names.h>
 #include <varnel/services.h>
 
 #include "server_fixture.h"
@@ -64,7 +65,7 @@ TEST_F(Notices, ChangesToOtherRecordsLeaveTheCardAsItIs) {
     a.show({first});
     b.show({first, next});
     ASSERT_EQ(b.change("Benjamin"), status::done);
-    b.card.set_text("CPR Child Name", "Dee");
+    b.card.set_text(varnel::case_field::child_name, "Dee");
     ASSERT_EQ(add_record(b.file), status::done);
     release_cardfiles();
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -93,7 +94,7 @@ TEST_F(Notices, NewAndSaveAsNeverReplaceAFileOpenElsewhere) {
     Program c("c.CPR");
     c.show({first});
     EXPECT_EQ(c.shown(), "Dee");
-    c.card.set_text("CPR Child Name", "Eve");
+    c.card.set_text(varnel::case_field::child_name, "Eve");
     ASSERT_EQ(add_record(c.file), status::done);
     EXPECT_EQ(db->admin("SELECT max(id) FROM varnel.r" + file_id("c.CPR")), "2");
     close_cardfile(c.file);

@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include <varnel/record_names.h>
 #include <varnel/services.h>
 #include <varnel/stored_field.h>
 
@@ -52,7 +53,8 @@ TEST_F(Roles, EveryWriteIsInTheHistoryWithWhoBeforeAndAfter) {
         Program a("c.CPR");
         a.show({first});
         ASSERT_EQ(a.change("Anne"), status::done) << a.file.reason();
-        ASSERT_EQ(sort_cardfile(a.file, {"CPR Child Name"}), status::done);  // no history
+        ASSERT_EQ(sort_cardfile(a.file, {varnel::case_field::child_name}),
+                  status::done);  // no history
         a.show({first, next});
         ASSERT_EQ(delete_record(a.file), status::done) << a.file.reason();
     }
@@ -176,7 +178,7 @@ TEST_F(Roles, AnOlderLayoutIsBroughtUpToDateStepByStepKeepingTheFiles) {
     EXPECT_EQ(a.shown(), "Ann");
     // The file made before the history keeps one from now on.
     ASSERT_EQ(a.change("Anne"), status::done) << a.file.reason();
-    a.card.set_text("CPR Child Name", "Cal");
+    a.card.set_text(varnel::case_field::child_name, "Cal");
     ASSERT_EQ(add_record(a.file), status::done) << a.file.reason();
     EXPECT_EQ(db->admin("SELECT string_agg(action || ' ' || record, ', ' ORDER BY n) FROM "
                         "varnel.history"),

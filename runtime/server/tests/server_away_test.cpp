@@ -9,6 +9,7 @@
 
 #include <gmock/gmock.h>
 
+#include <varnel/record_names.h>
 #include "server_fixture.h"
 
 namespace varnel::testing {
@@ -43,12 +44,12 @@ TEST_F(ServerAway, EachActionThatNeedsTheServerSaysSoInOneLineAndGoesOnWhenItIsB
     Card card(case_card_def());
     Cardfile file;
     ASSERT_EQ(open_cardfile(open_mode::create, file, "c.CPR", card), status::done) << file.reason();
-    card.set_text("CPR Child Name", "Ann");
+    card.set_text(varnel::case_field::child_name, "Ann");
     ASSERT_EQ(add_record(file), status::done);
     release_cardfiles();
 
     ASSERT_EQ(script("kill"), 0);
-    card.set_text("CPR Child Name", "Ben");
+    card.set_text(varnel::case_field::child_name, "Ben");
     // The add meets the connection the server dropped: told in one line, which says what
     // is known of the add.
     EXPECT_EQ(add_record(file), status::failed);
@@ -65,8 +66,8 @@ TEST_F(ServerAway, EachActionThatNeedsTheServerSaysSoInOneLineAndGoesOnWhenItIsB
     // The same open file goes on: its mark and its notices come back with the connection.
     ASSERT_EQ(move_record(first, file), status::done) << file.reason();
     ASSERT_EQ(read_record(file), status::done) << file.reason();
-    EXPECT_EQ(card.text("CPR Child Name"), "Ann");
-    card.set_text("CPR Child Name", "Ben");
+    EXPECT_EQ(card.text(varnel::case_field::child_name), "Ann");
+    card.set_text(varnel::case_field::child_name, "Ben");
     EXPECT_EQ(add_record(file), status::done) << file.reason();
     EXPECT_EQ(count_records(file), 2);
     Cardfile other;
@@ -87,11 +88,11 @@ TEST_F(ServerAway, AServerKilledDuringWritesAndSortsLosesNoConfirmedChange) {
     });
     int failures = 0;
     for (int i = 0; i < 4000 && !(killed && failures > 3); ++i) {
-        card.set_text("CPR Child Name", "Child " + std::to_string(i));
+        card.set_text(varnel::case_field::child_name, "Child " + std::to_string(i));
         const int st = add_record(file);
         if (st == status::done) {
-            confirmed.push_back(card.text("CPR Child Name"));
-            if (i % 50 == 0) sort_cardfile(file, {"CPR Child Name"});
+            confirmed.push_back(card.text(varnel::case_field::child_name));
+            if (i % 50 == 0) sort_cardfile(file, {varnel::case_field::child_name});
         } else {
             ++failures;
         }
@@ -104,7 +105,7 @@ TEST_F(ServerAway, AServerKilledDuringWritesAndSortsLosesNoConfirmedChange) {
     std::vector<std::string> stored;
     ASSERT_EQ(move_record(first, file), status::done) << file.reason();
     for (; read_record(file) == status::done; move_record(next, file))
-        stored.push_back(card.text("CPR Child Name"));
+        stored.push_back(card.text(varnel::case_field::child_name));
     for (const std::string& c : confirmed) EXPECT_THAT(stored, ::testing::Contains(c));
     EXPECT_LE(stored.size(), confirmed.size() + 1) << "at most the add the kill cut short";
 }

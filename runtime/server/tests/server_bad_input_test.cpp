@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include <varnel/record_names.h>
 #include <varnel/record_test.h>
 
 #include "server_fixture.h"
@@ -85,14 +86,14 @@ TEST_F(ServerBadInput, TextsNoColumnCanHoldAreStoredAsTheCardHoldsThem) {
     ASSERT_EQ(add_records(file, {record}), status::done) << file.reason();
     ASSERT_EQ(move_record(move_mode::first, file), status::done);
     ASSERT_EQ(read_record(file), status::done);
-    EXPECT_EQ(card.text("CPR Child Name"), "Ann e");
-    EXPECT_EQ(card.text("CPR Payee Name"), "Be?n");
-    EXPECT_EQ(card.text("CPR Case Number"), std::string(20, '7'));
+    EXPECT_EQ(card.text(varnel::case_field::child_name), "Ann e");
+    EXPECT_EQ(card.text(varnel::case_field::payee_name), "Be?n");
+    EXPECT_EQ(card.text(varnel::case_field::case_number), std::string(20, '7'));
     RecordTest t;
-    t.text_equals(card.def(), "CPR Child Name", std::string("Ann\0e", 5));
+    t.text_equals(card.def(), varnel::case_field::child_name, std::string("Ann\0e", 5));
     EXPECT_EQ(file.store()->count_passing(t), 0) << "a NUL equals nothing the server holds";
     RecordTest u;
-    u.text_equals(card.def(), "CPR Child Name", "ann e");
+    u.text_equals(card.def(), varnel::case_field::child_name, "ann e");
     EXPECT_EQ(file.store()->count_passing(u), 1);
 }
 

@@ -12,6 +12,7 @@
 #include <varnel/card.h>
 #include <varnel/cardfile.h>
 #include <varnel/file_home.h>
+#include <varnel/record_names.h>
 #include <varnel/server/server_files.h>
 #include <varnel/status.h>
 
@@ -53,7 +54,7 @@ class OnServer : public ::testing::Test {
             << file.reason();
         for (const std::string& n : children) {
             card.clear();
-            card.set_text("CPR Child Name", n);
+            card.set_text(varnel::case_field::child_name, n);
             ASSERT_EQ(add_record(file), status::done) << file.reason();
         }
     }
@@ -79,12 +80,12 @@ struct Program {
         release_cardfiles();
     }
     int change(const std::string& text) {
-        card.set_text("CPR Child Name", text);
+        card.set_text(varnel::case_field::child_name, text);
         const int st = change_record(file);
         release_cardfiles();
         return st;
     }
-    std::string shown() const { return card.text("CPR Child Name"); }
+    std::string shown() const { return card.text(varnel::case_field::child_name); }
     Card card;
     Cardfile file;
 };

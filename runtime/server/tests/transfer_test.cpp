@@ -5,6 +5,7 @@
 
 #include <gmock/gmock.h>
 
+#include <varnel/record_names.h>
 #include <varnel/server/transfer.h>
 
 #include "server_fixture.h"
@@ -51,16 +52,17 @@ TEST_F(Transfer, ALocalFileAndItsRoundTripAreEqualRecordForRecord) {
         std::vector<std::vector<Value>> rows;
         for (int i = 0; i < 12000; ++i) {  // more than one batch
             card.clear();
-            card.set_text("PMT-PayeeName", i % 2 ? "Zoë Baker" : "Smith " + std::to_string(i));
-            card.set_text("PMT-Date", "12-15-2025");
-            card.set_number("PMT-TransAmt", i * 0.01);
-            card.set_choice("PMT-PmtArrChkBox", i % 3);
+            card.set_text(varnel::payment_field::payee_name,
+                          i % 2 ? "Zoë Baker" : "Smith " + std::to_string(i));
+            card.set_text(varnel::payment_field::date, "12-15-2025");
+            card.set_number(varnel::payment_field::transaction_amount, i * 0.01);
+            card.set_choice(varnel::payment_field::kind, i % 3);
             std::vector<Value> v;
             for (int f : card.def().fields()) v.push_back(card.get(f));
             rows.push_back(std::move(v));
         }
         ASSERT_EQ(add_records(file, rows), status::done);
-        ASSERT_EQ(sort_cardfile(file, {"PMT-PayeeName"}), status::done);
+        ASSERT_EQ(sort_cardfile(file, {varnel::payment_field::payee_name}), status::done);
     }
     std::ostringstream out;
     ASSERT_EQ(server::upload(*home, {local}, cards, out), 0) << out.str();

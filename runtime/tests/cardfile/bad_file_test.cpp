@@ -16,6 +16,7 @@
 #include <random>
 #include <thread>
 
+#include <varnel/record_names.h>
 #include "sqlite_db.h"
 #include "test_support.h"
 
@@ -32,11 +33,11 @@ void make_cardfile(const std::string& path, bool payments = false, int n = 3) {
     ASSERT_EQ(open_cardfile(open_mode::create, file, path, card), status::done) << file.reason();
     for (int i = 0; i < n; ++i) {
         if (payments) {
-            card.set_text("PMT-PayeeName", "Payee " + std::to_string(i));
-            card.set_text("PMT-Doc", std::string(200, 'd'));
+            card.set_text(varnel::payment_field::payee_name, "Payee " + std::to_string(i));
+            card.set_text(varnel::payment_field::notes, std::string(200, 'd'));
         } else {
-            card.set_text("CPR Child Name", "Child " + std::to_string(i));
-            card.set_text("CPR Notes", std::string(180, 'n'));
+            card.set_text(varnel::case_field::child_name, "Child " + std::to_string(i));
+            card.set_text(varnel::case_field::notes, std::string(180, 'n'));
         }
         ASSERT_EQ(add_record(file), status::done) << file.reason();
     }
@@ -268,25 +269,26 @@ TEST(CardfileRead, HandEditedValuesAreCutToTheCardsRules) {
         }
         return std::string("unknown");
     };
-    std::string sql = "UPDATE records SET " + column("CPR Child Name") + " = '" +
-                      std::string(50, 'w') + "', " + column("CPR Child SSN") +
-                      " = 'abcdefghijklmnop', " + column("CPR Payee Name") +
-                      " = CAST(X'C32861626364' AS TEXT), " + column("CPR Health Insurance") +
-                      " = 7, " + column("CPR Pmt Freq") + " = -2";
+    std::string sql = "UPDATE records SET " + column(varnel::case_field::child_name) + " = '" +
+                      std::string(50, 'w') + "', " + column(varnel::case_field::child_ssn) +
+                      " = 'abcdefghijklmnop', " + column(varnel::case_field::payee_name) +
+                      " = CAST(X'C32861626364' AS TEXT), " +
+                      column(varnel::case_field::health_insurance) + " = 7, " +
+                      column(varnel::case_field::payment_frequency) + " = -2";
     tamper(path, sql.c_str());
     Cardfile file;
     ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card), status::done) << file.reason();
     ASSERT_EQ(read_record(file), status::done) << file.reason();
-    EXPECT_EQ(card.text("CPR Child Name"), std::string(30, 'w'));
-    const std::string ssn = card.text("CPR Child SSN");
+    EXPECT_EQ(card.text(varnel::case_field::child_name), std::string(30, 'w'));
+    const std::string ssn = card.text(varnel::case_field::child_ssn);
     ASSERT_EQ(ssn.size(), 11u) << ssn;
     EXPECT_EQ(ssn[3], '-');
     EXPECT_EQ(ssn[6], '-');
-    const std::string payee = card.text("CPR Payee Name");
+    const std::string payee = card.text(varnel::case_field::payee_name);
     EXPECT_EQ(payee.find("\xC3("), std::string::npos);
     EXPECT_EQ(payee.substr(payee.size() - 5), "(abcd");
-    EXPECT_EQ(card.choice("CPR Health Insurance"), 0);
-    EXPECT_EQ(card.choice("CPR Pmt Freq"), 0);
+    EXPECT_EQ(card.choice(varnel::case_field::health_insurance), 0);
+    EXPECT_EQ(card.choice(varnel::case_field::payment_frequency), 0);
 }
 
 // A link to a case file opens the file it leads to, marked open beside that file: a
@@ -301,14 +303,14 @@ TEST(CardfileOpen, ALinkToACaseFileOpensTheFileItLeadsTo) {
     Card card(testing::case_card_def());
     Cardfile file;
     ASSERT_EQ(open_cardfile(open_mode::existing, file, link, card), status::done) << file.reason();
-    EXPECT_EQ(testing::column_in_order(file, "CPR Child Name"),
+    EXPECT_EQ(testing::column_in_order(file, varnel::case_field::child_name),
               (std::vector<std::string>{"Child 0", "Child 1"}));
     EXPECT_TRUE(fs::exists(dir.file("real/.cases.CPR.varnel-lock")));
     EXPECT_FALSE(fs::exists(dir.file(".link.CPR.varnel-lock")));
     Card other(testing::case_card_def());
     Cardfile replacing;
     EXPECT_EQ(open_cardfile(open_mode::create, replacing, real, other), status::open_elsewhere);
-    card.set_text("CPR Child Name", "Added through the link");
+    card.set_text(varnel::case_field::child_name, "Added through the link");
     EXPECT_EQ(add_record(file), status::done) << file.reason();
     close_cardfile(file);
     EXPECT_TRUE(fs::is_symlink(link));
@@ -327,7 +329,9 @@ TEST(CardfileRead, AHugeTextOpensCutToItsField) {
         Card card(testing::case_card_def());
         const std::vector<int> fields = card.def().fields();
         std::size_t k = 0;
-        while (card.def().objects[static_cast<std::size_t>(fields[k])].name != "CPR Notes") ++k;
+        while (card.def().objects[static_cast<std::size_t>(fields[k])].name !=
+               varnel::case_field::notes)
+            ++k;
         sqlite::Statement st(db, "UPDATE records SET f" + std::to_string(k + 1) + " = ?1");
         st.bind(1, std::string(1 << 20, 'n')).run();
     }
@@ -335,7 +339,7 @@ TEST(CardfileRead, AHugeTextOpensCutToItsField) {
     Cardfile file;
     ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card), status::done) << file.reason();
     ASSERT_EQ(read_record(file), status::done) << file.reason();
-    const std::string note = card.text("CPR Notes");
+    const std::string note = card.text(varnel::case_field::notes);
     EXPECT_FALSE(note.empty());
     EXPECT_LT(note.size(), std::size_t{1} << 20);
     EXPECT_EQ(note, std::string(note.size(), 'n'));
@@ -352,7 +356,7 @@ TEST(CardfileWrite, AnAddToAFileWhoseRecordNumbersAreUsedUpSaysSo) {
     Card card(testing::case_card_def());
     Cardfile file;
     ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card), status::done) << file.reason();
-    card.set_text("CPR Child Name", "One too many");
+    card.set_text(varnel::case_field::child_name, "One too many");
     EXPECT_EQ(add_record(file), status::failed);
     EXPECT_EQ(file.problem(), FileProblem::no_more_records);
     EXPECT_EQ(file.reason(), path + " can take no more records: its record numbers are used up.");
@@ -361,7 +365,7 @@ TEST(CardfileWrite, AnAddToAFileWhoseRecordNumbersAreUsedUpSaysSo) {
     EXPECT_EQ(file.problem(), FileProblem::no_more_records);
     ASSERT_EQ(move_record(move_mode::first, file), status::done);
     ASSERT_EQ(read_record(file), status::done);
-    card.set_text("CPR Child Name", "Changed");
+    card.set_text(varnel::case_field::child_name, "Changed");
     EXPECT_EQ(change_record(file), status::done) << file.reason();
     EXPECT_EQ(count_records(file), 2);
 }
@@ -461,15 +465,15 @@ TEST(CardfileWrite, WritesThatCannotGrowTheFileFailWholeAndLeaveItSound) {
         int added = 0;
         int failed = 0;
         for (int i = 0; i < 200 && failed < 3; ++i) {
-            card.set_text("CPR Child Name", "More " + std::to_string(i));
-            card.set_text("CPR Notes", std::string(180, 'm'));
+            card.set_text(varnel::case_field::child_name, "More " + std::to_string(i));
+            card.set_text(varnel::case_field::notes, std::string(180, 'm'));
             if (add_record(file) == status::done) {
                 ++added;
             } else {
                 ++failed;
                 if (file.reason().find(path) == std::string::npos) ::_exit(3);
             }
-            if (sort_cardfile(file, {"CPR Child Name"}) != status::done) ++failed;
+            if (sort_cardfile(file, {varnel::case_field::child_name}) != status::done) ++failed;
         }
         if (::write(fds[1], &added, sizeof added) != sizeof added) ::_exit(4);
         ::_exit(failed > 0 ? 0 : 5);
@@ -490,7 +494,7 @@ TEST(CardfileWrite, WritesThatCannotGrowTheFileFailWholeAndLeaveItSound) {
     Cardfile file;
     ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card), status::done) << file.reason();
     EXPECT_EQ(count_records(file), 20 + added);
-    card.set_text("CPR Child Name", "room again");
+    card.set_text(varnel::case_field::child_name, "room again");
     EXPECT_EQ(add_record(file), status::done) << file.reason();
 }
 
@@ -540,7 +544,8 @@ TEST(CardfileOpen, DamagedCopiesOfAGoodFileNeverCrash) {
             }
             move_record(move_mode::next, file);
         }
-        if (sort_cardfile(file, {"CPR Child Name", "CPR Order Date"}) != status::done) {
+        if (sort_cardfile(file, {varnel::case_field::child_name, varnel::case_field::order_date}) !=
+            status::done) {
             EXPECT_FALSE(file.reason().empty());
         }
         if (add_record(file) != status::done) {
@@ -582,19 +587,20 @@ TEST(CardfileHostile, ExtremePositionsAndVersionsAreHandledWithoutOverflow) {
         ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card), status::done)
             << file.reason();
         for (const char* n : {"Added 1", "Added 2"}) {
-            card.set_text("CPR Child Name", n);
+            card.set_text(varnel::case_field::child_name, n);
             ASSERT_EQ(add_record(file), status::done) << file.reason();
         }
         EXPECT_EQ(
-            testing::column_in_order(file, "CPR Child Name"),
+            testing::column_in_order(file, varnel::case_field::child_name),
             (std::vector<std::string>{"Child 0", "Child 1", "Child 2", "Added 1", "Added 2"}));
         ASSERT_EQ(move_record(move_mode::first, file), status::done);
         ASSERT_EQ(read_record(file), status::done);
-        card.set_text("CPR Child Name", "Zed");
+        card.set_text(varnel::case_field::child_name, "Zed");
         ASSERT_EQ(change_record(file), status::done) << file.reason();
         ASSERT_EQ(change_record(file), status::done) << "a second change after the version wrapped";
-        ASSERT_EQ(sort_cardfile(file, {"CPR Child Name"}), status::done) << file.reason();
-        EXPECT_EQ(testing::column_in_order(file, "CPR Child Name"),
+        ASSERT_EQ(sort_cardfile(file, {varnel::case_field::child_name}), status::done)
+            << file.reason();
+        EXPECT_EQ(testing::column_in_order(file, varnel::case_field::child_name),
                   (std::vector<std::string>{"Added 1", "Added 2", "Child 1", "Child 2", "Zed"}));
         close_cardfile(file);
         sqlite::Database db(path, sqlite::open_flag::readonly);
@@ -620,12 +626,12 @@ TEST(CardfileBusy, AWriterWaitsForAnotherProgramsWriteThenTellsWhenItStaysBusy) 
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         other.exec("COMMIT");
     });
-    card.set_text("CPR Child Name", "waited");
+    card.set_text(varnel::case_field::child_name, "waited");
     EXPECT_EQ(add_record(file), status::done) << file.reason();
     release.join();
 
     other.exec("BEGIN IMMEDIATE; UPDATE meta SET value = value WHERE key = 'card'");
-    card.set_text("CPR Child Name", "refused");
+    card.set_text(varnel::case_field::child_name, "refused");
     const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(add_record(file), status::failed);
     EXPECT_GE(std::chrono::steady_clock::now() - asked, std::chrono::milliseconds(700))
@@ -633,7 +639,7 @@ TEST(CardfileBusy, AWriterWaitsForAnotherProgramsWriteThenTellsWhenItStaysBusy) 
     EXPECT_EQ(file.reason(), path + " is in use by another program; try again in a moment.");
     EXPECT_EQ(file.problem(), FileProblem::busy);
     other.exec("ROLLBACK");
-    EXPECT_EQ(testing::column_in_order(file, "CPR Child Name"),
+    EXPECT_EQ(testing::column_in_order(file, varnel::case_field::child_name),
               (std::vector<std::string>{"Child 0", "Child 1", "Child 2", "waited"}));
     EXPECT_TRUE(file.is_open());
     EXPECT_EQ(add_record(file), status::done) << file.reason();

@@ -9,6 +9,7 @@
 
 #include "sqlite_db.h"
 
+#include <varnel/record_names.h>
 #include "test_support.h"
 
 namespace varnel {
@@ -16,8 +17,8 @@ namespace {
 
 using testing::ScratchDir;
 
-const char* const kName = "CPR Child Name";
-const char* const kDate = "CPR Order Date";
+const char* const kName = varnel::case_field::child_name;
+const char* const kDate = varnel::case_field::order_date;
 
 class CaseFile : public ::testing::Test {
   protected:
@@ -175,15 +176,16 @@ TEST_F(CaseFile, AddAppendsAndMakesTheNewRecordCurrent) {
 TEST_F(CaseFile, EveryFieldIsReadBackAsStored) {
     card.clear();
     card.set_text(kName, std::string(30, 'x'));
-    card.set_text("CPR Child SSN", "123456789");  // the mask keeps its dashes
-    card.set_text("CPR Payee Name", "Zoë Ångström-Łukasiewicz");
-    card.set_text("CPR Notes", "line one\nline two\n\"quoted\" ' ; DROP TABLE records; --");
+    card.set_text(varnel::case_field::child_ssn, "123456789");  // the mask keeps its dashes
+    card.set_text(varnel::case_field::payee_name, "Zoë Ångström-Łukasiewicz");
+    card.set_text(varnel::case_field::notes,
+                  "line one\nline two\n\"quoted\" ' ; DROP TABLE records; --");
     card.set_text(kDate, "07-04-1999");
-    card.set_number("CPR Payment Amount", 1234567.89);
-    card.set_choice("CPR Health Insurance", 2);
-    card.set_choice("CPR Pmt Freq", 3);
-    card.set_choice("CPR Child Status", 1);
-    card.set_choice("CPR Pmt Pd To", 0);
+    card.set_number(varnel::case_field::payment_amount, 1234567.89);
+    card.set_choice(varnel::case_field::health_insurance, 2);
+    card.set_choice(varnel::case_field::payment_frequency, 3);
+    card.set_choice(varnel::case_field::child_status, 1);
+    card.set_choice(varnel::case_field::paid_to, 0);
     Card written = card;
     ASSERT_EQ(add_record(file), status::done) << file.reason();
     ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card), status::done) << file.reason();
@@ -195,7 +197,8 @@ TEST_F(CaseFile, EveryFieldIsReadBackAsStored) {
         EXPECT_EQ(card.get(index).text, written.get(index).text) << name;  // case counts too
         EXPECT_EQ(card.get(index).number, written.get(index).number) << name;
     }
-    EXPECT_EQ(card.text("CPR Child SSN"), written.text("CPR Child SSN"));
+    EXPECT_EQ(card.text(varnel::case_field::child_ssn),
+              written.text(varnel::case_field::child_ssn));
     EXPECT_EQ(count_records(file), 1);
 }
 
@@ -357,7 +360,7 @@ TEST_F(CaseFile, CreatingOverAnExistingFileLeavesAnEmptyFileAndNoTemporaryFiles)
 }
 
 TEST_F(CaseFile, CompactFreesDeletedSpaceAndKeepsTheFileOpenOnItsRecord) {
-    card.set_text("CPR Notes", std::string(180, 'n'));
+    card.set_text(varnel::case_field::notes, std::string(180, 'n'));
     for (int i = 0; i < 400; ++i) {
         card.set_text(kName, "Child " + std::to_string(1000 + i));
         ASSERT_EQ(add_record(file), status::done);

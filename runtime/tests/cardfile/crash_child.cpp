@@ -12,6 +12,7 @@
 
 #include <varnel/card.h>
 #include <varnel/cardfile.h>
+#include <varnel/record_names.h>
 #include <varnel/status.h>
 
 int main(int argc, char** argv) {
@@ -30,17 +31,19 @@ int main(int argc, char** argv) {
         std::string name;
         for (int k = 0; k < 6; ++k) name += static_cast<char>('a' + rng() % 26);
         card.clear();
-        card.set_text("CPR Child Name", name);
-        card.set_text("CPR Case Number", tag);
-        card.set_text("CPR Notes", std::string(100 + rng() % 80, 'n'));
+        card.set_text(varnel::case_field::child_name, name);
+        card.set_text(varnel::case_field::case_number, tag);
+        card.set_text(varnel::case_field::notes, std::string(100 + rng() % 80, 'n'));
         if (add_record(file) != status::done) {
             std::fprintf(stderr, "%s\n", file.reason().c_str());
             return 4;
         }
         std::string line = tag + "\n";
         if (::write(1, line.data(), line.size()) != static_cast<ssize_t>(line.size())) return 5;
-        if (i % 3 == 2 && sort_cardfile(file, {"CPR Child Name"}) != status::done) return 6;
-        if (i % 11 == 10 && sort_cardfile(file, {"CPR Case Number"}) != status::done) return 7;
+        if (i % 3 == 2 && sort_cardfile(file, {varnel::case_field::child_name}) != status::done)
+            return 6;
+        if (i % 11 == 10 && sort_cardfile(file, {varnel::case_field::case_number}) != status::done)
+            return 7;
         if (i % 40 == 39 && compact_cardfile(file) != status::done) return 8;
     }
 }

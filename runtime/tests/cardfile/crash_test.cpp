@@ -6,6 +6,7 @@
 #include <random>
 #include <set>
 
+#include <varnel/record_names.h>
 #include "sqlite_db.h"
 #include "test_support.h"
 
@@ -59,7 +60,8 @@ TEST(CardfileCrash, AKilledWriterLeavesAWholeFileWithEveryReturnedAdd) {
         Cardfile file;
         ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card), status::done)
             << file.reason();
-        std::vector<std::string> tags = testing::column_in_order(file, "CPR Case Number");
+        std::vector<std::string> tags =
+            testing::column_in_order(file, varnel::case_field::case_number);
         std::set<std::string> present(tags.begin(), tags.end());
         EXPECT_EQ(present.size(), tags.size()) << "a record appears twice in the file order";
         EXPECT_EQ(static_cast<long>(tags.size()), count_records(file));

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <tuple>
 
+#include <varnel/record_names.h>
 #include "sqlite_db.h"
 #include "sqlite_store.h"
 #include "test_support.h"
@@ -69,7 +70,7 @@ TEST_F(FormatOne, IsBroughtUpToDateWhenOpenedWithEveryRecordInItsPlace) {
     Cardfile file;
     ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card), status::done) << file.reason();
     ASSERT_EQ(read_record(file), status::done);
-    EXPECT_EQ(card.text("CPR Child Name"), std::get<2>(rows.front()));
+    EXPECT_EQ(card.text(varnel::case_field::child_name), std::get<2>(rows.front()));
     close_cardfile(file);
     EXPECT_EQ(version_of(path), upgraded);
     EXPECT_EQ(rows_of(path), rows) << "ids, places and values are kept";
@@ -87,7 +88,7 @@ TEST_F(FormatOne, IsBroughtUpToDateWhenOpenedWithEveryRecordInItsPlace) {
     ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card), status::done) << file.reason();
     for (int round = 1; round <= 2; ++round) {
         card.clear();
-        card.set_text("CPR Child Name", "Zz New");
+        card.set_text(varnel::case_field::child_name, "Zz New");
         ASSERT_EQ(add_record(file), status::done) << file.reason();
         close_cardfile(file);
         const std::vector<Row> now = rows_of(path);

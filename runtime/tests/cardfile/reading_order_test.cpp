@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 
+#include <varnel/record_names.h>
 #include <varnel/record_test.h>
 
 #include "test_support.h"
@@ -15,11 +16,11 @@ namespace {
 using testing::ScratchDir;
 using V = std::vector<std::string>;
 
-const char* const kLabel = "CPR Case Number";
-const char* const kChild = "CPR Child Name";
-const char* const kPayee = "CPR Payee Name";
-const char* const kDate = "CPR Order Date";
-const char* const kAmount = "CPR Payment Amount";
+const char* const kLabel = varnel::case_field::case_number;
+const char* const kChild = varnel::case_field::child_name;
+const char* const kPayee = varnel::case_field::payee_name;
+const char* const kDate = varnel::case_field::order_date;
+const char* const kAmount = varnel::case_field::payment_amount;
 
 struct Row {
     std::string label;
@@ -51,9 +52,12 @@ void write(Cardfile& file, Card& card, const std::vector<Row>& rows) {
 // a walk's first batches.
 std::vector<Row> rows(int random_ones) {
     std::vector<Row> out = {
-        {"L01", "bob", "Smith", "12-31-1999", 100},   {"L02", "Alice", "smith", "01-01-2000", 25.5},
-        {"L03", "alice", "Jones", "02-15-1999", 9},   {"L04", "Bob", "[x]", "  -  -    ", 1000},
-        {"L05", "carl", "Smith ", "01-01-2000", 100}, {"L06", "Alice", "jones", "02-15-1999", 9},
+        {"L01", "bob", "Smith", "12-31-1999", 100},
+        {"L02", "Alice", "smith", "01-01-2000", 25.5},
+        {"L03", "alice", "Jones", "02-15-1999", 9},
+        {"L04", "Bob", "[x]", varnel::blank::date, 1000},
+        {"L05", "carl", "Smith ", "01-01-2000", 100},
+        {"L06", "Alice", "jones", "02-15-1999", 9},
         {"L07", "[x]", "Zoë", "03-01-1999", 2.5},
     };
     std::mt19937 rng(20261225);

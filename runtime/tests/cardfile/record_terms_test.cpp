@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include <varnel/file_home.h>
+#include <varnel/record_names.h>
 #include <varnel/services.h>
 
 #include "sqlite_db.h"
@@ -115,7 +116,7 @@ TEST(RecordTerms, WrittenAndReadBackLeavingTheRecordAsItIs) {
     ASSERT_EQ(open_cardfile(open_mode::create, file, path, card), status::done) << file.reason();
     for (const char* name : {"Ava", "Ben"}) {
         card.clear();
-        card.set_text("CPR Child Name", name);
+        card.set_text(varnel::case_field::child_name, name);
         ASSERT_EQ(add_record(file), status::done);
     }
     const CardfileStore::Id ben = file.current_record();
@@ -161,7 +162,7 @@ TEST(RecordTerms, ANewerWriteElsewhereOrADeletedRecordIsToldAndNothingIsLost) {
     Card card(testing::case_card_def()), card2(testing::case_card_def());
     Cardfile one, two;
     ASSERT_EQ(open_cardfile(open_mode::create, one, path, card), status::done);
-    card.set_text("CPR Child Name", "Ava");
+    card.set_text(varnel::case_field::child_name, "Ava");
     ASSERT_EQ(add_record(one), status::done);
     const CardfileStore::Id ava = one.current_record();
     ASSERT_EQ(open_cardfile(open_mode::existing, two, path, card2), status::done);

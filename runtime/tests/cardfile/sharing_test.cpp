@@ -13,6 +13,7 @@
 #include <set>
 
 #include <varnel/file_home.h>
+#include <varnel/record_names.h>
 #include <varnel/services.h>
 
 #include "sqlite_db.h"
@@ -24,9 +25,9 @@ namespace {
 using testing::ScratchDir;
 namespace fs = std::filesystem;
 
-const char* const kName = "CPR Child Name";
-const char* const kNotes = "CPR Notes";
-const char* const kAddress = "CPR Payee Address";
+const char* const kName = varnel::case_field::child_name;
+const char* const kNotes = varnel::case_field::notes;
+const char* const kAddress = varnel::case_field::payee_address;
 
 // A short busy wait, so that a test that leaves a read snapshot open by mistake fails
 // quickly instead of after the full wait.

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include <varnel/atomic_file.h>
+#include <varnel/record_names.h>
 #include <varnel/services.h>
 
 #include "test_support.h"
@@ -23,7 +24,7 @@ namespace {
 using testing::ScratchDir;
 namespace fs = std::filesystem;
 
-const char* const kName = "CPR Child Name";
+const char* const kName = varnel::case_field::child_name;
 
 // The umask for the length of a test.
 class Umask {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <random>
 
+#include <varnel/record_names.h>
 #include "test_support.h"
 
 namespace varnel {
@@ -24,7 +25,7 @@ struct Row {
 // case would each put some record elsewhere: "[" lies between "Z" and "a".
 const Row rows[] = {
     {"L1", "bob", "12-31-1999", 100, 2},  {"L2", "Alice", "01-01-2000", 25.5, 1},
-    {"L3", "alice", "02-15-1999", 9, 2},  {"L4", "Bob", "  -  -    ", 1000, 1},
+    {"L3", "alice", "02-15-1999", 9, 2},  {"L4", "Bob", varnel::blank::date, 1000, 1},
     {"L5", "carl", "01-01-2000", 100, 3}, {"L6", "Alice", "02-15-1999", 9, 1},
     {"L7", "[x]", "03-01-1999", 2.5, 0},
 };
@@ -51,57 +52,59 @@ TEST_P(Sorts, PutTheRecordsInOrder) {
     ASSERT_EQ(open_cardfile(open_mode::create, file, dir.file("s.CPR"), card), status::done);
     for (const Row& r : rows) {
         card.clear();
-        card.set_text("CPR Case Number", r.label);
-        card.set_text("CPR Child Name", r.name);
-        card.set_text("CPR Order Date", r.date);
-        card.set_number("CPR Payment Amount", r.amount);
-        card.set_choice("CPR Pmt Freq", r.freq);
+        card.set_text(varnel::case_field::case_number, r.label);
+        card.set_text(varnel::case_field::child_name, r.name);
+        card.set_text(varnel::case_field::order_date, r.date);
+        card.set_number(varnel::case_field::payment_amount, r.amount);
+        card.set_choice(varnel::case_field::payment_frequency, r.freq);
         ASSERT_EQ(add_record(file), status::done) << file.reason();
     }
     if (!c.before.empty()) {
         ASSERT_EQ(sort_cardfile(file, c.before), status::done) << file.reason();
     }
     ASSERT_EQ(sort_cardfile(file, c.keys), status::done) << file.reason();
-    EXPECT_EQ(testing::column_in_order(file, "CPR Case Number"), c.order);
+    EXPECT_EQ(testing::column_in_order(file, varnel::case_field::case_number), c.order);
     // Sorting again by the same list finds nothing to do and changes nothing.
     ASSERT_EQ(sort_cardfile(file, c.keys), status::done);
     if (!c.keys.empty()) {
         EXPECT_EQ(testing::last_sort_path(file), SqliteStore::SortPath::kept);
     }
-    EXPECT_EQ(testing::column_in_order(file, "CPR Case Number"), c.order);
+    EXPECT_EQ(testing::column_in_order(file, varnel::case_field::case_number), c.order);
     // The order is the file's: it is still there after reopening.
     ASSERT_EQ(open_cardfile(open_mode::existing, file, dir.file("s.CPR"), card), status::done);
-    EXPECT_EQ(testing::column_in_order(file, "CPR Case Number"), c.order);
+    EXPECT_EQ(testing::column_in_order(file, varnel::case_field::case_number), c.order);
 }
 
 using V = std::vector<std::string>;
 INSTANTIATE_TEST_SUITE_P(Cardfile, Sorts,
                          ::testing::Values(SortCase{"text_case_blind_ties_keep_order",
                                                     {},
-                                                    {"CPR Child Name"},
+                                                    {varnel::case_field::child_name},
                                                     {"L7", "L2", "L3", "L6", "L1", "L4", "L5"}},
                                            SortCase{"masked_date_by_calendar_blank_first",
                                                     {},
-                                                    {"CPR Order Date"},
+                                                    {varnel::case_field::order_date},
                                                     {"L4", "L3", "L6", "L7", "L1", "L2", "L5"}},
                                            SortCase{"money_as_numbers",
                                                     {},
-                                                    {"CPR Payment Amount"},
+                                                    {varnel::case_field::payment_amount},
                                                     {"L7", "L3", "L6", "L2", "L1", "L5", "L4"}},
                                            SortCase{"name_then_date",
                                                     {},
-                                                    {"CPR Child Name", "CPR Order Date"},
+                                                    {varnel::case_field::child_name,
+                                                     varnel::case_field::order_date},
                                                     {"L7", "L3", "L6", "L2", "L4", "L1", "L5"}},
                                            SortCase{"choice_then_amount",
                                                     {},
-                                                    {"CPR Pmt Freq", "CPR Payment Amount"},
+                                                    {varnel::case_field::payment_frequency,
+                                                     varnel::case_field::payment_amount},
                                                     {"L7", "L6", "L2", "L4", "L3", "L1", "L5"}},
                                            SortCase{"ties_keep_the_previous_sort",
-                                                    {"CPR Payment Amount"},
-                                                    {"CPR Child Name"},
+                                                    {varnel::case_field::payment_amount},
+                                                    {varnel::case_field::child_name},
                                                     {"L7", "L3", "L6", "L2", "L1", "L4", "L5"}},
                                            SortCase{"empty_list_keeps_order",
-                                                    {"CPR Order Date"},
+                                                    {varnel::case_field::order_date},
                                                     {},
                                                     {"L4", "L3", "L6", "L7", "L1", "L2", "L5"}}),
                          [](const auto& p) { return std::string(p.param.what); });
@@ -112,14 +115,15 @@ TEST(CardfileSort, AnUnknownKeyIsRefusedAndTheOrderKept) {
     Cardfile file;
     ASSERT_EQ(open_cardfile(open_mode::create, file, dir.file("k.CPR"), card), status::done);
     for (const char* n : {"b", "a"}) {
-        card.set_text("CPR Child Name", n);
+        card.set_text(varnel::case_field::child_name, n);
         ASSERT_EQ(add_record(file), status::done);
     }
-    for (V keys : {V{"CPR Child Name", "No Such Field"}, V{"CPR-AddRecBtn"}, V{"cpr child name"}}) {
+    for (V keys : {V{varnel::case_field::child_name, "No Such Field"}, V{"CPR-AddRecBtn"},
+                   V{"cpr child name"}}) {
         int st = sort_cardfile(file, keys);
         EXPECT_NE(st, status::done) << keys.back();
         EXPECT_NE(file.reason().find(keys.back()), std::string::npos) << file.reason();
-        EXPECT_EQ(testing::column_in_order(file, "CPR Child Name"), (V{"b", "a"}));
+        EXPECT_EQ(testing::column_in_order(file, varnel::case_field::child_name), (V{"b", "a"}));
     }
 }
 
@@ -136,13 +140,15 @@ TEST(CardfileSort, PaymentsByDateKeyThenPayee) {
     for (P p : {P{"Young", 20010301}, P{"adams", 19991231}, P{"Baker", 20010301},
                 P{"Adams", 20010301}, P{"cole", 9990101}}) {
         card.clear();
-        card.set_text("PMT-PayeeName", p.payee);
-        card.set_number("PMT-SortDate", p.key);
+        card.set_text(varnel::payment_field::payee_name, p.payee);
+        card.set_number(varnel::payment_field::sort_date, p.key);
         ASSERT_EQ(add_record(file), status::done);
     }
-    ASSERT_EQ(sort_cardfile(file, {"PMT-SortDate", "PMT-PayeeName"}), status::done)
+    ASSERT_EQ(
+        sort_cardfile(file, {varnel::payment_field::sort_date, varnel::payment_field::payee_name}),
+        status::done)
         << file.reason();
-    EXPECT_EQ(testing::column_in_order(file, "PMT-PayeeName"),
+    EXPECT_EQ(testing::column_in_order(file, varnel::payment_field::payee_name),
               (V{"cole", "adams", "Adams", "Baker", "Young"}));
 }
 
@@ -154,23 +160,23 @@ TEST(CardfileSort, TheSlashDateCopyOfTheCaseCardReadsAndSortsTheSameFile) {
     Cardfile file;
     ASSERT_EQ(open_cardfile(open_mode::create, file, dir.file("c.CPR"), card), status::done);
     for (const char* d : {"05-06-2001", "12-01-1998", "01-30-2001"}) {
-        card.set_text("CPR Order Date", d);
+        card.set_text(varnel::case_field::order_date, d);
         ASSERT_EQ(add_record(file), status::done);
     }
     ASSERT_EQ(close_cardfile(file), status::done);
 
     auto def = std::make_shared<CardDef>(*testing::case_card_def());
     for (ObjectDef& o : def->objects) {
-        if (o.name == "CPR Order Date") o.mask = "  /  /    ";
+        if (o.name == varnel::case_field::order_date) o.mask = "  /  /    ";
     }
     Card slash(def);
     ASSERT_EQ(open_cardfile(open_mode::existing, file, dir.file("c.CPR"), slash), status::done)
         << file.reason();
-    ASSERT_EQ(sort_cardfile(file, {"CPR Order Date"}), status::done);
+    ASSERT_EQ(sort_cardfile(file, {varnel::case_field::order_date}), status::done);
     ASSERT_EQ(move_record(move_mode::first, file), status::done);
     V seen;
     while (read_record(file) == status::done) {
-        seen.push_back(slash.text("CPR Order Date"));
+        seen.push_back(slash.text(varnel::case_field::order_date));
         move_record(move_mode::next, file);
     }
     EXPECT_EQ(seen, (V{"12/01/1998", "01/30/2001", "05/06/2001"}));
@@ -216,7 +222,7 @@ TEST_P(SortShortcut, GivesTheOrderOfAFullSort) {
     const std::vector<std::string>& keys = GetParam().keys;
     auto less = [&](const Model& a, const Model& b) {
         for (const std::string& k : keys) {
-            if (k == "CPR Child Name") {
+            if (k == varnel::case_field::child_name) {
                 std::string x = fold(a.name), y = fold(b.name);
                 if (x != y) return x < y;
             } else {
@@ -230,7 +236,7 @@ TEST_P(SortShortcut, GivesTheOrderOfAFullSort) {
     std::mt19937 rng(20261222);
     auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
     auto random_date = [&]() -> std::string {
-        if (pick(8) == 0) return "  -  -    ";
+        if (pick(8) == 0) return varnel::blank::date;
         char buf[40];  // room for any three ints, as the compiler checks it
         std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", 1 + pick(12), 1 + pick(28),
                       1995 + pick(4));
@@ -246,9 +252,9 @@ TEST_P(SortShortcut, GivesTheOrderOfAFullSort) {
     int serial = 0;
     auto put = [&](const Model& m) {
         card.clear();
-        card.set_text("CPR Case Number", m.label);
-        card.set_text("CPR Child Name", m.name);
-        card.set_text("CPR Order Date", m.date);
+        card.set_text(varnel::case_field::case_number, m.label);
+        card.set_text(varnel::case_field::child_name, m.name);
+        card.set_text(varnel::case_field::order_date, m.date);
     };
     auto fresh = [&] {
         return Model{"R" + std::to_string(serial++), names[pick(9)], random_date()};
@@ -314,15 +320,18 @@ TEST_P(SortShortcut, GivesTheOrderOfAFullSort) {
         EXPECT_EQ(testing::last_sort_path(file), expected) << "round " << round << " op " << op;
         if (testing::last_sort_path(file) == SqliteStore::SortPath::moved_one) ++moved;
         std::stable_sort(model.begin(), model.end(), less);
-        ASSERT_EQ(testing::column_in_order(file, "CPR Case Number"), labels()) << "round " << round;
+        ASSERT_EQ(testing::column_in_order(file, varnel::case_field::case_number), labels())
+            << "round " << round;
     }
     EXPECT_GT(moved, 60);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cardfile, SortShortcut,
-                         ::testing::Values(ShortcutCase{"by_name", {"CPR Child Name"}},
+                         ::testing::Values(ShortcutCase{"by_name",
+                                                        {varnel::case_field::child_name}},
                                            ShortcutCase{"by_date_then_name",
-                                                        {"CPR Order Date", "CPR Child Name"}}),
+                                                        {varnel::case_field::order_date,
+                                                         varnel::case_field::child_name}}),
                          [](const auto& p) { return std::string(p.param.what); });
 
 // Many records landing in the same gap use it up; the file is renumbered and the order
@@ -333,24 +342,24 @@ TEST(CardfileSort, ShortcutRenumbersWhenAGapRunsOut) {
     Cardfile file;
     ASSERT_EQ(open_cardfile(open_mode::create, file, dir.file("g.CPR"), card), status::done);
     for (const char* n : {"a", "z"}) {
-        card.set_text("CPR Child Name", n);
+        card.set_text(varnel::case_field::child_name, n);
         ASSERT_EQ(add_record(file), status::done);
     }
-    ASSERT_EQ(sort_cardfile(file, {"CPR Child Name"}), status::done);
+    ASSERT_EQ(sort_cardfile(file, {varnel::case_field::child_name}), status::done);
     // Each new name sorts just before the previous one, always into the gap after "a".
     V expected{"a"};
     std::vector<std::string> middle;
     for (int i = 0; i < 30; ++i) {
         std::string n = "m" + std::string(static_cast<std::size_t>(29 - i), 'x');
-        card.set_text("CPR Child Name", n);
+        card.set_text(varnel::case_field::child_name, n);
         ASSERT_EQ(add_record(file), status::done);
-        ASSERT_EQ(sort_cardfile(file, {"CPR Child Name"}), status::done);
+        ASSERT_EQ(sort_cardfile(file, {varnel::case_field::child_name}), status::done);
         EXPECT_EQ(testing::last_sort_path(file), SqliteStore::SortPath::moved_one);
         middle.insert(middle.begin(), n);
     }
     expected.insert(expected.end(), middle.begin(), middle.end());
     expected.push_back("z");
-    EXPECT_EQ(testing::column_in_order(file, "CPR Child Name"), expected);
+    EXPECT_EQ(testing::column_in_order(file, varnel::case_field::child_name), expected);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 
+#include <varnel/record_names.h>
 #include <varnel/record_test.h>
 #include <varnel/services.h>
 #include <varnel/text_rules.h>
@@ -33,7 +34,7 @@ TEST(DateKey, IsWhatTheConversionsGiveForEveryShapeOfDate) {
         {"01-01-1996", 19960101},
         {"12-  -1995", 199512},
         {"  -  -1995", 1995},
-        {"  -  -    ", 0},
+        {varnel::blank::date, 0},
         {"12-31-19 5", 19},
         {"ab-cd-efgh", 0},
         {"1995-12-31", 2},
@@ -112,20 +113,20 @@ class StoreQueries : public ::testing::Test {
             char date[40];
             std::snprintf(date, sizeof date, "%02d-%02d-%04d", pick(12) + 1, pick(28) + 1,
                           1994 + pick(3));
-            card.set_text("PMT-Date",
+            card.set_text(varnel::payment_field::date,
                           pick(20) == 0 ? std::string("12-  -1995") : std::string(date));
-            card.set_text("PMT-PayeeName",
+            card.set_text(varnel::payment_field::payee_name,
                           names[static_cast<std::size_t>(pick(static_cast<int>(names.size())))]);
-            card.set_number("PMT-TransAmt", pick(4) * 50.0);
-            card.set_choice("PMT-PmtArrChkBox", pick(3));
-            card.set_text("PMT-Doc", std::to_string(pick(100000)));
+            card.set_number(varnel::payment_field::transaction_amount, pick(4) * 50.0);
+            card.set_choice(varnel::payment_field::kind, pick(3));
+            card.set_text(varnel::payment_field::notes, std::to_string(pick(100000)));
             std::vector<Value> row;
             for (int f : card.def().fields()) row.push_back(card.get(f));
             rows.push_back(std::move(row));
         }
         ASSERT_EQ(add_records(file, rows), status::done);
         // File order unlike the order of adding.
-        ASSERT_EQ(sort_cardfile(file, {"PMT-Doc"}), status::done);
+        ASSERT_EQ(sort_cardfile(file, {varnel::payment_field::notes}), status::done);
         const std::int64_t on_server = file_id_on_server(file);
         close_cardfile(file);
         if (on_server) {
@@ -164,25 +165,25 @@ class StoreQueries : public ::testing::Test {
     std::vector<RecordTest> tests() const {
         const CardDef& d = *payment_card_def();
         std::vector<RecordTest> t(18);
-        t[0].text_equals(d, "PMT-PayeeName", "smith");
-        t[1].text_equals(d, "PMT-PayeeName", "Smith ");
-        t[2].text_equals(d, "PMT-PayeeName", "Zoë Baker");
-        t[3].prefix_equals(d, "PMT-PayeeName", "SMITH", 5);
-        t[4].prefix_equals(d, "PMT-PayeeName", "smi", 5);
-        t[5].prefix_equals(d, "PMT-PayeeName", "", 5);
-        t[6].prefix_equals(d, "PMT-PayeeName", "zoë b", 5);
-        t[7].number_equals(d, "PMT-TransAmt", 100);
-        t[8].number_equals(d, "PMT-TransAmt", 0);
-        t[9].choice_is(d, "PMT-PmtArrChkBox", 1);
-        t[10].choice_is(d, "PMT-PmtArrChkBox", 0);
-        t[11].date_key_between(d, "PMT-Date", 19950101, 19951231);
-        t[12].date_key_above(d, "PMT-Date", 19951231);
+        t[0].text_equals(d, varnel::payment_field::payee_name, "smith");
+        t[1].text_equals(d, varnel::payment_field::payee_name, "Smith ");
+        t[2].text_equals(d, varnel::payment_field::payee_name, "Zoë Baker");
+        t[3].prefix_equals(d, varnel::payment_field::payee_name, "SMITH", 5);
+        t[4].prefix_equals(d, varnel::payment_field::payee_name, "smi", 5);
+        t[5].prefix_equals(d, varnel::payment_field::payee_name, "", 5);
+        t[6].prefix_equals(d, varnel::payment_field::payee_name, "zoë b", 5);
+        t[7].number_equals(d, varnel::payment_field::transaction_amount, 100);
+        t[8].number_equals(d, varnel::payment_field::transaction_amount, 0);
+        t[9].choice_is(d, varnel::payment_field::kind, 1);
+        t[10].choice_is(d, varnel::payment_field::kind, 0);
+        t[11].date_key_between(d, varnel::payment_field::date, 19950101, 19951231);
+        t[12].date_key_above(d, varnel::payment_field::date, 19951231);
         t[13]
-            .choice_is(d, "PMT-PmtArrChkBox", 2)
-            .date_key_between(d, "PMT-Date", 19950101, 19960630);
-        t[14].text_equals(d, "PMT-Date", "12-31-1995");
-        t[15].date_key_between(d, "PMT-Date", 199512, 199512);
-        t[16].text_equals(d, "PMT-PayeeName", "Smi?th");
+            .choice_is(d, varnel::payment_field::kind, 2)
+            .date_key_between(d, varnel::payment_field::date, 19950101, 19960630);
+        t[14].text_equals(d, varnel::payment_field::date, "12-31-1995");
+        t[15].date_key_between(d, varnel::payment_field::date, 199512, 199512);
+        t[16].text_equals(d, varnel::payment_field::payee_name, "Smi?th");
         // t[17] has no condition: every record passes.
         return t;
     }
@@ -297,7 +298,8 @@ TEST_F(StoreQueries, TheRunTimeGivesTheTextsTheCardWouldHold) {
     RecordTest any;
     std::vector<std::vector<std::string>> seen;
     std::vector<double> amounts;
-    ASSERT_EQ(each_record_passing(file, {any}, {"PMT-TransAmt"}, {"PMT-Date", "PMT-PayeeName"},
+    ASSERT_EQ(each_record_passing(file, {any}, {varnel::payment_field::transaction_amount},
+                                  {varnel::payment_field::date, varnel::payment_field::payee_name},
                                   [&](CardfileStore::Id, unsigned, const std::vector<double>& n,
                                       const std::vector<std::string>& t) {
                                       amounts.push_back(n[0]);
@@ -309,15 +311,16 @@ TEST_F(StoreQueries, TheRunTimeGivesTheTextsTheCardWouldHold) {
     std::vector<double> read_amounts;
     for (move_record(move_mode::first, file); read_record(file) == status::done;
          move_record(move_mode::next, file)) {
-        read.push_back({card_.text("PMT-Date"), card_.text("PMT-PayeeName")});
-        read_amounts.push_back(card_.number("PMT-TransAmt"));
+        read.push_back({card_.text(varnel::payment_field::date),
+                        card_.text(varnel::payment_field::payee_name)});
+        read_amounts.push_back(card_.number(varnel::payment_field::transaction_amount));
     }
     EXPECT_EQ(seen, read);
     EXPECT_EQ(amounts, read_amounts);
     // The hand edits show as the card shows them: the over-long name cut to its size, the
     // date of another shape put into the mask.
     EXPECT_THAT(read, ::testing::Contains(::testing::Contains("Smith                         ")));
-    EXPECT_EQ(each_record_passing(file, {any}, {}, {"PMT-TransAmt"},
+    EXPECT_EQ(each_record_passing(file, {any}, {}, {varnel::payment_field::transaction_amount},
                                   [](auto, auto, const auto&, const auto&) {}),
               status::bad_argument);
 }
@@ -325,18 +328,18 @@ TEST_F(StoreQueries, TheRunTimeGivesTheTextsTheCardWouldHold) {
 TEST_F(StoreQueries, TheRunTimeGivesTheNumbersTheCardWouldHold) {
     RecordTest any;
     std::vector<std::vector<double>> seen;
-    ASSERT_EQ(each_record_passing(file, {any}, {"PMT-TransAmt", "PMT-PmtArrChkBox"},
-                                  [&](CardfileStore::Id, unsigned, const std::vector<double>& n) {
-                                      seen.push_back(n);
-                                  }),
-              status::done);
+    ASSERT_EQ(
+        each_record_passing(
+            file, {any}, {varnel::payment_field::transaction_amount, varnel::payment_field::kind},
+            [&](CardfileStore::Id, unsigned, const std::vector<double>& n) { seen.push_back(n); }),
+        status::done);
     ASSERT_EQ(seen.size(), 600u);
     // The same numbers reading every record into the card.
     std::vector<std::vector<double>> read;
     for (move_record(move_mode::first, file); read_record(file) == status::done;
          move_record(move_mode::next, file))
-        read.push_back(
-            {card_.number("PMT-TransAmt"), static_cast<double>(card_.choice("PMT-PmtArrChkBox"))});
+        read.push_back({card_.number(varnel::payment_field::transaction_amount),
+                        static_cast<double>(card_.choice(varnel::payment_field::kind))});
     EXPECT_EQ(seen, read);
     EXPECT_EQ(each_record_passing(file, {any}, {"No such field"}, [](auto, auto, const auto&) {}),
               status::bad_argument);

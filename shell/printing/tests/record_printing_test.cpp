@@ -15,6 +15,7 @@
 
 #include <varnel/flow/linked_services.h>
 #include <varnel/flow/print_job.h>
+#include <varnel/record_names.h>
 
 #include <shell/printing/record_printing.h>
 #include <test_folder.h>
@@ -144,35 +145,43 @@ TEST_P(PrintAllRecordsTest, FillsPagesInFileOrderWithProgressBeforeEachCard) {
     EXPECT_TRUE(host.all_answers_used());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    CasesAndPayments, PrintAllRecordsTest,
-    ::testing::Values(
-        AllRecordsCase{"FiveCaseRecords",
-                       "CPR-Card",
-                       "CPR Child Name",
-                       2,
-                       5,
-                       {2, 2, 1},
-                       {20, 40, 60, 80, 100}},
-        AllRecordsCase{"SevenPaymentRecords",
-                       "PMT-Card",
-                       "PMT-PayeeName",
-                       3,
-                       7,
-                       {3, 3, 1},
-                       {14, 28, 42, 57, 71, 85, 100}},
-        AllRecordsCase{
-            "ThreePaymentRecords", "PMT-Card", "PMT-PayeeName", 3, 3, {3}, {33, 66, 100}},
-        AllRecordsCase{
-            "FourCaseRecords", "CPR-Card", "CPR Child Name", 2, 4, {2, 2}, {25, 50, 75, 100}}),
-    [](const ::testing::TestParamInfo<AllRecordsCase>& param_info) {
-        return param_info.param.name;
-    });
+INSTANTIATE_TEST_SUITE_P(CasesAndPayments, PrintAllRecordsTest,
+                         ::testing::Values(AllRecordsCase{"FiveCaseRecords",
+                                                          "CPR-Card",
+                                                          varnel::case_field::child_name,
+                                                          2,
+                                                          5,
+                                                          {2, 2, 1},
+                                                          {20, 40, 60, 80, 100}},
+                                           AllRecordsCase{"SevenPaymentRecords",
+                                                          "PMT-Card",
+                                                          varnel::payment_field::payee_name,
+                                                          3,
+                                                          7,
+                                                          {3, 3, 1},
+                                                          {14, 28, 42, 57, 71, 85, 100}},
+                                           AllRecordsCase{"ThreePaymentRecords",
+                                                          "PMT-Card",
+                                                          varnel::payment_field::payee_name,
+                                                          3,
+                                                          3,
+                                                          {3},
+                                                          {33, 66, 100}},
+                                           AllRecordsCase{"FourCaseRecords",
+                                                          "CPR-Card",
+                                                          varnel::case_field::child_name,
+                                                          2,
+                                                          4,
+                                                          {2, 2},
+                                                          {25, 50, 75, 100}}),
+                         [](const ::testing::TestParamInfo<AllRecordsCase>& param_info) {
+                             return param_info.param.name;
+                         });
 
 TEST_F(RecordPrintingTest, AllOfAnEmptyFilePrintsOneCardWithProgressZero) {
-    open_file_of("PMT-Card", "PMT-PayeeName", 0);
+    open_file_of("PMT-Card", varnel::payment_field::payee_name, 0);
     Card& card = program.cards.card("PMT-Card");
-    card.set_text("PMT-PayeeName", "On The Card");
+    card.set_text(varnel::payment_field::payee_name, "On The Card");
     options_answer(2, "PR-ContBtn");
     host.answer_printer(true);
     options_answer(0, "PR-ExitBtn");
@@ -181,14 +190,15 @@ TEST_F(RecordPrintingTest, AllOfAnEmptyFilePrintsOneCardWithProgressZero) {
 
     ASSERT_EQ(host.jobs().size(), 1u);
     EXPECT_EQ(cards_per_page(host.jobs()[0]), (std::vector<std::size_t>{1}));
-    EXPECT_THAT(printed_names(host.jobs()[0], "PMT-PayeeName"), ElementsAre("On The Card"));
+    EXPECT_THAT(printed_names(host.jobs()[0], varnel::payment_field::payee_name),
+                ElementsAre("On The Card"));
     EXPECT_THAT(progress_drawn(), ElementsAre(0));
 }
 
 TEST_F(RecordPrintingTest, CurrentRecordPrintsWhatTheCardShowsOnOnePage) {
-    open_file_of("CPR-Card", "CPR Child Name", 3);
+    open_file_of("CPR-Card", varnel::case_field::child_name, 3);
     Card& card = program.cards.card("CPR-Card");
-    card.set_text("CPR Child Name", "Typed Over");
+    card.set_text(varnel::case_field::child_name, "Typed Over");
     options_answer(1, "PR-ContBtn");
     host.answer_printer(true);
     options_answer(0, "PR-ExitBtn");
@@ -200,13 +210,13 @@ TEST_F(RecordPrintingTest, CurrentRecordPrintsWhatTheCardShowsOnOnePage) {
     EXPECT_EQ(job.name, "VRNW 2.0");
     EXPECT_EQ(cards_per_page(job), (std::vector<std::size_t>{1}));
     EXPECT_EQ(job.pages[0].cards[0].mode, 1);
-    EXPECT_THAT(printed_names(job, "CPR Child Name"), ElementsAre("Typed Over"));
+    EXPECT_THAT(printed_names(job, varnel::case_field::child_name), ElementsAre("Typed Over"));
     EXPECT_THAT(progress_drawn(), IsEmpty());
-    EXPECT_EQ(card.text("CPR Child Name"), "Typed Over");
+    EXPECT_EQ(card.text(varnel::case_field::child_name), "Typed Over");
 }
 
 TEST_F(RecordPrintingTest, WindowsOfTheOptionsAndProgressCards) {
-    open_file_of("PMT-Card", "PMT-PayeeName", 2);
+    open_file_of("PMT-Card", varnel::payment_field::payee_name, 2);
     options_answer(2, "PR-ContBtn");
     host.answer_printer(true);
     options_answer(0, "PR-ExitBtn");
@@ -230,7 +240,7 @@ TEST_F(RecordPrintingTest, WindowsOfTheOptionsAndProgressCards) {
 // A job the host could not print is told in one line over the print options card, which
 // stays for another try; a printed job says nothing.
 TEST_F(RecordPrintingTest, AJobThatCouldNotBePrintedIsToldInOneLine) {
-    open_file_of("CPR-Card", "CPR Child Name", 3);
+    open_file_of("CPR-Card", varnel::case_field::child_name, 3);
     host.prints_fail(true);
     options_answer(2, "PR-ContBtn");
     host.answer_printer(true);
@@ -268,7 +278,7 @@ TEST_F(RecordPrintingTest, AJobThatCouldNotBePrintedIsToldInOneLine) {
 }
 
 TEST_F(RecordPrintingTest, ContinueWithoutAnOptionAsksForOneAndTheCardStays) {
-    open_file_of("PMT-Card", "PMT-PayeeName", 1);
+    open_file_of("PMT-Card", varnel::payment_field::payee_name, 1);
     options_answer(0, "PR-ContBtn");
     host.click("MsgOkBtn");
     host.press_esc();  // Esc neither prints nor leaves
@@ -284,7 +294,7 @@ TEST_F(RecordPrintingTest, ContinueWithoutAnOptionAsksForOneAndTheCardStays) {
 }
 
 TEST_F(RecordPrintingTest, CancelledPrinterDialogPrintsNothingAndTheCardStays) {
-    open_file_of("PMT-Card", "PMT-PayeeName", 2);
+    open_file_of("PMT-Card", varnel::payment_field::payee_name, 2);
     options_answer(1, "PR-ContBtn");
     host.answer_printer(false);
     options_answer(2, "PR-ContBtn");
@@ -301,7 +311,7 @@ TEST_F(RecordPrintingTest, CancelledPrinterDialogPrintsNothingAndTheCardStays) {
 }
 
 TEST_F(RecordPrintingTest, ExitKeepsThePickedOptionForTheNextPrint) {
-    open_file_of("PMT-Card", "PMT-PayeeName", 1);
+    open_file_of("PMT-Card", varnel::payment_field::payee_name, 1);
     options_answer(2, "PR-ExitBtn");
     print_records(program, program.cards.card("PMT-Card"), file, 3);
     EXPECT_TRUE(host.jobs().empty());
@@ -321,7 +331,7 @@ TEST_F(RecordPrintingTest, ExitKeepsThePickedOptionForTheNextPrint) {
 }
 
 TEST_F(RecordPrintingTest, TheOptionsCardStaysOpenForAnotherPrint) {
-    open_file_of("CPR-Card", "CPR Child Name", 2);
+    open_file_of("CPR-Card", varnel::case_field::child_name, 2);
     options_answer(1, "PR-ContBtn");
     host.answer_printer(true);
     options_answer(2, "PR-ContBtn");

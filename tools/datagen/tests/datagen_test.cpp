@@ -6,6 +6,7 @@
 #include <set>
 
 #include <varnel/cardfile.h>
+#include <varnel/record_names.h>
 #include <varnel/status.h>
 #include <varnel/text_rules.h>
 
@@ -47,16 +48,16 @@ TEST(DataGenerator, WritesFilesTheProgramWouldKeep) {
     std::set<std::string> names;
     for (move_record(move_mode::first, file); read_record(file) == status::done;
          move_record(move_mode::next, file)) {
-        const std::string name = cpr.text("CPR Child Name");
+        const std::string name = cpr.text(varnel::case_field::child_name);
         EXPECT_LE(text::compare(previous, name), 0) << previous << " / " << name;
         previous = name;
         names.insert(name);
-        EXPECT_NE(cpr.text("CPR Case Number"), "");
-        EXPECT_NE(cpr.text("CPR Order Date"), "  -  -    ");
-        EXPECT_NE(cpr.number("CPR Payment Amount"), 0);
-        EXPECT_NE(cpr.choice("CPR Pmt Freq"), 0);
-        EXPECT_NE(cpr.choice("CPR Health Insurance"), 0);
-        EXPECT_EQ(cpr.text("CPR Payee SSN").substr(0, 1), "9");
+        EXPECT_NE(cpr.text(varnel::case_field::case_number), "");
+        EXPECT_NE(cpr.text(varnel::case_field::order_date), varnel::blank::date);
+        EXPECT_NE(cpr.number(varnel::case_field::payment_amount), 0);
+        EXPECT_NE(cpr.choice(varnel::case_field::payment_frequency), 0);
+        EXPECT_NE(cpr.choice(varnel::case_field::health_insurance), 0);
+        EXPECT_EQ(cpr.text(varnel::case_field::payee_ssn).substr(0, 1), "9");
     }
     EXPECT_GT(names.size(), 100u);  // varied, not one name repeated
     close_cardfile(file);
@@ -70,18 +71,19 @@ TEST(DataGenerator, WritesFilesTheProgramWouldKeep) {
     int with_cents = 0;
     for (move_record(move_mode::first, file); read_record(file) == status::done;
          move_record(move_mode::next, file)) {
-        const std::string date = pmt.text("PMT-Date");
-        const long key = static_cast<long>(pmt.number("PMT-SortDate"));
+        const std::string date = pmt.text(varnel::payment_field::date);
+        const long key = static_cast<long>(pmt.number(varnel::payment_field::sort_date));
         EXPECT_EQ(key, std::stol(date.substr(6, 4) + date.substr(0, 2) + date.substr(3, 2)))
             << date;
-        EXPECT_EQ(pmt.number("PMT-MM"), std::stoi(date.substr(0, 2)));
+        EXPECT_EQ(pmt.number(varnel::payment_field::month), std::stoi(date.substr(0, 2)));
         EXPECT_GE(key, previous_key);
         EXPECT_GE(key, 19940101);
         EXPECT_LE(key, 20271231);  // a span of years, not centuries
         previous_key = key;
-        arrears += pmt.choice("PMT-PmtArrChkBox") == 2;
-        neither += pmt.choice("PMT-PmtArrChkBox") == 0;
-        with_cents += pmt.number("PMT-TransAmt") != static_cast<long>(pmt.number("PMT-TransAmt"));
+        arrears += pmt.choice(varnel::payment_field::kind) == 2;
+        neither += pmt.choice(varnel::payment_field::kind) == 0;
+        with_cents += pmt.number(varnel::payment_field::transaction_amount) !=
+                      static_cast<long>(pmt.number(varnel::payment_field::transaction_amount));
     }
     // Mostly payments, some arrears, a few notes of neither kind; amounts with cents.
     EXPECT_GT(arrears, 15);
@@ -101,11 +103,11 @@ TEST(DataGenerator, WritesFilesTheProgramWouldKeep) {
     EXPECT_EQ(count_records(file), 50000);
     move_record(move_mode::first, file);
     read_record(file);
-    EXPECT_EQ(pmt.text("PMT-Date").substr(6), "1994");
+    EXPECT_EQ(pmt.text(varnel::payment_field::date).substr(6), "1994");
     move_record(move_mode::end, file);
     move_record(move_mode::previous, file);
     read_record(file);
-    const int last_year = std::stoi(pmt.text("PMT-Date").substr(6));
+    const int last_year = std::stoi(pmt.text(varnel::payment_field::date).substr(6));
     EXPECT_GE(last_year, 2020);
     EXPECT_LE(last_year, 2027);
     close_cardfile(file);
@@ -141,13 +143,15 @@ TEST(DataGenerator, LinkedFilesGiveEveryCaseItsPaymentsOnItsSchedule) {
     EXPECT_EQ(count_records(file), 200);
     for (move_record(move_mode::first, file); read_record(file) == status::done;
          move_record(move_mode::next, file)) {
-        const std::string d = cpr.text("CPR Order Date");
+        const std::string d = cpr.text(varnel::case_field::order_date);
         Order o{std::stol(d.substr(6, 4) + d.substr(0, 2) + d.substr(3, 2)),
-                std::stoi(d.substr(3, 2)), cpr.choice("CPR Pmt Freq"),
-                cpr.number("CPR Payment Amount")};
+                std::stoi(d.substr(3, 2)), cpr.choice(varnel::case_field::payment_frequency),
+                cpr.number(varnel::case_field::payment_amount)};
         EXPECT_GE(o.first, 20180101);
-        const auto [at, made] = orders.emplace(
-            std::make_pair(cpr.text("CPR Child Name"), cpr.text("CPR Payee Name")), o);
+        const auto [at, made] =
+            orders.emplace(std::make_pair(cpr.text(varnel::case_field::child_name),
+                                          cpr.text(varnel::case_field::payee_name)),
+                           o);
         if (!made) at->second.shared = true;
     }
     close_cardfile(file);
@@ -159,26 +163,27 @@ TEST(DataGenerator, LinkedFilesGiveEveryCaseItsPaymentsOnItsSchedule) {
     long previous = 0;
     for (move_record(move_mode::first, file); read_record(file) == status::done;
          move_record(move_mode::next, file)) {
-        const long sorted = static_cast<long>(pmt.number("PMT-SortDate"));
+        const long sorted = static_cast<long>(pmt.number(varnel::payment_field::sort_date));
         EXPECT_GE(sorted, previous) << "in date order";
         previous = sorted;
-        const auto it = orders.find({pmt.text("PMT-SupportFor"), pmt.text("PMT-PayeeName")});
-        ASSERT_NE(it, orders.end())
-            << pmt.text("PMT-SupportFor") << " / " << pmt.text("PMT-PayeeName");
+        const auto it = orders.find({pmt.text(varnel::payment_field::support_for),
+                                     pmt.text(varnel::payment_field::payee_name)});
+        ASSERT_NE(it, orders.end()) << pmt.text(varnel::payment_field::support_for) << " / "
+                                    << pmt.text(varnel::payment_field::payee_name);
         Order& o = it->second;
         ++o.payments;
         if (o.shared) continue;  // which of the cases it is for, the file cannot tell
-        const long key = static_cast<long>(pmt.number("PMT-SortDate"));
-        const std::string date = pmt.text("PMT-Date");
+        const long key = static_cast<long>(pmt.number(varnel::payment_field::sort_date));
+        const std::string date = pmt.text(varnel::payment_field::date);
         EXPECT_EQ(key, std::stol(date.substr(6, 4) + date.substr(0, 2) + date.substr(3, 2)));
         EXPECT_GE(key, o.first);
         EXPECT_LE(key, 20260630);
-        EXPECT_EQ(pmt.number("PMT-PmtAmt"), o.amount);
-        const int kind = pmt.choice("PMT-PmtArrChkBox");
+        EXPECT_EQ(pmt.number(varnel::payment_field::amount_to_pay), o.amount);
+        const int kind = pmt.choice(varnel::payment_field::kind);
         arrears += kind == 2;
         if (kind != 1) continue;
         ++paid;
-        short_paid += pmt.number("PMT-TransAmt") < o.amount;
+        short_paid += pmt.number(varnel::payment_field::transaction_amount) < o.amount;
         if (o.frequency == 1 && o.day <= 24) {
             ++monthly;
             const int day = std::stoi(date.substr(3, 2));

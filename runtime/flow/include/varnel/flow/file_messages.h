@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include <varnel/cardfile.h>
+#include <varnel/flow/messages.h>
 #include <varnel/status.h>
 
 // Lines every flow shows about its files, when a file or record operation did not report
@@ -35,28 +36,12 @@ inline constexpr std::string_view no_more_records = "  The file can take no more
 inline constexpr std::string_view changed_elsewhere = "   Another user changed this record.";
 inline constexpr std::string_view removed_elsewhere = "   Another user removed this record.";
 
-inline constexpr std::string_view all[] = {payment_not_case_file,
-                                           case_not_payment_file,
-                                           not_varnel_file,
-                                           newer_format,
-                                           damaged,
-                                           missing,
-                                           in_use,
-                                           outdated_read_only,
-                                           open_elsewhere,
-                                           mark_unusable,
-                                           copy_target_open,
-                                           copy_target_unguarded,
-                                           no_more_records,
-                                           changed_elsewhere,
-                                           removed_elsewhere};
-
-constexpr bool all_fit_the_line() {
-    for (std::string_view line : all)
-        if (line.size() > 40 || line.find('\n') != std::string_view::npos) return false;
-    return true;
-}
-static_assert(all_fit_the_line(), "every file message fits the 40-character message line");
+static_assert(fit_the_message_line({payment_not_case_file, case_not_payment_file, not_varnel_file,
+                                    newer_format, damaged, missing, in_use, outdated_read_only,
+                                    open_elsewhere, mark_unusable, copy_target_open,
+                                    copy_target_unguarded, no_more_records, changed_elsewhere,
+                                    removed_elsewhere}),
+              "a file message is longer than the message line");
 
 // The line for a file that did not open (or was not created): its reason when it has a
 // line of its own, else otherwise. A file of the other card is named for what it holds.

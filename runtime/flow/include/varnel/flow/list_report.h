@@ -39,8 +39,11 @@ void print_card_as_page(Module& module, Cardfile& file, const Card& card);
 // after record read, fill_line(line) with line 1 to 64, the progress drawn, the next
 // record. A page is printed whole when 64 lines are filled or every record is. A file
 // without records gives one page of headings only. The progress window is closed at the
-// end. Returns the pages printed.
+// end; without a progress place (a print without a person) none is shown. Returns the
+// pages printed.
 int print_list_pages(Module& module, Cardfile& file, const ListPageCard& page,
                      const ProgressPlace& progress, const std::function<void(int line)>& fill_line);
+int print_list_pages(Module& module, Cardfile& file, const ListPageCard& page,
+                     const std::function<void(int line)>& fill_line);
 
 }  // namespace varnel::flow

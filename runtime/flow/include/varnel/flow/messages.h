@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <initializer_list>
 #include <string_view>
 
 #include <varnel/event.h>
@@ -11,6 +13,17 @@
 // window over the current window with an icon and a sound. Each flow names the window:
 // the main program has three, a report module brings its own.
 namespace varnel::flow {
+
+// The message line of UserMsgCard holds 40 characters: a longer line would be cut. Every
+// line a flow shows is checked against it where the flow names it:
+//   static_assert(flow::fit_the_message_line({line, ...}), "...");
+inline constexpr std::size_t message_line_width = 40;
+constexpr bool fit_the_message_line(std::initializer_list<std::string_view> lines) {
+    for (std::string_view line : lines)
+        if (line.size() > message_line_width || line.find('\n') != std::string_view::npos)
+            return false;
+    return true;
+}
 
 inline constexpr const char* attention_sound = "sound002.wav";
 inline constexpr const char* success_sound = "sound003.wav";

@@ -67,13 +67,10 @@ void run_option_search(Module& module, const SearchTable& table, const SearchMes
                        const std::function<void(const Card&)>& found = {});
 
 // The scan alone: true when a record matched the entry of option_card. The store finds
-// the first match itself (find_record), and the file and the card end as the record-by-
-// record scan below leaves them: on the match, or on the last record with the file at its
-// end.
+// the first match itself (find_record), and the file and the card end as a scan reading
+// one record after another into the card leaves them: on the match, or on the last record
+// with the file at its end.
 bool scan_for_match(Module& module, const SearchOption& option, const Card& option_card,
                     Cardfile& file, Card& record);
-// The same scan reading one record after another into the card.
-bool scan_record_by_record(Module& module, const SearchOption& option, const Card& option_card,
-                           Cardfile& file, Card& record);
 
 }  // namespace varnel::flow

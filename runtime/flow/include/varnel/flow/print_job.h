@@ -1,5 +1,6 @@
 #pragma once
 
+#include <varnel/flow/messages.h>
 #include <varnel/flow/module.h>
 
 // The steps around every print job: the printer dialog, then the job opened under the
@@ -21,5 +22,6 @@ void start_print_job(Module& module, bool initialize_printer = true);
 bool end_print_job(Module& module);
 
 inline constexpr const char* job_not_printed = "     The job could not be printed.";
+static_assert(fit_the_message_line({job_not_printed}), "longer than the message line");
 
 }  // namespace varnel::flow

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <varnel/card.h>
 #include <varnel/cardfile.h>
@@ -43,9 +44,15 @@ struct ProgressPlace {
     Point origin;
 };
 
+// A report's lines as it prints them, one call a line with its cells as texts, for a
+// caller without a person (the command line writes them as CSV).
+using Rows = std::function<void(const std::vector<std::string>& cells)>;
+
 class PrintedReport {
   public:
     PrintedReport(Module& module, Cardfile& file, ReportHeader header, ProgressPlace progress);
+    // A report printed without a person: no progress is shown.
+    PrintedReport(Module& module, Cardfile& file, ReportHeader header);
 
     // The report over every record, inside a print job already started: the record
     // count, counters at 0 and the header's page number 0; the first record, the progress
@@ -80,11 +87,15 @@ class PrintedReport {
     Module& module_;
     Cardfile& file_;
     ReportHeader header_;
-    ProgressPlace progress_;
+    std::optional<ProgressPlace> progress_;
     long count_ = 0;
     long printed_ = 0;
     int lines_ = 0;
 };
+
+// An amount as a report's row gives it: a plain number of two decimals, without
+// separators ("-1234.50").
+std::string plain_money(double amount);
 
 // Today's date as report headers show it (assemble_date form 2) into object of card, which
 // is emptied first.
