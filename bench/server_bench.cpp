@@ -2,19 +2,24 @@
 // of the benchmark's own (tools/test-server.sh, a Unix socket), and the same operations on
 // a local file beside them:
 //
-//   Open        open the 100k-case file and show its first record
+//   Open        open the 100k-case file and show its first record, then close it: as the
+//               second file of a running program (the connection a closed file left), and
+//               as the program's first (OpenCold: a new connection)
 //   Step        Next and Previous (a step, and the read of the record it lands on); the
 //               counter round_trips is the statements the store sent per step
-//   Add, Change one record
-//   SearchNone  a search of the child's name that finds nothing (a pass over 100k)
+//   Add, Change one record, with its history row and its notice
+//   SearchNone  a search of the child's name that finds nothing
 //   Sort2       sort by two keys (payee, order date, and back the other way round)
-//   Report      the complete-file payment report's pass over 1M payments
+//   Report      the complete-file payment report's grand totals over 1M payments
 //   Statement   the payments of one case of 1M payments
 //
-// The raw baseline keeps each file in a plain table of the record's columns with the
-// indexes a competent engineer would add (the file order; the name a search compares, for
-// SearchNone_RawIndexed; the case's names for Statement), and holds its current record's
-// place in the client.
+// The raw baseline does what the store must do, as a competent engineer would with
+// libpq alone: each file a plain table of the record's columns with a version and a place
+// in the file order (indexed), the keys the program searches by in a narrow table beside
+// it, one index each (an index on the records table itself would make every sort rewrite
+// it), a history row and a notice with each write, an open mark and the notices' LISTEN
+// with an open, the totals added on the server in file order. It holds its current
+// record's place in the client.
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
 
@@ -62,6 +67,13 @@ class Server {
         raw("postgres").exec("CREATE DATABASE bench OWNER varnel_owner");
     }
     ~Server() {
+        // VARNEL_BENCH_KEEP_SERVER keeps the server and its files for a look with psql.
+        if (std::getenv("VARNEL_BENCH_KEEP_SERVER")) {
+            std::fprintf(stderr,
+                         "The benchmark's server is kept: psql -h %s -U varnel_owner bench\n",
+                         folder_.c_str());
+            return;
+        }
         const int stopped = std::system((script() + " stop " + folder_ + " >/dev/null").c_str());
         (void)stopped;  // nothing more to do at the end of the run
     }
@@ -159,6 +171,14 @@ const char* const case_columns =
     "paid_to";
 const char* const payment_columns =
     "date, to_pay, amount, notes, kind, payee, support_for, sortdate, mm, dd, yyyy";
+// The keys of a case the program searches by, as the raw baseline folds them (A-Z only).
+const char* const case_keys =
+    "upper(child COLLATE \"C\") AS child, upper(payee COLLATE \"C\") AS payee, upper(recip "
+    "COLLATE \"C\") AS recip, upper(payee_csz COLLATE \"C\") AS payee_csz, upper(recip_csz "
+    "COLLATE \"C\") AS recip_csz, child_ssn COLLATE \"C\" AS child_ssn, payee_ssn COLLATE "
+    "\"C\" AS payee_ssn, recip_ssn COLLATE \"C\" AS recip_ssn, upper(case_no COLLATE \"C\") AS "
+    "case_no, upper(file_no COLLATE \"C\") AS file_no, upper(civil_no COLLATE \"C\") AS "
+    "civil_no, order_date COLLATE \"C\" AS order_date, amount";
 
 // The files of the run: the cases and the payments on the server (store and raw table) and
 // as local files.
@@ -192,32 +212,48 @@ struct Files {
         set_file_home(nullptr);
         Server::Raw raw = server().raw();
         raw.run(
-            std::string("CREATE TABLE cases(id bigserial PRIMARY KEY, pos bigint NOT NULL, "
-                        "child text, child_ssn text, payee text, payee_addr text, payee_csz "
-                        "text, recip text, recip_addr text, recip_csz text, payee_ssn text, "
-                        "recip_ssn text, amount float8, case_no text, file_no text, civil_no "
-                        "text, order_date text, insurance int, notes text, freq int, status "
-                        "int, paid_to int); CREATE INDEX cases_order ON cases(pos, id);"));
+            "CREATE TABLE history(n bigint GENERATED ALWAYS AS IDENTITY PRIMARY KEY, file_id "
+            "bigint NOT NULL, file_name text NOT NULL, record bigint NOT NULL, action text NOT "
+            "NULL, who text NOT NULL, at timestamptz NOT NULL, before jsonb, after jsonb); "
+            "CREATE INDEX ON history(file_id, record, n)");
+        raw.run(
+            "CREATE TABLE cases(id bigserial PRIMARY KEY, pos bigint NOT NULL, ver bigint NOT "
+            "NULL DEFAULT 1, child text, child_ssn text, payee text, payee_addr text, payee_csz "
+            "text, recip text, recip_addr text, recip_csz text, payee_ssn text, recip_ssn text, "
+            "amount float8, case_no text, file_no text, civil_no text, order_date text, "
+            "insurance int, notes text, freq int, status int, paid_to int); "
+            "CREATE INDEX cases_order ON cases(pos, id)");
         // The raw file is in child-name order, as the case file.
         std::vector<std::vector<Value>> sorted = c;
         std::stable_sort(sorted.begin(), sorted.end(), [](const auto& a, const auto& b) {
             return text::compare(a[0].text, b[0].text) < 0;
         });
         copy_rows(raw, "cases", case_columns, sorted);
+        raw.run(std::string("CREATE TABLE case_keys AS SELECT id, ") + case_keys +
+                " FROM cases; ALTER TABLE case_keys ADD PRIMARY KEY (id)");
+        for (const char* k :
+             {"child", "payee", "recip", "payee_csz", "recip_csz", "child_ssn", "payee_ssn",
+              "recip_ssn", "case_no", "file_no", "civil_no", "order_date", "amount"})
+            raw.run(std::string("CREATE INDEX ON case_keys(") + k + ")");
         raw.run(
-            "CREATE TABLE cases_indexed AS SELECT * FROM cases; CREATE INDEX ON "
-            "cases_indexed(upper(left(child, 5)) text_pattern_ops, pos)");
-        raw.run(
-            "CREATE TABLE payments(id bigserial PRIMARY KEY, pos bigint NOT NULL, date text, "
-            "to_pay float8, amount float8, notes text, kind int, payee text, support_for "
-            "text, sortdate int, mm int, dd int, yyyy int); "
+            "CREATE TABLE payments(id bigserial PRIMARY KEY, pos bigint NOT NULL, ver bigint NOT "
+            "NULL DEFAULT 1, date text, to_pay float8, amount float8, notes text, kind int, "
+            "payee text, support_for text, sortdate int, mm int, dd int, yyyy int); "
             "CREATE INDEX payments_order ON payments(pos, id)");
         copy_rows(raw, "payments", payment_columns, p);
-        raw.run("CREATE INDEX payments_case ON payments(upper(support_for), upper(payee))");
+        raw.run(
+            "CREATE TABLE payment_keys AS SELECT id, upper(date COLLATE \"C\") AS date, "
+            "upper(payee COLLATE \"C\") AS payee, upper(support_for COLLATE \"C\") AS "
+            "support_for, to_pay, amount FROM payments; ALTER TABLE payment_keys ADD PRIMARY KEY "
+            "(id); CREATE INDEX ON payment_keys(date); CREATE INDEX ON payment_keys(payee); "
+            "CREATE INDEX ON payment_keys(support_for, payee); CREATE INDEX ON "
+            "payment_keys(to_pay); CREATE INDEX ON payment_keys(amount)");
         raw.run("VACUUM ANALYZE");
+        first_case = sorted.front();
         home_case = p[p.size() / 2];
     }
-    std::vector<Value> home_case;  // a payment of the case the statement is of
+    std::vector<Value> home_case;   // a payment of the case the statement is of
+    std::vector<Value> first_case;  // the values the raw add sends
 };
 
 Files& files() {
@@ -228,9 +264,10 @@ Files& files() {
 // ---- the store, on the server or a local file ----
 
 struct Open {
-    Open(bool on_server, const std::string& what = "cases")
+    Open(bool on_server, const std::string& what = "cases",
+         std::shared_ptr<server::ServerFiles> where = home())
         : card(what == "cases" ? case_def() : payment_def()) {
-        set_file_home(on_server ? home() : nullptr);
+        set_file_home(on_server ? where : nullptr);
         const std::string name = what == "cases"
                                      ? (on_server ? "cases.CPR" : files().local_cases)
                                      : (on_server ? "payments.PMT" : files().local_payments);
@@ -261,11 +298,38 @@ void Open_Server(benchmark::State& s) {
 void Open_Local(benchmark::State& s) {
     Open_Store(s, false);
 }
+// The open mark, the notices and the first record on a connection kept open, and the
+// close that ends the mark and the notices.
 void Open_RawLibpq(benchmark::State& state) {
+    files();
+    Server::Raw raw = server().raw();
+    for (auto _ : state) {
+        PQclear(raw.exec(
+            "SELECT pg_advisory_lock_shared(1); LISTEN cases; SELECT * FROM cases ORDER BY pos, "
+            "id LIMIT 1"));
+        raw.run("UNLISTEN *; SELECT pg_advisory_unlock_all()");
+    }
+}
+// The first file of a program: a connection of its own.
+void OpenCold_Server(benchmark::State& state) {
+    files();
+    long n = 0;
+    for (auto _ : state) {
+        auto where = std::make_shared<server::ServerFiles>(
+            server().conninfo() + " application_name=cold" + std::to_string(n++));
+        Open o(true, "cases", where);
+        move_record(move_mode::first, o.file);
+        read_record(o.file);
+        benchmark::DoNotOptimize(o.card.text("CPR Child Name"));
+    }
+}
+void OpenCold_RawLibpq(benchmark::State& state) {
     files();
     for (auto _ : state) {
         Server::Raw raw = server().raw();
-        PQclear(raw.exec("SELECT * FROM cases ORDER BY pos, id LIMIT 1"));
+        PQclear(raw.exec(
+            "SELECT pg_advisory_lock_shared(1); LISTEN cases; SELECT * FROM cases ORDER BY pos, "
+            "id LIMIT 1"));
     }
 }
 
@@ -327,15 +391,25 @@ void Add_Server(benchmark::State& s) {
 void Add_Local(benchmark::State& s) {
     Add_Store(s, false);
 }
+// The record, its keys and its history row in one statement, and the notice.
 void Add_RawLibpq(benchmark::State& state) {
     files();
     Server::Raw raw = server().raw();
-    for (auto _ : state)
-        PQclear(raw.exec("INSERT INTO cases(pos, " + std::string(case_columns) +
-                         ") SELECT coalesce(max(pos), 0) + 1024, child, child_ssn, payee, "
-                         "payee_addr, payee_csz, recip, recip_addr, recip_csz, payee_ssn, "
-                         "recip_ssn, amount, case_no, file_no, civil_no, order_date, insurance, "
-                         "notes, freq, status, paid_to FROM cases WHERE id = 1 GROUP BY id"));
+    std::vector<std::string> values;
+    std::string params;
+    for (const Value& v : files().first_case) {
+        values.push_back(v.type == Value::Type::text ? v.text : copy_value(v));
+        params += (params.empty() ? "$" : ", $") + std::to_string(values.size()) +
+                  (v.type == Value::Type::text ? "::text" : "::float8");
+    }
+    const std::string sql =
+        "WITH c AS (INSERT INTO cases(pos, " + std::string(case_columns) +
+        ") SELECT coalesce(max(pos), 0) + 1024, " + params +
+        " FROM cases RETURNING *), k AS (INSERT INTO case_keys SELECT id, " + case_keys +
+        " FROM c), h AS (INSERT INTO history(file_id, file_name, record, action, who, at, after) "
+        "SELECT 1, 'cases', id, 'add', session_user, now(), to_jsonb(c) - 'pos' FROM c) SELECT "
+        "id, pg_notify('cases', 'a') FROM c";
+    for (auto _ : state) PQclear(raw.params(sql, values));
 }
 
 void Change_Store(benchmark::State& state, bool on_server) {
@@ -355,12 +429,37 @@ void Change_Server(benchmark::State& s) {
 void Change_Local(benchmark::State& s) {
     Change_Store(s, false);
 }
+// Only while the record is the version read; the record before and after in the history
+// row, and the notice.
 void Change_RawLibpq(benchmark::State& state) {
+    files();
+    Server::Raw raw = server().raw();
+    PGresult* v = raw.exec("SELECT ver FROM cases WHERE id = 2");
+    std::string ver = PQgetvalue(v, 0, 0);
+    PQclear(v);
+    long n = 0;
+    for (auto _ : state) {
+        PGresult* r = raw.params(
+            "WITH o AS (SELECT * FROM cases WHERE id = 2), c AS (UPDATE cases SET notes = $1, "
+            "ver = ver + 1 WHERE id = 2 AND ver = $2 RETURNING *), h AS (INSERT INTO "
+            "history(file_id, file_name, record, action, who, at, before, after) SELECT 1, "
+            "'cases', c.id, 'change', session_user, now(), to_jsonb(o) - 'pos', to_jsonb(c) - "
+            "'pos' FROM o, c) SELECT ver, pg_notify('cases', 'c 2') FROM c",
+            {"changed " + std::to_string(n++), ver});
+        if (PQntuples(r) != 1)
+            state.SkipWithError("the raw change found another version");
+        else
+            ver = PQgetvalue(r, 0, 0);
+        PQclear(r);
+    }
+}
+// The update alone, without history or notice, for comparison.
+void Change_RawUpdateOnly(benchmark::State& state) {
     files();
     Server::Raw raw = server().raw();
     long n = 0;
     for (auto _ : state)
-        PQclear(raw.params("UPDATE cases SET notes = $1 WHERE id = 2",
+        PQclear(raw.params("UPDATE cases SET notes = $1 WHERE id = 3",
                            {"changed " + std::to_string(n++)}));
 }
 
@@ -380,19 +479,14 @@ void SearchNone_Server(benchmark::State& s) {
 void SearchNone_Local(benchmark::State& s) {
     SearchNone_Store(s, false);
 }
-void SearchNone_Raw(benchmark::State& state, const char* table) {
+void SearchNone_RawLibpq(benchmark::State& state) {
     files();
     Server::Raw raw = server().raw();
     for (auto _ : state)
-        PQclear(raw.params(std::string("SELECT id FROM ") + table +
-                               " WHERE upper(left(child, 5)) = $1 ORDER BY pos, id LIMIT 1",
-                           {"ZZZZZ"}));
-}
-void SearchNone_RawLibpq(benchmark::State& s) {
-    SearchNone_Raw(s, "cases");
-}
-void SearchNone_RawIndexed(benchmark::State& s) {
-    SearchNone_Raw(s, "cases_indexed");
+        PQclear(raw.params(
+            "SELECT id FROM cases WHERE id IN (SELECT id FROM case_keys WHERE child ^@ $1) ORDER "
+            "BY pos, id LIMIT 1",
+            {"ZZZZZ"}));
 }
 
 void Sort2_Store(benchmark::State& state, bool on_server) {
@@ -411,13 +505,18 @@ void Sort2_Server(benchmark::State& s) {
 void Sort2_Local(benchmark::State& s) {
     Sort2_Store(s, false);
 }
+// The places given anew by the two keys: the payee case-blind, the order date by year,
+// month and day.
 void Sort2_RawLibpq(benchmark::State& state) {
     files();
     Server::Raw raw = server().raw();
+    const std::string date =
+        "substr(order_date, 7, 4) COLLATE \"C\", substr(order_date, 1, 2) COLLATE \"C\", "
+        "substr(order_date, 4, 2) COLLATE \"C\"";
     long n = 0;
     for (auto _ : state) {
-        const std::string keys = n++ % 2 ? "order_date, lower(payee) COLLATE \"C\""
-                                         : "lower(payee) COLLATE \"C\", order_date";
+        const std::string keys =
+            n++ % 2 ? date + ", lower(payee COLLATE \"C\")" : "lower(payee COLLATE \"C\"), " + date;
         raw.run(
             "UPDATE cases AS c SET pos = o.rn * 1024 FROM (SELECT id, row_number() OVER "
             "(ORDER BY " +
@@ -427,17 +526,20 @@ void Sort2_RawLibpq(benchmark::State& state) {
     }
 }
 
+// The grand totals of the complete-file payment report: payments and arrears apart.
 void Report_Store(benchmark::State& state, bool on_server) {
     Open o(on_server, "payments");
+    const CardDef& d = *payment_def();
+    std::vector<RecordTest> kinds(2);
+    kinds[0].choice_is(d, "PMT-PmtArrChkBox", 1);
+    kinds[1].choice_is(d, "PMT-PmtArrChkBox", 2);
     for (auto _ : state) {
-        double total = 0;
-        each_record_passing(o.file, {RecordTest{}},
-                            {varnel::payment_field::transaction_amount,
-                             varnel::payment_field::amount_to_pay, varnel::payment_field::kind},
-                            [&](CardfileStore::Id, unsigned, const std::vector<double>& n) {
-                                total += n[0] + n[1] + n[2];
-                            });
-        benchmark::DoNotOptimize(total);
+        CardfileStore::PassTotals totals;
+        if (total_records_passing(o.file, RecordTest{}, kinds,
+                                  varnel::payment_field::transaction_amount,
+                                  totals) != status::done)
+            state.SkipWithError(o.file.reason().c_str());
+        benchmark::DoNotOptimize(totals.sums);
         release_cardfiles();
     }
 }
@@ -447,18 +549,40 @@ void Report_Server(benchmark::State& s) {
 void Report_Local(benchmark::State& s) {
     Report_Store(s, false);
 }
+// The same sums: added in file order by one process.
 void Report_RawLibpq(benchmark::State& state) {
     files();
     Server::Raw raw = server().raw();
+    raw.run("SET max_parallel_workers_per_gather = 0");
+    for (auto _ : state)
+        PQclear(raw.exec(
+            "SELECT sum(amount) FILTER (WHERE kind = 1 AND abs(amount) <= 9999999999999.99), "
+            "sum(amount) FILTER (WHERE kind = 2 AND abs(amount) <= 9999999999999.99) FROM "
+            "(SELECT amount, kind FROM payments ORDER BY pos, id) s"));
+}
+// Sums split among workers, for comparison: their last digits differ from the file
+// order's (and from one run to the next), so the program does not use them.
+void Report_RawUnordered(benchmark::State& state) {
+    files();
+    Server::Raw raw = server().raw();
+    for (auto _ : state)
+        PQclear(raw.exec(
+            "SELECT sum(amount) FILTER (WHERE kind = 1), sum(amount) FILTER (WHERE kind = 2) "
+            "FROM payments"));
+}
+// The pass the report made before it asked for the totals: every payment's amounts to
+// the program.
+void ReportPass_Server(benchmark::State& state) {
+    Open o(true, "payments");
     for (auto _ : state) {
-        PGresult* r =
-            PQexec(raw.c, "SELECT id, amount, to_pay, kind FROM payments ORDER BY pos, id");
         double total = 0;
-        for (int k = 0; k < PQntuples(r); ++k)
-            total += std::strtod(PQgetvalue(r, k, 1), nullptr) +
-                     std::strtod(PQgetvalue(r, k, 2), nullptr) + std::atoi(PQgetvalue(r, k, 3));
+        each_record_passing(o.file, {RecordTest{}},
+                            {"PMT-TransAmt", "PMT-PmtAmt", "PMT-PmtArrChkBox"},
+                            [&](CardfileStore::Id, unsigned, const std::vector<double>& n) {
+                                total += n[0] + n[1] + n[2];
+                            });
         benchmark::DoNotOptimize(total);
-        PQclear(r);
+        release_cardfiles();
     }
 }
 
@@ -474,7 +598,7 @@ void Statement_Store(benchmark::State& state, bool on_server) {
             o.file, {the_case},
             {varnel::payment_field::transaction_amount, varnel::payment_field::sort_date},
             [&](CardfileStore::Id, unsigned, const std::vector<double>&) { ++n; });
-        benchmark::DoNotOptimize(n);
+        if (n == 0) state.SkipWithError("the case has no payments");
         release_cardfiles();
     }
 }
@@ -488,10 +612,11 @@ void Statement_RawLibpq(benchmark::State& state) {
     files();
     Server::Raw raw = server().raw();
     for (auto _ : state)
-        PQclear(
-            raw.params("SELECT id, amount, sortdate FROM payments WHERE upper(support_for) = "
-                       "upper($1) AND upper(payee) = upper($2) ORDER BY pos, id",
-                       {files().home_case[6].text, files().home_case[5].text}));
+        PQclear(raw.params(
+            "SELECT id, amount, sortdate FROM payments WHERE id IN (SELECT id FROM payment_keys "
+            "WHERE support_for = upper($1 COLLATE \"C\") AND payee = upper($2 COLLATE \"C\")) "
+            "ORDER BY pos, id",
+            {files().home_case[6].text, files().home_case[5].text}));
 }
 
 }  // namespace
@@ -501,13 +626,17 @@ void Statement_RawLibpq(benchmark::State& state) {
     BENCHMARK(op##_RawLibpq)->Unit(benchmark::kMillisecond); \
     BENCHMARK(op##_Local)->Unit(benchmark::kMillisecond)
 THREE(Open);
+BENCHMARK(OpenCold_Server)->Unit(benchmark::kMillisecond);
+BENCHMARK(OpenCold_RawLibpq)->Unit(benchmark::kMillisecond);
 THREE(Step);
 THREE(Add);
 THREE(Change);
+BENCHMARK(Change_RawUpdateOnly)->Unit(benchmark::kMillisecond);
 THREE(SearchNone);
-BENCHMARK(SearchNone_RawIndexed)->Unit(benchmark::kMillisecond);
 THREE(Sort2);
 THREE(Report);
+BENCHMARK(Report_RawUnordered)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReportPass_Server)->Unit(benchmark::kMillisecond);
 THREE(Statement);
 
 BENCHMARK_MAIN();

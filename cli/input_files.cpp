@@ -18,6 +18,7 @@ int exit_code_for(FileProblem problem) {
             return exit_code::no_input;
         case FileProblem::busy:
         case FileProblem::open_elsewhere:
+        case FileProblem::unreachable:  // the server is away: try again later
             return exit_code::busy;
         case FileProblem::mark_unusable:    // an output's, never an input's
         case FileProblem::no_more_records:  // a payment file that takes no more records

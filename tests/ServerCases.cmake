@@ -1,9 +1,7 @@
 # The end-to-end cases again, unchanged, with the program's files on the tests' own server:
 # every case but those about local files only (damaged and foreign files laid out in the
-# folder beside the program, a local file named on the command line and known by its
-# header).
-set(varnel_local_only_cases refused_files statement_open_failure start_file_case
-    start_file_payment start_file_refused)
+# folder beside the program, which on a server are simply not there).
+set(varnel_local_only_cases refused_files statement_open_failure start_file_refused)
 list(TRANSFORM varnel_local_only_cases PREPEND "Cases/EndToEnd.TranscriptShowsWhatTheCaseExpects/")
 string(REPLACE ";" ":" varnel_local_only_cases "${varnel_local_only_cases}")
 gtest_discover_tests(varnel_e2e_tests DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -230,14 +231,20 @@ bool on_server() {
     return server;
 }
 
-// Uploads the case's cardfiles from work to the server and removes them there.
-void move_files_to_server(const fs::path& work, const std::string& conninfo) {
+// Uploads the case's cardfiles from work to the server and removes them there: the files
+// named *.CPR or *.PMT and those the case makes on a card, whatever their names.
+void move_files_to_server(const fs::path& work, const std::string& conninfo, const json& made) {
     std::string command =
         "VARNEL_SERVER='" + conninfo + "' '" + std::string(VARNEL_PROGRAM) + "' upload";
+    std::vector<std::string> cardfiles;
+    for (const json& f : made)
+        if (f.contains("card")) cardfiles.push_back(f.value("name", std::string()));
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(work)) {
         const std::string ext = entry.path().extension().string();
-        if (entry.is_regular_file() && (ext == ".CPR" || ext == ".PMT")) {
+        const bool made_on_a_card = std::find(cardfiles.begin(), cardfiles.end(),
+                                              entry.path().filename().string()) != cardfiles.end();
+        if (entry.is_regular_file() && (ext == ".CPR" || ext == ".PMT" || made_on_a_card)) {
             files.push_back(entry.path());
             command += " '" + entry.path().string() + "'";
         }
@@ -284,7 +291,7 @@ TEST_P(EndToEnd, TranscriptShowsWhatTheCaseExpects) {
         std::unique_ptr<varnel::testing::TestDatabase> server;
         if (on_server()) {
             server = std::make_unique<varnel::testing::TestDatabase>();
-            move_files_to_server(work, server->conninfo());
+            move_files_to_server(work, server->conninfo(), pick("files"));
             if (HasFatalFailure()) return;
             env["VARNEL_SERVER"] = server->conninfo();
         }

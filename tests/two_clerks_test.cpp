@@ -238,4 +238,54 @@ TEST(ServerUnderAProgram, StoppedAndStartedAgainIsToldAndTheProgramGoesOn) {
     if (!HasFailure()) fs::remove_all(work);
 }
 
+// The server stopped under a program that only reads: the Next that needed it is told in one
+// line (the message box the run time shows for a read), the card keeps what it showed, and
+// once the server is back the next Next goes on from there.
+TEST(ServerUnderAProgram, ANextWithTheServerAwayIsToldAndTheNextOneGoesOn) {
+    if (const std::string why = varnel::testing::why_no_test_server(); !why.empty())
+        GTEST_SKIP() << why;
+    const std::string folder =
+        varnel::testing::test_server_folder() + "-reader-" + std::to_string(getpid());
+    const auto server = [&](const char* what) {
+        return std::system((std::string(VARNEL_TEST_SERVER_SCRIPT) + " " + what + " " + folder +
+                            " >/dev/null 2>&1")
+                               .c_str());
+    };
+    ASSERT_EQ(server("start"), 0);
+    const std::string conninfo = "host=" + folder + " dbname=postgres user=varnel_test";
+    const fs::path work = fs::temp_directory_path() / ("varnel-reader-" + std::to_string(getpid()));
+    fs::remove_all(work);
+    Clerk clerk(work, "clerk",
+                "menu \"New CPR File\"\nfile c.CPR\n" + a_case("Ann Doe") + a_case("Ben Doe") +
+                    a_case("Cal Doe") +
+                    "click CPR-BOFBtn\ndump CPR-Card\nsleep 4000\nclick CPR-NextRecBtn\nok\n"
+                    "dump CPR-Card\nsleep 6000\nclick CPR-NextRecBtn\ndump CPR-Card\n"
+                    "click CPR-ExitBtn\nmenu Exit\n",
+                conninfo);
+    // Stopped once the first case is shown; started again once the Next has been told.
+    EXPECT_TRUE(shows(clerk, "\"Ann Doe\""));
+    EXPECT_EQ(server("kill"), 0);
+    EXPECT_TRUE(shows(clerk, "\"msgbox\""));
+    EXPECT_EQ(server("restart"), 0);
+    const std::vector<json> events = clerk.finish();
+    server("stop");
+    ASSERT_EQ(clerk.exit_code, 0) << clerk.transcript;
+    const std::size_t told = find(events, {{"ev", "msgbox"}});
+    ASSERT_LT(told, events.size()) << clerk.transcript;
+    const std::string line = events[told]["text"];
+    EXPECT_NE(line.find("cannot be reached"), std::string::npos) << line;
+    EXPECT_NE(line.find("c.CPR"), std::string::npos) << line;
+    EXPECT_EQ(line.find('\n'), std::string::npos) << line;
+    EXPECT_EQ(find(events, {{"ev", "msgbox"}}, told + 1), events.size())
+        << "one line for the action: " << clerk.transcript;
+    // The card kept the case it showed; the Next after the server came back shows Ben's.
+    const std::size_t kept =
+        find(events, {{"ev", "dump"}, {"values", {{"CPR Child Name", "Ann Doe"}}}}, told);
+    ASSERT_LT(kept, events.size()) << clerk.transcript;
+    EXPECT_LT(find(events, {{"ev", "dump"}, {"values", {{"CPR Child Name", "Ben Doe"}}}}, kept),
+              events.size())
+        << clerk.transcript;
+    if (!HasFailure()) fs::remove_all(work);
+}
+
 }  // namespace

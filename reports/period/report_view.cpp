@@ -128,6 +128,25 @@ void ReportView::totals_pass() {
     const ObjectDef* t1 = two ? &view_.def().object(names_.total1) : nullptr;
     double total1 = 0, total2 = 0;
     ahead_.clear();
+    if (!hints && t2.kind == Kind::real && (!t1 || t1->kind == Kind::real)) {
+        // No row to find ahead: the store adds the amounts up itself, in the same order.
+        std::vector<RecordTest> groups(two ? 2 : 1);
+        if (two) {
+            groups[0].choice_is(record_.def(), field::kind, kind::payment);
+            groups[1].choice_is(record_.def(), field::kind, kind::arrears);
+        }
+        CardfileStore::PassTotals sums;
+        total_records_passing(file_, test, groups, field::transaction, sums);
+        uncounted_ = 0;
+        for (const long u : sums.uncounted) uncounted_ += u;
+        first_uncounted_ = sums.first_uncounted;
+        view_.set_number(names_.total2, sums.sums.empty() ? 0.0 : sums.sums[0]);
+        if (two) view_.set_number(names_.total1, sums.sums[1]);
+        ahead_at_ = 0;
+        ahead_known_ = false;
+        at.record_counter = at.record_count;
+        return;
+    }
     each_record_passing(
         file_, {test}, {field::kind, field::transaction},
         [&](CardfileStore::Id id, unsigned, const std::vector<double>& n) {

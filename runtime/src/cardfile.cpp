@@ -1,8 +1,10 @@
 #include <varnel/cardfile.h>
 
 #include <varnel/file_home.h>
+#include <varnel/host.h>
 #include <varnel/record_test.h>
 #include <varnel/status.h>
+#include <varnel/text_rules.h>
 
 #include <algorithm>
 #include <exception>
@@ -110,10 +112,32 @@ int done(Cardfile& file) {
     return status::done;
 }
 
+// Whether the program was told, since it last waited for the person, that the place a
+// file is kept cannot be reached: told once, at the action that needed it.
+bool& away_told() {
+    static bool told = false;
+    return told;
+}
+
+// What an operation is, for a failure to reach the file: a write's failure the flow tells
+// in a line of its own; a read's (a move, a read, a search, a report's pass), which no flow
+// tells, the run time tells in one line.
+enum class Op { read, write };
+
+void tell_unreachable(const StoreError& e, Op op) {
+    if (e.problem() != FileProblem::unreachable || away_told()) return;
+    away_told() = true;
+    if (op != Op::read || !has_host()) return;
+    std::string line = e.what();
+    if (!line.empty() && line[0] >= 'a' && line[0] <= 'z')
+        line[0] = static_cast<char>(line[0] - 32);
+    host().message_box("Varnel", line, MessageIcon::stop);
+}
+
 // Runs one operation on an open file; store failures become status failed with the
 // store's sentence as the reason.
 template <class F>
-int guarded(Cardfile& file, F&& body) {
+int guarded(Cardfile& file, F&& body, Op op = Op::read) {
     if (!file.is_open()) {
         return fail(file, status::not_open,
                     file.name().empty() ? std::string("No cardfile is open.")
@@ -126,7 +150,9 @@ int guarded(Cardfile& file, F&& body) {
         A::make_current(file, e.now(), false);
         return fail(file, e.removed() ? status::removed_elsewhere : status::changed_elsewhere, e);
     } catch (const StoreError& e) {
-        return fail(file, status::failed, e);
+        const int st = fail(file, status::failed, e);
+        tell_unreachable(e, op);
+        return st;
     } catch (const std::exception& e) {
         return fail(file, status::failed, file.name() + ": " + e.what());
     }
@@ -211,6 +237,7 @@ int close_cardfile(Cardfile& file) {
 }
 
 void release_cardfiles() {
+    away_told() = false;  // the program waits: the next action is told afresh
     for (Cardfile* file : open_files()) {
         try {
             A::store(*file)->release();
@@ -246,45 +273,57 @@ const char* const not_shown =
     "The card does not show the current record; move to the record first.";
 
 int add_record(Cardfile& file) {
-    return guarded(file, [&](CardfileStore& store) {
-        CardfileStore::Seen seen;
-        A::make_current(file, store.add(card_values(*file.card()), &seen), true);
-        A::shown(file) = seen;
-        return done(file);
-    });
+    return guarded(
+        file,
+        [&](CardfileStore& store) {
+            CardfileStore::Seen seen;
+            A::make_current(file, store.add(card_values(*file.card()), &seen), true);
+            A::shown(file) = seen;
+            return done(file);
+        },
+        Op::write);
 }
 
 int add_records(Cardfile& file, const std::vector<std::vector<Value>>& records) {
-    return guarded(file, [&](CardfileStore& store) {
-        if (records.empty()) return done(file);
-        A::make_current(file, store.add_batch(records), false);
-        return done(file);
-    });
+    return guarded(
+        file,
+        [&](CardfileStore& store) {
+            if (records.empty()) return done(file);
+            A::make_current(file, store.add_batch(records), false);
+            return done(file);
+        },
+        Op::write);
 }
 
 int change_record(Cardfile& file) {
-    return guarded(file, [&](CardfileStore& store) {
-        if (file.at_end())
-            return fail(file, status::no_record, "There is no current record to change.");
-        if (!A::shows_current(file)) return fail(file, status::no_record, not_shown);
-        A::show_current(file,
-                        store.change(A::current(file), card_values(*file.card()), A::shown(file)));
-        return done(file);
-    });
+    return guarded(
+        file,
+        [&](CardfileStore& store) {
+            if (file.at_end())
+                return fail(file, status::no_record, "There is no current record to change.");
+            if (!A::shows_current(file)) return fail(file, status::no_record, not_shown);
+            A::show_current(
+                file, store.change(A::current(file), card_values(*file.card()), A::shown(file)));
+            return done(file);
+        },
+        Op::write);
 }
 
 int delete_record(Cardfile& file) {
-    return guarded(file, [&](CardfileStore& store) {
-        if (file.at_end())
-            return fail(file, status::no_record, "There is no current record to delete.");
-        if (!A::shows_current(file)) return fail(file, status::no_record, not_shown);
-        CardfileStore::Id gone = A::current(file);
-        CardfileStore::Id after = store.next(gone);
-        CardfileStore::Id before = store.previous(gone);
-        store.remove(gone, A::shown(file));
-        A::make_current(file, after != CardfileStore::end ? after : before, false);
-        return done(file);
-    });
+    return guarded(
+        file,
+        [&](CardfileStore& store) {
+            if (file.at_end())
+                return fail(file, status::no_record, "There is no current record to delete.");
+            if (!A::shows_current(file)) return fail(file, status::no_record, not_shown);
+            CardfileStore::Id gone = A::current(file);
+            CardfileStore::Id after = store.next(gone);
+            CardfileStore::Id before = store.previous(gone);
+            store.remove(gone, A::shown(file));
+            A::make_current(file, after != CardfileStore::end ? after : before, false);
+            return done(file);
+        },
+        Op::write);
 }
 
 int move_record(int mode, Cardfile& file) {
@@ -479,14 +518,17 @@ int read_record_terms(Cardfile& file, CardfileStore::Id record, RecordTerms& ter
 }
 
 int write_record_terms(Cardfile& file, CardfileStore::Id record, RecordTerms& terms) {
-    return guarded(file, [&](CardfileStore& store) {
-        try {
-            terms.version = store.write_terms(record, terms);
-        } catch (const TermsChanged& e) {
-            return fail(file, e.removed() ? status::no_record : status::changed_elsewhere, e);
-        }
-        return done(file);
-    });
+    return guarded(
+        file,
+        [&](CardfileStore& store) {
+            try {
+                terms.version = store.write_terms(record, terms);
+            } catch (const TermsChanged& e) {
+                return fail(file, e.removed() ? status::no_record : status::changed_elsewhere, e);
+            }
+            return done(file);
+        },
+        Op::write);
 }
 
 CardfileStore::Id find_record(Cardfile& file, CardfileStore::Id from, const RecordTest& test) {
@@ -575,6 +617,48 @@ int each_record_passing(
     });
 }
 
+int total_records_passing(Cardfile& file, const RecordTest& test,
+                          const std::vector<RecordTest>& groups, const std::string& field,
+                          CardfileStore::PassTotals& totals) {
+    totals = CardfileStore::PassTotals{};
+    totals.sums.assign(groups.size(), 0.0);
+    totals.uncounted.assign(groups.size(), 0);
+    if (groups.size() > 31)
+        return fail(file, status::bad_argument, "At most 31 groups are totalled at once.");
+    if (!file.is_open()) return guarded(file, [](CardfileStore&) { return status::done; });
+    const CardDef& def = file.card()->def();
+    const std::vector<int>& all = def.fields();
+    const int at = def.find(field);
+    const auto it = std::find(all.begin(), all.end(), at);
+    if (at < 0 || it == all.end() || def.objects[static_cast<std::size_t>(at)].kind == Kind::text)
+        return fail(file, status::bad_argument,
+                    def.name + " has no number field named \"" + field + "\".");
+    const ObjectDef& object = def.objects[static_cast<std::size_t>(at)];
+    const int index = static_cast<int>(it - all.begin());
+    bool answered = false;
+    const int st = guarded(file, [&](CardfileStore& store) {
+        answered = store.total_passing(test, groups, index, object, totals);
+        return done(file);
+    });
+    if (st != status::done || answered) return st;
+    // The pass: the record's bits for the groups after the test's own.
+    std::vector<RecordTest> tests{test};
+    tests.insert(tests.end(), groups.begin(), groups.end());
+    return each_record_passing(
+        file, tests, {field},
+        [&](CardfileStore::Id id, unsigned passed, const std::vector<double>& n) {
+            for (std::size_t g = 0; g < groups.size(); ++g) {
+                if ((passed & (1u << (g + 1))) == 0) continue;
+                if (text::countable_money(n[0])) {
+                    totals.sums[g] += n[0];
+                } else {
+                    ++totals.uncounted[g];
+                    if (totals.first_uncounted == CardfileStore::end) totals.first_uncounted = id;
+                }
+            }
+        });
+}
+
 long count_records(Cardfile& file) {
     long n = 0;
     int st = guarded(file, [&](CardfileStore& store) {
@@ -585,12 +669,15 @@ long count_records(Cardfile& file) {
 }
 
 int sort_cardfile(Cardfile& file, const std::vector<std::string>& keys) {
-    return guarded(file, [&](CardfileStore& store) {
-        const std::string refused = not_a_field(file.card()->def(), keys, "sort by");
-        if (!refused.empty()) return fail(file, status::bad_argument, refused);
-        store.sort(keys);
-        return done(file);
-    });
+    return guarded(
+        file,
+        [&](CardfileStore& store) {
+            const std::string refused = not_a_field(file.card()->def(), keys, "sort by");
+            if (!refused.empty()) return fail(file, status::bad_argument, refused);
+            store.sort(keys);
+            return done(file);
+        },
+        Op::write);
 }
 
 int read_in_order(Cardfile& file, const std::vector<std::string>& keys) {
@@ -612,10 +699,13 @@ bool file_sorted_by(Cardfile& file, const std::vector<std::string>& keys) {
 }
 
 int compact_cardfile(Cardfile& file) {
-    return guarded(file, [&](CardfileStore& store) {
-        store.compact();
-        return done(file);
-    });
+    return guarded(
+        file,
+        [&](CardfileStore& store) {
+            store.compact();
+            return done(file);
+        },
+        Op::write);
 }
 
 }  // namespace varnel

@@ -30,6 +30,7 @@ class LocalFiles final : public FileHome {
             throw StoreError(why, st == status::open_elsewhere ? FileProblem::open_elsewhere
                                                                : FileProblem::other);
     }
+    std::string card_of(const std::string& name) override { return card_of_local_file(name); }
     std::vector<std::string> names(const std::string& pattern) override {
         namespace fs = std::filesystem;
         const fs::path p(pattern);

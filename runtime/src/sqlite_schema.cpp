@@ -6,6 +6,8 @@
 #include <string_view>
 #include <utility>
 
+#include <varnel/file_home.h>
+
 #include "sqlite_connection.h"
 
 namespace varnel {
@@ -28,6 +30,11 @@ int format_of_header(std::int64_t user_version) {
 }
 
 std::string card_of_cardfile(const std::string& path) {
+    if (FileHome* home = file_home()) return home->card_of(bare_name(path));
+    return card_of_local_file(path);
+}
+
+std::string card_of_local_file(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return "";
     try {

@@ -53,6 +53,9 @@ namespace varnel {
 
 struct IndexPlan;  // sqlite_plan.h
 
+// The card a local cardfile was made with (card_of_cardfile for a local path).
+std::string card_of_local_file(const std::string& path);
+
 class SqliteStore final : public CardfileStore {
   public:
     static constexpr std::int64_t application_id = 0x56524E4C;  // "VRNL"

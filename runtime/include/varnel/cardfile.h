@@ -29,6 +29,7 @@ enum class FileProblem {
     mark_unusable,       // the file's open-file mark cannot be taken (a folder, a link, another
                          // user's file), so the file is not replaced
     no_more_records,     // the file's record numbers are used up: it takes no more records
+    unreachable,         // where the file is kept (an office's server) cannot be reached now
     other,               // anything else: the reason sentence tells
 };
 
@@ -165,6 +166,20 @@ class CardfileStore {
                                          const std::vector<int>& fields,
                                          const std::vector<int>& text_fields,
                                          const VisitTexts& visit, std::vector<long>* counts);
+    // The totals of a field's amounts over the records that pass a test, per group (a
+    // test each), as a pass in order adding one amount at a time from 0 would give them
+    // (PassTotals, below). A store that answers it itself fills totals and returns true;
+    // the default returns false, and total_records_passing does the pass.
+    struct PassTotals {
+        std::vector<double> sums;     // per group: the amounts that can be counted
+        std::vector<long> uncounted;  // per group: the records whose amount cannot be
+        Id first_uncounted = end;     // the first of those, of any group, in order
+    };
+    virtual bool total_passing(const RecordTest& test, const std::vector<RecordTest>& groups,
+                               int field, const ObjectDef& object, PassTotals& totals) {
+        (void)test, (void)groups, (void)field, (void)object, (void)totals;
+        return false;
+    }
 
     // The terms kept beside a record (empty, version 0, when none were written), and a
     // write of them in one transaction, only while they are still the version read and the
@@ -367,6 +382,16 @@ int each_record_passing(
     const std::function<void(CardfileStore::Id, unsigned passed, const std::vector<double>& numbers,
                              const std::vector<std::string>& texts)>& visit,
     std::vector<long>* counts = nullptr);
+
+// The totals of the amounts of `field` over the records that pass test, in the order the
+// moves follow, for a report's grand totals without reading each record: for each group
+// (a test of its own), the amounts as the card's object holds them added one at a time
+// from 0, those that can be counted to the cent (text::countable_money) only; how many of
+// the group's records have one that cannot; and the first such record of any group (end:
+// none). What each_record_passing and a sum in the visit would give.
+int total_records_passing(Cardfile& file, const RecordTest& test,
+                          const std::vector<RecordTest>& groups, const std::string& field,
+                          CardfileStore::PassTotals& totals);
 
 // Brings card up to date when the open file whose current record it shows heard that
 // another program changed or removed that record (changed_elsewhere): the record as it

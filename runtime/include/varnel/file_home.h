@@ -42,6 +42,9 @@ class FileHome {
     // The names of the home's files that match a pattern of * and ? (letter case
     // ignored), in order. Throws StoreError when the home cannot be reached.
     virtual std::vector<std::string> names(const std::string& pattern) = 0;
+    // The card the home's file of that name was made with ("CPR-Card"), "" when there is
+    // none of ours by that name or it cannot be told now (card_of_cardfile asks it).
+    virtual std::string card_of(const std::string& name) = 0;
 };
 
 // Local files as a home of their own, for tools that move files between a server and the

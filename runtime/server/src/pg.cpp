@@ -3,10 +3,13 @@
 #include <libpq-fe.h>
 
 #include <arpa/inet.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <utility>
 
 namespace varnel::pg {
@@ -54,6 +57,20 @@ Result& Result::operator=(Result&& other) noexcept {
 
 Result::~Result() {
     if (r_) PQclear(r_);
+}
+
+bool Result::failed() const {
+    const ExecStatusType st = r_ ? PQresultStatus(r_) : PGRES_FATAL_ERROR;
+    return st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK;
+}
+
+std::string Result::sqlstate() const {
+    const char* s = r_ ? PQresultErrorField(r_, PG_DIAG_SQLSTATE) : nullptr;
+    return s ? s : "";
+}
+
+std::string Result::message() const {
+    return first_line(r_ ? PQresultErrorMessage(r_) : nullptr);
 }
 
 int Result::rows() const {
@@ -156,12 +173,17 @@ Connection::Connection(const std::string& conninfo) {
         c_, [](void*, const char*) {}, nullptr);
 }
 
-Connection::Connection(Connection&& other) noexcept : c_(std::exchange(other.c_, nullptr)) {}
+Connection::Connection(Connection&& other) noexcept
+    : c_(std::exchange(other.c_, nullptr)), prepared_(std::move(other.prepared_)) {
+    other.prepared_.clear();
+}
 
 Connection& Connection::operator=(Connection&& other) noexcept {
     if (this != &other) {
         close();
         c_ = std::exchange(other.c_, nullptr);
+        prepared_ = std::move(other.prepared_);
+        other.prepared_.clear();
     }
     return *this;
 }
@@ -170,9 +192,15 @@ Connection::~Connection() {
     close();
 }
 
+void Connection::abandon() {
+    c_ = nullptr;
+    prepared_.clear();
+}
+
 void Connection::close() {
     if (c_) PQfinish(c_);
     c_ = nullptr;
+    prepared_.clear();
 }
 
 bool Connection::ok() const {
@@ -199,6 +227,23 @@ Result Connection::exec(const std::string& sql) {
     return check(PQexec(c_, sql.c_str()), "running a statement");
 }
 
+std::vector<Result> Connection::exec_each(const std::string& sql) {
+    if (!c_) throw PgError("not connected", "08003", true);
+    std::vector<Result> out;
+    if (PQsendQuery(c_, sql.c_str()) != 1) check(nullptr, "running statements");
+    bool failed = false;
+    while (pg_result* r = PQgetResult(c_)) {
+        if (failed) {
+            PQclear(r);
+            continue;
+        }
+        out.emplace_back(r);
+        failed = out.back().failed();
+    }
+    if (!ok()) throw PgError(first_line(PQerrorMessage(c_)), "08006", true);
+    return out;
+}
+
 Result Connection::exec(const std::string& sql, const Params& params, bool binary) {
     if (!c_) throw PgError("not connected", "08003", true);
     return check(PQexecParams(c_, sql.c_str(), static_cast<int>(params.size()), nullptr,
@@ -216,6 +261,130 @@ Result Connection::run(const std::string& name, const Params& params, bool binar
     return check(PQexecPrepared(c_, name.c_str(), static_cast<int>(params.size()), params.values(),
                                 nullptr, nullptr, binary ? 1 : 0),
                  "running a statement");
+}
+
+Result Connection::run(const std::string& name, const std::string& sql, const Params& params,
+                       bool binary, const std::string& before) {
+    if (!c_) throw PgError("not connected", "08003", true);
+    if (prepared(name) && before.empty()) return run(name, params, binary);
+    if (PQenterPipelineMode(c_) != 1) {
+        if (!before.empty()) exec(before);
+        if (!prepared(name)) prepare(name, sql);
+        prepared_.insert(name);
+        return run(name, params, binary);
+    }
+    // The preparation and the run in one pipeline: each one's result, then the end of its
+    // query (a null), then the pipeline's sync.
+    const auto result_of_query = [this]() -> pg_result* {
+        pg_result* r = PQgetResult(c_);
+        if (r)
+            while (pg_result* extra = PQgetResult(c_)) PQclear(extra);
+        return r;
+    };
+    pg_result* first = nullptr;
+    pg_result* prep = nullptr;
+    pg_result* out = nullptr;
+    const bool preparing = !prepared(name);
+    if ((before.empty() ||
+         PQsendQueryParams(c_, before.c_str(), 0, nullptr, nullptr, nullptr, nullptr, 0) == 1) &&
+        (!preparing || PQsendPrepare(c_, name.c_str(), sql.c_str(), 0, nullptr) == 1) &&
+        PQsendQueryPrepared(c_, name.c_str(), static_cast<int>(params.size()), params.values(),
+                            nullptr, nullptr, binary ? 1 : 0) == 1 &&
+        PQpipelineSync(c_) == 1) {
+        if (!before.empty()) first = result_of_query();
+        if (preparing) prep = result_of_query();
+        out = result_of_query();
+        while (pg_result* r = PQgetResult(c_)) {
+            const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+            PQclear(r);
+            if (sync) break;
+        }
+    }
+    if (PQexitPipelineMode(c_) != 1) {
+        // Whatever is left unread cannot be trusted: the connection goes.
+        for (pg_result* r : {first, prep, out})
+            if (r) PQclear(r);
+        const std::string why = first_line(PQerrorMessage(c_));
+        close();
+        throw PgError(why.empty() ? "The connection to the server was lost." : why, "08006", true);
+    }
+    // The first failure is the one told; those after it were not run.
+    const auto ok_result = [](pg_result* r) {
+        return r && (PQresultStatus(r) == PGRES_COMMAND_OK || PQresultStatus(r) == PGRES_TUPLES_OK);
+    };
+    if (!before.empty() && !ok_result(first)) {
+        for (pg_result* r : {prep, out})
+            if (r) PQclear(r);
+        check(first, "running a statement");
+    }
+    if (first) PQclear(first);
+    if (preparing) {
+        if (!ok_result(prep)) {
+            if (out) PQclear(out);
+            check(prep, "preparing a statement");
+        }
+        PQclear(prep);
+        prepared_.insert(name);
+    }
+    return check(out, "running a statement");
+}
+
+namespace {
+
+// Connections that closed files left, for the next file opened on the same server, with
+// the process that made them: a child made by fork shares their sockets with its parent,
+// so it neither uses nor closes them. Never destroyed, so that a child's exit closes none
+// of its parent's (a process's own end with it).
+struct Idle {
+    std::string conninfo;
+    Connection connection;
+    pid_t owner = 0;
+};
+constexpr std::size_t idle_kept = 8;
+std::mutex idle_mutex;
+
+std::vector<Idle>& idle() {
+    static auto* connections = new std::vector<Idle>;
+    return *connections;
+}
+
+}  // namespace
+
+Connection Connection::take(const std::string& conninfo) {
+    for (;;) {
+        Connection c;
+        {
+            std::lock_guard<std::mutex> hold(idle_mutex);
+            std::vector<Idle>& all = idle();
+            const pid_t me = ::getpid();
+            for (Idle& i : all)
+                if (i.owner != me) i.connection.abandon();
+            std::erase_if(all, [&](const Idle& i) { return i.owner != me; });
+            auto it = std::find_if(all.rbegin(), all.rend(),
+                                   [&](const Idle& i) { return i.conninfo == conninfo; });
+            if (it == all.rend()) break;
+            c = std::move(it->connection);
+            all.erase(std::next(it).base());
+        }
+        // A server that went away meanwhile has closed it: reading finds that out.
+        c.notices();
+        if (c.ok()) return c;
+    }
+    return Connection(conninfo);
+}
+
+void Connection::give_back(const std::string& conninfo, Connection&& c) {
+    if (!c.ok() || PQtransactionStatus(c.c_) != PQTRANS_IDLE) return;
+    try {
+        c.exec("UNLISTEN *; SELECT pg_advisory_unlock_all()");
+    } catch (const PgError&) {
+        return;
+    }
+    c.notices();
+    std::lock_guard<std::mutex> hold(idle_mutex);
+    std::vector<Idle>& all = idle();
+    all.push_back(Idle{conninfo, std::move(c), ::getpid()});
+    if (all.size() > idle_kept) all.erase(all.begin());
 }
 
 void Connection::copy_in(const std::string& sql,
@@ -304,6 +473,15 @@ std::string quote_identifier(std::string_view name) {
         s += ch;
     }
     return s + "\"";
+}
+
+std::string escaped_literal(std::string_view text) {
+    std::string s = "E'";
+    for (const char ch : text) {
+        if (ch == '\\' || ch == '\'') s += '\\';
+        s += ch;
+    }
+    return s + "'";
 }
 
 std::string quote_literal(std::string_view text) {

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +39,8 @@ inline constexpr const char* insufficient_privilege = "42501";
 inline constexpr const char* lock_not_available = "55P03";
 inline constexpr const char* query_canceled = "57014";
 inline constexpr const char* undefined_table = "42P01";
+inline constexpr const char* undefined_function = "42883";
+inline constexpr const char* invalid_schema = "3F000";
 inline constexpr const char* serialization_failure = "40001";
 inline constexpr const char* deadlock = "40P01";
 }  // namespace state
@@ -52,6 +56,11 @@ class Result {
     Result(const Result&) = delete;
     Result& operator=(const Result&) = delete;
     ~Result();
+
+    // A statement's failure among the results of several (Connection::exec_each).
+    bool failed() const;
+    std::string sqlstate() const;
+    std::string message() const;
 
     int rows() const;
     int columns() const;
@@ -74,6 +83,7 @@ class Params {
     Params& int64(std::int64_t v);
     Params& float8(double v);
     std::size_t size() const { return values_.size(); }
+    void resize(std::size_t n) { values_.resize(n); }  // drops the values after the first n
     const char* const* values() const;
 
   private:
@@ -106,11 +116,30 @@ class Connection {
 
     // Runs statements without parameters (simple query protocol; several at once).
     Result exec(const std::string& sql);
+    // The same, with the result of each statement, in order, up to and including the first
+    // that failed (failed()); a lost connection throws PgError.
+    std::vector<Result> exec_each(const std::string& sql);
     // One statement with parameters ($1, ...), results in binary when asked.
     Result exec(const std::string& sql, const Params& params, bool binary = false);
     // A statement prepared once under a name on this connection, then run by it.
     void prepare(const std::string& name, const std::string& sql);
     Result run(const std::string& name, const Params& params, bool binary = false);
+    // The statement of that name, prepared from sql the first time it is run on this
+    // connection, in the same round trip as its run, after the statement `before` (without
+    // parameters; none when empty).
+    Result run(const std::string& name, const std::string& sql, const Params& params,
+               bool binary = false, const std::string& before = {});
+    // What a user of the connection noted on it for the next (a kept connection's), by key.
+    std::string& note(const std::string& key) { return notes_[key]; }
+    bool prepared(const std::string& name) const { return prepared_.count(name) > 0; }
+
+    // A connection to conninfo that a closed file left idle in this process, or a new one.
+    // Throws PgError as the constructor does.
+    static Connection take(const std::string& conninfo);
+    // Keeps c for the next take of conninfo, with no open marks and no notices left, its
+    // prepared statements kept; a connection that is broken or inside a transaction is
+    // closed instead.
+    static void give_back(const std::string& conninfo, Connection&& c);
 
     // COPY ... FROM STDIN: runs sql, then sends what `more` puts into its chunk until it
     // returns false. Rows in COPY's text format.
@@ -124,10 +153,14 @@ class Connection {
     // Where the server is, for a sentence: its host or socket folder, and port.
     std::string host() const;
     void close();
+    // Forgets the connection without closing it (one this process shares with another).
+    void abandon();
 
   private:
     Result check(pg_result* r, const char* doing);
     pg_conn* c_ = nullptr;
+    std::set<std::string> prepared_;
+    std::map<std::string, std::string> notes_;
 };
 
 // A transaction, rolled back in its destructor unless committed.
@@ -147,5 +180,7 @@ class Transaction {
 // A name made safe to stand in SQL as an identifier ("a""b") or a literal ('it''s').
 std::string quote_identifier(std::string_view name);
 std::string quote_literal(std::string_view text);
+// A literal that reads the same whatever standard_conforming_strings is (E'...').
+std::string escaped_literal(std::string_view text);
 
 }  // namespace varnel::pg

@@ -33,7 +33,8 @@ struct ServerFiles::Impl {
         if (e.lost()) {
             conn.close();
             throw StoreError(place.label + " cannot be reached (" + e.what() + ") while " + doing +
-                             "; try again when it is back.");
+                                 "; try again when it is back.",
+                             FileProblem::unreachable);
         }
         if (e.sqlstate() == pg::state::insufficient_privilege)
             throw StoreError(
@@ -110,11 +111,21 @@ std::vector<std::string> ServerFiles::names(const std::string& pattern) {
     }
 }
 
-// The copy is made on the server in one transaction, from one snapshot of the source:
-// its records with their ids, places and versions, what it keeps beside them, the next id
-// and the sort state. The
-// source is marked open meanwhile, so nobody replaces it; the target is replaced only when
-// nobody has it open.
+std::string ServerFiles::card_of(const std::string& name) {
+    try {
+        pg::Result r = impl_->connection().exec("SELECT card FROM varnel.files WHERE name = $1",
+                                                pg::Params().text(name));
+        return r.rows() == 1 ? std::string(r.text(0, 0)) : std::string();
+    } catch (const StoreError&) {
+        return "";  // the open that follows tells what is wrong
+    }
+}
+
+// The copy is made on the server in one transaction, from one snapshot of the source
+// (varnel.copy_file): its records with their ids, places and versions, their keys, what it
+// keeps beside them, the next id and the sort state, told in the history by one row (and
+// the file it replaced by another). The source is marked open meanwhile, so nobody
+// replaces it; the target is replaced only when nobody has it open.
 void ServerFiles::copy(const std::string& from, const std::string& to) {
     const std::string doing = "copying " + from + " to " + to;
     if (to.empty() || from.empty()) throw StoreError("No file name was given.");
@@ -149,30 +160,7 @@ void ServerFiles::copy(const std::string& from, const std::string& to) {
                              FileProblem::open_elsewhere);
         pg::Transaction tx(c);
         if (target != 0) c.exec("SELECT varnel.drop_file($1)", pg::Params().int64(target));
-        pg::Result made = c.exec(
-            "SELECT varnel.create_file($2, f.card, f.records, "
-            "(SELECT array_agg(name ORDER BY idx) FROM varnel.fields WHERE file_id = f.id), "
-            "(SELECT array_agg(kind ORDER BY idx) FROM varnel.fields WHERE file_id = f.id), "
-            "(SELECT array_agg(size ORDER BY idx) FROM varnel.fields WHERE file_id = f.id), "
-            "(SELECT array_agg(mask ORDER BY idx) FROM varnel.fields WHERE file_id = f.id)) "
-            "FROM varnel.files f WHERE f.id = $1",
-            pg::Params().int64(source).text(to));
-        const std::string copy = std::to_string(made.int64(0, 0));
-        c.exec("INSERT INTO varnel.r" + copy + " SELECT * FROM varnel.r" + std::to_string(source));
-        // What the file keeps beside its records goes with them.
-        c.exec("INSERT INTO varnel.terms SELECT " + copy +
-                   ", record, ver, rule_set, interest_from, custom_rules FROM varnel.terms "
-                   "WHERE file_id = $1",
-               pg::Params().int64(source));
-        c.exec("INSERT INTO varnel.modifications SELECT " + copy +
-                   ", record, from_date, amount, frequency, note FROM varnel.modifications "
-                   "WHERE file_id = $1",
-               pg::Params().int64(source));
-        c.exec(
-            "UPDATE varnel.files AS t SET next_id = s.next_id, sort_keys = s.sort_keys, "
-            "sort_misplaced = s.sort_misplaced FROM varnel.files s WHERE s.id = $1 AND t.id = " +
-                copy,
-            pg::Params().int64(source));
+        c.exec("SELECT varnel.copy_file($1, $2)", pg::Params().int64(source).text(to));
         tx.commit();
     } catch (const pg::PgError& e) {
         impl_->fail(e, doing);

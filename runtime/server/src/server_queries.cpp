@@ -35,8 +35,17 @@ bool storable(std::string_view s) {
     return s.find('\0') == std::string_view::npos && text::well_formed(s);
 }
 
+// A field's column of the records table, as r.
 std::string column(int field) {
-    return "f" + std::to_string(field + 1);
+    return "r.f" + std::to_string(field + 1);
+}
+
+// The characters of a well-formed text.
+std::size_t characters(std::string_view s) {
+    std::size_t n = 0;
+    for (const char ch : s)
+        if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) ++n;
+    return n;
 }
 
 struct Sql {
@@ -80,8 +89,8 @@ std::string held_text(const RecordTest::Condition& c, Sql& sql) {
     return col;
 }
 
-// The number a card's object holds for the stored number: finite, and integers within
-// their kind's range.
+// The number a card's object holds for the stored number: a real as stored (not a
+// number as 0), integers within their kind's range.
 std::string held_number(const RecordTest::Condition& c) {
     const std::string col = column(c.field);
     switch (c.object.kind) {
@@ -90,8 +99,7 @@ std::string held_number(const RecordTest::Condition& c) {
         case Kind::short_int:
             return "least(greatest(" + col + ", -32768), 32767)";
         case Kind::real:
-            return "(CASE WHEN " + col + " IN ('NaN', 'Infinity', '-Infinity') THEN 0 ELSE " + col +
-                   " END)";
+            return "(CASE WHEN " + col + " = 'NaN' THEN 0 ELSE " + col + " END)";
         default:
             return col;
     }
@@ -164,15 +172,62 @@ std::string number_condition(const RecordTest::Condition& c, Sql& sql) {
 
 }  // namespace
 
-std::string ServerStore::condition(const RecordTest& test, pg::Params& params) const {
+// The condition on the field's search key (server_schema.h: k<ID>), when the file keeps
+// one for it, of the card's object as the file was made, and the test is one the key
+// answers: "" otherwise. The key is the text the card holds, folded, so a whole text is
+// the key itself and a prefix of n characters is either the key whole (an entry shorter
+// than n) or the start of the key (an entry of n).
+std::string ServerStore::key_condition(const RecordTest::Condition& c, pg::Params& params) const {
+    const auto f = static_cast<std::size_t>(c.field);
+    const StoredField& stored = card_.fields[f];
+    if (f >= keyed_.size() || !keyed_[f] || c.object.kind != stored.kind ||
+        c.object.mask != stored.mask || (stored.kind == Kind::text && c.object.size != stored.size))
+        return {};
     Sql sql{params};
-    std::string s;
-    for (const RecordTest::Condition& c : test.conditions()) {
-        if (c.field < 0 || static_cast<std::size_t>(c.field) >= card_.fields.size()) return "FALSE";
-        if (!s.empty()) s += " AND ";
-        const bool text_field = card_.fields[static_cast<std::size_t>(c.field)].kind == Kind::text;
-        s += "(" + (text_field ? text_condition(c, sql) : number_condition(c, sql)) + ")";
+    const std::string key = "k.f" + std::to_string(f + 1);
+    if (stored.kind == Kind::real) {
+        if (c.op != Op::number_equals) return {};
+        if (!std::isfinite(c.number)) return "FALSE";
+        return key + " = " + sql.number(c.number);
     }
+    if (stored.kind != Kind::text) return {};
+    if (c.op == Op::text_equals) {
+        if (!storable(c.text)) return "FALSE";
+        return key + " = " + sql.arg(fold(c.text), "text");
+    }
+    if (c.op != Op::prefix_equals) return {};
+    const std::size_t n = std::min(c.length, prefix_capacity);
+    if (n == 0) return {};
+    if (!storable(c.text)) return "FALSE";
+    const std::size_t m = characters(c.text);
+    if (m > n) return "FALSE";
+    return key + (m < n ? " = " : " ^@ ") + sql.arg(fold(c.text), "text");
+}
+
+std::string ServerStore::condition(const RecordTest& test, pg::Params& params) const {
+    const std::size_t given = params.size();
+    const auto never = [&] {
+        params.resize(given);  // no value of a condition that holds for no record is sent
+        return std::string("FALSE");
+    };
+    Sql sql{params};
+    std::string s, keys;
+    for (const RecordTest::Condition& c : test.conditions()) {
+        if (c.field < 0 || static_cast<std::size_t>(c.field) >= card_.fields.size()) return never();
+        std::string one = key_condition(c, params);
+        if (!one.empty()) {
+            if (one == "FALSE") return never();
+            keys += (keys.empty() ? "" : " AND ") + one;
+            continue;
+        }
+        const bool text_field = card_.fields[static_cast<std::size_t>(c.field)].kind == Kind::text;
+        one = text_field ? text_condition(c, sql) : number_condition(c, sql);
+        if (one == "FALSE") return never();
+        s += (s.empty() ? "(" : " AND (") + one + ")";
+    }
+    if (!keys.empty())
+        s = "r.id IN (SELECT k.id FROM varnel.k" + std::to_string(file_id_) + " k WHERE " + keys +
+            ")" + (s.empty() ? "" : " AND " + s);
     return s.empty() ? "TRUE" : s;
 }
 
@@ -218,7 +273,7 @@ long ServerStore::count_passing(const RecordTest& test) {
         pg::Params p;
         const std::string where = condition(test, p);
         return static_cast<long>(
-            exec("SELECT count(*) FROM " + table() + " WHERE " + where, p).int64(0, 0));
+            exec("SELECT count(*) FROM " + table() + " r WHERE " + where, p).int64(0, 0));
     });
 }
 
@@ -246,7 +301,7 @@ void ServerStore::each_passing_with_texts(const std::vector<RecordTest>& tests,
     release();
     guarded("reading through", [&] {
         pg::Params p;
-        std::string select = "SELECT id, 1";
+        std::string select = "SELECT r.id, 1";
         std::vector<std::string> others;
         for (std::size_t t = 1; t < n; ++t) {
             others.push_back(condition(tests[t], p));
@@ -260,8 +315,9 @@ void ServerStore::each_passing_with_texts(const std::vector<RecordTest>& tests,
         // The whole result is wanted, not its first rows soon: planned as for a query.
         ++round_trips_;
         conn_.exec("SET LOCAL cursor_tuple_fraction = 1");
-        exec("DECLARE varnel_pass NO SCROLL CURSOR FOR " + select + " FROM " + table() + " WHERE " +
-                 where + " ORDER BY " + (order_ ? ordered_terms("") : std::string("pos, id")),
+        exec("DECLARE varnel_pass NO SCROLL CURSOR FOR " + select + " FROM " + table() +
+                 " r WHERE " + where + " ORDER BY " +
+                 (order_ ? ordered_terms("r.") : std::string("r.pos, r.id")),
              p);
         std::vector<double> numbers(fields.size());
         std::vector<std::string> texts(text_fields.size());
@@ -275,7 +331,7 @@ void ServerStore::each_passing_with_texts(const std::vector<RecordTest>& tests,
                 int col = 2;
                 for (std::size_t f = 0; f < fields.size(); ++f) {
                     const double v = r.float8(row, col++);
-                    numbers[f] = std::isfinite(v) ? v : 0.0;
+                    numbers[f] = std::isnan(v) ? 0.0 : v;  // an infinite one kept
                 }
                 for (std::size_t f = 0; f < text_fields.size(); ++f)
                     texts[f].assign(r.text(row, col++));
@@ -290,12 +346,73 @@ void ServerStore::each_passing_with_texts(const std::vector<RecordTest>& tests,
             std::string sql = "SELECT 0";
             for (std::size_t t = 1; t < n; ++t)
                 sql += ", count(*) FILTER (WHERE " + condition(tests[t], q) + ")";
-            pg::Result c = exec(sql + " FROM " + table(), q);
+            pg::Result c = exec(sql + " FROM " + table() + " r", q);
             for (std::size_t t = 1; t < n; ++t)
                 (*counts)[t] = static_cast<long>(c.int64(0, static_cast<int>(t)));
         }
         if (counts) (*counts)[0] = passing;
         tx.commit();
+    });
+}
+
+// The amounts added one at a time from 0 in the order of the pass, on the server: a plain
+// sum over the rows of a subquery in that order, run by one process (a sum split among
+// workers would add them in another order and could differ in the last digits). The
+// amount is the number the card's object holds (a real as stored, no number as 0; an
+// integer within its kind's range); 0 is added last so that a sum of nothing but -0 is 0
+// as in the client.
+bool ServerStore::total_passing(const RecordTest& test, const std::vector<RecordTest>& groups,
+                                int field, const ObjectDef& object, PassTotals& totals) {
+    const std::size_t n = groups.size();
+    if (n == 0 || field < 0 || static_cast<std::size_t>(field) >= card_.fields.size() ||
+        object.kind == Kind::text || object.kind == Kind::choice)
+        return false;
+    release();
+    return guarded("reading through", [&] {
+        const std::string col = column(field);
+        std::string amount = col + "::double precision";
+        if (object.kind == Kind::real)
+            amount = "CASE WHEN " + col + " = 'NaN' THEN 0 ELSE " + col + " END";
+        else if (object.kind == Kind::long_int)
+            amount = "least(greatest(" + col + ", -2147483648), 2147483647)::double precision";
+        else if (object.kind == Kind::short_int)
+            amount = "least(greatest(" + col + ", -32768), 32767)::double precision";
+        pg::Params p;
+        std::string inner = "SELECT r.id, " + amount + " AS a";
+        for (std::size_t g = 0; g < n; ++g)
+            inner += ", (" + condition(groups[g], p) + ") AS g" + std::to_string(g);
+        const std::string where = condition(test, p);
+        p.float8(-text::largest_money).float8(text::largest_money);
+        const std::string ok = "(a BETWEEN $" + std::to_string(p.size() - 1) +
+                               "::double precision AND $" + std::to_string(p.size()) +
+                               "::double precision)";
+        inner += " FROM " + table() + " r WHERE " + where + " ORDER BY " +
+                 (order_ ? ordered_terms("r.") : std::string("r.pos, r.id"));
+        std::string outer = "SELECT ";
+        std::string any;
+        for (std::size_t g = 0; g < n; ++g) {
+            const std::string gs = "g" + std::to_string(g);
+            outer += "coalesce(sum(a) FILTER (WHERE " + gs + " AND " + ok +
+                     "), 0) + '0'::double precision, count(*) FILTER (WHERE " + gs + " AND NOT " +
+                     ok + "), ";
+            any += (any.empty() ? "" : " OR ") + gs;
+        }
+        outer += "(array_agg(id) FILTER (WHERE NOT " + ok + " AND (" + any + ")))[1] FROM (" +
+                 inner + ") s";
+        pg::Transaction tx(conn_);
+        ++round_trips_;
+        conn_.exec("SET LOCAL max_parallel_workers_per_gather = 0");
+        pg::Result r = exec(outer, p, true);
+        tx.commit();
+        totals.sums.assign(n, 0.0);
+        totals.uncounted.assign(n, 0);
+        for (std::size_t g = 0; g < n; ++g) {
+            totals.sums[g] = r.float8(0, static_cast<int>(2 * g));
+            totals.uncounted[g] = static_cast<long>(r.int64(0, static_cast<int>(2 * g + 1)));
+        }
+        totals.first_uncounted =
+            r.null(0, static_cast<int>(2 * n)) ? end : r.int64(0, static_cast<int>(2 * n));
+        return true;
     });
 }
 

@@ -26,7 +26,7 @@
 
 namespace varnel::server {
 
-inline constexpr int schema_version = 4;
+inline constexpr int schema_version = 5;
 inline constexpr const char* clerks_role = "varnel_clerks";
 
 // Makes sure the database holds the current layout: creates it in an empty database,

@@ -132,7 +132,11 @@ ServerStore::~ServerStore() {
 
 void ServerStore::close() {
     forget_reads();
-    conn_.close();  // the open mark and the LISTEN go with the session
+    first_fresh_ = false;
+    // The open mark and the notices end with the file; the connection is kept for the next
+    // file opened on the server (or closed, when it is broken).
+    pg::Connection::give_back(place_.conninfo, std::move(conn_));
+    conn_.close();
 }
 
 std::string ServerStore::table() const {
@@ -155,6 +159,7 @@ void ServerStore::forget_reads() {
 
 void ServerStore::release() {
     forget_reads();
+    first_fresh_ = false;
     last_next_ = end;
     // The program waits (or writes): the file may change before the next read.
     if (order_) order_waits();
@@ -163,110 +168,222 @@ void ServerStore::release() {
 // ---------------------------------------------------------------------------------------
 // Connecting
 
+void ServerStore::hear(std::vector<pg::Notice> notices) {
+    const std::string channel = "varnel_" + std::to_string(file_id_);
+    for (pg::Notice& n : notices) {
+        if (n.pid == conn_.backend_pid() || n.channel != channel || n.payload.size() < 3) continue;
+        heard_.push_back(std::strtoll(n.payload.c_str() + 2, nullptr, 10));
+    }
+}
+
 pg::Connection& ServerStore::connection() {
     if (conn_.is_open()) {
         // A server that went away while we waited has closed the connection: reading what
         // it sent finds that out without a round trip (and keeps its notices).
-        for (pg::Notice& n : conn_.notices()) {
-            if (n.pid == conn_.backend_pid() || n.payload.size() < 3) continue;
-            heard_.push_back(std::strtoll(n.payload.c_str() + 2, nullptr, 10));
-        }
+        hear(conn_.notices());
         if (conn_.ok()) return conn_;
         conn_.close();
         forget_reads();
     }
     attach();
+    first_fresh_ = false;  // the first record is read again where it is asked for
     return conn_;
 }
 
 void ServerStore::attach() {
-    conn_ = pg::Connection(place_.conninfo);
-    ++round_trips_;
-    ensure_schema(conn_, place_.label);
-    const std::int64_t was = file_id_;
-    for (int attempt = 0; attempt < 5; ++attempt) {
-        pg::Result f =
-            exec("SELECT id FROM varnel.files WHERE name = $1", pg::Params().text(name_));
-        if (f.rows() == 0) break;
-        const std::int64_t id = f.int64(0, 0);
-        if (was != 0 && id != was) break;  // replaced while we were away
-        const std::string key = std::to_string(open_mark_key(id));
-        // The open mark; a replace going on ends within the busy wait.
+    // A connection kept from a file closed before, else a new one; a kept one that the
+    // server dropped meanwhile (it restarted) is replaced by a new one once.
+    for (int attempt = 0;; ++attempt) {
+        conn_ =
+            attempt == 0 ? pg::Connection::take(place_.conninfo) : pg::Connection(place_.conninfo);
+        ++round_trips_;
         try {
-            ++round_trips_;
-            conn_.exec("SET lock_timeout = " + std::to_string(std::max(busy_wait_ms(), 1)) +
-                       "; SELECT pg_advisory_lock_shared(" + key + "); SET lock_timeout = 0");
-        } catch (const pg::PgError& e) {
-            if (e.sqlstate() != pg::state::lock_not_available) throw;
-            conn_.close();
-            throw StoreError(say("is being replaced by another program; try again in a moment."),
-                             FileProblem::busy);
-        }
-        file_id_ = id;
-        if (check_file()) {
-            prepare();
+            open_on_server();
             return;
+        } catch (const pg::PgError& e) {
+            conn_.close();
+            if (!e.lost() || attempt > 0) throw;
+        } catch (...) {
+            close();
+            throw;
         }
-        exec("SELECT pg_advisory_unlock_shared(" + key + ")", {});
     }
-    conn_.close();
-    throw StoreError(was == 0 ? say("does not exist on " + place_.label + ".")
-                              : say("is no longer on " + place_.label +
-                                    ": another program replaced or removed it."),
-                     FileProblem::missing);
 }
 
-// The file is exactly a cardfile of this card: its card, its fields, and a records table
-// with the columns its fields need, all compared on the server in one query. A file made
-// for another card, or with another layout of this one, is refused as a local file would
-// be. False when the file is no longer there by its name (replaced meanwhile).
-bool ServerStore::check_file() {
-    std::vector<std::string> names, kinds, sizes,
+namespace {
+
+// The items of a one-dimensional array in the server's text form ({a,"b c",NULL}).
+std::vector<std::string> array_items(std::string_view a) {
+    std::vector<std::string> items;
+    if (a.size() < 2 || a.front() != '{') return items;
+    std::size_t i = 1;
+    while (i < a.size() && a[i] != '}') {
+        std::string item;
+        if (a[i] == '"') {
+            for (++i; i < a.size() && a[i] != '"'; ++i) {
+                if (a[i] == '\\' && i + 1 < a.size()) ++i;
+                item += a[i];
+            }
+            ++i;  // the closing quote
+        } else {
+            for (; i < a.size() && a[i] != ',' && a[i] != '}'; ++i) item += a[i];
+        }
+        items.push_back(std::move(item));
+        if (i < a.size() && a[i] == ',') ++i;
+    }
+    return items;
+}
+
+}  // namespace
+
+// Finds the file by its name, marks it open, checks that it is a cardfile of this card,
+// listens to its notices and keeps its first record for the first move: one round trip
+// on a connection that had the file open before, two on another. The layout is brought up
+// to date first when it is older.
+void ServerStore::open_on_server() {
+    std::vector<std::string> names, kinds, sizes, masks,
         cols = {"id bigint true", "pos bigint true", "ver bigint true"};
     for (std::size_t i = 0; i < card_.fields.size(); ++i) {
         const StoredField& f = card_.fields[i];
         names.push_back(f.name);
         kinds.push_back(kind_word(f.kind));
         sizes.push_back(std::to_string(f.kind == Kind::text ? f.size : 0));
+        masks.push_back(f.mask);
         cols.push_back(column(i) + " " + column_type(f.kind) + " true");
     }
-    pg::Result r = exec(
-        "SELECT f.card, f.records, coalesce((SELECT array_agg(d.idx ORDER BY d.idx) = "
-        "array(SELECT generate_series(1, $6::integer)) AND array_agg(d.name ORDER BY d.idx) = "
-        "$3::text[] AND array_agg(d.kind ORDER BY d.idx) = $4::text[] AND array_agg(CASE WHEN "
-        "d.kind = 'text' THEN d.size ELSE 0 END ORDER BY d.idx) = $5::integer[] FROM "
-        "varnel.fields d WHERE d.file_id = f.id), $6::integer = 0), coalesce((SELECT "
-        "array_agg(a.attname || ' ' || format_type(a.atttypid, a.atttypmod) || ' ' || "
-        "a.attnotnull ORDER BY a.attnum) = $7::text[] FROM pg_attribute a WHERE a.attrelid = "
-        "to_regclass('varnel.r' || f.id) AND a.attnum > 0 AND NOT a.attisdropped), false) FROM "
-        "varnel.files f WHERE f.id = $1 AND f.name = $2",
-        pg::Params()
-            .int64(file_id_)
-            .text(name_)
-            .text(array_literal(names))
-            .text(array_literal(kinds))
-            .text(array_literal(sizes))
-            .int64(static_cast<std::int64_t>(card_.fields.size()))
-            .text(array_literal(cols)));
-    if (r.rows() == 0) return false;
-    const std::string file_card(r.text(0, 0));
+    const auto list = [](const std::vector<std::string>& v, const char* type) {
+        return pg::escaped_literal(array_literal(v)) + "::" + type;
+    };
+    const std::string name = pg::escaped_literal(name_);
+    const std::string n = std::to_string(card_.fields.size());
+    // The open mark, waited for while a replace holds it; then, with a snapshot of its own,
+    // whether the name is still the file marked, and whether that is a cardfile of this
+    // card: its card, its fields, the columns of its records table, and which fields have
+    // search keys. Several statements in one round trip, as the server's own (no function
+    // of ours runs, so a new session has nothing of ours to load first).
+    const std::string mark =
+        "SET LOCAL lock_timeout = " + std::to_string(std::max(busy_wait_ms(), 1)) +
+        "; SELECT id, pg_advisory_lock_shared(varnel.open_mark_key(id)) FROM varnel.files "
+        "WHERE name = " +
+        name + (file_id_ ? " AND id = " + std::to_string(file_id_) : "") + ";";
+    const std::string look =
+        "SELECT (SELECT value FROM varnel.meta WHERE key = 'schema_version'), f.id, f.card, "
+        "f.records, coalesce((SELECT array_agg(d.idx ORDER BY d.idx) = array(SELECT "
+        "generate_series(1, " +
+        n + ")) AND array_agg(d.name ORDER BY d.idx) = " + list(names, "text[]") +
+        " AND array_agg(d.kind ORDER BY d.idx) = " + list(kinds, "text[]") +
+        " AND array_agg(CASE WHEN d.kind = 'text' THEN d.size ELSE 0 END ORDER BY d.idx) = " +
+        list(sizes, "integer[]") + " FROM varnel.fields d WHERE d.file_id = f.id), " + n +
+        " = 0), coalesce((SELECT array_agg(a.attname || ' ' || format_type(a.atttypid, "
+        "a.atttypmod) || ' ' || a.attnotnull ORDER BY a.attnum) = " +
+        list(cols, "text[]") +
+        " FROM pg_attribute a WHERE a.attrelid = to_regclass('varnel.r' || f.id) AND a.attnum > "
+        "0 AND NOT a.attisdropped), false), (SELECT array_agg(d.idx ORDER BY d.idx) FROM "
+        "varnel.fields d WHERE d.file_id = f.id AND varnel.keyed(d.kind, d.size, d.mask) AND "
+        "d.mask = (" +
+        list(masks, "text[]") +
+        ")[d.idx] AND to_regclass('varnel.k' || f.id) IS NOT NULL) FROM (SELECT 1) AS one LEFT "
+        "JOIN varnel.files f ON f.name = " +
+        name + ";";
+    // A connection that had this file open before has its first record's statement: asked
+    // in the same round trip, for the id the name had then.
+    std::string& known = conn_.note("id of " + name_);
+    const std::string guess = !known.empty() && conn_.prepared("first_" + known) &&
+                                      (file_id_ == 0 || known == std::to_string(file_id_))
+                                  ? "LISTEN varnel_" + known + "; EXECUTE first_" + known + ";"
+                                  : "";
+    std::vector<pg::Result> rs;
+    for (int tries = 0;; ++tries) {
+        ++round_trips_;
+        rs = conn_.exec_each(mark + look + guess);
+        const std::size_t failed = rs.back().failed() ? rs.size() - 1 : rs.size();
+        if (failed > 2 && rs[2].int64(0, 0) == schema_version) break;
+        if (failed <= 2) {
+            const pg::Result& e = rs.back();
+            if (e.sqlstate() == pg::state::lock_not_available)
+                throw StoreError(
+                    say("is being replaced by another program; try again in a moment."),
+                    FileProblem::busy);
+            // No layout yet, an older one, or one this role may not read: the layout's own
+            // check says which.
+            if (tries > 0 || (e.sqlstate() != pg::state::undefined_function &&
+                              e.sqlstate() != pg::state::undefined_table &&
+                              e.sqlstate() != pg::state::invalid_schema &&
+                              e.sqlstate() != pg::state::insufficient_privilege))
+                throw pg::PgError(e.message(), e.sqlstate(), false);
+        } else if (tries > 0) {
+            throw StoreError(say("on " + place_.label + " cannot be opened: its layout is not " +
+                                 std::to_string(schema_version) + "."),
+                             FileProblem::damaged);
+        }
+        ensure_schema(conn_, place_.label);
+    }
+    const pg::Result& marked = rs[1];
+    const pg::Result& r = rs[2];
+    const std::int64_t id = r.rows() == 1 && !r.null(0, 1) ? r.int64(0, 1) : 0;
+    if (id == 0 || (file_id_ != 0 && id != file_id_))
+        throw StoreError(file_id_ == 0 ? say("does not exist on " + place_.label + ".")
+                                       : say("is no longer on " + place_.label +
+                                             ": another program replaced or removed it."),
+                         FileProblem::missing);
+    if (marked.rows() != 1 || marked.int64(0, 0) != id) {
+        // Replaced between the mark and the look: the new file is marked in a next try.
+        if (marked.rows() == 1)
+            conn_.exec("SELECT pg_advisory_unlock_shared(varnel.open_mark_key(" +
+                       std::to_string(marked.int64(0, 0)) + "))");
+        if (++replaced_while_opening_ > 5)
+            throw StoreError(say("is being replaced by another program; try again in a moment."),
+                             FileProblem::busy);
+        return open_on_server();
+    }
+    replaced_while_opening_ = 0;
+    file_id_ = id;
+    const std::string file_card(r.text(0, 2));
     if (file_card != card_.name) {
-        std::string file_records(r.text(0, 1));
+        std::string file_records(r.text(0, 3));
         if (file_records.empty()) file_records = "records of " + file_card;
         throw StoreError(say("holds " + file_records + " (" + file_card + "), not " +
                              card_.records + " (" + card_.name + ")."),
                          FileProblem::other_card, file_card);
     }
-    if (!r.boolean(0, 2))
+    if (!r.boolean(0, 4))
         throw StoreError(say("was made with a different " + card_.name + " and cannot be read."),
                          FileProblem::other_card);
-    if (!r.boolean(0, 3))
+    if (!r.boolean(0, 5))
         throw StoreError(say("on " + place_.label + " is damaged and cannot be opened."),
                          FileProblem::damaged);
-    return true;
+    keyed_.assign(card_.fields.size(), false);
+    if (!r.null(0, 6))
+        for (const std::string& k : array_items(r.text(0, 6))) {
+            const long f = std::strtol(k.c_str(), nullptr, 10) - 1;
+            if (f >= 0 && static_cast<std::size_t>(f) < keyed_.size())
+                keyed_[static_cast<std::size_t>(f)] = true;
+        }
+    build_statements();
+    // The first record as the open saw it, for the first move; the notices from now on.
+    const std::string mine = std::to_string(id);
+    first_fresh_ = true;
+    if (!guess.empty() && known == mine && rs.size() == 5 && !rs[4].failed()) {
+        opened_first_ = rs[4].rows() == 1 ? row_at(rs[4], 0) : Row{};
+    } else {
+        pg::Result first = run_first("LISTEN varnel_" + mine);
+        opened_first_ = first.rows() == 1 ? row_at(first, 0) : Row{};
+    }
+    known = mine;
 }
 
-void ServerStore::prepare() {
+// The file's first record, after the statement `before` in the same round trip.
+pg::Result ServerStore::run_first(const std::string& before) {
+    ++round_trips_;
+    for (const auto& [name, sql] : statements_)
+        if (name == "first")
+            return conn_.run(name + "_" + std::to_string(file_id_), sql, {}, false, before);
+    throw StoreError(say("has no statement first."));
+}
+
+// The statements of the file, prepared on a connection the first time each is run there,
+// under names of the file's own (a kept connection may serve several files).
+void ServerStore::build_statements() {
     const std::string t = table();
     const std::string c = columns();
     const std::string rc = columns("r.");
@@ -277,13 +394,9 @@ void ServerStore::prepare() {
         fields_in += ", " + param(i + 1, card_.fields[i].kind);
         sets += ", " + column(i) + " = " + param(i + 3, card_.fields[i].kind);
     }
-    const std::string lock =
-        "f AS (SELECT next_id, sort_keys, sort_misplaced FROM varnel.files "
-        "WHERE id = " +
-        id + " FOR UPDATE)";
-    std::string sql = "LISTEN varnel_" + id + ";\n";
-    const auto add = [&](const char* name, const std::string& body) {
-        sql += "PREPARE " + std::string(name) + " AS " + body + ";\n";
+    statements_.clear();
+    const auto add = [&](const char* name, std::string body) {
+        statements_.emplace_back(name, std::move(body));
     };
     add("first", "SELECT id, ver, pos" + c + " FROM " + t + " ORDER BY pos, id LIMIT 1");
     add("last", "SELECT id, ver, pos" + c + " FROM " + t + " ORDER BY pos DESC, id DESC LIMIT 1");
@@ -301,36 +414,42 @@ void ServerStore::prepare() {
     add("exists", "SELECT 1 FROM " + t + " WHERE id = $1::bigint");
     add("count", "SELECT count(*) FROM " + t);
     add("at_or_after", "SELECT id FROM " + t + " WHERE pos >= $1::bigint ORDER BY pos, id LIMIT 1");
-    // A new record takes the next id and goes after the last; the sort state notes it.
+    // Every write of the file takes its writers' lock shared, which a sort takes exclusively.
+    const std::string lock = "l AS (SELECT " + writers_lock(false) + ")";
+    // A new record takes the next id and goes after the highest place given, as the file's
+    // row says when the add has it locked; the sort state notes it.
     add("insert", "WITH " + lock +
-                      ", u AS (UPDATE varnel.files SET next_id = f.next_id + 1, sort_keys = CASE "
-                      "WHEN f.sort_misplaced IS NULL THEN f.sort_keys ELSE '' END, "
-                      "sort_misplaced = CASE WHEN f.sort_keys = '' THEN f.sort_misplaced "
-                      "WHEN f.sort_misplaced IS NULL THEN f.next_id END FROM f "
-                      "WHERE varnel.files.id = " +
-                      id + ") INSERT INTO " + t + "(id, pos, ver" + c +
-                      ") SELECT f.next_id, coalesce((SELECT max(pos) FROM " + t + "), 0) + " +
-                      std::to_string(gap) + ", 1" + fields_in + " FROM f RETURNING id, pos");
-    // Only while the record is still the version the card read (the last parameter).
+                      ", f AS (UPDATE varnel.files SET next_id = next_id + 1, top_pos = "
+                      "greatest(top_pos, (SELECT coalesce(max(pos), 0) FROM " +
+                      t + ")) + " + std::to_string(gap) +
+                      ", sort_keys = CASE WHEN sort_misplaced IS NULL THEN sort_keys ELSE '' "
+                      "END, sort_misplaced = CASE WHEN sort_keys = '' THEN sort_misplaced WHEN "
+                      "sort_misplaced IS NULL THEN next_id END WHERE id = " +
+                      id +
+                      " AND EXISTS (SELECT 1 FROM l) RETURNING next_id - 1 AS id, top_pos AS pos) "
+                      "INSERT INTO " +
+                      t + "(id, pos, ver" + c + ") SELECT f.id, f.pos, 1" + fields_in +
+                      " FROM f RETURNING id, pos");
+    // Only while the record is still the version the card read (the last parameter). The
+    // file's row is written only when the change alters the sort state: a sorted file with
+    // no record out of place gets this one; one with another gets none.
     const std::string seen_ver = "$" + std::to_string(n + 3) + "::bigint";
     add("change", "WITH " + lock + ", c AS (UPDATE " + t + " SET ver = $2::bigint" + sets +
                       " WHERE id = $1::bigint AND ver = " + seen_ver +
-                      " AND EXISTS (SELECT 1 FROM f) RETURNING pos), u AS (UPDATE varnel.files "
-                      "SET sort_keys = CASE WHEN f.sort_misplaced IS NULL OR f.sort_misplaced = "
-                      "$1::bigint THEN f.sort_keys ELSE '' END, sort_misplaced = CASE WHEN "
-                      "f.sort_keys = '' THEN f.sort_misplaced WHEN f.sort_misplaced IS NULL OR "
-                      "f.sort_misplaced = $1::bigint THEN $1::bigint END FROM f WHERE "
-                      "varnel.files.id = " +
+                      " AND EXISTS (SELECT 1 FROM l) RETURNING pos), u AS (UPDATE varnel.files "
+                      "SET sort_keys = CASE WHEN sort_misplaced IS NULL THEN sort_keys ELSE '' "
+                      "END, sort_misplaced = CASE WHEN sort_misplaced IS NULL THEN $1::bigint "
+                      "END WHERE id = " +
                       id +
-                      " AND f.sort_keys <> '' AND f.sort_misplaced IS DISTINCT FROM "
-                      "$1::bigint AND EXISTS (SELECT 1 FROM c)) SELECT pos FROM c");
+                      " AND sort_keys <> '' AND sort_misplaced IS DISTINCT FROM $1::bigint AND "
+                      "EXISTS (SELECT 1 FROM c)) SELECT pos FROM c");
     add("remove", "WITH " + lock + ", d AS (DELETE FROM " + t +
-                      " WHERE id = $1::bigint AND ver = $2::bigint AND EXISTS (SELECT 1 FROM f) "
-                      "RETURNING id), u AS (UPDATE varnel.files SET sort_misplaced = NULL FROM f "
-                      "WHERE varnel.files.id = " +
+                      " WHERE id = $1::bigint AND ver = $2::bigint AND EXISTS (SELECT 1 FROM l) "
+                      "RETURNING id), u AS (UPDATE varnel.files SET sort_misplaced = NULL "
+                      "WHERE id = " +
                       id +
-                      " AND f.sort_misplaced = $1::bigint AND "
-                      "EXISTS (SELECT 1 FROM d)) SELECT count(*) FROM d");
+                      " AND sort_misplaced = $1::bigint AND EXISTS (SELECT 1 FROM d)) "
+                      "SELECT count(*) FROM d");
     add("own_pos", "SELECT pos FROM " + t + " WHERE id = $1::bigint");
     add("first_other", "SELECT pos FROM " + t + " WHERE id <> $1::bigint ORDER BY pos, id LIMIT 1");
     add("last_other",
@@ -339,8 +458,13 @@ void ServerStore::prepare() {
                           " WHERE pos < $1::bigint AND id <> $2::bigint ORDER BY pos DESC, id "
                           "DESC LIMIT 1");
     add("set_pos", "UPDATE " + t + " SET pos = $2::bigint WHERE id = $1::bigint");
-    ++round_trips_;
-    conn_.exec(sql);
+}
+
+// The lock the writers of the file share and a sort holds alone, to the end of the
+// transaction (a lock in memory: nothing is written for it).
+std::string ServerStore::writers_lock(bool exclusive) const {
+    return std::string(exclusive ? "pg_advisory_xact_lock" : "pg_advisory_xact_lock_shared") +
+           "(1448234573, " + std::to_string(file_id_ & 0x7FFFFFFF) + ")";
 }
 
 // ---------------------------------------------------------------------------------------
@@ -349,10 +473,13 @@ void ServerStore::prepare() {
 void ServerStore::fail(const pg::PgError& e, const char* doing, bool sent) {
     if (e.lost() && sent)
         throw StoreError(place_.label + " went away (" + e.what() + ") while " + doing + " " +
-                         name_ + "; it may have been stored: look again when the server is back.");
+                             name_ +
+                             "; it may have been stored: look again when the server is back.",
+                         FileProblem::unreachable);
     if (e.lost())
         throw StoreError(place_.label + " cannot be reached (" + e.what() + ") while " + doing +
-                         " " + name_ + "; try again when it is back.");
+                             " " + name_ + "; try again when it is back.",
+                         FileProblem::unreachable);
     if (e.sqlstate() == pg::state::insufficient_privilege)
         throw StoreError(say("on " + place_.label + " may not be changed by " + conn_.user() + "."),
                          FileProblem::read_only);
@@ -367,7 +494,9 @@ void ServerStore::fail(const pg::PgError& e, const char* doing, bool sent) {
 
 pg::Result ServerStore::run(const char* statement, const pg::Params& params) {
     ++round_trips_;
-    return conn_.run(statement, params);
+    for (const auto& [name, sql] : statements_)
+        if (name == statement) return conn_.run(name + "_" + std::to_string(file_id_), sql, params);
+    throw StoreError(say("has no statement " + std::string(statement) + "."));
 }
 
 pg::Result ServerStore::exec(const std::string& sql, const pg::Params& params, bool binary) {
@@ -387,7 +516,7 @@ std::vector<Value> ServerStore::row_values(const pg::Result& r, int row, int fir
             values.push_back(Value::of_text(std::string(r.text(row, c))));
         } else {
             const double v = r.float8(row, c);
-            values.push_back(Value::of_number(std::isfinite(v) ? v : 0.0));
+            values.push_back(Value::of_number(std::isnan(v) ? 0.0 : v));  // as a local file
         }
     }
     return values;
@@ -405,6 +534,13 @@ CardfileStore::Id ServerStore::land(pg::Result r) {
 
 CardfileStore::Id ServerStore::first() {
     if (order_) return ordered_move(0, end);
+    if (first_fresh_) {
+        // The open's own look at the file, from the same moment.
+        first_fresh_ = false;
+        forget_reads();
+        prefetched_ = std::exchange(opened_first_, Row{});
+        return prefetched_.id;
+    }
     return guarded("reading", [&] {
         forget_reads();
         return land(run("first", {}));
@@ -497,12 +633,7 @@ CardfileStore::Id ServerStore::in_place_of(const Seen& seen) {
 }
 
 std::vector<CardfileStore::Id> ServerStore::changed_elsewhere() {
-    if (conn_.is_open()) {
-        for (pg::Notice& n : conn_.notices()) {
-            if (n.pid == conn_.backend_pid() || n.payload.size() < 3) continue;
-            heard_.push_back(std::strtoll(n.payload.c_str() + 2, nullptr, 10));
-        }
-    }
+    if (conn_.is_open()) hear(conn_.notices());
     return std::exchange(heard_, {});
 }
 
@@ -535,6 +666,7 @@ CardfileStore::Id ServerStore::add(const std::vector<Value>& values, Seen* seen)
         const std::int64_t pos = r.int64(0, 1);
         if (pos > top_allowed) {
             pg::Transaction tx(conn_);
+            exec("SELECT " + writers_lock(true), {});
             lock_file();
             renumber();
             tx.commit();
@@ -552,8 +684,8 @@ CardfileStore::Id ServerStore::append_records(
         if (values->size() != card_.fields.size())
             throw StoreError(
                 say("expects " + std::to_string(card_.fields.size()) + " fields in a record."));
-    pg::Result top = exec("SELECT f.next_id, coalesce((SELECT max(pos) FROM " + table() +
-                              "), 0) FROM varnel.files f WHERE f.id = $1",
+    pg::Result top = exec("SELECT f.next_id, greatest(f.top_pos, coalesce((SELECT max(pos) FROM " +
+                              table() + "), 0)) FROM varnel.files f WHERE f.id = $1",
                           pg::Params().int64(file_id_));
     const Id first_id = top.int64(0, 0);
     std::int64_t pos = top.int64(0, 1);
@@ -591,8 +723,8 @@ CardfileStore::Id ServerStore::append_records(
             }
             return !chunk.empty();
         });
-    exec("UPDATE varnel.files SET next_id = $2 WHERE id = $1",
-         pg::Params().int64(file_id_).int64(id + 1));
+    exec("UPDATE varnel.files SET next_id = $2, top_pos = greatest(top_pos, $3) WHERE id = $1",
+         pg::Params().int64(file_id_).int64(id + 1).int64(pos));
     return first_id;
 }
 
@@ -604,7 +736,9 @@ CardfileStore::Id ServerStore::add_batch(const std::vector<std::vector<Value>>& 
             throw StoreError(
                 say("expects " + std::to_string(card_.fields.size()) + " fields in a record."));
     return guarded("adding records to", [&] {
+        // Many records at once: the file's writers wait meanwhile.
         pg::Transaction tx(conn_);
+        exec("SELECT " + writers_lock(true), {});
         SortState state = lock_file();
         std::vector<const std::vector<Value>*> rows;
         for (const auto& values : records) rows.push_back(&values);
@@ -735,6 +869,14 @@ void ServerStore::renumber() {
              " FROM (SELECT id, row_number() OVER (ORDER BY pos, id) AS rn FROM " + table() +
              ") AS o WHERE r.id = o.id AND r.pos <> o.rn * " + std::to_string(gap),
          {});
+    note_top();
+}
+
+// After places were given anew, under the writers' lock held alone: the highest of them.
+void ServerStore::note_top() {
+    exec("UPDATE varnel.files SET top_pos = (SELECT coalesce(max(pos), 0) FROM " + table() +
+             ") WHERE id = $1",
+         pg::Params().int64(file_id_));
 }
 
 void ServerStore::full_sort(const std::vector<int>& keys) {
@@ -833,6 +975,7 @@ void ServerStore::sort(const std::vector<std::string>& names) {
     const std::string wanted = encode_keys(keys);
     guarded("sorting", [&] {
         pg::Transaction tx(conn_);
+        exec("SELECT " + writers_lock(true), {});
         const SortState state = lock_file();
         if (state.keys == wanted && state.misplaced == end) {
             last_sort_path_ = SortPath::kept;
@@ -845,6 +988,7 @@ void ServerStore::sort(const std::vector<std::string>& names) {
             full_sort(keys);
             last_sort_path_ = SortPath::full;
         }
+        note_top();
         save_sort_state(SortState{wanted, end});
         tx.commit();
     });
@@ -872,7 +1016,7 @@ std::unique_ptr<ServerStore> ServerStore::create(const ServerPlace& place, const
     std::unique_ptr<ServerStore> store(new ServerStore(place, name, card));
     pg::Connection& c = store->conn_;
     try {
-        c = pg::Connection(place.conninfo);
+        c = pg::Connection::take(place.conninfo);
         ensure_schema(c, place.label);
         // A file of that name is replaced only when no other program has it open: its
         // open mark is taken exclusively, or the New is refused.
@@ -919,8 +1063,8 @@ std::unique_ptr<ServerStore> ServerStore::create(const ServerPlace& place, const
         }
         if (old_id != 0)
             c.exec("SELECT pg_advisory_unlock($1)", pg::Params().int64(open_mark_key(old_id)));
-        if (!store->check_file()) throw StoreError(name + " was removed as it was made.");
-        store->prepare();
+        // Opened as any file is: checked, listened to, its (empty) first record known.
+        store->open_on_server();
     } catch (const pg::PgError& e) {
         c.close();
         if (e.sqlstate() == pg::state::unique_violation)

@@ -16,10 +16,12 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <varnel/cardfile.h>
 #include <varnel/file_home.h>
+#include <varnel/record_test.h>
 #include <varnel/value.h>
 
 #include "pg.h"
@@ -78,6 +80,9 @@ class ServerStore final : public CardfileStore {
                                  const std::vector<int>& fields,
                                  const std::vector<int>& text_fields, const VisitTexts& visit,
                                  std::vector<long>* counts) override;
+    // The totals in one query, summed on the server in the pass's order.
+    bool total_passing(const RecordTest& test, const std::vector<RecordTest>& groups, int field,
+                       const ObjectDef& object, PassTotals& totals) override;
 
     // Reading in an order of this handle's own (server_reading_order.cpp): keyset queries
     // over (keys, pos, id), a batch at a time, each batch larger than the one before; never
@@ -121,11 +126,14 @@ class ServerStore final : public CardfileStore {
     auto guarded(const char* doing, F&& body) -> decltype(body());
     // sent: the statement may have reached the server before the connection was lost.
     [[noreturn]] void fail(const pg::PgError& e, const char* doing, bool sent = false);
-    void prepare();
+    void open_on_server();
+    void build_statements();
+    pg::Result run_first(const std::string& before);
+    std::string writers_lock(bool exclusive) const;
+    void hear(std::vector<pg::Notice> notices);
     pg::Result run(const char* statement, const pg::Params& params);
     pg::Result exec(const std::string& sql, const pg::Params& params, bool binary = false);
 
-    bool check_file();
     std::vector<Value> row_values(const pg::Result& r, int row, int first) const;
     Row row_at(const pg::Result& r, int row) const;  // id, ver, pos, fields
     Id land(pg::Result r);
@@ -142,7 +150,9 @@ class ServerStore final : public CardfileStore {
     Id append_records(const std::vector<const std::vector<Value>*>& records);
     void move_into_place(const std::vector<int>& keys, Id id);
     void renumber();
+    void note_top();
     std::string condition(const RecordTest& test, pg::Params& params) const;
+    std::string key_condition(const RecordTest::Condition& c, pg::Params& params) const;
     void forget_reads();
     std::string say(const std::string& rest) const { return name_ + " " + rest; }
 
@@ -177,6 +187,11 @@ class ServerStore final : public CardfileStore {
     bool walk_complete_ = false;  // walk_ reaches the end of the file
     Id last_next_ = end;          // what the last next() gave, to tell a walk from a step
     std::vector<Id> heard_;       // changes told by the server, not yet handed over
+    std::vector<char> keyed_;     // per field: whether the file keeps its search key
+    std::vector<std::pair<std::string, std::string>> statements_;  // name, SQL
+    Row opened_first_;          // the first record as the open found it
+    bool first_fresh_ = false;  // ... for the first move after the open
+    int replaced_while_opening_ = 0;
 
     friend class ServerFiles;
 };

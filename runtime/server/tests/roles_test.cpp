@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <varnel/record_names.h>
+#include <varnel/services.h>
 #include <varnel/stored_field.h>
 
 #include "pg.h"
@@ -68,6 +69,40 @@ TEST_F(Roles, EveryWriteIsInTheHistoryWithWhoBeforeAndAfter) {
               "1 true");
 }
 
+// Save As and New over a file: the copy is one row (from which file, how many records),
+// not an add per record, and the file a New or a copy replaced is one row with the count
+// of records it held, under the clerk who did it.
+TEST_F(Roles, AFileCopiedOrReplacedIsOneHistoryRowEach) {
+    make_cases("c.CPR", {"Ann", "Ben"});
+    make_cases("d.CPR", {"Dan"});
+    use_role("clerk_ben");
+    std::string why;
+    ASSERT_EQ(services::copy_file("c.CPR", "d.CPR", &why), status::done) << why;
+    {
+        Card card(case_card_def());
+        Cardfile file;
+        ASSERT_EQ(open_cardfile(open_mode::create, file, "c.CPR", card), status::done)
+            << file.reason();
+    }
+    const std::string d = file_id("d.CPR");
+    EXPECT_EQ(db->admin("SELECT string_agg(action || ' ' || who || ' ' || file_name || ' ' || "
+                        "record || ' ' || coalesce(before::text, '-') || ' ' || "
+                        "coalesce(after::text, '-'), '; ' ORDER BY n) FROM varnel.history WHERE "
+                        "who = 'clerk_ben'"),
+              "remove clerk_ben d.CPR 0 {\"records\": 1} -; copy clerk_ben d.CPR 0 - "
+              "{\"from\": \"c.CPR\", \"records\": 2}; remove clerk_ben c.CPR 0 {\"records\": 2} -");
+    // The copy's records are all there, with their own history from now on.
+    use_role("clerk_ann");
+    Program copy("d.CPR");
+    EXPECT_EQ(count_records(copy.file), 2);
+    copy.show({first});
+    ASSERT_EQ(copy.change("Anna"), status::done) << copy.file.reason();
+    EXPECT_EQ(db->admin("SELECT action || ' ' || (after->>'f1') FROM varnel.history WHERE "
+                        "file_id = " +
+                        d + " AND record > 0"),
+              "change Anna");
+}
+
 TEST_F(Roles, AClerkCanNeitherAlterTheHistoryNorTheLayout) {
     make_cases("c.CPR", {"Ann"});
     const std::string r = "varnel.r" + file_id("c.CPR");
@@ -91,6 +126,8 @@ TEST_F(Roles, AClerkCanNeitherAlterTheHistoryNorTheLayout) {
         {"rename a file", "UPDATE varnel.files SET name = 'x'"},
         {"change a file's fields", "UPDATE varnel.fields SET size = 1"},
         {"change the layout's version", "UPDATE varnel.meta SET value = '1'"},
+        {"rewrite a file's triggers", "SELECT varnel.equip_file(" + file_id("c.CPR") + ")"},
+        {"alter a file's search keys", "DELETE FROM varnel.k" + file_id("c.CPR")},
         {"replace a function",
          "CREATE OR REPLACE FUNCTION varnel.fold(t text) RETURNS text LANGUAGE sql AS 'SELECT t'"},
     };

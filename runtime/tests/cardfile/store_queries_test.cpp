@@ -3,6 +3,7 @@
 // were added in and that holds what a hand-edited file may hold: malformed UTF-8, NULs,
 // texts longer than their field, dates of another shape, choices out of range, infinite
 // amounts.
+#include <bit>
 #include <random>
 
 #include <gmock/gmock.h>
@@ -342,6 +343,93 @@ TEST_F(StoreQueries, TheRunTimeGivesTheNumbersTheCardWouldHold) {
     EXPECT_EQ(seen, read);
     EXPECT_EQ(each_record_passing(file, {any}, {"No such field"}, [](auto, auto, const auto&) {}),
               status::bad_argument);
+}
+
+// A report's grand totals, asked of the store, are those of the pass that adds one amount
+// at a time in the order the moves follow (the file's, or the handle's reading order):
+// over amounts whose sum depends on their order, amounts too large to count, a record
+// that passes several groups, and a test of the records.
+TEST(StoreTotals, AreThoseOfAPassAddingOneAmountAtATimeInOrder) {
+    ScratchDir dir;
+    const std::string path = dir.file("t.PMT");
+    Card card(payment_card_def());
+    Cardfile file;
+    ASSERT_EQ(open_cardfile(open_mode::create, file, path, card), status::done) << file.reason();
+    const double amounts[] = {0.1, 9e12, 0.2, -9e12, 0.3, 1e-3, 7.77, 1e20, -0.0, 12.34, -5e13};
+    const std::vector<std::string> names = {"Smith", "Jones", "Zoë", "smith", "Adams"};
+    std::mt19937 rng(20);
+    const auto pick = [&](std::size_t n) {
+        return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+    };
+    std::vector<std::vector<Value>> rows;
+    for (int i = 0; i < 400; ++i) {
+        card.clear();
+        card.set_text("PMT-PayeeName", names[pick(names.size())]);
+        card.set_number("PMT-TransAmt", amounts[pick(std::size(amounts))]);
+        card.set_choice("PMT-PmtArrChkBox", static_cast<int>(pick(3)));
+        std::vector<Value> row;
+        for (int f : card.def().fields()) row.push_back(card.get(f));
+        rows.push_back(std::move(row));
+    }
+    ASSERT_EQ(add_records(file, rows), status::done);
+    ASSERT_EQ(sort_cardfile(file, {"PMT-PayeeName"}), status::done);
+
+    const CardDef& d = *payment_card_def();
+    std::vector<RecordTest> groups(3);
+    groups[0].choice_is(d, "PMT-PmtArrChkBox", 1);
+    groups[1].choice_is(d, "PMT-PmtArrChkBox", 2);  // groups[2]: every record
+    RecordTest some;
+    some.prefix_equals(d, "PMT-PayeeName", "smi", 3);
+    const auto bits = [](double v) { return std::bit_cast<std::uint64_t>(v); };
+    bool order_counts = false;
+    for (const std::vector<std::string>& order :
+         {std::vector<std::string>{}, std::vector<std::string>{"PMT-TransAmt"}}) {
+        ASSERT_EQ(read_in_order(file, order), status::done);
+        for (const RecordTest& test : {RecordTest{}, some}) {
+            CardfileStore::PassTotals pass;
+            pass.sums.assign(groups.size(), 0.0);
+            pass.uncounted.assign(groups.size(), 0);
+            std::vector<double> in_order;
+            std::vector<RecordTest> tests{test};
+            tests.insert(tests.end(), groups.begin(), groups.end());
+            ASSERT_EQ(each_record_passing(
+                          file, tests, {"PMT-TransAmt"},
+                          [&](CardfileStore::Id id, unsigned passed, const std::vector<double>& n) {
+                              in_order.push_back(n[0]);
+                              for (std::size_t g = 0; g < groups.size(); ++g) {
+                                  if ((passed & (1u << (g + 1))) == 0) continue;
+                                  if (text::countable_money(n[0])) {
+                                      pass.sums[g] += n[0];
+                                  } else {
+                                      ++pass.uncounted[g];
+                                      if (pass.first_uncounted == CardfileStore::end)
+                                          pass.first_uncounted = id;
+                                  }
+                              }
+                          }),
+                      status::done);
+            CardfileStore::PassTotals asked;
+            ASSERT_EQ(total_records_passing(file, test, groups, "PMT-TransAmt", asked),
+                      status::done)
+                << file.reason();
+            for (std::size_t g = 0; g < groups.size(); ++g) {
+                EXPECT_EQ(bits(asked.sums[g]), bits(pass.sums[g]))
+                    << asked.sums[g] << " " << pass.sums[g];
+                EXPECT_EQ(asked.uncounted[g], pass.uncounted[g]);
+            }
+            EXPECT_EQ(asked.first_uncounted, pass.first_uncounted);
+            EXPECT_GT(pass.uncounted[2], 0);
+            // The same amounts added the other way round give another sum: the order is
+            // what is tested.
+            double reversed = 0;
+            for (auto it = in_order.rbegin(); it != in_order.rend(); ++it)
+                if (text::countable_money(*it)) reversed += *it;
+            if (bits(reversed) != bits(pass.sums[2])) order_counts = true;
+        }
+    }
+    EXPECT_TRUE(order_counts);
+    CardfileStore::PassTotals none;
+    EXPECT_EQ(total_records_passing(file, {}, groups, "PMT-PayeeName", none), status::bad_argument);
 }
 
 }  // namespace

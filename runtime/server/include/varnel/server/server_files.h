@@ -24,6 +24,7 @@ class ServerFiles final : public FileHome {
     std::unique_ptr<CardfileStore> create(const std::string& name, const StoreCard& card) override;
     void copy(const std::string& from, const std::string& to) override;
     std::vector<std::string> names(const std::string& pattern) override;
+    std::string card_of(const std::string& name) override;
     // A new file that does not replace one (upload): refused when the name is taken.
     std::unique_ptr<CardfileStore> create_new(const std::string& name, const StoreCard& card);
     // Removes a file that nobody has open (StoreError open_elsewhere otherwise).
