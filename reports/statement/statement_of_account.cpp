@@ -362,9 +362,11 @@ void run_statement() {
         tell(flow::file_message::refused_file(payments, message::payment_file_not_read));
         return;
     }
-    const Statement s =
+    Statement s =
         assemble_statement(cases, order, options->terms, kept_notes, paid, options->through,
                            parse_date(flow::todays_date(m, flow::DateForm::entry)));
+    s.case_file = case_file.path();
+    s.payment_file = payment_file.path();
     StatementView(s, payments).run();
 }
 
