@@ -233,7 +233,7 @@ class StatementView {
         fill_from(0);
         view_.set_page_number(1);
         at_.pages_before = 0;
-        const Rect window = s_.interest ? Rect{10, 10, 790, 500} : Rect{40, 10, 680, 537};
+        const Rect window = s_.interest ? Rect{10, 10, 790, 562} : Rect{40, 10, 680, 537};
         flow::run_view(view_, {"", 0, window, {0, 0}},
                        {{"STV-PrintBtn", [this] { print_statement(module(), s_); }},
                         {"STV-CsvBtn", [this] { save_csv(); }}},
