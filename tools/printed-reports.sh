@@ -47,6 +47,17 @@ trap 'rm -rf "$work"' EXIT
 "$bin/varnel-datagen" json CPR "$work/cases.json" "$work/cases.CPR"
 "$bin/varnel-datagen" json PMT "$work/payments.json" "$work/payments.PMT"
 
+# The statement of the first case through the end of 2002, up to its options.
+statement_through_2002() {
+    echo "menu \"Statement of Account\""
+    echo "file $work/cases.CPR"
+    echo "type STC-Find MAXI"
+    echo "click STC-FindBtn"
+    echo "click STC-ContBtn"
+    echo "file $work/payments.PMT"
+    echo "type STT-Date 12312002"
+}
+
 s="$work/print.txt"
 {
     # The information reports: the page on screen, then the entire report.
@@ -96,13 +107,7 @@ s="$work/print.txt"
     echo "print $out/labels-payee.pdf"
     echo "click R-MLO-ExitBtn"
     # The statement of the first case, printed and saved.
-    echo "menu \"Statement of Account\""
-    echo "file $work/cases.CPR"
-    echo "type STC-Find MAXI"
-    echo "click STC-FindBtn"
-    echo "click STC-ContBtn"
-    echo "file $work/payments.PMT"
-    echo "type STT-Date 12312002"
+    statement_through_2002
     echo "click STT-ContBtn"
     echo "click STV-PrintBtn"
     echo "print $out/statement.pdf"
@@ -111,13 +116,7 @@ s="$work/print.txt"
     echo "click MsgOkBtn"
     echo "click STV-ExitBtn"
     # The same statement with interest under California's rules.
-    echo "menu \"Statement of Account\""
-    echo "file $work/cases.CPR"
-    echo "type STC-Find MAXI"
-    echo "click STC-FindBtn"
-    echo "click STC-ContBtn"
-    echo "file $work/payments.PMT"
-    echo "type STT-Date 12312002"
+    statement_through_2002
     echo "choose STT-Rules 3"
     echo "click STT-ContBtn"
     echo "click STV-PrintBtn"
