@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Printed pages of the reports, for looking at them: the four information reports (the
 # page shown and the entire report), the payment and arrears reports (grand totals and
-# subtotals), a sheet of mailing labels, the statement of account (and its CSV file), each
+# subtotals), a sheet of mailing labels, the statement of account (and its CSV file; and
+# with interest), each
 # printed into a PDF file through the automation driver and turned into PNG pages
 # (pdftoppm -r 100). The files hold names of 30 capitals, a Vietnamese name, a blank SSN
 # and amounts of eight figures.
@@ -45,6 +46,17 @@ trap 'rm -rf "$work"' EXIT
 } >"$work/payments.json"
 "$bin/varnel-datagen" json CPR "$work/cases.json" "$work/cases.CPR"
 "$bin/varnel-datagen" json PMT "$work/payments.json" "$work/payments.PMT"
+
+# The statement of the first case through the end of 2002, up to its options.
+statement_through_2002() {
+    echo "menu \"Statement of Account\""
+    echo "file $work/cases.CPR"
+    echo "type STC-Find MAXI"
+    echo "click STC-FindBtn"
+    echo "click STC-ContBtn"
+    echo "file $work/payments.PMT"
+    echo "type STT-Date 12312002"
+}
 
 s="$work/print.txt"
 {
@@ -95,19 +107,20 @@ s="$work/print.txt"
     echo "print $out/labels-payee.pdf"
     echo "click R-MLO-ExitBtn"
     # The statement of the first case, printed and saved.
-    echo "menu \"Statement of Account\""
-    echo "file $work/cases.CPR"
-    echo "type STC-Find MAXI"
-    echo "click STC-FindBtn"
-    echo "click STC-ContBtn"
-    echo "file $work/payments.PMT"
-    echo "type STT-Date 12312002"
+    statement_through_2002
     echo "click STT-ContBtn"
     echo "click STV-PrintBtn"
     echo "print $out/statement.pdf"
     echo "click STV-CsvBtn"
     echo "file $out/statement.csv"
     echo "click MsgOkBtn"
+    echo "click STV-ExitBtn"
+    # The same statement with interest under California's rules.
+    statement_through_2002
+    echo "choose STT-Rules 3"
+    echo "click STT-ContBtn"
+    echo "click STV-PrintBtn"
+    echo "print $out/statement-interest.pdf"
     echo "click STV-ExitBtn"
     echo "menu Exit"
 } >"$s"

@@ -139,6 +139,10 @@ struct Statement {
     // payments left out (dated after the through date, or with no usable date), how
     // arrears records are counted.
     std::vector<std::string> notes;
+    // The case file and the payment file it was made from, as the person chose them (their
+    // bare names are printed in its header); empty when not known.
+    std::string case_file;
+    std::string payment_file;
 };
 
 // The building blocks of a statement. The instalments of the order and its modifications,

@@ -233,7 +233,7 @@ class StatementView {
         fill_from(0);
         view_.set_page_number(1);
         at_.pages_before = 0;
-        const Rect window = s_.interest ? Rect{10, 10, 790, 500} : Rect{40, 10, 680, 537};
+        const Rect window = s_.interest ? Rect{10, 10, 790, 562} : Rect{40, 10, 680, 537};
         flow::run_view(view_, {"", 0, window, {0, 0}},
                        {{"STV-PrintBtn", [this] { print_statement(module(), s_); }},
                         {"STV-CsvBtn", [this] { save_csv(); }}},
@@ -362,9 +362,11 @@ void run_statement() {
         tell(flow::file_message::refused_file(payments, message::payment_file_not_read));
         return;
     }
-    const Statement s =
+    Statement s =
         assemble_statement(cases, order, options->terms, kept_notes, paid, options->through,
                            parse_date(flow::todays_date(m, flow::DateForm::entry)));
+    s.case_file = case_file.path();
+    s.payment_file = payment_file.path();
     StatementView(s, payments).run();
 }
 

@@ -1,5 +1,7 @@
 #include "statement_print.h"
 
+#include <filesystem>
+
 #include <varnel/flow/print_job.h>
 #include <varnel/flow/printed_report.h>
 #include <varnel/money_text.h>
@@ -75,6 +77,9 @@ void write_statement(flow::Module& m, const Statement& s) {
     head.set_number("SPH-Amount", amount ? money(*amount) : s.order.amount);
     head.set_text("SPH-Frequency", printed_frequency(s.order.frequency));
     head.set_text("SPH-Through", format_date(s.through));
+    // The files it was made from, by their bare names, as other reports name theirs.
+    head.set_text("SPH-CaseFile", std::filesystem::path(s.case_file).filename().string());
+    head.set_text("SPH-PaymentFile", std::filesystem::path(s.payment_file).filename().string());
     flow::put_report_date(m, head, "SPH-Printed");
 
     const std::vector<int> pages =

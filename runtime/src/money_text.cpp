@@ -18,17 +18,21 @@ const MoneySigns& money_signs() {
 }
 
 std::string money_text(std::int64_t cents) {
+    return money_text(cents, signs());
+}
+
+std::string money_text(std::int64_t cents, const MoneySigns& signs) {
     const bool negative = cents < 0;
     const unsigned long long magnitude = negative ? 0ULL - static_cast<unsigned long long>(cents)
                                                   : static_cast<unsigned long long>(cents);
     const std::string digits = std::to_string(magnitude / 100);
     std::string out = negative ? "-" : "";
     for (std::size_t i = 0; i < digits.size(); ++i) {
-        if (i > 0 && (digits.size() - i) % 3 == 0) out += signs().thousands;
+        if (i > 0 && (digits.size() - i) % 3 == 0) out += signs.thousands;
         out += digits[i];
     }
     const unsigned fraction = static_cast<unsigned>(magnitude % 100);
-    return out + signs().decimal + static_cast<char>('0' + fraction / 10) +
+    return out + signs.decimal + static_cast<char>('0' + fraction / 10) +
            static_cast<char>('0' + fraction % 10);
 }
 

@@ -18,5 +18,7 @@ const MoneySigns& money_signs();
 
 // Whole cents in the money format: "1,234,567.89", "-0.75" (with the signs set).
 std::string money_text(std::int64_t cents);
+// The same with the signs given, for a view or a page shown with signs of its own.
+std::string money_text(std::int64_t cents, const MoneySigns& signs);
 
 }  // namespace varnel

@@ -1,7 +1,10 @@
 #include <varnel/qt/number_format.h>
 
+#include <varnel/money_text.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace varnel::qt {
 
@@ -33,21 +36,11 @@ QString unshowable(double value, const QString& decimal) {
 QString NumberFormat::money(double value) const {
     if (!std::isfinite(value) || std::fabs(value) > largest_money)
         return unshowable(value, decimal);
-    // In cents, a whole number well within a double's exact range.
-    const double rounded = std::round(std::fabs(value) * 100.0);
-    const bool negative = value < 0 && rounded > 0;
-    const auto all_cents = static_cast<long long>(rounded);
-    const long long whole = all_cents / 100;
-    const int cents = static_cast<int>(all_cents % 100);
-    const QString digits = QString::number(whole);
-    QString grouped;
-    const int n = static_cast<int>(digits.size());
-    for (int i = 0; i < n; ++i) {
-        if (i > 0 && (n - i) % 3 == 0) grouped += thousands;
-        grouped += digits[i];
-    }
-    return (negative ? QStringLiteral("-") : QString()) + grouped + decimal +
-           QStringLiteral("%1").arg(cents, 2, 10, QLatin1Char('0'));
+    // In cents, a whole number well within a double's exact range, written as every
+    // amount of the program is (money_text); "-0.00" is never shown.
+    const auto cents = static_cast<std::int64_t>(std::round(std::fabs(value) * 100.0));
+    return QString::fromStdString(
+        money_text(value < 0 ? -cents : cents, {thousands.toStdString(), decimal.toStdString()}));
 }
 
 QString NumberFormat::real(double value) const {

@@ -10,6 +10,7 @@
 #include <varnel/qt/card_view.h>
 
 #include <QAbstractButton>
+#include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
 #include <QFontMetrics>
 #include <QLabel>
@@ -21,7 +22,9 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QStyleOptionFrame>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -134,6 +137,16 @@ QRect line_edit_text_area(QLineEdit* e) {
                       -tm.bottom());
 }
 
+// The height of one line as the notes box lays it out.
+double laid_out_line_height(QPlainTextEdit* notes) {
+    const QString kept = notes->toPlainText();
+    notes->setPlainText(QStringLiteral("Mg"));
+    notes->document()->documentLayout()->blockBoundingRect(notes->document()->firstBlock());
+    const double h = notes->document()->firstBlock().layout()->lineAt(0).height();
+    notes->setPlainText(kept);
+    return h;
+}
+
 void check_text_fits(Offenders& bad, const std::string& card, const ObjectDef& o, QWidget* w) {
     const QFontMetrics fm(w->font());
     if (auto* label = qobject_cast<QLabel*>(w)) {
@@ -189,11 +202,12 @@ void check_text_fits(Offenders& bad, const std::string& card, const ObjectDef& o
         return;
     }
     if (auto* notes = qobject_cast<QPlainTextEdit*>(w)) {
-        // Whole lines: the lines asked for, and not half of one more.
+        // Whole lines: the lines asked for, and not half of one more, each as high as the
+        // box really lays a line out (a small font's line stands higher than its spacing).
         const QFontMetrics nfm(notes->font());
         const int inside =
             notes->viewport()->height() - static_cast<int>(notes->document()->documentMargin());
-        const double shown = static_cast<double>(inside) / nfm.lineSpacing();
+        const double shown = static_cast<double>(inside) / laid_out_line_height(notes);
         if (shown < o.lines || shown > o.lines + 0.3)
             bad.add(card, object_name(o),
                     QStringLiteral("shows %1 lines of its %2").arg(shown, 0, 'f', 2).arg(o.lines));

@@ -2,6 +2,8 @@
 // help and F1.
 #include <varnel/qt/qt_host.h>
 
+#include <utility>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QAudioDevice>
@@ -817,6 +819,42 @@ TEST_F(HelpTest, OpensBesideTheCardNotOverIt) {
     const QPoint moved = viewer->pos();
     host.open_help("vrn21-h.hlp", 27, 1);
     EXPECT_EQ(viewer->pos(), moved);
+}
+
+// F1 over a card whose help window is open already, but behind the card since the person
+// went back to the card, brings the help window in front of it and makes it the window
+// the keys go to; during a card run, which goes on.
+TEST_F(HelpTest, F1BringsAnOpenHelpWindowInFrontOfTheCard) {
+    const WindowId w = open(window_style::caption | window_style::close_box);
+    host.set_help_handler([&] { host.open_help("vrn21-h.hlp", 20, w); });
+    host.draw_card(w, card);
+    QWidget* card_window = host.window_widget(w);
+    const auto f1_in_front = [&] {
+        QTest::keyClick(object(w, "Name"), Qt::Key_F1);
+        return QTest::qWaitFor([&] {
+            return host.help_viewer() && QApplication::activeWindow() == host.help_viewer();
+        });
+    };
+    const auto back_to_the_card = [&] {
+        card_window->raise();
+        card_window->activateWindow();
+        return QTest::qWaitFor([&] { return QApplication::activeWindow() == card_window; });
+    };
+    ASSERT_TRUE(back_to_the_card());
+    EXPECT_TRUE(f1_in_front()) << "help opened";
+    ASSERT_TRUE(back_to_the_card());
+    EXPECT_TRUE(f1_in_front()) << "help open already";
+
+    bool in_front_during_the_run = false;
+    bool asked = false;
+    observer.on_wait = [&](const HostObserver::WaitInfo&) {
+        if (std::exchange(asked, true)) return;
+        if (back_to_the_card()) in_front_during_the_run = f1_in_front();
+        QTimer::singleShot(0, [&] { click(object(w, "OkBtn")); });
+    };
+    EXPECT_EQ(host.run_card(w, card), Event::button("TestCard", "OkBtn"));
+    EXPECT_TRUE(in_front_during_the_run);
+    EXPECT_TRUE(host.help_viewer()->isVisible());
 }
 
 TEST_F(HostTest, F1AnywhereAsksTheMainWindowForHelp) {

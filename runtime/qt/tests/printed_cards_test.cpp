@@ -79,8 +79,15 @@ TEST(PrintedCards, TheLargestFiguresAndNamesPrintAtTheSizeOfTheirLines) {
     const double total = 999999999.99;  // grand totals and subtotals
     const double amount = 9999999.99;   // one payment, one order's amount
     const double balance = 99999999.99;
+    // The statement with interest has nine columns across the page, for one case: a line's
+    // amount (an instalment, a lump sum paid, a month's interest, a year's interest), a
+    // year's dues and payments, and what the case owes in all.
+    const double lump = 99999.99;
+    const double year = 999999.99;
+    const double owed = 9999999.99;
     const std::string name = "MAXIMILIANA CHRISTODOULOPOULOS";
     const std::string number = "CV-2026-000123-45678";
+    const std::string file = "SPRINGFIELD-COUNTY-2026.CPR";  // a file's name, 27 characters
     struct Case {
         const char* card;
         const char* object;
@@ -110,6 +117,24 @@ TEST(PrintedCards, TheLargestFiguresAndNamesPrintAtTheSizeOfTheirLines) {
         {"ST-PrintYear", "SPY-Balance", balance, 1.0},
         {"ST-PrintTotals", "SPT-Due", balance, 1.0},
         {"ST-PrintTotals", "SPT-Balance", balance, 1.0},
+        {"ST-PrintHead", "SPH-CaseFile", file, std::string("A")},
+        {"ST-PrintHead", "SPH-PaymentFile", file, std::string("A")},
+        {"ST-PrintHeadI", "SPH-Amount", amount, 1.0},
+        {"ST-PrintHeadI", "SPH-Child", name, std::string("A")},
+        {"ST-PrintHeadI", "SPH-CaseFile", file, std::string("A")},
+        {"ST-PrintLineI", "SPL-Due", lump, 1.0},
+        {"ST-PrintLineI", "SPL-Interest", lump, 1.0},
+        {"ST-PrintLineI", "SPL-Paid", lump, 1.0},
+        {"ST-PrintLineI", "SPL-ToCurrent", lump, 1.0},
+        {"ST-PrintLineI", "SPL-ToInterest", lump, 1.0},
+        {"ST-PrintLineI", "SPL-ToEarlier", lump, 1.0},
+        {"ST-PrintLineI", "SPL-Balance", owed, 1.0},
+        {"ST-PrintYearI", "SPY-Due", year, 1.0},
+        {"ST-PrintYearI", "SPY-Interest", lump, 1.0},
+        {"ST-PrintYearI", "SPY-Balance", owed, 1.0},
+        {"ST-PrintTotalsI", "SPT-Due", balance, 1.0},
+        {"ST-PrintTotalsI", "SPT-Interest", balance, 1.0},
+        {"ST-PrintTotalsI", "SPT-Balance", owed, 1.0},
         {"R-ChildInfo-P", "R-CIP-CnameList", name, std::string("A")},
         {"R-ChildInfo-P", "R-CIP-Case#List", number, std::string("A")},
         {"R-ChildInfo-P", "R-CIP-SupportAmtList", amount, 1.0},
@@ -184,6 +209,16 @@ TEST(PrintedCards, AmountHeadingsEndWithTheirAmountsAndAViewsTitleIsOverThePages
         {"R-ArrRpt-PD", "Amt.", "R-ArrPD-PmtAmt", "", "R-ArrRpt-PHCF"},
         {"R-ArrRpt-PD", "Arrears", "R-ArrPD-ArrAmt", "", "R-ArrRpt-PHCF"},
         {"R-ArrRpt-PD", "Arrears", "R-ArrPD-ArrAmt", "", "R-ArrRpt-PHDR"},
+        {"ST-PrintLine", "Due", "SPL-Due", "", "ST-PrintHead"},
+        {"ST-PrintLine", "Paid", "SPL-Paid", "", "ST-PrintHead"},
+        {"ST-PrintLine", "Balance", "SPL-Balance", "", "ST-PrintHead"},
+        {"ST-PrintLineI", "Due", "SPL-Due", "", "ST-PrintHeadI"},
+        {"ST-PrintLineI", "Interest", "SPL-Interest", "", "ST-PrintHeadI"},
+        {"ST-PrintLineI", "Paid", "SPL-Paid", "", "ST-PrintHeadI"},
+        {"ST-PrintLineI", "current", "SPL-ToCurrent", "", "ST-PrintHeadI"},
+        {"ST-PrintLineI", "interest", "SPL-ToInterest", "", "ST-PrintHeadI"},
+        {"ST-PrintLineI", "earlier", "SPL-ToEarlier", "", "ST-PrintHeadI"},
+        {"ST-PrintLineI", "Balance", "SPL-Balance", "", "ST-PrintHeadI"},
     };
     for (const Case& c : cases) {
         Card card(shipped(c.card));
@@ -204,10 +239,13 @@ TEST(PrintedCards, AmountHeadingsEndWithTheirAmountsAndAViewsTitleIsOverThePages
                 amounts_right = std::max(amounts_right, w.box.right());
                 amounts_top = std::min(amounts_top, w.box.top());
             }
-        // The heading: the word of that text nearest above the amounts.
+        // The heading: the word of that text above the amounts that ends nearest to them
+        // ("Paid" heads a column and begins "Paid to current" beside it).
         for (const Word& w : read.words)
             if (w.text == QLatin1String(c.heading) && w.box.bottom() <= amounts_top + 1 &&
-                std::abs(w.box.right() - amounts_right) < 60)
+                std::abs(w.box.right() - amounts_right) < 60 &&
+                (heading_right < 0 ||
+                 std::abs(w.box.right() - amounts_right) < std::abs(heading_right - amounts_right)))
                 heading_right = w.box.right();
         EXPECT_GT(amounts_right, 0) << c.card;
         EXPECT_GT(heading_right, 0) << c.card << ": no heading " << c.heading;
