@@ -122,7 +122,7 @@ TEST(PrintedCards, TheLargestFiguresAndNamesPrintAtTheSizeOfTheirLines) {
         {"ST-PrintHeadI", "SPH-CaseFile", file, std::string("A")},
         {"ST-PrintLineI", "SPL-Date", std::string("12-31-2002"), std::string("1")},
         {"ST-PrintLineI", "SPL-What", std::string("Instalment due"), std::string("A")},
-        {"ST-PrintLineI", "SPL-What", std::string("Interest at 10%"), std::string("A")},
+        {"ST-PrintLineI", "SPL-What", std::string("Interest at 7% and 10%"), std::string("A")},
         {"ST-PrintLineI", "SPL-Due", amount, 1.0},
         {"ST-PrintLineI", "SPL-Interest", amount, 1.0},
         {"ST-PrintLineI", "SPL-Paid", amount, 1.0},
