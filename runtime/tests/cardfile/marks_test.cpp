@@ -7,6 +7,8 @@
 #include <cctype>
 #include <filesystem>
 
+#include <varnel/services.h>
+
 #include "sqlite_db.h"
 #include "test_support.h"
 
@@ -142,6 +144,23 @@ TEST_F(Marks, TheMarkOfADeletedRecordCountsNoLonger) {
     Card other_card(testing::payment_card_def());
     ASSERT_EQ(open_cardfile(open_mode::existing, other, copy, other_card), status::done);
     EXPECT_EQ(other.store()->find_marks({10, 20}).size(), 1u);
+}
+
+// Save As: the copy keeps the marks of the records it holds, so that lines imported into
+// the file are known in the copy too.
+TEST_F(Marks, ACopyMadeBySaveAsKeepsThem) {
+    file.store()->add_marked({payment(20250101, "A"), payment(20250102, "B")},
+                             {{10, "line 1"}, {20, "line 2"}}, payment_order);
+    close_cardfile(file);
+    const std::string copy = dir.file("copy.PMT");
+    std::string why;
+    ASSERT_EQ(services::copy_file(path, copy, &why), status::done) << why;
+    Cardfile other;
+    Card other_card(testing::payment_card_def());
+    ASSERT_EQ(open_cardfile(open_mode::existing, other, copy, other_card), status::done)
+        << other.reason();
+    EXPECT_EQ(other.store()->find_marks({10, 20, 30}),
+              (std::map<std::int64_t, std::string>{{10, "line 1"}, {20, "line 2"}}));
 }
 
 }  // namespace
