@@ -357,7 +357,8 @@ std::vector<Idle>& idle() {
 
 }  // namespace
 
-Connection Connection::take(const std::string& conninfo) {
+Connection Connection::take(const std::string& conninfo, bool* kept) {
+    if (kept) *kept = false;
     for (;;) {
         Connection c;
         {
@@ -375,7 +376,10 @@ Connection Connection::take(const std::string& conninfo) {
         }
         // A server that went away meanwhile has closed it: reading finds that out.
         c.notices();
-        if (c.ok()) return c;
+        if (c.ok()) {
+            if (kept) *kept = true;
+            return c;
+        }
     }
     return Connection(conninfo);
 }

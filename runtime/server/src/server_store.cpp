@@ -195,9 +195,10 @@ void ServerStore::attach() {
     // A connection kept from a file closed before, else a new one; a kept one that the
     // server dropped meanwhile (it restarted) is replaced by a new one once.
     for (int attempt = 0;; ++attempt) {
-        conn_ =
-            attempt == 0 ? pg::Connection::take(place_.conninfo) : pg::Connection(place_.conninfo);
-        ++round_trips_;
+        bool kept = false;
+        conn_ = attempt == 0 ? pg::Connection::take(place_.conninfo, &kept)
+                             : pg::Connection(place_.conninfo);
+        if (!kept) ++round_trips_;  // a new connection's own
         try {
             open_on_server();
             return;
