@@ -168,6 +168,7 @@ Wrapped wrap(const QString& text, const QFont& font, double width) {
 // lines fit; when even then they do not, the lines that fit are printed and the last of
 // them ends with an ellipsis. Nothing is drawn below the box.
 void draw_wrapped(QPainter& p, const QRectF& box, const QString& written) {
+    LineTexts::flush(p);
     QString text = written;
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     const QFont kept = p.font();
@@ -214,6 +215,7 @@ QString printed_text(const ObjectDef& o, const Value& v, const std::string& file
 // their values alone.
 void draw_entry_line(QPainter& p, const CardDef& def, const ObjectDef& o, const QRectF& box) {
     if (o.read_only || !ruled(def)) return;
+    LineTexts::flush(p);
     p.setPen(QPen(rule, 0.5));
     p.drawLine(box.bottomLeft() + QPointF(0, -2), box.bottomRight() + QPointF(0, -2));
 }
@@ -246,6 +248,7 @@ void draw_list_line(QPainter& p, const ObjectDef& o, const QRectF& cell, const Q
 void draw_choice(QPainter& p, const ObjectDef& o, const QRectF& box, int chosen) {
     const int n = static_cast<int>(o.choices.size());
     if (n == 0) return;
+    LineTexts::flush(p);
     const bool stacked = o.box.h >= n * 16;
     const bool boxes = o.style == ChoiceStyle::check_boxes;
     for (int i = 0; i < n; ++i) {
@@ -286,6 +289,7 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
     p.save();
     p.translate(0, card.y);
     if (!def.title.empty()) {
+        LineTexts::flush(p);
         p.setFont(object_font(base, "title"));
         p.setPen(Qt::black);
         // Centred over the fields printed (buttons are not), not over the whole card.
@@ -311,6 +315,7 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
         p.setPen(Qt::black);
         switch (o.kind) {
             case Kind::label:
+                LineTexts::flush(p);
                 if (o.frame) {
                     p.setPen(QPen(Qt::black, 0.7));
                     p.setBrush(Qt::NoBrush);
@@ -326,6 +331,7 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
                 break;
             case Kind::text:
                 if (o.multiline) {
+                    LineTexts::flush(p);
                     p.setPen(QPen(rule, 0.5));
                     p.drawRect(box);
                     p.setPen(Qt::black);
@@ -485,6 +491,7 @@ void draw_page(QPainter& p, const QPagedPaintDevice& device, const PrintedPage& 
         // no footer (a report's pages carry their own page numbers and date, a label
         // sheet is cut into labels).
         for (const PrintedCard& c : page.cards) draw_printed_card(p, c, format);
+        LineTexts::flush(p);
         return;
     }
     QPageLayout layout = device.pageLayout();
@@ -515,6 +522,7 @@ void draw_page(QPainter& p, const QPagedPaintDevice& device, const PrintedPage& 
     p.translate(x, area.cards.top());
     p.scale(scale, scale);
     for (const PrintedCard& c : page.cards) draw_printed_card(p, c, format);
+    LineTexts::flush(p);
     p.restore();
     if (!numbers_its_pages(page)) draw_footer(p, area.footer, page, number, pages, printed);
 }

@@ -5,11 +5,15 @@
 // names and amounts on thousands of pages, and shaping them anew for every page was most
 // of the time its printing took. A text is drawn exactly where QPainter::drawText puts a
 // single line in a rectangle, and measured as QFontMetricsF measures it.
+//
+// The texts drawn one after another in one font and colour are gathered and handed to the
+// painter as one run of glyphs at their places: a PDF page takes a few text objects instead
+// of one for every value, which is what most of the rest of the time went to. Whatever else
+// is drawn must come after flush(), so that the page is painted in the order it is drawn.
 
 #include <QFont>
 #include <QRectF>
 #include <QString>
-#include <QTextLayout>
 
 #include <memory>
 
@@ -31,8 +35,11 @@ class LineTexts {
 
     // QFontMetricsF(font).horizontalAdvance(text).
     static double width(const QFont& font, const QString& text);
-    // painter.drawText(box, flags | Qt::TextSingleLine, text), in the painter's font.
+    // painter.drawText(box, flags | Qt::TextSingleLine, text), in the painter's font and
+    // pen; drawn at the latest by the next flush().
     static void draw(QPainter& painter, const QRectF& box, int flags, const QString& text);
+    // Draws the texts gathered so far.
+    static void flush(QPainter& painter);
 
     struct Laid;  // a text laid out (line_texts.cpp)
 
