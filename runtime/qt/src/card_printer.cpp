@@ -92,6 +92,35 @@ QFont object_font(const QFont& base, const std::string& font) {
     return f;
 }
 
+// The fonts of the cards printed in one printer font, made once: a report prints the same
+// few fonts on every line of thousands of pages.
+struct CardFonts {
+    QFont plain, bold, title, small;
+    explicit CardFonts(const std::string& printer_font)
+        : plain(base_font(printer_font)),
+          bold(object_font(plain, "bold")),
+          title(object_font(plain, "title")),
+          small(object_font(plain, "small")) {}
+    const QFont& of(const std::string& font) const {
+        return font == "bold" ? bold : font == "title" ? title : font == "small" ? small : plain;
+    }
+};
+
+const CardFonts& card_fonts(const std::string& printer_font) {
+    static std::string last_font;
+    static std::optional<CardFonts> last;
+    if (!last || last_font != printer_font) {
+        last.emplace(printer_font);
+        last_font = printer_font;
+    }
+    return *last;
+}
+
+// The painter's font set only when it changes: setting it anew has a price on every line.
+void use_font(QPainter& p, const QFont& f) {
+    if (!(p.font() == f)) p.setFont(f);
+}
+
 const QColor rule(150, 150, 150);
 
 // Fields of a form stand on a thin rule, as on screen; a card laid out for paper (a report
@@ -133,7 +162,7 @@ void draw_fitted(QPainter& p, const QRectF& box, int flags, const QString& text,
             shown = QFontMetricsF(smaller).elidedText(text, Qt::ElideRight, box.width());
     }
     LineTexts::draw(p, box, flags, shown);
-    p.setFont(kept);
+    use_font(p, kept);
 }
 
 // The lines of a text wrapped at width (at a word's end, or inside a word longer than
@@ -285,12 +314,12 @@ void draw_choice(QPainter& p, const ObjectDef& o, const QRectF& box, int chosen)
 void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat& format) {
     if (!card.def) return;
     const CardDef& def = *card.def;
-    const QFont base = base_font(card.font);
+    const CardFonts& fonts = card_fonts(card.font);
     p.save();
     p.translate(0, card.y);
     if (!def.title.empty()) {
         LineTexts::flush(p);
-        p.setFont(object_font(base, "title"));
+        use_font(p, fonts.title);
         p.setPen(Qt::black);
         // Centred over the fields printed (buttons are not), not over the whole card.
         double left = def.width, right = 0;
@@ -309,9 +338,10 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
     for (std::size_t i = 0; i < def.objects.size(); ++i) {
         const ObjectDef& o = def.objects[i];
         if (o.hidden || o.kind == Kind::button) continue;
-        const Value v = i < card.values.size() ? card.values[i] : Value{};
+        static const Value none;
+        const Value& v = i < card.values.size() ? card.values[i] : none;
         const QRectF box(o.box.x, o.box.y, o.box.w, o.box.h);
-        p.setFont(object_font(base, o.font));
+        use_font(p, fonts.of(o.font));
         p.setPen(Qt::black);
         switch (o.kind) {
             case Kind::label:
@@ -378,6 +408,8 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
                 break;
         }
     }
+    // A card's texts end with it: a reader of the file (pdftotext) tells cards apart by it.
+    LineTexts::flush(p);
     p.restore();
 }
 
@@ -491,7 +523,6 @@ void draw_page(QPainter& p, const QPagedPaintDevice& device, const PrintedPage& 
         // no footer (a report's pages carry their own page numbers and date, a label
         // sheet is cut into labels).
         for (const PrintedCard& c : page.cards) draw_printed_card(p, c, format);
-        LineTexts::flush(p);
         return;
     }
     QPageLayout layout = device.pageLayout();
@@ -522,7 +553,6 @@ void draw_page(QPainter& p, const QPagedPaintDevice& device, const PrintedPage& 
     p.translate(x, area.cards.top());
     p.scale(scale, scale);
     for (const PrintedCard& c : page.cards) draw_printed_card(p, c, format);
-    LineTexts::flush(p);
     p.restore();
     if (!numbers_its_pages(page)) draw_footer(p, area.footer, page, number, pages, printed);
 }

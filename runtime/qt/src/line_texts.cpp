@@ -8,7 +8,6 @@
 #include <QTextLayout>
 #include <QTextLine>
 
-#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -41,12 +40,21 @@ struct FontId {
 
 }  // namespace
 
+// A text of one font: measured when asked, laid out when first drawn.
 struct LineTexts::Laid {
-    std::vector<QGlyphRun> runs;  // the glyphs at their places from the line's origin
-    bool one_line = false;        // laid out as one line (else drawn the ordinary way)
-    double height = 0;            // the line's ascent and descent
-    double width = 0;             // its natural width
-    double advance = 0;           // how far it reaches across
+    std::optional<double> measured;  // QFontMetricsF::horizontalAdvance
+    bool laid = false;
+    bool one_line = false;  // laid out as one line (else drawn the ordinary way)
+    double height = 0;      // the line's ascent and descent
+    double width = 0;       // its natural width
+    double advance = 0;     // how far it reaches across
+    // The glyphs of each font the line is set in, at their places from its origin.
+    struct Run {
+        QRawFont font;
+        std::vector<quint32> glyphs;
+        std::vector<QPointF> places;
+    };
+    std::vector<Run> runs;
 };
 
 namespace {
@@ -54,18 +62,16 @@ namespace {
 // The texts of one font.
 struct FontTexts {
     FontId font;
-    QHash<QString, double> widths;
-    QHash<QString, std::shared_ptr<LineTexts::Laid>> laid;
+    QHash<QString, std::shared_ptr<LineTexts::Laid>> texts;
 };
 
-// Glyphs of one font and colour waiting to be drawn, at their places in the coordinates
-// of the painter's transform when the first of them came.
+// Glyphs of one font, colour and transform waiting to be drawn, at their places.
 struct Pending {
     QRawFont font;
     QColor color;
-    QTransform base;
-    QList<quint32> glyphs;
-    QList<QPointF> places;
+    QTransform transform;
+    std::vector<quint32> glyphs;
+    std::vector<QPointF> places;
 };
 
 struct State {
@@ -73,19 +79,36 @@ struct State {
     Pending pending;
     std::vector<FontTexts> fonts;
     std::size_t kept = 0;
+    // The font asked for last and its texts: the same font comes again and again.
+    QFont last_font;
+    std::size_t last = 0;
 
     FontTexts& of(const QFont& f) {
+        if (last < fonts.size() && f == last_font) return fonts[last];
         const FontId id(f);
-        for (FontTexts& t : fonts)
-            if (t.font == id) return t;
-        fonts.push_back(FontTexts{id, {}, {}});
+        last_font = f;
+        for (last = 0; last < fonts.size(); ++last)
+            if (fonts[last].font == id) return fonts[last];
+        fonts.push_back(FontTexts{id, {}});
         return fonts.back();
     }
-    // Room for one more text; everything is dropped when the cache is full.
-    void make_room() {
-        if (++kept < most_kept) return;
+    // The entry of a text in a font, made empty when it is new; everything is dropped when
+    // the cache is full.
+    std::shared_ptr<LineTexts::Laid> entry(const QFont& f, const QString& text) {
+        {
+            const FontTexts& t = of(f);
+            const auto it = t.texts.constFind(text);
+            if (it != t.texts.constEnd()) return *it;
+        }
+        if (++kept >= most_kept) forget();
+        auto made = std::make_shared<LineTexts::Laid>();
+        of(f).texts.insert(text, made);
+        return made;
+    }
+    void forget() {
         fonts.clear();
         kept = 0;
+        last = 0;
     }
 };
 
@@ -95,8 +118,7 @@ State& state() {
 }
 
 void forget() {
-    state().fonts.clear();
-    state().kept = 0;
+    state().forget();
     state().pending = Pending{};
 }
 
@@ -105,23 +127,36 @@ double in_64ths(double v) {
     return static_cast<int>(v * 64) / 64.0;
 }
 
-// Where the coordinates of transform `now` stand in those of `base`, when the two differ by
-// a shift of whole 64ths only (a card further down the page); nothing otherwise.
-std::optional<QPointF> shift_between(const QTransform& base, const QTransform& now) {
-    if (base.m11() != now.m11() || base.m12() != now.m12() || base.m21() != now.m21() ||
-        base.m22() != now.m22() || !base.isAffine() || !now.isAffine() || !base.isInvertible())
-        return std::nullopt;
-    bool invertible = false;
-    const QPointF shift = base.inverted(&invertible).map(now.map(QPointF(0, 0)));
-    const auto whole = [](double v) -> std::optional<double> {
-        const double r = std::round(v * 64);
-        if (std::abs(v * 64 - r) > 1e-6) return std::nullopt;
-        return r / 64;
-    };
-    const auto x = whole(shift.x());
-    const auto y = whole(shift.y());
-    if (!invertible || !x || !y) return std::nullopt;
-    return QPointF(*x, *y);
+// A text laid out as drawText lays out a single line.
+void lay_out(LineTexts::Laid& t, const QString& text, const QFont& font, QPaintDevice* device) {
+    t.laid = true;
+    // As drawText takes a single line: returns and line feeds, and tabs, are blanks.
+    QString line = text;
+    for (QChar& c : line)
+        if (c == u'\r' || c == u'\n' || c == u'\t') c = u' ';
+    QTextLayout layout(line, font, device);
+    QTextOption option;
+    option.setWrapMode(QTextOption::NoWrap);
+    option.setFlags(QTextOption::IncludeTrailingSpaces);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    QTextLine l = layout.createLine();
+    if (l.isValid()) {
+        l.setLineWidth(0x01000000);
+        l.setPosition(QPointF(0, 0));
+        t.height = l.ascent() + l.descent();
+        t.width = l.naturalTextWidth();
+        t.advance = l.horizontalAdvance();
+    }
+    layout.endLayout();
+    t.one_line = layout.lineCount() == 1;
+    if (!t.one_line) return;
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        const QList<QPointF> places = run.positions();
+        t.runs.push_back(
+            {run.rawFont(), {glyphs.begin(), glyphs.end()}, {places.begin(), places.end()}});
+    }
 }
 
 }  // namespace
@@ -139,66 +174,31 @@ LineTexts::Job::~Job() {
 double LineTexts::width(const QFont& font, const QString& text) {
     State& s = state();
     if (!s.device) return QFontMetricsF(font).horizontalAdvance(text);
-    QHash<QString, double>& widths = s.of(font).widths;
-    const auto it = widths.constFind(text);
-    if (it != widths.constEnd()) return *it;
-    const double w = QFontMetricsF(font).horizontalAdvance(text);
-    s.make_room();
-    s.of(font).widths.insert(text, w);
-    return w;
+    const std::shared_ptr<Laid> t = s.entry(font, text);
+    if (!t->measured) t->measured = QFontMetricsF(font).horizontalAdvance(text);
+    return *t->measured;
 }
 
 std::shared_ptr<LineTexts::Laid> LineTexts::laid(QPainter& painter, const QString& text) {
-    State& s = state();
-    {
-        QHash<QString, std::shared_ptr<Laid>>& laid = s.of(painter.font()).laid;
-        const auto it = laid.constFind(text);
-        if (it != laid.constEnd()) return *it;
-    }
-    s.make_room();
-    std::shared_ptr<Laid>& slot = s.of(painter.font()).laid[text];
-    // As drawText takes a single line: returns and line feeds, and tabs, are blanks.
-    QString line = text;
-    for (QChar& c : line)
-        if (c == u'\r' || c == u'\n' || c == u'\t') c = u' ';
-    slot = std::make_shared<Laid>();
-    QTextLayout layout(line, painter.font(), painter.device());
-    QTextOption option;
-    option.setWrapMode(QTextOption::NoWrap);
-    option.setFlags(QTextOption::IncludeTrailingSpaces);
-    layout.setTextOption(option);
-    layout.beginLayout();
-    QTextLine l = layout.createLine();
-    if (l.isValid()) {
-        l.setLineWidth(0x01000000);
-        l.setPosition(QPointF(0, 0));
-        slot->height = l.ascent() + l.descent();
-        slot->width = l.naturalTextWidth();
-        slot->advance = l.horizontalAdvance();
-    }
-    layout.endLayout();
-    slot->one_line = layout.lineCount() == 1;
-    if (slot->one_line) {
-        const QList<QGlyphRun> runs = layout.glyphRuns();
-        slot->runs.assign(runs.begin(), runs.end());
-    }
-    return slot;
+    std::shared_ptr<Laid> t = state().entry(painter.font(), text);
+    if (!t->laid) lay_out(*t, text, painter.font(), painter.device());
+    return t;
 }
 
 void LineTexts::flush(QPainter& painter) {
     Pending& p = state().pending;
-    if (p.glyphs.isEmpty()) return;
+    if (p.glyphs.empty()) return;
     QGlyphRun run;
     run.setRawFont(p.font);
-    run.setGlyphIndexes(p.glyphs);
-    run.setPositions(p.places);
+    run.setGlyphIndexes(QList<quint32>(p.glyphs.begin(), p.glyphs.end()));
+    run.setPositions(QList<QPointF>(p.places.begin(), p.places.end()));
     const QTransform now = painter.worldTransform();
     const QPen pen = painter.pen();
-    if (now != p.base) painter.setWorldTransform(p.base);
+    if (now != p.transform) painter.setWorldTransform(p.transform);
     if (pen.color() != p.color) painter.setPen(p.color);
     painter.drawGlyphRun(QPointF(0, 0), run);
     if (pen.color() != p.color) painter.setPen(pen);
-    if (now != p.base) painter.setWorldTransform(now);
+    if (now != p.transform) painter.setWorldTransform(now);
     p.glyphs.clear();
     p.places.clear();
 }
@@ -206,24 +206,19 @@ void LineTexts::flush(QPainter& painter) {
 namespace {
 
 // The glyphs of one run put at origin, after those already waiting when they share the
-// font, the colour and (but for a shift) the coordinates.
-void gather(QPainter& painter, const QGlyphRun& run, const QPointF& origin) {
+// font, the colour and the transform.
+void gather(QPainter& painter, const LineTexts::Laid::Run& run, const QPointF& origin) {
     Pending& p = state().pending;
-    const QTransform now = painter.worldTransform();
+    const QTransform& now = painter.worldTransform();
     const QColor color = painter.pen().color();
-    std::optional<QPointF> shift;
-    if (!p.glyphs.isEmpty() && p.font == run.rawFont() && p.color == color)
-        shift = shift_between(p.base, now);
-    if (!shift) {
+    if (p.glyphs.empty() || p.font != run.font || p.color != color || p.transform != now) {
         LineTexts::flush(painter);
-        p.font = run.rawFont();
+        p.font = run.font;
         p.color = color;
-        p.base = now;
-        shift = QPointF(0, 0);
+        p.transform = now;
     }
-    const QPointF at = origin + *shift;
-    for (const quint32 g : run.glyphIndexes()) p.glyphs.push_back(g);
-    for (const QPointF& place : run.positions()) p.places.push_back(at + place);
+    p.glyphs.insert(p.glyphs.end(), run.glyphs.begin(), run.glyphs.end());
+    for (const QPointF& place : run.places) p.places.push_back(origin + place);
 }
 
 }  // namespace
@@ -265,11 +260,14 @@ void LineTexts::draw(QPainter& painter, const QRectF& r, int flags, const QStrin
         flush(painter);
         painter.save();
         painter.setClipRect(r, Qt::IntersectClip);
-        for (const QGlyphRun& run : t->runs) painter.drawGlyphRun(origin, run);
+        for (const Laid::Run& run : t->runs) {
+            gather(painter, run, origin);
+            flush(painter);
+        }
         painter.restore();
         return;
     }
-    for (const QGlyphRun& run : t->runs) gather(painter, run, origin);
+    for (const Laid::Run& run : t->runs) gather(painter, run, origin);
 }
 
 }  // namespace varnel::qt

@@ -6,10 +6,11 @@
 // of the time its printing took. A text is drawn exactly where QPainter::drawText puts a
 // single line in a rectangle, and measured as QFontMetricsF measures it.
 //
-// The texts drawn one after another in one font and colour are gathered and handed to the
-// painter as one run of glyphs at their places: a PDF page takes a few text objects instead
-// of one for every value, which is what most of the rest of the time went to. Whatever else
-// is drawn must come after flush(), so that the page is painted in the order it is drawn.
+// The texts drawn one after another in one font, colour and transform (a card's values)
+// are gathered and handed to the painter as one run of glyphs at their places: a PDF page
+// takes a text object for each line of a report instead of one for every value, which was
+// most of the rest of the time. Whatever else is drawn must come after flush(), so that the
+// page is painted in the order it is drawn.
 
 #include <QFont>
 #include <QRectF>
