@@ -115,9 +115,17 @@ s="$work/print.txt"
     echo "file $out/statement.csv"
     echo "click MsgOkBtn"
     echo "click STV-ExitBtn"
-    # The same statement with interest under California's rules.
+    # The same statement with interest under California's rules, the order raised in 2001
+    # with a note as long as its box takes.
     statement_through_2002
     echo "choose STT-Rules 3"
+    echo "click STT-ModsBtn"
+    echo "type STM-From 01152001"
+    echo "type STM-Amount 1500000"
+    echo "type STM-Note \"Raised on review after the payee's letter of 12-01-2000\""
+    echo "click STM-AddBtn"
+    echo "dump ST-Mods"
+    echo "click STM-DoneBtn"
     echo "click STT-ContBtn"
     echo "click STV-PrintBtn"
     echo "print $out/statement-interest.pdf"

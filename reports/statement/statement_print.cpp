@@ -65,6 +65,9 @@ void write_statement(flow::Module& m, const Statement& s) {
     Card& line = m.cards.card(interest ? "ST-PrintLineI" : "ST-PrintLine");
     Card& year = m.cards.card(interest ? "ST-PrintYearI" : "ST-PrintYear");
     Card& totals = m.cards.card(interest ? "ST-PrintTotalsI" : "ST-PrintTotals");
+    // With interest the entry column is narrow: a note found owed goes on a line of its own,
+    // across the amounts it has none of, beside the balance.
+    Card* note_line = interest ? &m.cards.card("ST-PrintNoteI") : nullptr;
     Cardfile none;
 
     head.set_text("SPH-Case", s.order.case_number);
@@ -103,6 +106,14 @@ void write_statement(flow::Module& m, const Statement& s) {
                 year.set_number("SPY-Balance", money(l.balance));
                 if (interest) year.set_number("SPY-Interest", money(l.interest));
                 m.bbx.Print_a_Card(year, none, flow::print_option::heading, mode, 0,
+                                   current_window());
+                continue;
+            }
+            if (note_line && l.kind == LedgerLine::Kind::arrears_note) {
+                note_line->set_text("SPL-Date", format_date(l.date));
+                note_line->set_text("SPL-What", shown_entry(l));
+                note_line->set_number("SPL-Balance", money(l.balance));
+                m.bbx.Print_a_Card(*note_line, none, flow::print_option::detail, mode, 0,
                                    current_window());
                 continue;
             }

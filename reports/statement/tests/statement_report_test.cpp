@@ -96,5 +96,40 @@ TEST_F(StatementReport, WithoutAPersonTheCasesComeInChildNameOrderAndThePagesAre
     EXPECT_NE(statement_csv(s).find("CV-Bob"), std::string::npos);
 }
 
+// With interest the entry column is narrow: an arrears note is printed on a line of its own
+// with its whole text and the balance, the other lines on the line with the nine columns.
+TEST_F(StatementReport, WithInterestAnArrearsNoteHasALineOfItsOwn) {
+    CaseOrder order;
+    order.child_name = "Amy";
+    order.case_number = "CV-1";
+    order.order_date = "01-15-2024";
+    order.amount = 100;
+    order.frequency = Frequency::monthly;
+    StatementTerms terms;
+    terms.rules = *shipped_rule_set("california");
+    const Statement s = assemble_statement({order}, order, terms, {},
+                                           {{"02-20-2024", 2, 1234567.89}, {"02-25-2024", 1, 60}},
+                                           {2024, 2, 29}, CalendarDate{2026, 12, 24});
+    host.answer_printer(true);
+    print_statement(module, s);
+    ASSERT_EQ(host.jobs().size(), 1u);
+    // Each line's card and its first two values (the date and the entry).
+    std::vector<std::string> details;
+    double note_balance = -1;
+    for (const PrintedPage& page : host.jobs()[0].pages)
+        for (const PrintedCard& c : page.cards) {
+            if (c.def->name == "ST-PrintNoteI") note_balance = c.values.back().number;
+            if (c.def->name == "ST-PrintLineI" || c.def->name == "ST-PrintNoteI")
+                details.push_back(c.def->name + " " + c.values[0].text + " " + c.values[1].text);
+        }
+    EXPECT_THAT(details, ElementsAre("ST-PrintLineI 01-15-2024 Instalment due",
+                                     "ST-PrintLineI 01-31-2024 Interest at 10%",
+                                     "ST-PrintLineI 02-15-2024 Instalment due",
+                                     "ST-PrintNoteI 02-20-2024 Arrears found owed 1,234,567.89",
+                                     "ST-PrintLineI 02-25-2024 Payment",
+                                     "ST-PrintLineI 02-29-2024 Interest at 10%"));
+    EXPECT_DOUBLE_EQ(note_balance, 200.44) << "the balance beside the note";
+}
+
 }  // namespace
 }  // namespace varnel::statement

@@ -79,12 +79,10 @@ TEST(PrintedCards, TheLargestFiguresAndNamesPrintAtTheSizeOfTheirLines) {
     const double total = 999999999.99;  // grand totals and subtotals
     const double amount = 9999999.99;   // one payment, one order's amount
     const double balance = 99999999.99;
-    // The statement with interest has nine columns across the page, for one case: a line's
-    // amount (an instalment, a lump sum paid, a month's interest, a year's interest), a
-    // year's dues and payments, and what the case owes in all.
-    const double lump = 99999.99;
-    const double year = 999999.99;
-    const double owed = 9999999.99;
+    // The statement with interest has nine columns across the page: a line's amounts (an
+    // instalment, a payment and its three parts, a month's interest) and a year's interest
+    // as large as a payment, a year's dues and payments and the balance as a case's.
+    const std::string arrears = "Arrears found owed 9,999,999.99";
     const std::string name = "MAXIMILIANA CHRISTODOULOPOULOS";
     const std::string number = "CV-2026-000123-45678";
     const std::string file = "SPRINGFIELD-COUNTY-2026.CPR";  // a file's name, 27 characters
@@ -122,19 +120,27 @@ TEST(PrintedCards, TheLargestFiguresAndNamesPrintAtTheSizeOfTheirLines) {
         {"ST-PrintHeadI", "SPH-Amount", amount, 1.0},
         {"ST-PrintHeadI", "SPH-Child", name, std::string("A")},
         {"ST-PrintHeadI", "SPH-CaseFile", file, std::string("A")},
-        {"ST-PrintLineI", "SPL-Due", lump, 1.0},
-        {"ST-PrintLineI", "SPL-Interest", lump, 1.0},
-        {"ST-PrintLineI", "SPL-Paid", lump, 1.0},
-        {"ST-PrintLineI", "SPL-ToCurrent", lump, 1.0},
-        {"ST-PrintLineI", "SPL-ToInterest", lump, 1.0},
-        {"ST-PrintLineI", "SPL-ToEarlier", lump, 1.0},
-        {"ST-PrintLineI", "SPL-Balance", owed, 1.0},
-        {"ST-PrintYearI", "SPY-Due", year, 1.0},
-        {"ST-PrintYearI", "SPY-Interest", lump, 1.0},
-        {"ST-PrintYearI", "SPY-Balance", owed, 1.0},
+        {"ST-PrintLineI", "SPL-Date", std::string("12-31-2002"), std::string("1")},
+        {"ST-PrintLineI", "SPL-What", std::string("Instalment due"), std::string("A")},
+        {"ST-PrintLineI", "SPL-What", std::string("Interest at 7% and 10%"), std::string("A")},
+        {"ST-PrintLineI", "SPL-Due", amount, 1.0},
+        {"ST-PrintLineI", "SPL-Interest", amount, 1.0},
+        {"ST-PrintLineI", "SPL-Paid", amount, 1.0},
+        {"ST-PrintLineI", "SPL-ToCurrent", amount, 1.0},
+        {"ST-PrintLineI", "SPL-ToInterest", amount, 1.0},
+        {"ST-PrintLineI", "SPL-ToEarlier", amount, 1.0},
+        {"ST-PrintLineI", "SPL-Balance", balance, 1.0},
+        {"ST-PrintNoteI", "SPL-What", arrears, std::string("A")},
+        {"ST-PrintNoteI", "SPL-Balance", balance, 1.0},
+        {"ST-PrintYearI", "SPY-What", std::string("Total 2002"), std::string("A")},
+        {"ST-PrintYearI", "SPY-Due", balance, 1.0},
+        {"ST-PrintYearI", "SPY-Interest", amount, 1.0},
+        {"ST-PrintYearI", "SPY-Paid", balance, 1.0},
+        {"ST-PrintYearI", "SPY-Balance", balance, 1.0},
         {"ST-PrintTotalsI", "SPT-Due", balance, 1.0},
         {"ST-PrintTotalsI", "SPT-Interest", balance, 1.0},
-        {"ST-PrintTotalsI", "SPT-Balance", owed, 1.0},
+        {"ST-PrintTotalsI", "SPT-Paid", balance, 1.0},
+        {"ST-PrintTotalsI", "SPT-Balance", balance, 1.0},
         {"R-ChildInfo-P", "R-CIP-CnameList", name, std::string("A")},
         {"R-ChildInfo-P", "R-CIP-Case#List", number, std::string("A")},
         {"R-ChildInfo-P", "R-CIP-SupportAmtList", amount, 1.0},
