@@ -106,14 +106,25 @@ struct CardFonts {
     }
 };
 
+// The fonts of the printer font printed last, kept while a job is drawn (fonts are not
+// kept beyond the application's life).
+std::optional<std::pair<std::string, CardFonts>>& kept_fonts() {
+    static std::optional<std::pair<std::string, CardFonts>> kept;
+    return kept;
+}
+
+// While a job is drawn: its fonts are dropped when it ends.
+struct FontsOfJob {
+    FontsOfJob() = default;
+    FontsOfJob(const FontsOfJob&) = delete;
+    FontsOfJob& operator=(const FontsOfJob&) = delete;
+    ~FontsOfJob() { kept_fonts().reset(); }
+};
+
 const CardFonts& card_fonts(const std::string& printer_font) {
-    static std::string last_font;
-    static std::optional<CardFonts> last;
-    if (!last || last_font != printer_font) {
-        last.emplace(printer_font);
-        last_font = printer_font;
-    }
-    return *last;
+    auto& kept = kept_fonts();
+    if (!kept || kept->first != printer_font) kept.emplace(printer_font, CardFonts(printer_font));
+    return kept->second;
 }
 
 // The painter's font set only when it changes: setting it anew has a price on every line.
@@ -585,6 +596,7 @@ int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberF
     // The pages are read one at a time from the job, each drawn as it comes: the job is
     // never all in memory.
     const LineTexts::Job texts(&device);
+    const FontsOfJob fonts;
     QPainter p;
     int drawn = 0;
     bool failed = false;
