@@ -8,6 +8,8 @@
 #include <QTextLayout>
 #include <QTextLine>
 
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -59,10 +61,48 @@ struct LineTexts::Laid {
 
 namespace {
 
+// The figures of a font (digits and the signs of amounts and dates) as the texts laid out
+// in it set them: printed text is set without kerning or ligatures, so each figure stands
+// by itself, and a text of figures alone is set from them without being laid out again
+// (most amounts of a report print once). What is learned is checked against every text of
+// figures laid out; a font whose figures do not add up is laid out as any other.
+struct Figures {
+    struct Figure {
+        bool known = false;
+        quint32 glyph = 0;
+        double advance = 0;
+    };
+    std::array<Figure, 128> of{};
+    bool usable = true;
+    bool learned = false;  // font, baseline and height below
+    QRawFont font;
+    double baseline = 0;
+    double height = 0;
+
+    static bool figure(QChar c) {
+        return (c >= u'0' && c <= u'9') || c == u',' || c == u'.' || c == u'-' || c == u'/';
+    }
+    static bool all_figures(const QString& text) {
+        return !text.isEmpty() && std::all_of(text.begin(), text.end(), figure);
+    }
+    // The width of a text of figures, when each is known.
+    std::optional<double> width(const QString& text) const {
+        if (!usable || !learned || !all_figures(text)) return std::nullopt;
+        double w = 0;
+        for (const QChar c : text) {
+            const Figure& f = of[c.unicode()];
+            if (!f.known) return std::nullopt;
+            w += f.advance;
+        }
+        return w;
+    }
+};
+
 // The texts of one font.
 struct FontTexts {
     FontId font;
     QHash<QString, std::shared_ptr<LineTexts::Laid>> texts;
+    Figures figures;
 };
 
 // Glyphs of one font, colour and transform waiting to be drawn, at their places.
@@ -89,7 +129,7 @@ struct State {
         last_font = f;
         for (last = 0; last < fonts.size(); ++last)
             if (fonts[last].font == id) return fonts[last];
-        fonts.push_back(FontTexts{id, {}});
+        fonts.push_back(FontTexts{id, {}, {}});
         return fonts.back();
     }
     // The entry of a text in a font, made empty when it is new; everything is dropped when
@@ -125,6 +165,54 @@ void forget() {
 // A coordinate as the text engine takes it: in 64ths, the rest cut off.
 double in_64ths(double v) {
     return static_cast<int>(v * 64) / 64.0;
+}
+
+// What a text of figures laid out tells of its figures; whether it agrees with what was
+// known of them.
+bool learn(Figures& f, const LineTexts::Laid& t, const QString& text) {
+    if (!t.one_line || t.runs.size() != 1 || t.width != t.advance ||
+        (t.measured && *t.measured != t.advance))
+        return false;
+    const LineTexts::Laid::Run& run = t.runs.front();
+    const auto n = static_cast<std::size_t>(text.size());
+    if (run.glyphs.size() != n || run.places.front().x() != 0) return false;
+    const double baseline = run.places.front().y();
+    if (f.learned && (f.font != run.font || f.baseline != baseline || f.height != t.height))
+        return false;
+    f.learned = true;
+    f.font = run.font;
+    f.baseline = baseline;
+    f.height = t.height;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (run.places[i].y() != baseline) return false;
+        const double end = i + 1 < n ? run.places[i + 1].x() : t.advance;
+        Figures::Figure& figure = f.of[text[static_cast<qsizetype>(i)].unicode()];
+        const double advance = end - run.places[i].x();
+        if (figure.known && (figure.glyph != run.glyphs[i] || figure.advance != advance))
+            return false;
+        figure = {true, run.glyphs[i], advance};
+    }
+    return true;
+}
+
+// A text of known figures set from them, as the layout would set it.
+bool set_from_figures(LineTexts::Laid& t, const Figures& f, const QString& text) {
+    const std::optional<double> width = f.width(text);
+    if (!width) return false;
+    t.laid = true;
+    t.one_line = true;
+    t.height = f.height;
+    t.width = t.advance = *width;
+    LineTexts::Laid::Run run{f.font, {}, {}};
+    double x = 0;
+    for (const QChar c : text) {
+        const Figures::Figure& figure = f.of[c.unicode()];
+        run.glyphs.push_back(figure.glyph);
+        run.places.emplace_back(x, f.baseline);
+        x += figure.advance;
+    }
+    t.runs.push_back(std::move(run));
+    return true;
 }
 
 // A text laid out as drawText lays out a single line.
@@ -175,13 +263,22 @@ double LineTexts::width(const QFont& font, const QString& text) {
     State& s = state();
     if (!s.device) return QFontMetricsF(font).horizontalAdvance(text);
     const std::shared_ptr<Laid> t = s.entry(font, text);
-    if (!t->measured) t->measured = QFontMetricsF(font).horizontalAdvance(text);
+    if (!t->measured) {
+        const std::optional<double> figures = s.of(font).figures.width(text);
+        t->measured = figures ? *figures : QFontMetricsF(font).horizontalAdvance(text);
+    }
     return *t->measured;
 }
 
 std::shared_ptr<LineTexts::Laid> LineTexts::laid(QPainter& painter, const QString& text) {
-    std::shared_ptr<Laid> t = state().entry(painter.font(), text);
-    if (!t->laid) lay_out(*t, text, painter.font(), painter.device());
+    State& s = state();
+    std::shared_ptr<Laid> t = s.entry(painter.font(), text);
+    if (t->laid) return t;
+    Figures& figures = s.of(painter.font()).figures;
+    if (set_from_figures(*t, figures, text)) return t;
+    lay_out(*t, text, painter.font(), painter.device());
+    if (figures.usable && Figures::all_figures(text) && !learn(figures, *t, text))
+        figures.usable = false;
     return t;
 }
 
