@@ -174,8 +174,11 @@ Connection::Connection(const std::string& conninfo) {
 }
 
 Connection::Connection(Connection&& other) noexcept
-    : c_(std::exchange(other.c_, nullptr)), prepared_(std::move(other.prepared_)) {
+    : c_(std::exchange(other.c_, nullptr)),
+      prepared_(std::move(other.prepared_)),
+      notes_(std::move(other.notes_)) {
     other.prepared_.clear();
+    other.notes_.clear();
 }
 
 Connection& Connection::operator=(Connection&& other) noexcept {
@@ -183,7 +186,9 @@ Connection& Connection::operator=(Connection&& other) noexcept {
         close();
         c_ = std::exchange(other.c_, nullptr);
         prepared_ = std::move(other.prepared_);
+        notes_ = std::move(other.notes_);
         other.prepared_.clear();
+        other.notes_.clear();
     }
     return *this;
 }
@@ -195,12 +200,14 @@ Connection::~Connection() {
 void Connection::abandon() {
     c_ = nullptr;
     prepared_.clear();
+    notes_.clear();
 }
 
 void Connection::close() {
     if (c_) PQfinish(c_);
     c_ = nullptr;
     prepared_.clear();
+    notes_.clear();
 }
 
 bool Connection::ok() const {
@@ -350,7 +357,8 @@ std::vector<Idle>& idle() {
 
 }  // namespace
 
-Connection Connection::take(const std::string& conninfo) {
+Connection Connection::take(const std::string& conninfo, bool* kept) {
+    if (kept) *kept = false;
     for (;;) {
         Connection c;
         {
@@ -368,7 +376,10 @@ Connection Connection::take(const std::string& conninfo) {
         }
         // A server that went away meanwhile has closed it: reading finds that out.
         c.notices();
-        if (c.ok()) return c;
+        if (c.ok()) {
+            if (kept) *kept = true;
+            return c;
+        }
     }
     return Connection(conninfo);
 }

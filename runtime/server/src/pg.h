@@ -132,10 +132,12 @@ class Connection {
     // What a user of the connection noted on it for the next (a kept connection's), by key.
     std::string& note(const std::string& key) { return notes_[key]; }
     bool prepared(const std::string& name) const { return prepared_.count(name) > 0; }
+    // A statement prepared by a PREPARE of its caller's.
+    void prepared_by_sql(const std::string& name) { prepared_.insert(name); }
 
-    // A connection to conninfo that a closed file left idle in this process, or a new one.
-    // Throws PgError as the constructor does.
-    static Connection take(const std::string& conninfo);
+    // A connection to conninfo that a closed file left idle in this process (kept says
+    // so), or a new one. Throws PgError as the constructor does.
+    static Connection take(const std::string& conninfo, bool* kept = nullptr);
     // Keeps c for the next take of conninfo, with no open marks and no notices left, its
     // prepared statements kept; a connection that is broken or inside a transaction is
     // closed instead.

@@ -160,6 +160,7 @@ void ServerStore::forget_reads() {
 void ServerStore::release() {
     forget_reads();
     first_fresh_ = false;
+    opened_first_ = Row{};
     last_next_ = end;
     // The program waits (or writes): the file may change before the next read.
     if (order_) order_waits();
@@ -194,9 +195,10 @@ void ServerStore::attach() {
     // A connection kept from a file closed before, else a new one; a kept one that the
     // server dropped meanwhile (it restarted) is replaced by a new one once.
     for (int attempt = 0;; ++attempt) {
-        conn_ =
-            attempt == 0 ? pg::Connection::take(place_.conninfo) : pg::Connection(place_.conninfo);
-        ++round_trips_;
+        bool kept = false;
+        conn_ = attempt == 0 ? pg::Connection::take(place_.conninfo, &kept)
+                             : pg::Connection(place_.conninfo);
+        if (!kept) ++round_trips_;  // a new connection's own
         try {
             open_on_server();
             return;
@@ -260,7 +262,9 @@ void ServerStore::open_on_server() {
     // whether the name is still the file marked, and whether that is a cardfile of this
     // card: its card, its fields, the columns of its records table, and which fields have
     // search keys. Several statements in one round trip, as the server's own (no function
-    // of ours runs, so a new session has nothing of ours to load first).
+    // of ours runs, so a new session has nothing of ours to load first); the look is
+    // prepared on the connection the first time, so that an open on a kept connection is
+    // not planned again.
     const std::string mark =
         "SET LOCAL lock_timeout = " + std::to_string(std::max(busy_wait_ms(), 1)) +
         "; SELECT id, pg_advisory_lock_shared(varnel.open_mark_key(id)) FROM varnel.files "
@@ -283,8 +287,14 @@ void ServerStore::open_on_server() {
         "d.mask = (" +
         list(masks, "text[]") +
         ")[d.idx] AND to_regclass('varnel.k' || f.id) IS NOT NULL) FROM (SELECT 1) AS one LEFT "
-        "JOIN varnel.files f ON f.name = " +
-        name + ";";
+        "JOIN varnel.files f ON f.name = $1";
+    std::string& look_name = conn_.note("look " + look);
+    if (look_name.empty()) {
+        std::string& looks = conn_.note("looks");
+        looks = std::to_string(std::atol(looks.c_str()) + 1);
+        look_name = "look_" + looks;
+    }
+    std::size_t at = 2;  // the look's result
     // A connection that had this file open before has its first record's statement: asked
     // in the same round trip, for the id the name had then.
     std::string& known = conn_.note("id of " + name_);
@@ -295,10 +305,16 @@ void ServerStore::open_on_server() {
     std::vector<pg::Result> rs;
     for (int tries = 0;; ++tries) {
         ++round_trips_;
-        rs = conn_.exec_each(mark + look + guess);
+        const bool look_prepared = conn_.prepared(look_name);
+        at = look_prepared ? 2 : 3;
+        rs = conn_.exec_each(
+            mark + (look_prepared ? "" : "PREPARE " + look_name + "(text) AS " + look + ";") +
+            "EXECUTE " + look_name + "(" + name + ");" + guess);
+        // A PREPARE that was run stays, whatever failed after it.
+        if (!look_prepared && rs.size() > 2 && !rs[2].failed()) conn_.prepared_by_sql(look_name);
         const std::size_t failed = rs.back().failed() ? rs.size() - 1 : rs.size();
-        if (failed > 2 && rs[2].int64(0, 0) == schema_version) break;
-        if (failed <= 2) {
+        if (failed > at && rs[at].int64(0, 0) == schema_version) break;
+        if (failed <= at) {
             const pg::Result& e = rs.back();
             if (e.sqlstate() == pg::state::lock_not_available)
                 throw StoreError(
@@ -319,7 +335,7 @@ void ServerStore::open_on_server() {
         ensure_schema(conn_, place_.label);
     }
     const pg::Result& marked = rs[1];
-    const pg::Result& r = rs[2];
+    const pg::Result& r = rs[at];
     const std::int64_t id = r.rows() == 1 && !r.null(0, 1) ? r.int64(0, 1) : 0;
     if (id == 0 || (file_id_ != 0 && id != file_id_))
         throw StoreError(file_id_ == 0 ? say("does not exist on " + place_.label + ".")
@@ -363,8 +379,8 @@ void ServerStore::open_on_server() {
     // The first record as the open saw it, for the first move; the notices from now on.
     const std::string mine = std::to_string(id);
     first_fresh_ = true;
-    if (!guess.empty() && known == mine && rs.size() == 5 && !rs[4].failed()) {
-        opened_first_ = rs[4].rows() == 1 ? row_at(rs[4], 0) : Row{};
+    if (!guess.empty() && known == mine && rs.size() == at + 3 && !rs[at + 2].failed()) {
+        opened_first_ = rs[at + 2].rows() == 1 ? row_at(rs[at + 2], 0) : Row{};
     } else {
         pg::Result first = run_first("LISTEN varnel_" + mine);
         opened_first_ = first.rows() == 1 ? row_at(first, 0) : Row{};
@@ -535,10 +551,10 @@ CardfileStore::Id ServerStore::land(pg::Result r) {
 CardfileStore::Id ServerStore::first() {
     if (order_) return ordered_move(0, end);
     if (first_fresh_) {
-        // The open's own look at the file, from the same moment.
-        first_fresh_ = false;
+        // The open's own look at the file, from the same moment: the first record until the
+        // program waits or writes (release), as a record read ahead is.
         forget_reads();
-        prefetched_ = std::exchange(opened_first_, Row{});
+        prefetched_ = opened_first_;
         return prefetched_.id;
     }
     return guarded("reading", [&] {

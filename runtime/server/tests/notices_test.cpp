@@ -12,6 +12,7 @@
 #include <varnel/services.h>
 
 #include "server_fixture.h"
+#include "server_store.h"
 
 namespace varnel::testing {
 namespace {
@@ -45,6 +46,25 @@ TEST_F(Notices, AnIdleCardShowsAnotherProgramsChangeWithinASecond) {
     EXPECT_EQ(b.shown(), "Ben B.") << "the typing stays until the card is read again";
     // A program is not told of its own changes.
     EXPECT_FALSE(refresh_from_elsewhere(a.card));
+}
+
+// A file opened again on the connection a closed file left: the open mark, the checks of
+// the layout, the notices and the first record in one round trip; the first record so read
+// serves until the program waits, and is read afresh after.
+TEST_F(Notices, AnOpenOnAKeptConnectionIsOneRoundTripAndItsFirstRecordIsReadAfresh) {
+    make_cases("c.CPR", {"Ann", "Ben"});
+    Program b("c.CPR");
+    const auto* store = dynamic_cast<const server::ServerStore*>(b.file.store());
+    ASSERT_NE(store, nullptr);
+    ASSERT_EQ(move_record(first, b.file), status::done);
+    ASSERT_EQ(read_record(b.file), status::done);
+    EXPECT_EQ(b.shown(), "Ann");
+    EXPECT_EQ(store->round_trips(), 1);
+    Program a("c.CPR");
+    a.show({first});
+    ASSERT_EQ(a.change("Anna"), status::done) << a.file.reason();
+    b.show({first});
+    EXPECT_EQ(b.shown(), "Anna");
 }
 
 TEST_F(Notices, ACardOnARemovedRecordShowsTheOneInItsPlace) {
