@@ -269,7 +269,7 @@ bool SqliteStore::clean() {
     if (clean_ == Clean::unknown) {
         begin_reading();
         try {
-            clean_ = clean_mark_holds(db_) ? Clean::yes : Clean::no;
+            clean_ = clean_mark_held() ? Clean::yes : Clean::no;
         } catch (const SqliteError& e) {
             rethrow(e, "reading it");
         }
@@ -277,9 +277,15 @@ bool SqliteStore::clean() {
     return clean_ == Clean::yes;
 }
 
+// Through the prepared statement once the store has its statements (each read
+// transaction asks again).
+bool SqliteStore::clean_mark_held() {
+    return st_ ? clean_mark_holds(db_, st_->meta_get) : clean_mark_holds(db_);
+}
+
 SqliteStore::CleanWrite SqliteStore::clean_before_write() {
     if (format_ < 5) return {};
-    return CleanWrite{clean_mark_holds(db_), db_.change_counter()};
+    return CleanWrite{clean_mark_held(), db_.change_counter()};
 }
 
 void SqliteStore::keep_clean(const CleanWrite& before, bool values_clean) {

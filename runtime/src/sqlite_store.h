@@ -226,6 +226,7 @@ class SqliteStore final : public CardfileStore {
         std::uint32_t counter = 0;
     };
     CleanWrite clean_before_write();
+    bool clean_mark_held();
     void keep_clean(const CleanWrite& before, bool values_clean);
     bool values_clean(const std::vector<Value>& values) const;
     // The open's check of the whole file, unless this state of it passed before.
