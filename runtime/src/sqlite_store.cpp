@@ -82,7 +82,10 @@ void SqliteStore::check_open() {
 void SqliteStore::begin_reading() {
     if (reading_) return;
     try {
-        db_.exec("BEGIN");
+        if (st_)
+            st_->begin.run();
+        else
+            db_.exec("BEGIN");
     } catch (const SqliteError& e) {
         rethrow(e, "reading it");
     }
@@ -105,7 +108,10 @@ void SqliteStore::end_reading() {
     if (!reading_) return;
     reading_ = false;
     try {
-        db_.exec("COMMIT");
+        if (st_)
+            st_->commit.run();
+        else
+            db_.exec("COMMIT");
     } catch (const SqliteError&) {
         // Nothing was written in a read transaction; drop it whatever the reason.
         try {
@@ -236,8 +242,15 @@ void SqliteStore::remember_state() {
     const bool was_reading = reading_;
     try {
         begin_reading();
-        db_.query_int("PRAGMA application_id");  // the file's lock, should nothing hold it yet
-        if (db_.query_int("PRAGMA data_version") != checked_version_) {
+        // The file's lock, should nothing hold it yet.
+        if (st_) {
+            st_->application_id.step();
+            st_->application_id.reset();
+        } else {
+            db_.query_int("PRAGMA application_id");
+        }
+        const std::int64_t version = st_ ? data_version() : db_.query_int("PRAGMA data_version");
+        if (version != checked_version_) {
             checked_version_ = -1;  // another program wrote it: the next open checks it
         } else if (const auto state = file_state(file_, db_.change_counter())) {
             state_told_ = remember_checked(*state);
@@ -391,6 +404,10 @@ void SqliteStore::prepare() {
         Statement(db_, "SELECT id FROM records WHERE pos >= ?1 ORDER BY pos, id LIMIT 1");
     s.meta_get = Statement(db_, "SELECT value FROM meta WHERE key = ?1");
     s.data_version = Statement(db_, "PRAGMA data_version");
+    // A read transaction is begun and ended once per question the program asks.
+    s.begin = Statement(db_, "BEGIN");
+    s.commit = Statement(db_, "COMMIT");
+    s.application_id = Statement(db_, "PRAGMA application_id");
     s.not_by_gap = Statement(
         db_, "SELECT EXISTS (SELECT 1 FROM records WHERE pos % " + std::to_string(gap) + " <> 0)");
     s.min_pos = Statement(db_, "SELECT min(pos) FROM records");
