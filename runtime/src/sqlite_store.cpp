@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,13 @@ std::int64_t next_version(std::int64_t v) {
     return v == std::numeric_limits<std::int64_t>::max() ? 1 : v + 1;
 }
 
+// The clock the memory of checked files stamps its states with.
+std::int64_t now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 }  // namespace
 
 std::string records_of(const CardDef& def) {
@@ -60,6 +68,7 @@ SqliteStore::~SqliteStore() {
 
 void SqliteStore::close() {
     if (db_.is_open() && st_) {
+        remember_from_ns_ = 0;
         release();
         save_checked_files();
     }
@@ -239,6 +248,9 @@ void SqliteStore::check_whole_file() {
 // checked files learns how it now stands, so that the next open need not check it again.
 void SqliteStore::remember_state() {
     if (checked_version_ < 0 || state_told_ || !db_.is_open()) return;
+    // A state too recent to be trusted is remembered once it can be (or at the close), not
+    // on every release meanwhile.
+    if (now_ns() < remember_from_ns_) return;
     const bool was_reading = reading_;
     try {
         begin_reading();
@@ -254,6 +266,7 @@ void SqliteStore::remember_state() {
             checked_version_ = -1;  // another program wrote it: the next open checks it
         } else if (const auto state = file_state(file_, db_.change_counter())) {
             state_told_ = remember_checked(*state);
+            if (!state_told_) remember_from_ns_ = trusted_from_ns(*state);
         }
     } catch (const StoreError&) {
         // Nothing is remembered; the next open checks the whole file.
