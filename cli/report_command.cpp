@@ -472,8 +472,13 @@ int run_report(const Invocation& invocation) {
         printed = true;
         making.finish();
         if (pdf) printer_problem = invocation.context.draw_pdf(job, *pdf);
-        if (printer_problem.empty() && csv && kind.family != Family::statement)
-            csv->write(report_csv(job, kind.rows));
+        if (printer_problem.empty() && csv && kind.family != Family::statement) {
+            try {
+                csv->write(report_csv(job, kind.rows));
+            } catch (const std::runtime_error& e) {
+                printer_problem = csv->path() + " cannot be written: " + e.what() + ".";
+            }
+        }
         return printer_problem.empty();
     });
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <stdexcept>
 
 #include <varnel/csv.h>
 #include <varnel/text_rules.h>
@@ -45,13 +46,14 @@ const std::string* kind_of(const ReportRows& rows, const std::string& card) {
     return nullptr;
 }
 
-// Every printed card of the job, in page order.
+// Every printed card of the job, in page order, the pages read back one at a time.
 template <typename Visit>
 void each_card(const PrintJob& job, Visit visit) {
-    for (const PrintedPage& page : job.pages)
+    const bool read = job.each_page([&](const PrintedPage& page, int) {
         for (const PrintedCard& card : page.cards) visit(card);
-    if (job.page_open)
-        for (const PrintedCard& card : job.open_page.cards) visit(card);
+        return true;
+    });
+    if (!read) throw std::runtime_error("a printed page could not be read back");
 }
 
 // The rows of line cards: a column per heading (an object's label), in the order the

@@ -56,6 +56,9 @@ class UnattendedHost : public Host {
     int filebox(int kind, const std::string& title, const std::string& mask, std::string& name,
                 WindowId owner) override;
     int printbox(WindowId owner) override;
+    // A report of a million records is as long a job as from the windows: its pages wait
+    // in a temporary file, not in memory.
+    bool spools_print_jobs() const override { return true; }
     int print(const PrintJob& job) override;
     int load_sound(const std::string& file, int& sound) override;
     void play_sound(int sound) override;

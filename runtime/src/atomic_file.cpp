@@ -26,6 +26,19 @@ AtomicFile::AtomicFile(std::string target, unsigned mode) : target_(std::move(ta
         reason_ = target_ + " is a folder.";
         return;
     }
+    struct stat own {};
+    if (::lstat(target_.c_str(), &own) == 0 && !S_ISREG(own.st_mode) && !S_ISLNK(own.st_mode)) {
+        // A stream (/dev/null, a terminal, a pipe) cannot be replaced, only written to; a
+        // disk or a socket is no place for a file.
+        if (!S_ISCHR(own.st_mode) && !S_ISFIFO(own.st_mode)) {
+            reason_ = target_ + " is not a file.";
+            return;
+        }
+        do stream_ = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+        while (stream_ < 0 && errno == EINTR);
+        if (stream_ < 0) fail("cannot be written");
+        return;
+    }
     remove_stale_leftovers(target_);
     temp_ = std::make_unique<TemporaryFile>(target_, mode);
     if (!temp_->ok()) {
@@ -34,7 +47,10 @@ AtomicFile::AtomicFile(std::string target, unsigned mode) : target_(std::move(ta
     }
 }
 
-AtomicFile::~AtomicFile() = default;  // an uncommitted temporary file goes with temp_
+// An uncommitted temporary file goes with temp_.
+AtomicFile::~AtomicFile() {
+    if (stream_ >= 0) ::close(stream_);
+}
 
 bool AtomicFile::fail(const char* doing) {
     if (reason_.empty()) reason_ = target_ + " " + doing + ": " + std::strerror(errno) + ".";
@@ -45,7 +61,7 @@ bool AtomicFile::fail(const char* doing) {
 bool AtomicFile::write(std::string_view bytes) {
     if (!good() || committed_) return false;
     while (!bytes.empty()) {
-        const ssize_t n = ::write(temp_->fd(), bytes.data(), bytes.size());
+        const ssize_t n = ::write(temp_ ? temp_->fd() : stream_, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) continue;
             return fail("cannot be written");
@@ -57,6 +73,12 @@ bool AtomicFile::write(std::string_view bytes) {
 
 bool AtomicFile::commit() {
     if (!good() || committed_) return false;
+    if (!temp_) {
+        const int fd = std::exchange(stream_, -1);
+        if (::close(fd) != 0 && errno != EINTR) return fail("cannot be written");
+        committed_ = true;
+        return true;
+    }
     if (!temp_->rename_over(target_)) return fail("cannot be written");
     committed_ = true;
     sync_folder_of(target_);

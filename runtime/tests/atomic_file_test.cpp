@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <varnel/atomic_file.h>
 
@@ -76,6 +77,27 @@ TEST(AtomicFile, ALinkAtTheTargetIsReplacedNotWrittenThrough) {
     EXPECT_EQ(content(f.at("elsewhere")), "precious");
     EXPECT_FALSE(fs::is_symlink(f.at("out.csv")));
     EXPECT_EQ(content(f.at("out.csv")), "csv");
+}
+
+// /dev/null, a terminal or a pipe named as the output is written to, never replaced by a
+// file (as root, a rename over /dev/null would replace the device for every program).
+TEST(AtomicFile, AStreamAtTheTargetIsWrittenToNotReplaced) {
+    EXPECT_EQ(write_file_atomically("/dev/null", "discarded"), "");
+    struct stat st {};
+    ASSERT_EQ(::stat("/dev/null", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+
+    Folder f;
+    ASSERT_EQ(::mkfifo(f.at("pipe").c_str(), 0600), 0);
+    std::string read_back;
+    std::thread reader([&] { read_back = content(f.at("pipe")); });
+    const std::string why = write_file_atomically(f.at("pipe"), "through the pipe");
+    reader.join();
+    EXPECT_EQ(why, "");
+    EXPECT_EQ(read_back, "through the pipe");
+    ASSERT_EQ(::lstat(f.at("pipe").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(f.names(), std::vector<std::string>{"pipe"});
 }
 
 TEST(AtomicFile, TheNewFileTakesTheUmaskAndNeverAWiderMode) {

@@ -10,6 +10,10 @@
 // target is either the old file or the new one, complete. A target that is a symbolic
 // link is replaced by the new file, never written through. Until commit succeeds, and
 // when it fails, the target is left as it was and the temporary file is removed.
+//
+// A target that is a stream rather than a file (a character device such as /dev/null or
+// a terminal, a named pipe) cannot be replaced: it is written directly. A block device or
+// a socket is refused.
 
 #include <memory>
 #include <string>
@@ -44,6 +48,7 @@ class AtomicFile {
 
     std::string target_;
     std::unique_ptr<TemporaryFile> temp_;
+    int stream_ = -1;  // a stream target, written directly
     std::string reason_;
     bool committed_ = false;
 };

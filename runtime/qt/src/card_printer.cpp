@@ -92,6 +92,46 @@ QFont object_font(const QFont& base, const std::string& font) {
     return f;
 }
 
+// The fonts of the cards printed in one printer font, made once: a report prints the same
+// few fonts on every line of thousands of pages.
+struct CardFonts {
+    QFont plain, bold, title, small;
+    explicit CardFonts(const std::string& printer_font)
+        : plain(base_font(printer_font)),
+          bold(object_font(plain, "bold")),
+          title(object_font(plain, "title")),
+          small(object_font(plain, "small")) {}
+    const QFont& of(const std::string& font) const {
+        return font == "bold" ? bold : font == "title" ? title : font == "small" ? small : plain;
+    }
+};
+
+// The fonts of the printer font printed last, kept while a job is drawn (fonts are not
+// kept beyond the application's life).
+std::optional<std::pair<std::string, CardFonts>>& kept_fonts() {
+    static std::optional<std::pair<std::string, CardFonts>> kept;
+    return kept;
+}
+
+// While a job is drawn: its fonts are dropped when it ends.
+struct FontsOfJob {
+    FontsOfJob() = default;
+    FontsOfJob(const FontsOfJob&) = delete;
+    FontsOfJob& operator=(const FontsOfJob&) = delete;
+    ~FontsOfJob() { kept_fonts().reset(); }
+};
+
+const CardFonts& card_fonts(const std::string& printer_font) {
+    auto& kept = kept_fonts();
+    if (!kept || kept->first != printer_font) kept.emplace(printer_font, CardFonts(printer_font));
+    return kept->second;
+}
+
+// The painter's font set only when it changes: setting it anew has a price on every line.
+void use_font(QPainter& p, const QFont& f) {
+    if (!(p.font() == f)) p.setFont(f);
+}
+
 const QColor rule(150, 150, 150);
 
 // Fields of a form stand on a thin rule, as on screen; a card laid out for paper (a report
@@ -133,7 +173,7 @@ void draw_fitted(QPainter& p, const QRectF& box, int flags, const QString& text,
             shown = QFontMetricsF(smaller).elidedText(text, Qt::ElideRight, box.width());
     }
     LineTexts::draw(p, box, flags, shown);
-    p.setFont(kept);
+    use_font(p, kept);
 }
 
 // The lines of a text wrapped at width (at a word's end, or inside a word longer than
@@ -168,6 +208,7 @@ Wrapped wrap(const QString& text, const QFont& font, double width) {
 // lines fit; when even then they do not, the lines that fit are printed and the last of
 // them ends with an ellipsis. Nothing is drawn below the box.
 void draw_wrapped(QPainter& p, const QRectF& box, const QString& written) {
+    LineTexts::flush(p);
     QString text = written;
     text.replace(QLatin1Char('\n'), QChar::LineSeparator);
     const QFont kept = p.font();
@@ -214,6 +255,7 @@ QString printed_text(const ObjectDef& o, const Value& v, const std::string& file
 // their values alone.
 void draw_entry_line(QPainter& p, const CardDef& def, const ObjectDef& o, const QRectF& box) {
     if (o.read_only || !ruled(def)) return;
+    LineTexts::flush(p);
     p.setPen(QPen(rule, 0.5));
     p.drawLine(box.bottomLeft() + QPointF(0, -2), box.bottomRight() + QPointF(0, -2));
 }
@@ -246,6 +288,7 @@ void draw_list_line(QPainter& p, const ObjectDef& o, const QRectF& cell, const Q
 void draw_choice(QPainter& p, const ObjectDef& o, const QRectF& box, int chosen) {
     const int n = static_cast<int>(o.choices.size());
     if (n == 0) return;
+    LineTexts::flush(p);
     const bool stacked = o.box.h >= n * 16;
     const bool boxes = o.style == ChoiceStyle::check_boxes;
     for (int i = 0; i < n; ++i) {
@@ -282,11 +325,12 @@ void draw_choice(QPainter& p, const ObjectDef& o, const QRectF& box, int chosen)
 void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat& format) {
     if (!card.def) return;
     const CardDef& def = *card.def;
-    const QFont base = base_font(card.font);
+    const CardFonts& fonts = card_fonts(card.font);
     p.save();
     p.translate(0, card.y);
     if (!def.title.empty()) {
-        p.setFont(object_font(base, "title"));
+        LineTexts::flush(p);
+        use_font(p, fonts.title);
         p.setPen(Qt::black);
         // Centred over the fields printed (buttons are not), not over the whole card.
         double left = def.width, right = 0;
@@ -305,12 +349,14 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
     for (std::size_t i = 0; i < def.objects.size(); ++i) {
         const ObjectDef& o = def.objects[i];
         if (o.hidden || o.kind == Kind::button) continue;
-        const Value v = i < card.values.size() ? card.values[i] : Value{};
+        static const Value none;
+        const Value& v = i < card.values.size() ? card.values[i] : none;
         const QRectF box(o.box.x, o.box.y, o.box.w, o.box.h);
-        p.setFont(object_font(base, o.font));
+        use_font(p, fonts.of(o.font));
         p.setPen(Qt::black);
         switch (o.kind) {
             case Kind::label:
+                LineTexts::flush(p);
                 if (o.frame) {
                     p.setPen(QPen(Qt::black, 0.7));
                     p.setBrush(Qt::NoBrush);
@@ -326,6 +372,7 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
                 break;
             case Kind::text:
                 if (o.multiline) {
+                    LineTexts::flush(p);
                     p.setPen(QPen(rule, 0.5));
                     p.drawRect(box);
                     p.setPen(Qt::black);
@@ -372,6 +419,8 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
                 break;
         }
     }
+    // A card's texts end with it: a reader of the file (pdftotext) tells cards apart by it.
+    LineTexts::flush(p);
     p.restore();
 }
 
@@ -547,6 +596,7 @@ int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberF
     // The pages are read one at a time from the job, each drawn as it comes: the job is
     // never all in memory.
     const LineTexts::Job texts(&device);
+    const FontsOfJob fonts;
     QPainter p;
     int drawn = 0;
     bool failed = false;

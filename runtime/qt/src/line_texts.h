@@ -5,11 +5,16 @@
 // names and amounts on thousands of pages, and shaping them anew for every page was most
 // of the time its printing took. A text is drawn exactly where QPainter::drawText puts a
 // single line in a rectangle, and measured as QFontMetricsF measures it.
+//
+// The texts drawn one after another in one font, colour and transform (a card's values)
+// are gathered and handed to the painter as one run of glyphs at their places: a PDF page
+// takes a text object for each line of a report instead of one for every value, which was
+// most of the rest of the time. Whatever else is drawn must come after flush(), so that the
+// page is painted in the order it is drawn.
 
 #include <QFont>
 #include <QRectF>
 #include <QString>
-#include <QTextLayout>
 
 #include <memory>
 
@@ -31,8 +36,11 @@ class LineTexts {
 
     // QFontMetricsF(font).horizontalAdvance(text).
     static double width(const QFont& font, const QString& text);
-    // painter.drawText(box, flags | Qt::TextSingleLine, text), in the painter's font.
+    // painter.drawText(box, flags | Qt::TextSingleLine, text), in the painter's font and
+    // pen; drawn at the latest by the next flush().
     static void draw(QPainter& painter, const QRectF& box, int flags, const QString& text);
+    // Draws the texts gathered so far.
+    static void flush(QPainter& painter);
 
     struct Laid;  // a text laid out (line_texts.cpp)
 

@@ -3,7 +3,7 @@
 // the card and inside each window the card is shown in, with a margin; every caption,
 // label and prompt fits its rectangle on its own lines; a text field of N characters
 // shows N average letters, a short key (up to 12) N capital W's; a notes box shows whole
-// lines.
+// lines; a list of SSNs or dates shows each whole.
 //
 // Paper cards (report pages, label sheets) are printed, never shown: their objects are in
 // points on paper and the printer fits their values, so the on-screen rules are not theirs.
@@ -147,6 +147,18 @@ double laid_out_line_height(QPlainTextEdit* notes) {
     return h;
 }
 
+// The widest value of a list that shows values of one fixed form, by the list's name: an
+// SSN, a date ("" for any other list).
+QString fixed_form_value(const std::string& list) {
+    const auto ends_with = [&](const std::string& end) {
+        return list.size() >= end.size() &&
+               list.compare(list.size() - end.size(), end.size(), end) == 0;
+    };
+    if (ends_with("SSNList")) return QStringLiteral("000-00-0000");
+    if (ends_with("DtList")) return QStringLiteral("00-00-0000");
+    return {};
+}
+
 void check_text_fits(Offenders& bad, const std::string& card, const ObjectDef& o, QWidget* w) {
     const QFontMetrics fm(w->font());
     if (auto* label = qobject_cast<QLabel*>(w)) {
@@ -199,6 +211,22 @@ void check_text_fits(Offenders& bad, const std::string& card, const ObjectDef& o
                             .arg(hint.height())
                             .arg(describe(b->geometry()), describe(w->rect())));
         }
+        return;
+    }
+    if (auto* list = qobject_cast<QListWidget*>(w)) {
+        // A list of SSNs or of dates shows each whole: the widest one in the list's font,
+        // inside the viewport less the margins an item's text is drawn within.
+        const QString widest = fixed_form_value(o.name);
+        if (widest.isEmpty()) return;
+        const int text_margin =
+            list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+        const int need = fm.horizontalAdvance(widest) + 2 * text_margin;
+        if (need > list->viewport()->width())
+            bad.add(card, object_name(o),
+                    QStringLiteral("\"%1\" needs %2 px, a row shows %3")
+                        .arg(widest)
+                        .arg(need)
+                        .arg(list->viewport()->width()));
         return;
     }
     if (auto* notes = qobject_cast<QPlainTextEdit*>(w)) {
