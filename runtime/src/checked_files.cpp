@@ -126,6 +126,12 @@ bool remember_checked(const FileState& state) {
     return trusted(m, e);
 }
 
+std::int64_t trusted_from_ns(const FileState& state) {
+    Memory& m = memory();
+    const std::lock_guard<std::mutex> hold(m.lock);
+    return std::max(state.mtime_ns, state.ctime_ns) + m.settle_ns;
+}
+
 void save_checked_files() {
     Memory& m = memory();
     const std::lock_guard<std::mutex> hold(m.lock);

@@ -39,6 +39,9 @@ bool checked_before(const FileState& state);
 // Remembers that the file is sound in this state. True when the state is trusted from now
 // on; false when it is too recent for that yet (remembering it again later will do).
 bool remember_checked(const FileState& state);
+// The time (ns since the epoch, the clock remember_checked reads) from which this state
+// remembered would be trusted; remembering it before then returns false.
+std::int64_t trusted_from_ns(const FileState& state);
 // Writes the memory to its file when it has changed since it was read.
 void save_checked_files();
 

@@ -263,9 +263,15 @@ void write_schema(Database& db, const SqliteStore::CardName& card,
 
 bool clean_mark_holds(Database& db) {
     Statement meta(db, "SELECT value FROM meta WHERE key = ?1");
-    meta.bind(1, std::string_view(clean_key));
-    if (!meta.step()) return false;
-    return meta.column_text(0) == std::to_string(db.change_counter());
+    return clean_mark_holds(db, meta);
+}
+
+bool clean_mark_holds(Database& db, Statement& meta_get) {
+    meta_get.bind(1, std::string_view(clean_key));
+    const bool held =
+        meta_get.step() && meta_get.column_text(0) == std::to_string(db.change_counter());
+    meta_get.reset();
+    return held;
 }
 
 void set_clean_mark(Database& db, std::uint32_t counter_before) {

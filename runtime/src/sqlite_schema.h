@@ -43,6 +43,8 @@ void write_schema(sqlite::Database& db, const SqliteStore::CardName& card,
 // The clean mark (sqlite_store.h): whether the file is still as the program left it,
 // inside a transaction that has read the file; and marking it so after this transaction.
 bool clean_mark_holds(sqlite::Database& db);
+// The same with the store's prepared "SELECT value FROM meta WHERE key = ?1", reset after.
+bool clean_mark_holds(sqlite::Database& db, sqlite::Statement& meta_get);
 void set_clean_mark(sqlite::Database& db, std::uint32_t counter_before);
 // Whether every indexed field of every record holds what the card would hold for it.
 bool indexed_fields_clean(sqlite::Database& db, const std::vector<StoredField>& fields,

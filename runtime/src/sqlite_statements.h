@@ -14,7 +14,8 @@ namespace varnel {
 struct SqliteStore::Statements {
     using Statement = sqlite::Statement;
     Statement first, last, walk, previous, exists, count, read, max_pos, insert, update, remove,
-        meta_get, meta_set, at_or_after, data_version, not_by_gap, min_pos, at_pos;
+        meta_get, meta_set, at_or_after, data_version, not_by_gap, min_pos, at_pos, begin, commit,
+        application_id;
     // Moving one record into place.
     Statement first_other, last_other, before_pos, own_pos, set_pos;
     std::string probe_keys;  // the key list probe was prepared for

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +38,13 @@ std::int64_t next_version(std::int64_t v) {
     return v == std::numeric_limits<std::int64_t>::max() ? 1 : v + 1;
 }
 
+// The clock the memory of checked files stamps its states with.
+std::int64_t now_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
 }  // namespace
 
 std::string records_of(const CardDef& def) {
@@ -60,6 +68,7 @@ SqliteStore::~SqliteStore() {
 
 void SqliteStore::close() {
     if (db_.is_open() && st_) {
+        remember_from_ns_ = 0;
         release();
         save_checked_files();
     }
@@ -82,7 +91,10 @@ void SqliteStore::check_open() {
 void SqliteStore::begin_reading() {
     if (reading_) return;
     try {
-        db_.exec("BEGIN");
+        if (st_)
+            st_->begin.run();
+        else
+            db_.exec("BEGIN");
     } catch (const SqliteError& e) {
         rethrow(e, "reading it");
     }
@@ -105,7 +117,10 @@ void SqliteStore::end_reading() {
     if (!reading_) return;
     reading_ = false;
     try {
-        db_.exec("COMMIT");
+        if (st_)
+            st_->commit.run();
+        else
+            db_.exec("COMMIT");
     } catch (const SqliteError&) {
         // Nothing was written in a read transaction; drop it whatever the reason.
         try {
@@ -233,14 +248,25 @@ void SqliteStore::check_whole_file() {
 // checked files learns how it now stands, so that the next open need not check it again.
 void SqliteStore::remember_state() {
     if (checked_version_ < 0 || state_told_ || !db_.is_open()) return;
+    // A state too recent to be trusted is remembered once it can be (or at the close), not
+    // on every release meanwhile.
+    if (now_ns() < remember_from_ns_) return;
     const bool was_reading = reading_;
     try {
         begin_reading();
-        db_.query_int("PRAGMA application_id");  // the file's lock, should nothing hold it yet
-        if (db_.query_int("PRAGMA data_version") != checked_version_) {
+        // The file's lock, should nothing hold it yet.
+        if (st_) {
+            st_->application_id.step();
+            st_->application_id.reset();
+        } else {
+            db_.query_int("PRAGMA application_id");
+        }
+        const std::int64_t version = st_ ? data_version() : db_.query_int("PRAGMA data_version");
+        if (version != checked_version_) {
             checked_version_ = -1;  // another program wrote it: the next open checks it
         } else if (const auto state = file_state(file_, db_.change_counter())) {
             state_told_ = remember_checked(*state);
+            if (!state_told_) remember_from_ns_ = trusted_from_ns(*state);
         }
     } catch (const StoreError&) {
         // Nothing is remembered; the next open checks the whole file.
@@ -269,7 +295,7 @@ bool SqliteStore::clean() {
     if (clean_ == Clean::unknown) {
         begin_reading();
         try {
-            clean_ = clean_mark_holds(db_) ? Clean::yes : Clean::no;
+            clean_ = clean_mark_held() ? Clean::yes : Clean::no;
         } catch (const SqliteError& e) {
             rethrow(e, "reading it");
         }
@@ -277,9 +303,15 @@ bool SqliteStore::clean() {
     return clean_ == Clean::yes;
 }
 
+// Through the prepared statement once the store has its statements (each read
+// transaction asks again).
+bool SqliteStore::clean_mark_held() {
+    return st_ ? clean_mark_holds(db_, st_->meta_get) : clean_mark_holds(db_);
+}
+
 SqliteStore::CleanWrite SqliteStore::clean_before_write() {
     if (format_ < 5) return {};
-    return CleanWrite{clean_mark_holds(db_), db_.change_counter()};
+    return CleanWrite{clean_mark_held(), db_.change_counter()};
 }
 
 void SqliteStore::keep_clean(const CleanWrite& before, bool values_clean) {
@@ -385,6 +417,10 @@ void SqliteStore::prepare() {
         Statement(db_, "SELECT id FROM records WHERE pos >= ?1 ORDER BY pos, id LIMIT 1");
     s.meta_get = Statement(db_, "SELECT value FROM meta WHERE key = ?1");
     s.data_version = Statement(db_, "PRAGMA data_version");
+    // A read transaction is begun and ended once per question the program asks.
+    s.begin = Statement(db_, "BEGIN");
+    s.commit = Statement(db_, "COMMIT");
+    s.application_id = Statement(db_, "PRAGMA application_id");
     s.not_by_gap = Statement(
         db_, "SELECT EXISTS (SELECT 1 FROM records WHERE pos % " + std::to_string(gap) + " <> 0)");
     s.min_pos = Statement(db_, "SELECT min(pos) FROM records");

@@ -226,6 +226,7 @@ class SqliteStore final : public CardfileStore {
         std::uint32_t counter = 0;
     };
     CleanWrite clean_before_write();
+    bool clean_mark_held();
     void keep_clean(const CleanWrite& before, bool values_clean);
     bool values_clean(const std::vector<Value>& values) const;
     // The open's check of the whole file, unless this state of it passed before.
@@ -253,6 +254,7 @@ class SqliteStore final : public CardfileStore {
     Clean clean_ = Clean::unknown;  // within the read snapshot
     OpenCheck open_check_ = OpenCheck::full;
     std::int64_t checked_version_ = -1;  // PRAGMA data_version when the file was last known sound
+    std::int64_t remember_from_ns_ = 0;  // no state is trusted before this time
     bool state_told_ = false;            // the memory knows the file as it now stands
     const void* sort_places_ = nullptr;  // the places a full sort gives (sqlite_sort.cpp)
 
