@@ -38,6 +38,26 @@ SortRule sort_rule(const StoredField& field) {
     return is_date_mask(field.mask) ? SortRule::date : SortRule::text;
 }
 
+std::string encode_sort_keys(const std::vector<StoredField>& fields, const std::vector<int>& keys) {
+    std::string s;
+    for (int k : keys) {
+        if (!s.empty()) s += ',';
+        switch (sort_rule(fields[static_cast<std::size_t>(k)])) {
+            case SortRule::text:
+                s += 't';
+                break;
+            case SortRule::date:
+                s += 'd';
+                break;
+            case SortRule::number:
+                s += 'n';
+                break;
+        }
+        s += std::to_string(k + 1);
+    }
+    return s;
+}
+
 SqliteStore::SortState SqliteStore::load_sort_state() {
     SortState state;
     Statement& st = st_->meta_get;
@@ -78,23 +98,7 @@ void SqliteStore::note_written(Id id) {
 }
 
 std::string SqliteStore::encode_keys(const std::vector<int>& keys) const {
-    std::string s;
-    for (int k : keys) {
-        if (!s.empty()) s += ',';
-        switch (sort_rule(fields_[static_cast<std::size_t>(k)])) {
-            case SortRule::text:
-                s += 't';
-                break;
-            case SortRule::date:
-                s += 'd';
-                break;
-            case SortRule::number:
-                s += 'n';
-                break;
-        }
-        s += std::to_string(k + 1);
-    }
-    return s;
+    return encode_sort_keys(fields_, keys);
 }
 
 // The expression a field sorts by. Only column names of our own making appear in it.

@@ -25,6 +25,9 @@ using IndexFields = std::vector<int>;
 // How the sort compares a field.
 enum class SortRule { text, date, number };
 SortRule sort_rule(const StoredField& field);
+// The sort state's words for a sort by keys (field indices): each key's rule and field
+// number ("t1,d10"), the same in every store so that a copied sort state holds.
+std::string encode_sort_keys(const std::vector<StoredField>& fields, const std::vector<int>& keys);
 // A 10-character mask of two, two and four entry positions split by one fixed character
 // ("  -  -    ", "  /  /    "): a month-day-year date.
 bool is_date_mask(const std::string& mask);

@@ -839,23 +839,7 @@ void ServerStore::save_sort_state(const SortState& state) {
 }
 
 std::string ServerStore::encode_keys(const std::vector<int>& keys) const {
-    std::string s;
-    for (int k : keys) {
-        if (!s.empty()) s += ',';
-        switch (sort_rule(card_.fields[static_cast<std::size_t>(k)])) {
-            case SortRule::text:
-                s += 't';
-                break;
-            case SortRule::date:
-                s += 'd';
-                break;
-            case SortRule::number:
-                s += 'n';
-                break;
-        }
-        s += std::to_string(k + 1);
-    }
-    return s;
+    return encode_sort_keys(card_.fields, keys);
 }
 
 // The expression a field sorts by: texts with A-Z folded and then by bytes, dates by
