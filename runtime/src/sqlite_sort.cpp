@@ -38,6 +38,16 @@ SortRule sort_rule(const StoredField& field) {
     return is_date_mask(field.mask) ? SortRule::date : SortRule::text;
 }
 
+NewPlace place_between(bool has_before, std::int64_t before, bool has_after, std::int64_t after,
+                       std::int64_t mine, std::int64_t gap) {
+    if ((!has_before || before < mine) && (!has_after || mine < after)) return {NewPlace::in_place};
+    if (has_before && has_after) {
+        if (after - before < 2) return {NewPlace::renumber};
+        return {NewPlace::move, before + (after - before) / 2};
+    }
+    return {NewPlace::move, has_before ? before + gap : after - gap};
+}
+
 std::string encode_sort_keys(const std::vector<StoredField>& fields, const std::vector<int>& keys) {
     std::string s;
     for (int k : keys) {
@@ -396,20 +406,13 @@ void SqliteStore::move_into_place(const std::vector<int>& keys, Id id) {
             has_before = one(last_other, lo);
         }
 
-        if ((!has_before || lo < mine) && (!has_after || mine < hi)) return;  // in place
-        std::int64_t target;
-        if (has_before && has_after) {
-            if (hi - lo < 2) {
-                renumber();
-                continue;
-            }
-            target = lo + (hi - lo) / 2;
-        } else if (has_before) {
-            target = lo + gap;
-        } else {
-            target = hi - gap;
+        const NewPlace place = place_between(has_before, lo, has_after, hi, mine, gap);
+        if (place.what == NewPlace::in_place) return;
+        if (place.what == NewPlace::renumber) {
+            renumber();
+            continue;
         }
-        set.bind(1, id).bind(2, target).run();
+        set.bind(1, id).bind(2, place.to).run();
         return;
     }
     // Renumbering leaves gaps of `gap`, so the second attempt always finds room.

@@ -3,6 +3,7 @@
 // The fields of a cardfile as every store sees them, and the rules by which the sort
 // compares them, shared by the local file store and the server store.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,16 @@ using IndexFields = std::vector<int>;
 // How the sort compares a field.
 enum class SortRule { text, date, number };
 SortRule sort_rule(const StoredField& field);
+// Where a record at place `mine` goes for the order, given the places of the records
+// that must stand before and after it (has_before / has_after false: none): nowhere when
+// it stands between them already, else halfway between them, a gap past the one before
+// or a gap short of the one after; renumber when the two are too close for one between.
+struct NewPlace {
+    enum { in_place, renumber, move } what;
+    std::int64_t to = 0;
+};
+NewPlace place_between(bool has_before, std::int64_t before, bool has_after, std::int64_t after,
+                       std::int64_t mine, std::int64_t gap);
 // The sort state's words for a sort by keys (field indices): each key's rule and field
 // number ("t1,d10"), the same in every store so that a copied sort state holds.
 std::string encode_sort_keys(const std::vector<StoredField>& fields, const std::vector<int>& keys);

@@ -936,20 +936,13 @@ void ServerStore::move_into_place(const std::vector<int>& keys, Id id) {
         std::int64_t lo = 0;
         const bool has_before = has_after ? one("before_pos", pg::Params().int64(hi).int64(id), lo)
                                           : one("last_other", pg::Params().int64(id), lo);
-        if ((!has_before || lo < mine) && (!has_after || mine < hi)) return;  // in place
-        std::int64_t target;
-        if (has_before && has_after) {
-            if (hi - lo < 2) {
-                renumber();
-                continue;
-            }
-            target = lo + (hi - lo) / 2;
-        } else if (has_before) {
-            target = lo + gap;
-        } else {
-            target = hi - gap;
+        const NewPlace place = place_between(has_before, lo, has_after, hi, mine, gap);
+        if (place.what == NewPlace::in_place) return;
+        if (place.what == NewPlace::renumber) {
+            renumber();
+            continue;
         }
-        run("set_pos", pg::Params().int64(id).int64(target));
+        run("set_pos", pg::Params().int64(id).int64(place.to));
         return;
     }
     throw StoreError(say("could not be put in order."));
