@@ -3,6 +3,10 @@
 // --script), binds the modules and services, runs the main window's command loop and
 // shuts down. vrn21 FILE opens the file on its card first. With a server chosen (--server,
 // VARNEL_SERVER, server= in the settings) the files, the commands' too, are the server's.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -43,6 +47,22 @@ bool has_script_option(const std::vector<std::string>& words) {
     return false;
 }
 
+// Without XDG_RUNTIME_DIR (a login without a desktop session: su, cron, a container) the
+// sound library makes its folder at /pulse, in the root of the file system when run as
+// root, or says on stderr that it cannot. The user's own runtime folder is given instead,
+// where Qt would look for it, if it is (or can be made) a folder of theirs alone.
+void give_a_runtime_folder() {
+    const char* set = std::getenv("XDG_RUNTIME_DIR");
+    if (set && *set) return;
+    const std::string dir = "/tmp/runtime-" + std::to_string(::getuid());
+    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) return;
+    struct stat st {};
+    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
+        (st.st_mode & 0777) != 0700)
+        return;
+    ::setenv("XDG_RUNTIME_DIR", dir.c_str(), 1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,6 +97,7 @@ int main(int argc, char** argv) {
     argv = kept.data();
 
     qt::keep_stderr_for_the_program();
+    give_a_runtime_folder();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Varnel"));
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("varnel")));
