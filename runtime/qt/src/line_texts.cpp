@@ -53,6 +53,7 @@ struct LineTexts::Laid {
     // The glyphs of each font the line is set in, at their places from its origin.
     struct Run {
         QRawFont font;
+        int font_number = 0;  // the same number for the same font, within a job
         std::vector<quint32> glyphs;
         std::vector<QPointF> places;
     };
@@ -108,6 +109,7 @@ struct FontTexts {
 // Glyphs of one font, colour and transform waiting to be drawn, at their places.
 struct Pending {
     QRawFont font;
+    int font_number = 0;
     QColor color;
     QTransform transform;
     std::vector<quint32> glyphs;
@@ -122,6 +124,19 @@ struct State {
     // The font asked for last and its texts: the same font comes again and again.
     QFont last_font;
     std::size_t last = 0;
+    // The text asked for last in that font: a value is measured, then drawn.
+    QString last_text;
+    std::size_t last_text_font = 0;
+    std::shared_ptr<LineTexts::Laid> last_entry;
+    // The glyph fonts met in the job, numbered so that runs are told apart cheaply.
+    std::vector<QRawFont> raw_fonts;
+
+    int number_of(const QRawFont& f) {
+        for (std::size_t i = 0; i < raw_fonts.size(); ++i)
+            if (raw_fonts[i] == f) return static_cast<int>(i) + 1;
+        raw_fonts.push_back(f);
+        return static_cast<int>(raw_fonts.size());
+    }
 
     FontTexts& of(const QFont& f) {
         if (last < fonts.size() && f == last_font) return fonts[last];
@@ -135,20 +150,30 @@ struct State {
     // The entry of a text in a font, made empty when it is new; everything is dropped when
     // the cache is full.
     std::shared_ptr<LineTexts::Laid> entry(const QFont& f, const QString& text) {
+        const std::size_t font = &of(f) - fonts.data();
+        if (last_entry && font == last_text_font && text == last_text) return last_entry;
         {
-            const FontTexts& t = of(f);
+            const FontTexts& t = fonts[font];
             const auto it = t.texts.constFind(text);
-            if (it != t.texts.constEnd()) return *it;
+            if (it != t.texts.constEnd()) return remember(font, text, *it);
         }
         if (++kept >= most_kept) forget();
         auto made = std::make_shared<LineTexts::Laid>();
-        of(f).texts.insert(text, made);
-        return made;
+        FontTexts& t = of(f);
+        t.texts.insert(text, made);
+        return remember(&t - fonts.data(), text, made);
+    }
+    const std::shared_ptr<LineTexts::Laid>& remember(std::size_t font, const QString& text,
+                                                     const std::shared_ptr<LineTexts::Laid>& t) {
+        last_text_font = font;
+        last_text = text;
+        return last_entry = t;
     }
     void forget() {
         fonts.clear();
         kept = 0;
         last = 0;
+        last_entry.reset();
     }
 };
 
@@ -159,6 +184,7 @@ State& state() {
 
 void forget() {
     state().forget();
+    state().raw_fonts.clear();
     state().pending = Pending{};
 }
 
@@ -203,7 +229,7 @@ bool set_from_figures(LineTexts::Laid& t, const Figures& f, const QString& text)
     t.one_line = true;
     t.height = f.height;
     t.width = t.advance = *width;
-    LineTexts::Laid::Run run{f.font, {}, {}};
+    LineTexts::Laid::Run run{f.font, state().number_of(f.font), {}, {}};
     double x = 0;
     for (const QChar c : text) {
         const Figures::Figure& figure = f.of[c.unicode()];
@@ -242,8 +268,11 @@ void lay_out(LineTexts::Laid& t, const QString& text, const QFont& font, QPaintD
     for (const QGlyphRun& run : layout.glyphRuns()) {
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> places = run.positions();
-        t.runs.push_back(
-            {run.rawFont(), {glyphs.begin(), glyphs.end()}, {places.begin(), places.end()}});
+        const QRawFont raw = run.rawFont();
+        t.runs.push_back({raw,
+                          state().number_of(raw),
+                          {glyphs.begin(), glyphs.end()},
+                          {places.begin(), places.end()}});
     }
 }
 
@@ -308,9 +337,11 @@ void gather(QPainter& painter, const LineTexts::Laid::Run& run, const QPointF& o
     Pending& p = state().pending;
     const QTransform& now = painter.worldTransform();
     const QColor color = painter.pen().color();
-    if (p.glyphs.empty() || p.font != run.font || p.color != color || p.transform != now) {
+    if (p.glyphs.empty() || p.font_number != run.font_number || p.color != color ||
+        p.transform != now) {
         LineTexts::flush(painter);
         p.font = run.font;
+        p.font_number = run.font_number;
         p.color = color;
         p.transform = now;
     }
@@ -365,6 +396,22 @@ void LineTexts::draw(QPainter& painter, const QRectF& r, int flags, const QStrin
         return;
     }
     for (const Laid::Run& run : t->runs) gather(painter, run, origin);
+}
+
+void LineTexts::draw_caption(QPainter& painter, const QRectF& r, int flags, const QString& text) {
+    // Wrapping leaves a line that fits as it is, unless it has a line break or spaces at
+    // its end (which a wrapped line does not count); a text within a 64th of the width
+    // is left to the ordinary way, which decides in 64ths.
+    const bool one_line = !text.isEmpty() && !text.back().isSpace() && !text.contains(u'\n') &&
+                          !text.contains(u'\r') && !text.contains(QChar::LineSeparator) &&
+                          state().device && painter.device() == state().device &&
+                          width(painter.font(), text) < r.width() - 1.0 / 64;
+    if (!one_line) {
+        flush(painter);
+        painter.drawText(r, flags, text);
+        return;
+    }
+    draw(painter, r, flags & ~(Qt::TextWordWrap | Qt::TextWrapAnywhere), text);
 }
 
 }  // namespace varnel::qt

@@ -39,6 +39,10 @@ class LineTexts {
     // painter.drawText(box, flags | Qt::TextSingleLine, text), in the painter's font and
     // pen; drawn at the latest by the next flush().
     static void draw(QPainter& painter, const QRectF& box, int flags, const QString& text);
+    // painter.drawText(box, flags, text) where flags may wrap the text (Qt::TextWordWrap,
+    // a caption): a text that stands on one line inside the box anyway is drawn as draw()
+    // draws it, any other the ordinary way.
+    static void draw_caption(QPainter& painter, const QRectF& box, int flags, const QString& text);
     // Draws the texts gathered so far.
     static void flush(QPainter& painter);
 
