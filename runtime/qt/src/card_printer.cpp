@@ -426,8 +426,6 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
                 break;
         }
     }
-    // A card's texts end with it: a reader of the file (pdftotext) tells cards apart by it.
-    LineTexts::flush(p);
     p.restore();
 }
 
@@ -572,7 +570,9 @@ void draw_page(QPainter& p, const QPagedPaintDevice& device, const PrintedPage& 
     p.scale(scale, scale);
     for (const PrintedCard& c : page.cards) draw_printed_card(p, c, format);
     p.restore();
-    if (!numbers_its_pages(page)) draw_footer(p, area.footer, page, number, pages, printed);
+    if (numbers_its_pages(page)) return;
+    LineTexts::flush(p);  // the cards' texts come before the footer's, as they are drawn
+    draw_footer(p, area.footer, page, number, pages, printed);
 }
 
 }  // namespace
@@ -627,6 +627,7 @@ int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberF
             }
         }
         draw_page(p, device, page, number, pages_in_job, printed, format);
+        LineTexts::flush(p);  // a page's texts end on it
         ++drawn;
         return true;
     });

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -331,22 +332,44 @@ void LineTexts::flush(QPainter& painter) {
 
 namespace {
 
+// How far the painter has moved from one transform to the other, in the first one's units,
+// when it has only moved, and by a whole number of 64ths (the next card of a page, its
+// place a whole number of points lower): glyphs drawn in the one then stand exactly where
+// the text engine puts them drawn in the other.
+std::optional<QPointF> moved_by(const QTransform& from, const QTransform& to) {
+    if (from.type() > QTransform::TxScale || to.type() > QTransform::TxScale ||
+        from.m11() != to.m11() || from.m22() != to.m22())
+        return std::nullopt;
+    const auto in_whole_64ths = [](double v) -> std::optional<double> {
+        const double n = std::round(v * 64);
+        if (!std::isfinite(n) || std::abs(v * 64 - n) > 1e-6) return std::nullopt;
+        return n / 64;
+    };
+    const auto x = in_whole_64ths((to.dx() - from.dx()) / from.m11());
+    const auto y = in_whole_64ths((to.dy() - from.dy()) / from.m22());
+    if (!x || !y) return std::nullopt;
+    return QPointF(*x, *y);
+}
+
 // The glyphs of one run put at origin, after those already waiting when they share the
 // font, the colour and the transform.
 void gather(QPainter& painter, const LineTexts::Laid::Run& run, const QPointF& origin) {
     Pending& p = state().pending;
     const QTransform& now = painter.worldTransform();
     const QColor color = painter.pen().color();
-    if (p.glyphs.empty() || p.font_number != run.font_number || p.color != color ||
-        p.transform != now) {
+    const bool same = !p.glyphs.empty() && p.font_number == run.font_number && p.color == color;
+    std::optional<QPointF> shift = QPointF(0, 0);
+    if (same && p.transform != now) shift = moved_by(p.transform, now);
+    if (!same || !shift) {
         LineTexts::flush(painter);
         p.font = run.font;
         p.font_number = run.font_number;
         p.color = color;
         p.transform = now;
+        shift = QPointF(0, 0);
     }
     p.glyphs.insert(p.glyphs.end(), run.glyphs.begin(), run.glyphs.end());
-    for (const QPointF& place : run.places) p.places.push_back(origin + place);
+    for (const QPointF& place : run.places) p.places.push_back(origin + place + *shift);
 }
 
 }  // namespace
