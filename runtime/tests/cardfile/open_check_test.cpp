@@ -62,6 +62,7 @@ class OpenCheck : public ::testing::Test {
         set_checked_files_settle_ms(settle_ms);
         make_cases(path);
         settle();
+        forget();
     }
     void TearDown() override {
         if (on_server()) return;
@@ -76,6 +77,12 @@ class OpenCheck : public ::testing::Test {
         if (open_cardfile(open_mode::existing, file, path, card) != status::done)
             return std::nullopt;
         return dynamic_cast<SqliteStore*>(file.store())->last_open_check();
+    }
+    // The memory emptied, as for a file made on another machine. The close that made the
+    // file may already have taught the memory its state when the write settled in time.
+    void forget() {
+        fs::remove(dir.file("state/checked-files"));
+        set_checked_files_path(dir.file("state/checked-files"));
     }
     // Opened twice: the first open checks the whole file, the second finds it remembered.
     void remember() {
@@ -152,6 +159,7 @@ TEST_F(OpenCheck, AFileDamagedAfterItWasRememberedIsRefusedBeforeAnyWrite) {
         fs::remove(path);
         make_cases(path);
         settle();
+        forget();
         remember();
         damage();
         expect_refused_as_damaged();
