@@ -12,7 +12,8 @@
 // durability settings (journal_mode=DELETE, synchronous=FULL) and the same generated
 // records: an INSERT in its own transaction for the add; for the searches one query, the
 // first row in file order whose name begins with the entry (a range of the NOCASE index on
-// the name) or whose SSN is the entry (the NOCASE index on it).
+// the name) or whose SSN is the entry (the NOCASE index on it), and, where it finds none,
+// the last row read as the card then shows it, both in one read transaction.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -165,9 +166,8 @@ void case_search(benchmark::State& state, int option, const char* input, const c
         if (!found) flows.host.click("MsgOkBtn");
         state.ResumeTiming();
         cases::search_case_file(flows.program, card);
-        state.PauseTiming();
+        // Looked at untimed in all but name: pausing the clock costs more than the look.
         as_expected = as_expected && flows.host.messages().size() == (found ? 0u : 1u);
-        state.ResumeTiming();
     }
     if (!as_expected) state.SkipWithError("the search did not end as it should");
     close_cardfile(flows.program.case_file);
@@ -178,21 +178,37 @@ void CaseSearch_Flow(benchmark::State& state) {
 }
 
 // The first row in file order whose child's name begins with the entry, case-blind: a
-// range of the NOCASE index on the name.
+// range of the NOCASE index on the name. A search that finds nothing leaves the file's
+// last record on the card, so the baseline reads that row too (the last by the order
+// index, every column taken out), in the same read transaction: one file lock, as the
+// program takes.
 void CaseSearch_RawSqlite(benchmark::State& state) {
     const Dataset d = files().copy(state.range(0), "search");
     Raw raw(d.raw);
     sqlite3_stmt* find = raw.prepare(
         "SELECT id FROM cases WHERE child >= ?1 COLLATE NOCASE AND child < ?2 COLLATE NOCASE"
         " ORDER BY pos LIMIT 1");
+    sqlite3_stmt* last = raw.prepare("SELECT * FROM cases ORDER BY pos DESC LIMIT 1");
+    sqlite3_stmt* begin = raw.prepare("BEGIN");
+    sqlite3_stmt* commit = raw.prepare("COMMIT");
     const auto [low, high] = prefix_range(absent_name);
+    bool last_shown = true;
     for (auto _ : state) {
+        sqlite3_step(begin);
+        sqlite3_reset(begin);
         sqlite3_bind_text(find, 1, low.data(), static_cast<int>(low.size()), SQLITE_STATIC);
         sqlite3_bind_text(find, 2, high.data(), static_cast<int>(high.size()), SQLITE_STATIC);
-        benchmark::DoNotOptimize(sqlite3_step(find));
+        if (sqlite3_step(find) != SQLITE_ROW) {
+            last_shown = last_shown && sqlite3_step(last) == SQLITE_ROW;
+            take_columns(last, 2, 21);
+            sqlite3_reset(last);
+        }
         sqlite3_reset(find);
+        sqlite3_step(commit);
+        sqlite3_reset(commit);
     }
-    sqlite3_finalize(find);
+    if (!last_shown) state.SkipWithError("the last row was not read");
+    for (sqlite3_stmt* st : {find, last, begin, commit}) sqlite3_finalize(st);
 }
 
 void CaseSearchSSN_Flow(benchmark::State& state) {

@@ -12,7 +12,9 @@
 // (payment_files.h), on the same generated records in the same order: one aggregate query for
 // the totals and the rows of the page (the year's through the date-key index); the row count
 // and the rows of the last page read backwards from the end (ORDER BY pos DESC LIMIT, never
-// OFFSET); one query for the first match (a range of the NOCASE index on the payee's name).
+// OFFSET); one query for the first match (a range of the NOCASE index on the payee's name)
+// and, as it finds none, the last row read as the card then shows it, in one read
+// transaction.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -246,29 +248,44 @@ void PaymentSearch_Flow(benchmark::State& state) {
         host.click("MsgOkBtn");
         state.ResumeTiming();
         payments::search_payments(program);
-        state.PauseTiming();
+        // Looked at untimed in all but name: pausing the clock costs more than the look.
         found_nothing = found_nothing && host.messages().size() == 1;
-        state.ResumeTiming();
     }
     if (!found_nothing) state.SkipWithError("the search did not end with its not-found message");
     close_cardfile(program.payment_file);
 }
 
 // The first row in file order whose payee's name begins with the entry, case-blind: a
-// range of the NOCASE index on the name.
+// range of the NOCASE index on the name. A search that finds nothing leaves the file's
+// last payment on the card, so the baseline reads that row too (the last by the order
+// index, every column taken out), in the same read transaction: one file lock, as the
+// program takes.
 void PaymentSearch_RawSqliteQuery(benchmark::State& state) {
     Raw raw(files().get(state.range(0)).raw);
     sqlite3_stmt* find = raw.prepare(
         "SELECT id FROM payments WHERE payee >= ?1 COLLATE NOCASE AND payee < ?2 COLLATE NOCASE"
         " ORDER BY pos LIMIT 1");
+    sqlite3_stmt* last = raw.prepare("SELECT * FROM payments ORDER BY pos DESC LIMIT 1");
+    sqlite3_stmt* begin = raw.prepare("BEGIN");
+    sqlite3_stmt* commit = raw.prepare("COMMIT");
     const auto [low, high] = prefix_range(absent_payee);
+    bool last_shown = true;
     for (auto _ : state) {
+        sqlite3_step(begin);
+        sqlite3_reset(begin);
         sqlite3_bind_text(find, 1, low.data(), static_cast<int>(low.size()), SQLITE_STATIC);
         sqlite3_bind_text(find, 2, high.data(), static_cast<int>(high.size()), SQLITE_STATIC);
-        benchmark::DoNotOptimize(sqlite3_step(find));
+        if (sqlite3_step(find) != SQLITE_ROW) {
+            last_shown = last_shown && sqlite3_step(last) == SQLITE_ROW;
+            take_columns(last, 2, 12);
+            sqlite3_reset(last);
+        }
         sqlite3_reset(find);
+        sqlite3_step(commit);
+        sqlite3_reset(commit);
     }
-    sqlite3_finalize(find);
+    if (!last_shown) state.SkipWithError("the last row was not read");
+    for (sqlite3_stmt* st : {find, last, begin, commit}) sqlite3_finalize(st);
 }
 
 // Every payment read into the card in file order, beside one statement stepping through

@@ -6,6 +6,7 @@
 // and the steps of report_view.cpp that ask which report they build.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <varnel/card.h>
@@ -94,7 +95,11 @@ struct ReportState {
     flow::ReportFile payments;  // the payment file (and the name chosen last), in file order
     Cardfile& file() { return payments.file(); }
     flow::PagePosition at;
-    long skipped = 0;             // payment date-range paging: out-of-range records passed
+    long skipped = 0;  // payment date-range paging: out-of-range records passed
+    // After " >I" of the payment date-range view the records passed are those later than
+    // this date key: counted only when " <" needs them (skipped_count).
+    std::optional<std::int32_t> skipped_later_than;
+    long skipped_count();         // report_view.cpp
     std::int32_t record_key = 0;  // date key of the payment record in PMT-Card
 };
 

@@ -240,6 +240,7 @@ void ReportView::next_page() {
     }
     if (table_.report == Report::payments) {
         state_.skipped = 0;
+        state_.skipped_later_than.reset();
         fill_rows(&state_.skipped);
         return;
     }
@@ -287,6 +288,8 @@ void ReportView::payments_step_back() {
         for (int i = 0; i < 2 * rows; ++i) move_record(move_mode::previous, file_);
         at.record_counter -= 2 * rows;
     } else {
+        state_.skipped = state_.skipped_count();
+        state_.skipped_later_than.reset();
         const long target = filled + state_.skipped + rows;
         if (target > steps_before_jumping) {
             move_back(target);
@@ -346,11 +349,11 @@ RecordTest ReportView::qualifying_test() const {
     return test;
 }
 
-RecordTest ReportView::later_test() const {
-    RecordTest test;
-    test.date_key_above(record_.def(), field::date,
-                        static_cast<std::int32_t>(options_.number("R-Opt-ToDtComp")));
-    return test;
+long ReportState::skipped_count() {
+    if (!skipped_later_than || !file().card()) return skipped;
+    RecordTest later;
+    later.date_key_above(file().card()->def(), field::date, *skipped_later_than);
+    return count_records_passing(file(), later);
 }
 
 CardfileStore::Id ReportView::next_qualifying(CardfileStore::Id from) {
@@ -431,19 +434,14 @@ void ReportView::payments_last_page_at_once() {
 // the last are counted, not filled: page k ends on the 20k-th qualifying record unless
 // that is the file's last record, where the record count is reached. The last page is
 // filled as " >" fills it; the payment date-range view's skipped count is the records
-// later than the To date, all of which the pages pass.
+// later than the To date, all of which the pages pass, counted once " <" needs it.
 void ReportView::last_page_at_once() {
     flow::PagePosition& at = state_.at;
     const bool count_later = table_.report == Report::payments;
     std::vector<CardfileStore::Id> matches;
-    std::vector<RecordTest> tests = {qualifying_test()};
-    if (count_later) tests.push_back(later_test());
-    std::vector<long> counts;
     each_record_passing(
-        file_, tests, {},
-        [&](CardfileStore::Id id, unsigned, const std::vector<double>&) { matches.push_back(id); },
-        &counts);
-    const long later = count_later ? counts[1] : 0;
+        file_, {qualifying_test()}, {},
+        [&](CardfileStore::Id id, unsigned, const std::vector<double>&) { matches.push_back(id); });
     at.record_count = count_records(file_);
     const long m = static_cast<long>(matches.size());
     long full = m / rows;
@@ -468,7 +466,10 @@ void ReportView::last_page_at_once() {
     ahead_known_ = true;
     fill_rows();
     ahead_known_ = false;
-    if (count_later) state_.skipped = later;
+    if (count_later) {
+        state_.skipped = 0;
+        state_.skipped_later_than = static_cast<std::int32_t>(options_.number("R-Opt-ToDtComp"));
+    }
     paged_.set_page_number(full + 1);
     at.pages_before = full;
 }

@@ -67,7 +67,6 @@ class ReportView {
     // without a row, the records up to the next row passed at once; a long way back gone
     // at once.
     RecordTest qualifying_test() const;
-    RecordTest later_test() const;
     CardfileStore::Id next_qualifying(CardfileStore::Id from);
     virtual void skip_to_qualifying(long* skipped);
     void land(CardfileStore::Id from, long ahead, long records_left);

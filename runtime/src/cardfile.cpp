@@ -549,6 +549,15 @@ long count_records_between(Cardfile& file, CardfileStore::Id from, CardfileStore
     return n;
 }
 
+long count_records_passing(Cardfile& file, const RecordTest& test) {
+    long n = 0;
+    guarded(file, [&](CardfileStore& store) {
+        n = store.count_passing(test);
+        return done(file);
+    });
+    return n;
+}
+
 CardfileStore::Id nth_record(Cardfile& file, long k) {
     CardfileStore::Id found = CardfileStore::end;
     guarded(file, [&](CardfileStore& store) {

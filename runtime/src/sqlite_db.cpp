@@ -126,6 +126,17 @@ std::uint32_t Database::change_counter() const {
            b[3];
 }
 
+bool Database::reading_only() const {
+    return sqlite3_txn_state(db_, "main") == SQLITE_TXN_READ;
+}
+
+std::optional<std::uint32_t> Database::data_version_of_file() const {
+    unsigned int version = 0;
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK)
+        return std::nullopt;
+    return version;
+}
+
 std::int64_t Database::query_int(const char* sql) {
     Statement st(*this, sql);
     if (!st.step()) return 0;

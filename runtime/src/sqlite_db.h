@@ -5,6 +5,7 @@
 // SqliteError carrying SQLite's result code and a sentence that names the file.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -87,6 +88,12 @@ class Database {
     // that changes the file, whoever writes. Only while this connection holds a lock on
     // the file (inside a transaction that has read), so that no writer is between.
     std::uint32_t change_counter() const;
+    // Whether the connection holds a read transaction on its file (one that has read, so
+    // it holds the file's lock), and none that writes.
+    bool reading_only() const;
+    // SQLite's data version of the file (the pager's own): raised by every commit of this
+    // connection and whenever, taking the lock, it finds that another has committed.
+    std::optional<std::uint32_t> data_version_of_file() const;
     // Copies the whole database into dest (SQLite's backup API, in one step, so within one
     // read transaction of this connection: a consistent snapshot). Throws SqliteError.
     void backup_into(Database& dest);

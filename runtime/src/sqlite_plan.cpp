@@ -163,6 +163,12 @@ IndexPlan plan_for(const RecordTest& test, const std::vector<StoredField>& field
     IndexPlan best;
     int best_worth = 0;
     for (const IndexFields& index : indexes) {
+        // An index serves only a test with a condition on its first field.
+        const auto& conditions = test.conditions();
+        if (index.empty() ||
+            std::none_of(conditions.begin(), conditions.end(),
+                         [&](const RecordTest::Condition& c) { return c.field == index.front(); }))
+            continue;
         int worth = 0;
         IndexPlan plan = plan_on(test, fields, index, worth);
         if (plan.way != IndexPlan::Way::scan &&

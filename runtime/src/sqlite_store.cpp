@@ -295,12 +295,27 @@ bool SqliteStore::clean() {
     if (clean_ == Clean::unknown) {
         begin_reading();
         try {
-            clean_ = clean_mark_held() ? Clean::yes : Clean::no;
+            const std::optional<std::uint32_t> change = file_change();
+            if (change && clean_seen_.clean != Clean::unknown && clean_seen_.change == *change) {
+                clean_ = clean_seen_.clean;
+            } else {
+                clean_ = clean_mark_held() ? Clean::yes : Clean::no;
+                if (change) clean_seen_ = CleanSeen{*change, clean_};
+            }
         } catch (const SqliteError& e) {
             rethrow(e, "reading it");
         }
     }
     return clean_ == Clean::yes;
+}
+
+// Once the read transaction holds the file's lock (the data version's statement takes it),
+// SQLite has compared the file's header with what it last saw; never inside a write.
+std::optional<std::uint32_t> SqliteStore::file_change() {
+    if (!st_ || !reading_) return std::nullopt;
+    if (!db_.reading_only()) data_version();
+    if (!db_.reading_only()) return std::nullopt;
+    return db_.data_version_of_file();
 }
 
 // Through the prepared statement once the store has its statements (each read

@@ -252,6 +252,15 @@ class SqliteStore final : public CardfileStore {
     int format_ = 0;                    // the file's format version once open
     enum class Clean { unknown, yes, no };
     Clean clean_ = Clean::unknown;  // within the read snapshot
+    // The clean mark as last read and the file's change number it was read at (SQLite's
+    // data version of the file, raised by every commit of this program's and whenever
+    // another's is seen): a read snapshot that finds the same number need not read it again.
+    struct CleanSeen {
+        std::uint32_t change = 0;
+        Clean clean = Clean::unknown;
+    };
+    CleanSeen clean_seen_;
+    std::optional<std::uint32_t> file_change();  // inside a read transaction only
     OpenCheck open_check_ = OpenCheck::full;
     std::int64_t checked_version_ = -1;  // PRAGMA data_version when the file was last known sound
     std::int64_t remember_from_ns_ = 0;  // no state is trusted before this time

@@ -71,13 +71,13 @@ class StoreAnswers : public PeriodTest, public ::testing::WithParamInterface<Sce
         for (const std::string& b : buttons) {
             host.answer_run([&, b](Card& c) {
                 const FilePosition at = file_position(reports.state().file());
-                const ReportState& st = reports.state();
+                ReportState& st = reports.state();
                 seen.push_back(snapshot(c) + "\n" + snapshot(card("PMT-Card")) + "\nat " +
                                std::to_string(at.record) + (at.shown ? " shown" : "") + " count " +
                                std::to_string(st.at.record_count) + " counter " +
                                std::to_string(st.at.record_counter) + " before " +
                                std::to_string(st.at.pages_before) + " skipped " +
-                               std::to_string(st.skipped) + " key " +
+                               std::to_string(st.skipped_count()) + " key " +
                                std::to_string(st.record_key));
                 return Event::button(c.name(), b);
             });

@@ -55,9 +55,11 @@ void run_option(Module& module, const SearchOption& option, const SearchMessages
 
 bool scan_for_match(Module& module, const SearchOption& option, const Card& option_card,
                     Cardfile& file, Card& record) {
-    // An empty file has no record to read: the entry is compared with whatever the card
-    // holds, as a scan that reads every record compares it after its one read that fails.
-    if (count_records(file) == 0) {
+    // The scan starts at the first record, found without reading it. An empty file has no
+    // record to read: the entry is compared with whatever the card holds, as a scan that
+    // reads every record compares it after its one read that fails.
+    const CardfileStore::Id first = nth_record(file, 0);
+    if (first == CardfileStore::end) {
         move_record(move_mode::first, file);
         return values_equal(entry_value(option, option_card), record_value(module, option, record));
     }
@@ -74,19 +76,18 @@ bool scan_for_match(Module& module, const SearchOption& option, const Card& opti
             test.number_equals(record.def(), option.field, option_card.number(option.entry));
             break;
     }
-    move_record(move_mode::first, file);
-    const CardfileStore::Id found = find_record(file, file_position(file).record, test);
+    const CardfileStore::Id found = find_record(file, first, test);
     if (found != CardfileStore::end) {
         return_to_position(file, {found, false});
         read_record(file);
         return true;
     }
     // Every record read once and none matched: the last one stays in the card, the file
-    // stands at its end.
+    // stands at its end (the move past the last record, made without asking the store).
     move_record(move_mode::end, file);
     move_record(move_mode::previous, file);
     read_record(file);
-    move_record(move_mode::next, file);
+    move_record(move_mode::end, file);
     return false;
 }
 

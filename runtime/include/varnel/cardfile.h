@@ -366,6 +366,7 @@ int return_to_position(Cardfile& file, const FilePosition& at);
 // failure the file's reason() says why and the answer is end, 0 or nothing visited.
 CardfileStore::Id find_record(Cardfile& file, CardfileStore::Id from, const RecordTest& test);
 long count_records_between(Cardfile& file, CardfileStore::Id from, CardfileStore::Id to);
+long count_records_passing(Cardfile& file, const RecordTest& test);
 CardfileStore::Id nth_record(Cardfile& file, long k);
 // The numbers are those the card's objects would hold: reals as stored (an infinite one
 // kept), integers truncated, choices in range.

@@ -134,6 +134,13 @@ void use_font(QPainter& p, const QFont& f) {
 
 const QColor rule(150, 150, 150);
 
+// The pen of printed text, made once: the painter then sees it is the pen it holds
+// without a pen being made and compared for every value.
+void use_black(QPainter& p) {
+    static const QPen black{QColor(Qt::black)};
+    p.setPen(black);
+}
+
 // Fields of a form stand on a thin rule, as on screen; a card laid out for paper (a report
 // line, a label sheet) prints its values as text only.
 bool ruled(const CardDef& def) {
@@ -329,9 +336,8 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
     p.save();
     p.translate(0, card.y);
     if (!def.title.empty()) {
-        LineTexts::flush(p);
         use_font(p, fonts.title);
-        p.setPen(Qt::black);
+        use_black(p);
         // Centred over the fields printed (buttons are not), not over the whole card.
         double left = def.width, right = 0;
         for (const ObjectDef& o : def.objects) {
@@ -343,8 +349,8 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
             left = 0;
             right = def.width;
         }
-        p.drawText(QRectF(left, 4, right - left, 16), Qt::AlignHCenter | Qt::AlignVCenter,
-                   qs(def.title));
+        LineTexts::draw_caption(p, QRectF(left, 4, right - left, 16),
+                                Qt::AlignHCenter | Qt::AlignVCenter, qs(def.title));
     }
     for (std::size_t i = 0; i < def.objects.size(); ++i) {
         const ObjectDef& o = def.objects[i];
@@ -353,29 +359,30 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
         const Value& v = i < card.values.size() ? card.values[i] : none;
         const QRectF box(o.box.x, o.box.y, o.box.w, o.box.h);
         use_font(p, fonts.of(o.font));
-        p.setPen(Qt::black);
+        use_black(p);
         switch (o.kind) {
             case Kind::label:
-                LineTexts::flush(p);
                 if (o.frame) {
+                    LineTexts::flush(p);
                     p.setPen(QPen(Qt::black, 0.7));
                     p.setBrush(Qt::NoBrush);
                     if (o.box.h == 0)
                         p.drawLine(box.topLeft(), box.topRight());
                     else
                         p.drawRect(box);
-                    p.setPen(Qt::black);
+                    use_black(p);
                 }
-                p.drawText(o.frame ? box.adjusted(3, 0, -3, 0) : box,
-                           label_alignment(o.align) | Qt::AlignVCenter | Qt::TextWordWrap,
-                           without_mnemonic(o.label));
+                LineTexts::draw_caption(
+                    p, o.frame ? box.adjusted(3, 0, -3, 0) : box,
+                    label_alignment(o.align) | Qt::AlignVCenter | Qt::TextWordWrap,
+                    without_mnemonic(o.label));
                 break;
             case Kind::text:
                 if (o.multiline) {
                     LineTexts::flush(p);
                     p.setPen(QPen(rule, 0.5));
                     p.drawRect(box);
-                    p.setPen(Qt::black);
+                    use_black(p);
                     draw_wrapped(p, box.adjusted(3, 2, -3, -2), qs(v.text));
                 } else {
                     draw_fitted(p, box.adjusted(2, 0, -2, 0),
@@ -419,8 +426,6 @@ void draw_printed_card(QPainter& p, const PrintedCard& card, const NumberFormat&
                 break;
         }
     }
-    // A card's texts end with it: a reader of the file (pdftotext) tells cards apart by it.
-    LineTexts::flush(p);
     p.restore();
 }
 
@@ -565,7 +570,9 @@ void draw_page(QPainter& p, const QPagedPaintDevice& device, const PrintedPage& 
     p.scale(scale, scale);
     for (const PrintedCard& c : page.cards) draw_printed_card(p, c, format);
     p.restore();
-    if (!numbers_its_pages(page)) draw_footer(p, area.footer, page, number, pages, printed);
+    if (numbers_its_pages(page)) return;
+    LineTexts::flush(p);  // the cards' texts come before the footer's, as they are drawn
+    draw_footer(p, area.footer, page, number, pages, printed);
 }
 
 }  // namespace
@@ -620,6 +627,7 @@ int draw_print_job(QPagedPaintDevice& device, const PrintJob& job, const NumberF
             }
         }
         draw_page(p, device, page, number, pages_in_job, printed, format);
+        LineTexts::flush(p);  // a page's texts end on it
         ++drawn;
         return true;
     });

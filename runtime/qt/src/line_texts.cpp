@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <optional>
 #include <vector>
 
@@ -53,6 +54,7 @@ struct LineTexts::Laid {
     // The glyphs of each font the line is set in, at their places from its origin.
     struct Run {
         QRawFont font;
+        int font_number = 0;  // the same number for the same font, within a job
         std::vector<quint32> glyphs;
         std::vector<QPointF> places;
     };
@@ -108,6 +110,7 @@ struct FontTexts {
 // Glyphs of one font, colour and transform waiting to be drawn, at their places.
 struct Pending {
     QRawFont font;
+    int font_number = 0;
     QColor color;
     QTransform transform;
     std::vector<quint32> glyphs;
@@ -122,6 +125,19 @@ struct State {
     // The font asked for last and its texts: the same font comes again and again.
     QFont last_font;
     std::size_t last = 0;
+    // The text asked for last in that font: a value is measured, then drawn.
+    QString last_text;
+    std::size_t last_text_font = 0;
+    std::shared_ptr<LineTexts::Laid> last_entry;
+    // The glyph fonts met in the job, numbered so that runs are told apart cheaply.
+    std::vector<QRawFont> raw_fonts;
+
+    int number_of(const QRawFont& f) {
+        for (std::size_t i = 0; i < raw_fonts.size(); ++i)
+            if (raw_fonts[i] == f) return static_cast<int>(i) + 1;
+        raw_fonts.push_back(f);
+        return static_cast<int>(raw_fonts.size());
+    }
 
     FontTexts& of(const QFont& f) {
         if (last < fonts.size() && f == last_font) return fonts[last];
@@ -135,20 +151,30 @@ struct State {
     // The entry of a text in a font, made empty when it is new; everything is dropped when
     // the cache is full.
     std::shared_ptr<LineTexts::Laid> entry(const QFont& f, const QString& text) {
+        const std::size_t font = &of(f) - fonts.data();
+        if (last_entry && font == last_text_font && text == last_text) return last_entry;
         {
-            const FontTexts& t = of(f);
+            const FontTexts& t = fonts[font];
             const auto it = t.texts.constFind(text);
-            if (it != t.texts.constEnd()) return *it;
+            if (it != t.texts.constEnd()) return remember(font, text, *it);
         }
         if (++kept >= most_kept) forget();
         auto made = std::make_shared<LineTexts::Laid>();
-        of(f).texts.insert(text, made);
-        return made;
+        FontTexts& t = of(f);
+        t.texts.insert(text, made);
+        return remember(&t - fonts.data(), text, made);
+    }
+    const std::shared_ptr<LineTexts::Laid>& remember(std::size_t font, const QString& text,
+                                                     const std::shared_ptr<LineTexts::Laid>& t) {
+        last_text_font = font;
+        last_text = text;
+        return last_entry = t;
     }
     void forget() {
         fonts.clear();
         kept = 0;
         last = 0;
+        last_entry.reset();
     }
 };
 
@@ -159,6 +185,7 @@ State& state() {
 
 void forget() {
     state().forget();
+    state().raw_fonts.clear();
     state().pending = Pending{};
 }
 
@@ -203,7 +230,7 @@ bool set_from_figures(LineTexts::Laid& t, const Figures& f, const QString& text)
     t.one_line = true;
     t.height = f.height;
     t.width = t.advance = *width;
-    LineTexts::Laid::Run run{f.font, {}, {}};
+    LineTexts::Laid::Run run{f.font, state().number_of(f.font), {}, {}};
     double x = 0;
     for (const QChar c : text) {
         const Figures::Figure& figure = f.of[c.unicode()];
@@ -242,8 +269,11 @@ void lay_out(LineTexts::Laid& t, const QString& text, const QFont& font, QPaintD
     for (const QGlyphRun& run : layout.glyphRuns()) {
         const QList<quint32> glyphs = run.glyphIndexes();
         const QList<QPointF> places = run.positions();
-        t.runs.push_back(
-            {run.rawFont(), {glyphs.begin(), glyphs.end()}, {places.begin(), places.end()}});
+        const QRawFont raw = run.rawFont();
+        t.runs.push_back({raw,
+                          state().number_of(raw),
+                          {glyphs.begin(), glyphs.end()},
+                          {places.begin(), places.end()}});
     }
 }
 
@@ -302,20 +332,44 @@ void LineTexts::flush(QPainter& painter) {
 
 namespace {
 
+// How far the painter has moved from one transform to the other, in the first one's units,
+// when it has only moved, and by a whole number of 64ths (the next card of a page, its
+// place a whole number of points lower): glyphs drawn in the one then stand exactly where
+// the text engine puts them drawn in the other.
+std::optional<QPointF> moved_by(const QTransform& from, const QTransform& to) {
+    if (from.type() > QTransform::TxScale || to.type() > QTransform::TxScale ||
+        from.m11() != to.m11() || from.m22() != to.m22())
+        return std::nullopt;
+    const auto in_whole_64ths = [](double v) -> std::optional<double> {
+        const double n = std::round(v * 64);
+        if (!std::isfinite(n) || std::abs(v * 64 - n) > 1e-6) return std::nullopt;
+        return n / 64;
+    };
+    const auto x = in_whole_64ths((to.dx() - from.dx()) / from.m11());
+    const auto y = in_whole_64ths((to.dy() - from.dy()) / from.m22());
+    if (!x || !y) return std::nullopt;
+    return QPointF(*x, *y);
+}
+
 // The glyphs of one run put at origin, after those already waiting when they share the
 // font, the colour and the transform.
 void gather(QPainter& painter, const LineTexts::Laid::Run& run, const QPointF& origin) {
     Pending& p = state().pending;
     const QTransform& now = painter.worldTransform();
     const QColor color = painter.pen().color();
-    if (p.glyphs.empty() || p.font != run.font || p.color != color || p.transform != now) {
+    const bool same = !p.glyphs.empty() && p.font_number == run.font_number && p.color == color;
+    std::optional<QPointF> shift = QPointF(0, 0);
+    if (same && p.transform != now) shift = moved_by(p.transform, now);
+    if (!same || !shift) {
         LineTexts::flush(painter);
         p.font = run.font;
+        p.font_number = run.font_number;
         p.color = color;
         p.transform = now;
+        shift = QPointF(0, 0);
     }
     p.glyphs.insert(p.glyphs.end(), run.glyphs.begin(), run.glyphs.end());
-    for (const QPointF& place : run.places) p.places.push_back(origin + place);
+    for (const QPointF& place : run.places) p.places.push_back(origin + place + *shift);
 }
 
 }  // namespace
@@ -365,6 +419,22 @@ void LineTexts::draw(QPainter& painter, const QRectF& r, int flags, const QStrin
         return;
     }
     for (const Laid::Run& run : t->runs) gather(painter, run, origin);
+}
+
+void LineTexts::draw_caption(QPainter& painter, const QRectF& r, int flags, const QString& text) {
+    // Wrapping leaves a line that fits as it is, unless it has a line break or spaces at
+    // its end (which a wrapped line does not count); a text within a 64th of the width
+    // is left to the ordinary way, which decides in 64ths.
+    const bool one_line = !text.isEmpty() && !text.back().isSpace() && !text.contains(u'\n') &&
+                          !text.contains(u'\r') && !text.contains(QChar::LineSeparator) &&
+                          state().device && painter.device() == state().device &&
+                          width(painter.font(), text) < r.width() - 1.0 / 64;
+    if (!one_line) {
+        flush(painter);
+        painter.drawText(r, flags, text);
+        return;
+    }
+    draw(painter, r, flags & ~(Qt::TextWordWrap | Qt::TextWrapAnywhere), text);
 }
 
 }  // namespace varnel::qt

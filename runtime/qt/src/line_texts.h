@@ -6,11 +6,12 @@
 // of the time its printing took. A text is drawn exactly where QPainter::drawText puts a
 // single line in a rectangle, and measured as QFontMetricsF measures it.
 //
-// The texts drawn one after another in one font, colour and transform (a card's values)
-// are gathered and handed to the painter as one run of glyphs at their places: a PDF page
-// takes a text object for each line of a report instead of one for every value, which was
-// most of the rest of the time. Whatever else is drawn must come after flush(), so that the
-// page is painted in the order it is drawn.
+// The texts drawn one after another in one font and colour, where the painter has at most
+// moved by whole 64ths of a point (a card's values and captions, the next card down the
+// page), are gathered and handed to the painter as one run of glyphs at their places: a
+// PDF page takes a few text objects instead of one for every value, which was most of the
+// rest of the time. Whatever else is drawn must come after flush(), so that the page is
+// painted in the order it is drawn, and a page's texts are flushed before the next page.
 
 #include <QFont>
 #include <QRectF>
@@ -39,6 +40,10 @@ class LineTexts {
     // painter.drawText(box, flags | Qt::TextSingleLine, text), in the painter's font and
     // pen; drawn at the latest by the next flush().
     static void draw(QPainter& painter, const QRectF& box, int flags, const QString& text);
+    // painter.drawText(box, flags, text) where flags may wrap the text (Qt::TextWordWrap,
+    // a caption): a text that stands on one line inside the box anyway is drawn as draw()
+    // draws it, any other the ordinary way.
+    static void draw_caption(QPainter& painter, const QRectF& box, int flags, const QString& text);
     // Draws the texts gathered so far.
     static void flush(QPainter& painter);
 

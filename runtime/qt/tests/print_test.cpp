@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -19,10 +20,12 @@
 #include <gtest/gtest.h>
 
 #include <locale.h>
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <optional>
 #include <set>
+#include <tuple>
 
 #include <varnel/clock.h>
 #include <varnel/qt/paper.h>
@@ -968,4 +971,125 @@ TEST(PaperCards, AListLineTooWideIsCutOnItsLineNotWrapped) {
         return m.hasMatch() ? m.captured(1).toDouble() : -1.0;
     };
     EXPECT_NEAR(word_top(QStringLiteral("Amy")), 84, 3) << "the second line stays on line 2";
+}
+
+namespace {
+
+// The pages of a PDF file as pdftoppm paints them at dpi, one PNG file's bytes a page.
+std::vector<QByteArray> painted_pages(const QString& pdf, int dpi) {
+    const QString prefix = pdf + QStringLiteral("-") + QString::number(dpi);
+    run_tool(QStringLiteral("pdftoppm"),
+             {QStringLiteral("-r"), QString::number(dpi), QStringLiteral("-gray"),
+              QStringLiteral("-png"), pdf, prefix});
+    const QFileInfo at(prefix);
+    std::vector<QByteArray> pages;
+    for (const QString& name :
+         at.dir().entryList({at.fileName() + QStringLiteral("-*.png")}, QDir::Files, QDir::Name)) {
+        QFile f(at.dir().filePath(name));
+        if (f.open(QIODevice::ReadOnly)) pages.push_back(f.readAll());
+    }
+    return pages;
+}
+
+QString pdf_on_letter(QPrinter& printer, const QString& path) {
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageSize(QPageSize(QPageSize::Letter));
+    printer.setOutputFileName(path);
+    return path;
+}
+
+// A job of paper cards drawn card by card with the painter's own drawing of every text, on
+// the device set up as draw_print_job sets it up for such pages.
+void draw_each_text_by_itself(QPrinter& printer, const PrintJob& job) {
+    printer.setFullPage(true);
+    printer.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Point);
+    QPainter p(&printer);
+    p.scale(printer.logicalDpiX() / 72.0, printer.logicalDpiY() / 72.0);
+    job.each_page([&](const PrintedPage& page, int number) {
+        if (number > 1) printer.newPage();
+        for (const PrintedCard& c : page.cards) qt::draw_printed_card(p, c, qt::NumberFormat{});
+        return true;
+    });
+}
+
+}  // namespace
+
+// The texts of a job are drawn from layouts kept for the job and gathered into runs of
+// glyphs across the cards of a page; what is printed is what the painter prints for each
+// text by itself: the same pixels at two resolutions and the same text, as laid out, in
+// the order drawn and at the same places. Captions of every alignment, framed, wrapped over two
+// lines or ending in spaces, values too wide for their box, amounts and repeated texts, on cards
+// down a page and on a second page.
+TEST(PaperCards, DrawnFromKeptTextsAsThePainterDrawsEachText) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    auto def = parse_card(R"({"card": "Line", "paper": true, "extent": [612, 40], "objects": [
+        {"kind": "label", "text": "Paid on", "rect": [72, 2, 50, 11]},
+        {"kind": "label", "text": "Payee &Name", "font": "bold", "align": "center", "rect": [130, 2, 90, 11]},
+        {"kind": "label", "text": "Amount  ", "align": "right", "rect": [230, 2, 80, 11]},
+        {"kind": "label", "text": "Arrears", "font": "bold", "align": "right", "frame": true, "rect": [320, 2, 70, 12]},
+        {"kind": "label", "text": "Owed by the payee at the end of the month", "rect": [400, 2, 90, 24]},
+        {"kind": "label", "text": "Statement", "font": "title", "align": "center", "rect": [500, 2, 100, 13]},
+        {"name": "Count", "kind": "long", "font": "bold", "rect": [320, 16, 30, 11]},
+        {"name": "Date", "kind": "text", "size": 10, "rect": [72, 16, 60, 11]},
+        {"name": "Name", "kind": "text", "size": 30, "rect": [130, 16, 90, 11]},
+        {"name": "Amount", "kind": "real", "format": "money", "rect": [230, 16, 80, 11]}]})",
+                          "Line.json");
+    Card line(def);
+    PrintJob job;
+    const std::vector<std::pair<const char*, double>> rows = {
+        {"Renée Müller", 1234.5},
+        {"Nguyễn Văn An", 0},
+        {"Wolfgang Maximilian Wurmbrand-Stuppach", -987654.32},
+        {"Renée Müller", 0},
+        {"Ann Lee", 12.05},
+        {"Bob Roe", 1234.5}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        line.set_text("Date", "06-1" + std::to_string(i) + "-2025");
+        line.set_text("Name", rows[i].first);
+        line.set_number("Amount", rows[i].second);
+        line.set_number("Count", static_cast<double>(i * 1111));
+        job.place(line, 0, i == 3 ? 1 : 2);  // four lines on the first page, two on the next
+    }
+    job.finish();
+
+    QPrinter gathered(QPrinter::HighResolution), each(QPrinter::HighResolution);
+    const QString a = pdf_on_letter(gathered, dir.filePath(QStringLiteral("gathered.pdf")));
+    const QString b = pdf_on_letter(each, dir.filePath(QStringLiteral("each.pdf")));
+    ASSERT_EQ(qt::draw_print_job(gathered, job, qt::NumberFormat{}), 2);
+    draw_each_text_by_itself(each, job);
+    for (const int dpi : {72, 300}) {
+        const std::vector<QByteArray> got = painted_pages(a, dpi);
+        const std::vector<QByteArray> want = painted_pages(b, dpi);
+        ASSERT_EQ(got.size(), 2u) << dpi << " dpi";
+        ASSERT_EQ(want.size(), 2u) << dpi << " dpi";
+        for (std::size_t page = 0; page < got.size(); ++page)
+            EXPECT_TRUE(got[page] == want[page]) << "page " << page + 1 << " at " << dpi << " dpi";
+    }
+    for (const QString& mode : {QStringLiteral("-layout"), QStringLiteral("-raw")}) {
+        const QString got = run_tool(QStringLiteral("pdftotext"), {mode, a, QStringLiteral("-")});
+        EXPECT_TRUE(got.contains(QStringLiteral("Müller"))) << mode.toStdString();
+        EXPECT_EQ(
+            got.toStdString(),
+            run_tool(QStringLiteral("pdftotext"), {mode, b, QStringLiteral("-")}).toStdString())
+            << mode.toStdString();
+    }
+    // Every word where the painter puts it, to far less than the 64th of a point the text
+    // engine places glyphs in (the boxes' last digit is the reader's own rounding).
+    const auto words_of = [](const QString& pdf) {
+        std::vector<Word> words = read_words(pdf).words;
+        std::sort(words.begin(), words.end(), [](const Word& x, const Word& y) {
+            return std::tuple(x.page, x.box.top(), x.box.left(), x.text) <
+                   std::tuple(y.page, y.box.top(), y.box.left(), y.text);
+        });
+        return words;
+    };
+    const std::vector<Word> got = words_of(a), want = words_of(b);
+    ASSERT_EQ(got.size(), want.size());
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].text, want[i].text);
+        EXPECT_NEAR(got[i].box.left(), want[i].box.left(), 1e-4) << got[i].text.toStdString();
+        EXPECT_NEAR(got[i].box.top(), want[i].box.top(), 1e-4) << got[i].text.toStdString();
+        EXPECT_NEAR(got[i].box.right(), want[i].box.right(), 1e-4) << got[i].text.toStdString();
+    }
 }

@@ -4,6 +4,7 @@
 // sqlite3 tool reads, adds to and changes a file the program wrote.
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <random>
 
 #include <gmock/gmock.h>
@@ -222,6 +223,43 @@ TEST_F(IndexedFile, AfterAnotherProgramWroteTheAnswersStayAPasssAnswers) {
     reopen();
     EXPECT_TRUE(store->clean());
     expect_store_answers_as_a_pass();
+}
+
+// While the file stays open, a write between two waits for the person, another program's
+// or this program's own of values the card would not hold, leaves the mark behind at once:
+// the clean mark, once seen, is not trusted past a change of the file.
+TEST_F(IndexedFile, AWriteWhileTheFileIsOpenIsSeenByTheNextAnswers) {
+    const std::vector<std::pair<const char*, std::function<void()>>> writes = {
+        {"another program",
+         [&] {
+             sqlite::Database db(path, sqlite::open_flag::readwrite);
+             db.exec(
+                 "UPDATE records SET f6 = 'SMITH' || substr('                                  "
+                 "      ', 1, 40) WHERE id = 7;"
+                 "UPDATE records SET f7 = 'Smit' || char(9) WHERE id = 11;");
+         }},
+        {"this program",
+         [&] {
+             std::vector<Value> row = store->read(store->nth(3), nullptr);
+             for (Value& v : row)
+                 if (v.type == Value::Type::text) v.text = "Smit\t";
+             store->add(row, nullptr);
+         }},
+    };
+    for (const auto& [who, write] : writes) {
+        SCOPED_TRACE(who);
+        reopen();
+        ASSERT_TRUE(store->clean());
+        release_cardfiles();
+        ASSERT_TRUE(store->clean());  // the next read snapshot, the file as it was
+        release_cardfiles();
+        write();
+        release_cardfiles();
+        EXPECT_FALSE(store->clean());
+        expect_store_answers_as_a_pass();
+        release_cardfiles();
+        SetUp();  // a clean file again for the next write
+    }
 }
 
 // Every kind of write keeps the indexes whole (SQLite's integrity check reads them against
