@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -144,9 +145,13 @@ namespace {
 class SortKeys {
   public:
     void text(const unsigned char* t, std::size_t n) {
+        const std::size_t at = bytes_.size();
+        bytes_.resize(at + n);
+        char* out = bytes_.data() + at;
         std::size_t i = 0;
         for (; i < n && t[i] != 0; ++i)
-            bytes_.push_back(static_cast<char>(t[i] >= 'A' && t[i] <= 'Z' ? t[i] + 32 : t[i]));
+            out[i] = static_cast<char>(t[i] >= 'A' && t[i] <= 'Z' ? t[i] + 32 : t[i]);
+        bytes_.resize(at + i);
         bytes_.push_back('\0');  // below any byte that can follow: the shorter first
         unsigned_number(n, 4);
     }
@@ -161,26 +166,38 @@ class SortKeys {
     // Ends the key of one record.
     void end_row() { starts_.push_back(bytes_.size()); }
 
-    // The rows, by key.
+    // The rows, by key: sorted by the keys' first 8 bytes, then each run of rows that tie
+    // there by their next 8, and so on, so that a comparison is always of two integers and
+    // the bytes of a key are fetched once a round. No two keys tie to their end (the id
+    // ends each), nor is one the start of another (each spells the same fields in turn).
     std::vector<std::uint32_t> order() const {
-        struct Entry {
-            std::uint64_t head;  // the key's first 8 bytes, as memcmp compares them
-            std::uint32_t row;
-        };
         const std::size_t n = starts_.size();
         std::vector<Entry> entries(n);
-        for (std::size_t r = 0; r < n; ++r) {
-            const std::string_view k = key(r);
-            std::uint64_t head = 0;
-            for (std::size_t i = 0; i < 8; ++i)
-                head = head << 8 | (i < k.size() ? static_cast<unsigned char>(k[i]) : 0u);
-            entries[r] = {head, static_cast<std::uint32_t>(r)};
+        for (std::size_t r = 0; r < n; ++r)
+            entries[r] = {word(r, 0), static_cast<std::uint32_t>(r)};
+        struct Run {
+            std::size_t from, to, depth;  // entries [from, to) tie on their first depth bytes
+        };
+        std::vector<Run> runs{{0, n, 0}};
+        while (!runs.empty()) {
+            const Run run = runs.back();
+            runs.pop_back();
+            const auto first = entries.begin() + static_cast<std::ptrdiff_t>(run.from);
+            const auto last = entries.begin() + static_cast<std::ptrdiff_t>(run.to);
+            if (run.depth > 0) {
+                for (auto e = first; e != last; ++e) e->head = word(e->row, run.depth);
+            }
+            std::sort(first, last, [](const Entry& a, const Entry& b) { return a.head < b.head; });
+            for (auto a = first; a != last;) {
+                auto b = a + 1;
+                while (b != last && b->head == a->head) ++b;
+                if (b - a > 1 && length(a->row) > run.depth + 8) {
+                    runs.push_back({static_cast<std::size_t>(a - entries.begin()),
+                                    static_cast<std::size_t>(b - entries.begin()), run.depth + 8});
+                }
+                a = b;
+            }
         }
-        std::sort(entries.begin(), entries.end(), [this](const Entry& a, const Entry& b) {
-            if (a.head != b.head) return a.head < b.head;
-            return key(a.row).substr(std::min<std::size_t>(8, key(a.row).size())) <
-                   key(b.row).substr(std::min<std::size_t>(8, key(b.row).size()));
-        });
         std::vector<std::uint32_t> rows(n);
         for (std::size_t i = 0; i < n; ++i) rows[i] = entries[i].row;
         return rows;
@@ -190,9 +207,21 @@ class SortKeys {
     void unsigned_number(std::uint64_t v, int bytes) {
         for (int i = bytes - 1; i >= 0; --i) bytes_.push_back(static_cast<char>(v >> (8 * i)));
     }
-    std::string_view key(std::size_t r) const {
-        const std::size_t from = r == 0 ? 0 : starts_[r - 1];
-        return std::string_view(bytes_).substr(from, starts_[r] - from);
+    struct Entry {
+        std::uint64_t head;  // 8 bytes of the key, as memcmp compares them
+        std::uint32_t row;
+    };
+    std::size_t start(std::size_t r) const { return r == 0 ? 0 : starts_[r - 1]; }
+    std::size_t length(std::size_t r) const { return starts_[r] - start(r); }
+    // The 8 bytes of row r's key from byte `at`, as one number; past its end, zeros.
+    std::uint64_t word(std::size_t r, std::size_t at) const {
+        const std::size_t from = start(r) + at;
+        const std::size_t to = starts_[r];
+        unsigned char b[8] = {};
+        if (from < to) std::memcpy(b, bytes_.data() + from, std::min<std::size_t>(8, to - from));
+        std::uint64_t w = 0;
+        for (const unsigned char c : b) w = w << 8 | c;
+        return w;
     }
     std::string bytes_;
     std::vector<std::size_t> starts_;  // where each row's key ends
@@ -231,6 +260,28 @@ struct Places {
         if (id < first_id || static_cast<std::uint64_t>(id - first_id) >= by_id.size()) return 0;
         return by_id[static_cast<std::size_t>(id - first_id)];
     }
+};
+
+// Lets SQLite's sorter use worker threads while it lives; the connection otherwise runs
+// on its caller's thread alone.
+class SorterThreads {
+  public:
+    explicit SorterThreads(sqlite::Database& db) : db_(db) {
+        const unsigned cores = std::thread::hardware_concurrency();
+        const int helpers = static_cast<int>(std::clamp(cores / 2, 1u, 4u) - 1);
+        db_.limit(sqlite::limit_id::worker_threads, helpers);
+        sqlite3_exec(db_.handle(), ("PRAGMA threads=" + std::to_string(helpers)).c_str(), nullptr,
+                     nullptr, nullptr);
+    }
+    ~SorterThreads() {
+        sqlite3_exec(db_.handle(), "PRAGMA threads=0", nullptr, nullptr, nullptr);
+        db_.limit(sqlite::limit_id::worker_threads, 0);
+    }
+    SorterThreads(const SorterThreads&) = delete;
+    SorterThreads& operator=(const SorterThreads&) = delete;
+
+  private:
+    sqlite::Database& db_;
 };
 
 void place_function(sqlite3_context* ctx, int, sqlite3_value** argv) {
@@ -310,11 +361,13 @@ void SqliteStore::full_sort(const std::vector<int>& keys) {
     Places places;
     places.make(ids, order);
 
-    // The index would be kept entry by entry in no useful order: it is made again instead.
+    // The index would be kept entry by entry in no useful order: it is made again instead,
+    // its entries sorted by SQLite on worker threads beside this one.
     sort_places_ = &places;
     try {
         db_.exec("DROP INDEX records_by_pos");
         db_.exec("UPDATE records SET pos = varnel_place(id)");
+        const SorterThreads threads(db_);
         db_.exec("CREATE INDEX records_by_pos ON records(pos)");
     } catch (...) {
         sort_places_ = nullptr;

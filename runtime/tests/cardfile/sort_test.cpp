@@ -370,6 +370,41 @@ TEST(CardfileSort, ShortcutRenumbersWhenAGapRunsOut) {
 namespace varnel {
 namespace {
 
+// SQLite's own month-day-year key of the order date, as its ORDER BY would sort by.
+const std::string sql_order_date =
+    "(CAST(substr(f15, 7, 4) AS INTEGER) * 10000 + CAST(substr(f15, 1, "
+    "2) AS INTEGER) * 100 + CAST(substr(f15, 4, 2) AS INTEGER))";
+
+// Sorts the file by each list of fields in turn, each time expecting the ids in the order
+// SQLite's ORDER BY over the matching terms (then place, then id) gives.
+void expect_sorts_as_sqlite(
+    Cardfile& file, const std::string& path,
+    const std::vector<std::pair<std::vector<std::string>, std::string>>& sorts) {
+    const auto sqlite_order = [&](const std::string& keys) {
+        sqlite::Database db(path, sqlite::open_flag::readonly);
+        sqlite::Statement st(db, "SELECT id FROM records ORDER BY " + keys + ", pos, id");
+        std::vector<std::int64_t> ids;
+        while (st.step()) ids.push_back(st.column_int(0));
+        return ids;
+    };
+    const auto file_order = [&] {
+        std::vector<std::int64_t> ids;
+        CardfileStore* store = file.store();
+        for (auto id = store->first(); id != CardfileStore::end; id = store->next(id))
+            ids.push_back(id);
+        release_cardfiles();
+        return ids;
+    };
+    for (const auto& [names, keys] : sorts) {
+        SCOPED_TRACE(keys);
+        release_cardfiles();
+        const std::vector<std::int64_t> expected = sqlite_order(keys);
+        ASSERT_EQ(sort_cardfile(file, names), status::done) << file.reason();
+        EXPECT_EQ(testing::last_sort_path(file), SqliteStore::SortPath::full);
+        EXPECT_EQ(file_order(), expected);
+    }
+}
+
 // A full sort gives exactly the order SQLite's own ORDER BY gives for the same keys (the
 // NOCASE collation, the date expression, numbers, then the order the file had), on texts
 // no card would hold: NULs, malformed bytes, the characters between 'Z' and 'a', letters
@@ -411,37 +446,65 @@ TEST(CardfileSort, AFullSortIsSqlitesOwnOrderByOverAnyStoredValues) {
             st.bind(4, id).run();
         }
     }
-    const auto sqlite_order = [&](const std::string& keys) {
-        sqlite::Database db(path, sqlite::open_flag::readonly);
-        sqlite::Statement st(db, "SELECT id FROM records ORDER BY " + keys + ", pos, id");
-        std::vector<std::int64_t> ids;
-        while (st.step()) ids.push_back(st.column_int(0));
-        return ids;
-    };
-    const auto file_order = [&] {
-        std::vector<std::int64_t> ids;
-        CardfileStore* store = file.store();
-        for (auto id = store->first(); id != CardfileStore::end; id = store->next(id))
-            ids.push_back(id);
-        release_cardfiles();
-        return ids;
-    };
-    const std::string date =
-        "(CAST(substr(f15, 7, 4) AS INTEGER) * 10000 + CAST(substr(f15, 1, "
-        "2) AS INTEGER) * 100 + CAST(substr(f15, 4, 2) AS INTEGER))";
+    const std::string& date = sql_order_date;
     ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card), status::done) << file.reason();
-    for (const auto& [names, keys] : std::vector<std::pair<std::vector<std::string>, std::string>>{
-             {{"CPR Payee Name", "CPR Order Date"}, "f3 COLLATE NOCASE, " + date},
-             {{"CPR Order Date", "CPR Payee Name"}, date + ", f3 COLLATE NOCASE"},
-             {{"CPR Payment Amount", "CPR Payee Name"}, "f11, f3 COLLATE NOCASE"},
-         }) {
-        SCOPED_TRACE(keys);
-        release_cardfiles();
-        const std::vector<std::int64_t> expected = sqlite_order(keys);
-        ASSERT_EQ(sort_cardfile(file, names), status::done) << file.reason();
-        EXPECT_EQ(testing::last_sort_path(file), SqliteStore::SortPath::full);
-        EXPECT_EQ(file_order(), expected);
+    expect_sorts_as_sqlite(file, path,
+                           {
+                               {{"CPR Payee Name", "CPR Order Date"}, "f3 COLLATE NOCASE, " + date},
+                               {{"CPR Order Date", "CPR Payee Name"}, date + ", f3 COLLATE NOCASE"},
+                               {{"CPR Payment Amount", "CPR Payee Name"}, "f11, f3 COLLATE NOCASE"},
+                           });
+}
+
+// Keys that agree for many bytes: long names alike but for their case and their last
+// letters, names that are the same whole, dates and places that tie, so that the order
+// is decided ever further into the keys and at last by the place and the id. A full sort
+// still gives SQLite's own ORDER BY.
+TEST(CardfileSort, KeysAlikeForManyBytesAreSortedAsSqliteOrdersThem) {
+    VARNEL_LOCAL_FILES_ONLY();
+    ScratchDir dir;
+    const std::string path = dir.file("alike.CPR");
+    Card card(testing::case_card_def());
+    Cardfile file;
+    ASSERT_EQ(open_cardfile(open_mode::create, file, path, card), status::done);
+    card.clear();
+    std::vector<Value> blank;
+    for (int f : card.def().fields()) blank.push_back(card.get(f));
+    ASSERT_EQ(add_records(file, std::vector<std::vector<Value>>(400, blank)), status::done);
+    ASSERT_EQ(close_cardfile(file), status::done);
+    {
+        std::mt19937 rng(7);
+        const auto pick = [&rng](int n) {
+            return std::uniform_int_distribution<int>(0, n - 1)(rng);
+        };
+        // 7, 8, 9, 15, 16, 17 and 30 bytes long: ends on either side of every 8 bytes.
+        const std::vector<std::string> heads = {"abcdefg",
+                                                "abcdefgh",
+                                                "abcdefghi",
+                                                "abcdefghijklmno",
+                                                "abcdefghijklmnop",
+                                                "abcdefghijklmnopq",
+                                                "abcdefghijklmnopqrstuvwxyz0123"};
+        const std::vector<std::string> tails = {"", "", "a", "B", "b", "aa", std::string(1, '\0')};
+        const std::vector<std::string> dates = {"01-02-2003", "01-02-2003", "12-31-1999", "1"};
+        sqlite::Database db(path, sqlite::open_flag::readwrite);
+        sqlite::Statement st(db, "UPDATE records SET f3 = ?1, f15 = ?2, pos = ?3 WHERE id = ?4");
+        for (int id = 1; id <= 400; ++id) {
+            std::string name =
+                heads[static_cast<std::size_t>(pick(7))] + tails[static_cast<std::size_t>(pick(7))];
+            for (char& c : name)
+                if (pick(2) && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+            st.bind(1, name).bind(2, dates[static_cast<std::size_t>(pick(4))]);
+            st.bind(3, pick(3)).bind(4, id).run();
+        }
     }
+    const std::string& date = sql_order_date;
+    ASSERT_EQ(open_cardfile(open_mode::existing, file, path, card), status::done) << file.reason();
+    expect_sorts_as_sqlite(file, path,
+                           {
+                               {{"CPR Payee Name", "CPR Order Date"}, "f3 COLLATE NOCASE, " + date},
+                               {{"CPR Order Date", "CPR Payee Name"}, date + ", f3 COLLATE NOCASE"},
+                           });
 }
 
 }  // namespace
