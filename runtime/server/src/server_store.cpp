@@ -851,7 +851,7 @@ std::string ServerStore::key_expr(int field, const char* prefix) const {
         case SortRule::text:
             return "varnel.sort_text(" + c + ") COLLATE \"C\"";
         case SortRule::date:
-            return "varnel.sort_date(" + c + ")";
+            return sort_date_expr(c);
         case SortRule::number:
             return c;
     }
