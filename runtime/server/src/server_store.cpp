@@ -429,6 +429,7 @@ void ServerStore::build_statements() {
     add("read", "SELECT id, ver, pos" + c + " FROM " + t + " WHERE id = $1::bigint");
     add("exists", "SELECT 1 FROM " + t + " WHERE id = $1::bigint");
     add("count", "SELECT count(*) FROM " + t);
+    add("nth", "SELECT id FROM " + t + " ORDER BY pos, id OFFSET $1::bigint LIMIT 1");
     add("at_or_after", "SELECT id FROM " + t + " WHERE pos >= $1::bigint ORDER BY pos, id LIMIT 1");
     // Every write of the file takes its writers' lock shared, which a sort takes exclusively.
     const std::string lock = "l AS (SELECT " + writers_lock(false) + ")";
