@@ -290,11 +290,12 @@ void ServerStore::open_on_server() {
     // runs, so a new session has nothing of ours to load first); the look is prepared on
     // the connection the first time, so that an open on a kept connection is not planned
     // again.
-    const std::string mark =
-        "SET LOCAL lock_timeout = " + std::to_string(std::max(busy_wait_ms(), 1)) +
-        "; SELECT id, pg_advisory_lock_shared(varnel.open_mark_key(id)) FROM varnel.files "
-        "WHERE name = " +
-        name + (file_id_ ? " AND id = " + std::to_string(file_id_) : "") + ";";
+    const std::string wait =
+        "SET LOCAL lock_timeout = " + std::to_string(std::max(busy_wait_ms(), 1)) + ";";
+    const char* const mark =
+        "SELECT id, pg_advisory_lock_shared(varnel.open_mark_key(id)) FROM varnel.files WHERE "
+        "name = $1 AND ($2 = 0 OR id = $2)";
+    const std::string mark_args = "(" + name + ", " + std::to_string(file_id_) + ");";
     const std::string look =
         "SELECT (SELECT value FROM varnel.meta WHERE key = 'schema_version'), f.id, f.card, "
         "f.records, coalesce(d.same, " +
@@ -340,15 +341,31 @@ void ServerStore::open_on_server() {
                        "EXECUTE first_" + known + ";"
                  : "";
     std::vector<pg::Result> rs;
+    std::size_t mark_at = 1;  // the mark's result
     for (int tries = 0;; ++tries) {
         ++round_trips_;
-        const bool look_prepared = conn_.prepared(look_name);
-        at = look_prepared ? 2 : 3;
-        rs = conn_.exec_each(
-            mark + (look_prepared ? "" : "PREPARE " + look_name + "(text) AS " + look + ";") +
-            "EXECUTE " + look_name + "(" + name + ");" + guess);
-        // A PREPARE that was run stays, whatever failed after it.
-        if (!look_prepared && rs.size() > 2 && !rs[2].failed()) conn_.prepared_by_sql(look_name);
+        // The mark and the look, each prepared in the round trip of its first run; a
+        // PREPARE that was run stays, whatever failed after it.
+        std::string sql = wait;
+        std::size_t k = 1, mark_prepare_at = 0, look_prepare_at = 0;
+        if (!conn_.prepared("varnel_mark")) {
+            sql += "PREPARE varnel_mark(text, bigint) AS " + std::string(mark) + ";";
+            mark_prepare_at = k++;
+        }
+        sql += "EXECUTE varnel_mark" + mark_args;
+        mark_at = k++;
+        if (!conn_.prepared(look_name)) {
+            sql += "PREPARE " + look_name + "(text) AS " + look + ";";
+            look_prepare_at = k++;
+        }
+        sql += "EXECUTE " + look_name + "(" + name + ");";
+        at = k++;
+        rs = conn_.exec_each(sql + guess);
+        for (const auto& [prepare_at, prepared] :
+             {std::pair{mark_prepare_at, std::string("varnel_mark")},
+              std::pair{look_prepare_at, look_name}})
+            if (prepare_at != 0 && rs.size() > prepare_at && !rs[prepare_at].failed())
+                conn_.prepared_by_sql(prepared);
         const std::size_t failed = rs.back().failed() ? rs.size() - 1 : rs.size();
         if (failed > at && rs[at].int64(0, 0) == schema_version) break;
         if (failed <= at) {
@@ -371,7 +388,7 @@ void ServerStore::open_on_server() {
         }
         ensure_schema(conn_, place_.label);
     }
-    const pg::Result& marked = rs[1];
+    const pg::Result& marked = rs[mark_at];
     const pg::Result& r = rs[at];
     const std::int64_t id = r.rows() == 1 && !r.null(0, 1) ? r.int64(0, 1) : 0;
     if (id == 0 || (file_id_ != 0 && id != file_id_))
