@@ -489,9 +489,12 @@ void SearchNone_RawLibpq(benchmark::State& state) {
             {"ZZZZZ"}));
 }
 
+// Each run sorts the other way round from the run before, repetitions too: a sort by the
+// keys the file is already sorted by is kept and costs nothing.
 void Sort2_Store(benchmark::State& state, bool on_server) {
     Open o(on_server);
-    long n = 0;
+    static long runs[2];
+    long& n = runs[on_server ? 1 : 0];
     for (auto _ : state) {
         const int st = n++ % 2 ? sort_cardfile(o.file, {"CPR Order Date", "CPR Payee Name"})
                                : sort_cardfile(o.file, {"CPR Payee Name", "CPR Order Date"});
@@ -513,7 +516,7 @@ void Sort2_RawLibpq(benchmark::State& state) {
     const std::string date =
         "substr(order_date, 7, 4) COLLATE \"C\", substr(order_date, 1, 2) COLLATE \"C\", "
         "substr(order_date, 4, 2) COLLATE \"C\"";
-    long n = 0;
+    static long n = 0;
     for (auto _ : state) {
         const std::string keys =
             n++ % 2 ? date + ", lower(payee COLLATE \"C\")" : "lower(payee COLLATE \"C\"), " + date;

@@ -437,6 +437,11 @@ std::vector<Notice> Connection::notices() {
     return out;
 }
 
+bool Connection::utf8() const {
+    const char* e = c_ ? PQparameterStatus(c_, "server_encoding") : nullptr;
+    return e && std::string_view(e) == "UTF8";
+}
+
 int Connection::backend_pid() const {
     return c_ ? PQbackendPID(c_) : 0;
 }

@@ -150,6 +150,8 @@ class Connection {
     // Reads what the server sent without waiting and hands over its notices.
     std::vector<Notice> notices();
     int backend_pid() const;
+    // The database keeps its texts in UTF-8 (their bytes then sort as their characters).
+    bool utf8() const;
     std::string user() const;
     std::string database() const;
     // Where the server is, for a sentence: its host or socket folder, and port.

@@ -48,6 +48,46 @@ std::size_t characters(std::string_view s) {
     return n;
 }
 
+// The smallest text above every text that starts with s, in the byte order of UTF-8
+// (which is the order of code points): s with its last character raised by one (past the
+// surrogates), characters at U+10FFFF dropped first; empty when there is none. s is
+// well-formed.
+std::string after_prefix(std::string_view s) {
+    std::string p(s);
+    while (!p.empty()) {
+        std::size_t at = p.size() - 1;
+        while (at > 0 && (static_cast<unsigned char>(p[at]) & 0xC0) == 0x80) --at;
+        const auto lead = static_cast<unsigned char>(p[at]);
+        const std::size_t len = p.size() - at;
+        char32_t cp = len == 1   ? lead
+                      : len == 2 ? lead & 0x1F
+                      : len == 3 ? lead & 0x0F
+                                 : lead & 0x07;
+        for (std::size_t i = at + 1; i < p.size(); ++i)
+            cp = (cp << 6) | (static_cast<unsigned char>(p[i]) & 0x3F);
+        p.resize(at);
+        if (cp >= 0x10FFFF) continue;
+        cp = cp == 0xD7FF ? 0xE000 : cp + 1;
+        if (cp < 0x80) {
+            p += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            p += static_cast<char>(0xC0 | (cp >> 6));
+            p += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            p += static_cast<char>(0xE0 | (cp >> 12));
+            p += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            p += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            p += static_cast<char>(0xF0 | (cp >> 18));
+            p += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            p += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            p += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+        return p;
+    }
+    return p;
+}
+
 struct Sql {
     pg::Params& params;
     std::string arg(std::string_view text, const char* type) {
@@ -201,7 +241,15 @@ std::string ServerStore::key_condition(const RecordTest::Condition& c, pg::Param
     if (!storable(c.text)) return "FALSE";
     const std::size_t m = characters(c.text);
     if (m > n) return "FALSE";
-    return key + (m < n ? " = " : " ^@ ") + sql.arg(fold(c.text), "text");
+    const std::string entry = fold(c.text);
+    if (m < n) return key + " = " + sql.arg(entry, "text");
+    if (!conn_.utf8()) return key + " ^@ " + sql.arg(entry, "text");
+    // The texts that start with the entry as a range of the key's index (bytes, COLLATE
+    // "C"): planned in half the time of a starts-with, whose estimate looks at the index.
+    const std::string above = after_prefix(entry);
+    const std::string from = key + " >= " + sql.arg(entry, "text") + " COLLATE \"C\"";
+    if (above.empty()) return from;
+    return "(" + from + " AND " + key + " < " + sql.arg(above, "text") + " COLLATE \"C\")";
 }
 
 std::string ServerStore::condition(const RecordTest& test, pg::Params& params) const {
@@ -238,11 +286,12 @@ CardfileStore::Id ServerStore::find(Id from, const RecordTest& test) {
         pg::Params p;
         p.int64(from);
         const std::string where = condition(test, p);
-        pg::Result r = exec("SELECT x.id FROM (SELECT pos, id FROM " + table() +
-                                " WHERE id = $1::bigint) c CROSS JOIN LATERAL (SELECT r.id FROM " +
-                                table() + " r WHERE (r.pos, r.id) >= (c.pos, c.id) AND " + where +
-                                " ORDER BY r.pos, r.id LIMIT 1) x",
-                            p);
+        // The place searched from as a subquery run once, which plans in less time than a
+        // join of it.
+        pg::Result r = exec(
+            "SELECT r.id FROM " + table() + " r WHERE (r.pos, r.id) >= (SELECT pos, id FROM " +
+                table() + " WHERE id = $1::bigint) AND " + where + " ORDER BY r.pos, r.id LIMIT 1",
+            p);
         return r.rows() == 1 ? r.int64(0, 0) : end;
     });
 }
@@ -281,9 +330,7 @@ CardfileStore::Id ServerStore::nth(long k) {
     if (k < 0) return end;
     if (order_) return ordered_nth(k);
     return guarded("reading", [&] {
-        pg::Result r =
-            exec("SELECT id FROM " + table() + " ORDER BY pos, id OFFSET $1::bigint LIMIT 1",
-                 pg::Params().int64(k));
+        pg::Result r = run("nth", pg::Params().int64(k));
         return r.rows() == 1 ? r.int64(0, 0) : end;
     });
 }

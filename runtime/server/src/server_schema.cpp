@@ -713,6 +713,13 @@ void bring_to(pg::Connection& c, const std::string& where, int to) {
 
 }  // namespace
 
+std::string sort_date_expr(const std::string& column) {
+    const std::string& c = column;
+    return "(CASE WHEN " + c + " ~ '^[0-9]{2}.[0-9]{2}.[0-9]{4}$' THEN substr(" + c +
+           ", 7, 4)::bigint * 10000 + substr(" + c + ", 1, 2)::bigint * 100 + substr(" + c +
+           ", 4, 2)::bigint ELSE varnel.sort_date(" + c + ") END)";
+}
+
 void ensure_schema(pg::Connection& c, const std::string& where) {
     // The usual case, a layout that is up to date, costs one statement and no lock.
     try {

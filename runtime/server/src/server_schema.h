@@ -36,6 +36,12 @@ inline constexpr const char* clerks_role = "varnel_clerks";
 // StoreError.
 void ensure_schema(pg::Connection& c, const std::string& where);
 
+// The sort's date key of a column, as varnel.sort_date gives it, with the function's short
+// way for a date of ten characters written out in the statement: the server runs a STRICT
+// SQL function holding a CASE through its function executor row by row (it cannot inline
+// it), several times slower than the expression itself.
+std::string sort_date_expr(const std::string& column);
+
 // Applies the layout's steps up to version `to` only, for tests of the steps.
 void migrate_to(pg::Connection& c, int to);
 

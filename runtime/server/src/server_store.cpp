@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <utility>
 
 #include <varnel/card.h>
@@ -37,6 +39,26 @@ const char* column_type(Kind k) {
         default:
             return "bigint";
     }
+}
+
+// The type of a column as the server numbers it (its built-in types' numbers never change).
+int column_type_oid(Kind k) {
+    switch (k) {
+        case Kind::text:
+            return 25;
+        case Kind::real:
+            return 701;
+        default:
+            return 20;
+    }
+}
+
+// The id each file had when this process last opened it, by server and name, so that a new
+// connection asks for the file's first record in the open's own round trip.
+std::mutex known_ids_mutex;
+std::map<std::string, std::string>& known_ids() {
+    static auto* ids = new std::map<std::string, std::string>;
+    return *ids;
 }
 
 std::string column(std::size_t field) {
@@ -240,18 +262,20 @@ std::vector<std::string> array_items(std::string_view a) {
 
 // Finds the file by its name, marks it open, checks that it is a cardfile of this card,
 // listens to its notices and keeps its first record for the first move: one round trip
-// on a connection that had the file open before, two on another. The layout is brought up
-// to date first when it is older.
+// when this process opened the file before (on any connection), two the first time. The
+// layout is brought up to date first when it is older.
 void ServerStore::open_on_server() {
-    std::vector<std::string> names, kinds, sizes, masks,
-        cols = {"id bigint true", "pos bigint true", "ver bigint true"};
+    std::vector<std::string> names, kinds, sizes, masks, idx, cols = {"id", "pos", "ver"},
+                                                              types = {"20", "20", "20"};
     for (std::size_t i = 0; i < card_.fields.size(); ++i) {
         const StoredField& f = card_.fields[i];
         names.push_back(f.name);
         kinds.push_back(kind_word(f.kind));
         sizes.push_back(std::to_string(f.kind == Kind::text ? f.size : 0));
         masks.push_back(f.mask);
-        cols.push_back(column(i) + " " + column_type(f.kind) + " true");
+        idx.push_back(std::to_string(i + 1));
+        cols.push_back(column(i));
+        types.push_back(std::to_string(column_type_oid(f.kind)));
     }
     const auto list = [](const std::vector<std::string>& v, const char* type) {
         return pg::escaped_literal(array_literal(v)) + "::" + type;
@@ -260,34 +284,38 @@ void ServerStore::open_on_server() {
     const std::string n = std::to_string(card_.fields.size());
     // The open mark, waited for while a replace holds it; then, with a snapshot of its own,
     // whether the name is still the file marked, and whether that is a cardfile of this
-    // card: its card, its fields, the columns of its records table, and which fields have
-    // search keys. Several statements in one round trip, as the server's own (no function
-    // of ours runs, so a new session has nothing of ours to load first); the look is
-    // prepared on the connection the first time, so that an open on a kept connection is
-    // not planned again.
-    const std::string mark =
-        "SET LOCAL lock_timeout = " + std::to_string(std::max(busy_wait_ms(), 1)) +
-        "; SELECT id, pg_advisory_lock_shared(varnel.open_mark_key(id)) FROM varnel.files "
-        "WHERE name = " +
-        name + (file_id_ ? " AND id = " + std::to_string(file_id_) : "") + ";";
+    // card: its card, its fields, the columns of its records table (names, types, none
+    // that may be empty), and which fields have search keys, each table read once.
+    // Several statements in one round trip, as the server's own (no function of ours
+    // runs, so a new session has nothing of ours to load first); the look is prepared on
+    // the connection the first time, so that an open on a kept connection is not planned
+    // again.
+    const std::string wait =
+        "SET LOCAL lock_timeout = " + std::to_string(std::max(busy_wait_ms(), 1)) + ";";
+    const char* const mark =
+        "SELECT id, pg_advisory_lock_shared(varnel.open_mark_key(id)) FROM varnel.files WHERE "
+        "name = $1 AND ($2 = 0 OR id = $2)";
+    const std::string mark_args = "(" + name + ", " + std::to_string(file_id_) + ");";
     const std::string look =
         "SELECT (SELECT value FROM varnel.meta WHERE key = 'schema_version'), f.id, f.card, "
-        "f.records, coalesce((SELECT array_agg(d.idx ORDER BY d.idx) = array(SELECT "
-        "generate_series(1, " +
-        n + ")) AND array_agg(d.name ORDER BY d.idx) = " + list(names, "text[]") +
-        " AND array_agg(d.kind ORDER BY d.idx) = " + list(kinds, "text[]") +
-        " AND array_agg(CASE WHEN d.kind = 'text' THEN d.size ELSE 0 END ORDER BY d.idx) = " +
-        list(sizes, "integer[]") + " FROM varnel.fields d WHERE d.file_id = f.id), " + n +
-        " = 0), coalesce((SELECT array_agg(a.attname || ' ' || format_type(a.atttypid, "
-        "a.atttypmod) || ' ' || a.attnotnull ORDER BY a.attnum) = " +
-        list(cols, "text[]") +
-        " FROM pg_attribute a WHERE a.attrelid = to_regclass('varnel.r' || f.id) AND a.attnum > "
-        "0 AND NOT a.attisdropped), false), (SELECT array_agg(d.idx ORDER BY d.idx) FROM "
-        "varnel.fields d WHERE d.file_id = f.id AND varnel.keyed(d.kind, d.size, d.mask) AND "
-        "d.mask = (" +
+        "f.records, coalesce(d.same, " +
+        n +
+        " = 0), coalesce(c.same, false), d.keyed FROM (SELECT 1) AS one LEFT JOIN "
+        "varnel.files f ON f.name = $1 LEFT JOIN LATERAL (SELECT array_agg(idx ORDER BY idx) = " +
+        list(idx, "integer[]") + " AND array_agg(name ORDER BY idx) = " + list(names, "text[]") +
+        " AND array_agg(kind ORDER BY idx) = " + list(kinds, "text[]") +
+        " AND array_agg(CASE WHEN kind = 'text' THEN size ELSE 0 END ORDER BY idx) = " +
+        list(sizes, "integer[]") +
+        " AS same, array_agg(idx ORDER BY idx) FILTER (WHERE varnel.keyed(kind, size, mask) AND "
+        "mask = (" +
         list(masks, "text[]") +
-        ")[d.idx] AND to_regclass('varnel.k' || f.id) IS NOT NULL) FROM (SELECT 1) AS one LEFT "
-        "JOIN varnel.files f ON f.name = $1";
+        ")[idx] AND to_regclass('varnel.k' || f.id) IS NOT NULL) AS keyed FROM varnel.fields "
+        "WHERE file_id = f.id) d ON true LEFT JOIN LATERAL (SELECT array_agg(attname::text ORDER "
+        "BY attnum) = " +
+        list(cols, "text[]") +
+        " AND array_agg(atttypid::integer ORDER BY attnum) = " + list(types, "integer[]") +
+        " AND bool_and(attnotnull AND atttypmod = -1) AS same FROM pg_attribute WHERE attrelid "
+        "= to_regclass('varnel.r' || f.id) AND attnum > 0 AND NOT attisdropped) c ON true";
     std::string& look_name = conn_.note("look " + look);
     if (look_name.empty()) {
         std::string& looks = conn_.note("looks");
@@ -295,23 +323,49 @@ void ServerStore::open_on_server() {
         look_name = "look_" + looks;
     }
     std::size_t at = 2;  // the look's result
-    // A connection that had this file open before has its first record's statement: asked
-    // in the same round trip, for the id the name had then.
+    // The first record is asked in the same round trip, for the id the name had when this
+    // process last opened it; a connection that had the file open has its statement.
     std::string& known = conn_.note("id of " + name_);
-    const std::string guess = !known.empty() && conn_.prepared("first_" + known) &&
-                                      (file_id_ == 0 || known == std::to_string(file_id_))
-                                  ? "LISTEN varnel_" + known + "; EXECUTE first_" + known + ";"
-                                  : "";
+    const std::string process_key = place_.conninfo + '\n' + name_;
+    if (known.empty()) {
+        std::lock_guard<std::mutex> hold(known_ids_mutex);
+        const auto it = known_ids().find(process_key);
+        if (it != known_ids().end()) known = it->second;
+    }
+    const bool guessing = !known.empty() && (file_id_ == 0 || known == std::to_string(file_id_));
+    const bool preparing_first = guessing && !conn_.prepared("first_" + known);
+    const std::string guess =
+        guessing ? "LISTEN varnel_" + known + ";" +
+                       (preparing_first ? "PREPARE first_" + known + " AS " + first_sql(known) + ";"
+                                        : "") +
+                       "EXECUTE first_" + known + ";"
+                 : "";
     std::vector<pg::Result> rs;
+    std::size_t mark_at = 1;  // the mark's result
     for (int tries = 0;; ++tries) {
         ++round_trips_;
-        const bool look_prepared = conn_.prepared(look_name);
-        at = look_prepared ? 2 : 3;
-        rs = conn_.exec_each(
-            mark + (look_prepared ? "" : "PREPARE " + look_name + "(text) AS " + look + ";") +
-            "EXECUTE " + look_name + "(" + name + ");" + guess);
-        // A PREPARE that was run stays, whatever failed after it.
-        if (!look_prepared && rs.size() > 2 && !rs[2].failed()) conn_.prepared_by_sql(look_name);
+        // The mark and the look, each prepared in the round trip of its first run; a
+        // PREPARE that was run stays, whatever failed after it.
+        std::string sql = wait;
+        std::size_t k = 1, mark_prepare_at = 0, look_prepare_at = 0;
+        if (!conn_.prepared("varnel_mark")) {
+            sql += "PREPARE varnel_mark(text, bigint) AS " + std::string(mark) + ";";
+            mark_prepare_at = k++;
+        }
+        sql += "EXECUTE varnel_mark" + mark_args;
+        mark_at = k++;
+        if (!conn_.prepared(look_name)) {
+            sql += "PREPARE " + look_name + "(text) AS " + look + ";";
+            look_prepare_at = k++;
+        }
+        sql += "EXECUTE " + look_name + "(" + name + ");";
+        at = k++;
+        rs = conn_.exec_each(sql + guess);
+        for (const auto& [prepare_at, prepared] :
+             {std::pair{mark_prepare_at, std::string("varnel_mark")},
+              std::pair{look_prepare_at, look_name}})
+            if (prepare_at != 0 && rs.size() > prepare_at && !rs[prepare_at].failed())
+                conn_.prepared_by_sql(prepared);
         const std::size_t failed = rs.back().failed() ? rs.size() - 1 : rs.size();
         if (failed > at && rs[at].int64(0, 0) == schema_version) break;
         if (failed <= at) {
@@ -334,7 +388,7 @@ void ServerStore::open_on_server() {
         }
         ensure_schema(conn_, place_.label);
     }
-    const pg::Result& marked = rs[1];
+    const pg::Result& marked = rs[mark_at];
     const pg::Result& r = rs[at];
     const std::int64_t id = r.rows() == 1 && !r.null(0, 1) ? r.int64(0, 1) : 0;
     if (id == 0 || (file_id_ != 0 && id != file_id_))
@@ -379,13 +433,23 @@ void ServerStore::open_on_server() {
     // The first record as the open saw it, for the first move; the notices from now on.
     const std::string mine = std::to_string(id);
     first_fresh_ = true;
-    if (!guess.empty() && known == mine && rs.size() == at + 3 && !rs[at + 2].failed()) {
-        opened_first_ = rs[at + 2].rows() == 1 ? row_at(rs[at + 2], 0) : Row{};
+    const std::size_t first_at = at + (preparing_first ? 3 : 2);
+    if (preparing_first && rs.size() > at + 2 && !rs[at + 2].failed())
+        conn_.prepared_by_sql("first_" + known);
+    if (!guess.empty() && known == mine && rs.size() == first_at + 1 && !rs[first_at].failed()) {
+        opened_first_ = rs[first_at].rows() == 1 ? row_at(rs[first_at], 0) : Row{};
     } else {
         pg::Result first = run_first("LISTEN varnel_" + mine);
         opened_first_ = first.rows() == 1 ? row_at(first, 0) : Row{};
     }
     known = mine;
+    std::lock_guard<std::mutex> hold(known_ids_mutex);
+    known_ids()[process_key] = mine;
+}
+
+// The statement of a file's first record.
+std::string ServerStore::first_sql(const std::string& id) const {
+    return "SELECT id, ver, pos" + columns() + " FROM varnel.r" + id + " ORDER BY pos, id LIMIT 1";
 }
 
 // The file's first record, after the statement `before` in the same round trip.
@@ -414,7 +478,7 @@ void ServerStore::build_statements() {
     const auto add = [&](const char* name, std::string body) {
         statements_.emplace_back(name, std::move(body));
     };
-    add("first", "SELECT id, ver, pos" + c + " FROM " + t + " ORDER BY pos, id LIMIT 1");
+    add("first", first_sql(id));
     add("last", "SELECT id, ver, pos" + c + " FROM " + t + " ORDER BY pos DESC, id DESC LIMIT 1");
     add("next", "SELECT x.* FROM (SELECT pos, id FROM " + t +
                     " WHERE id = $1::bigint) c CROSS JOIN LATERAL (SELECT r.id, r.ver, r.pos" + rc +
@@ -429,6 +493,7 @@ void ServerStore::build_statements() {
     add("read", "SELECT id, ver, pos" + c + " FROM " + t + " WHERE id = $1::bigint");
     add("exists", "SELECT 1 FROM " + t + " WHERE id = $1::bigint");
     add("count", "SELECT count(*) FROM " + t);
+    add("nth", "SELECT id FROM " + t + " ORDER BY pos, id OFFSET $1::bigint LIMIT 1");
     add("at_or_after", "SELECT id FROM " + t + " WHERE pos >= $1::bigint ORDER BY pos, id LIMIT 1");
     // Every write of the file takes its writers' lock shared, which a sort takes exclusively.
     const std::string lock = "l AS (SELECT " + writers_lock(false) + ")";
@@ -851,7 +916,7 @@ std::string ServerStore::key_expr(int field, const char* prefix) const {
         case SortRule::text:
             return "varnel.sort_text(" + c + ") COLLATE \"C\"";
         case SortRule::date:
-            return "varnel.sort_date(" + c + ")";
+            return sort_date_expr(c);
         case SortRule::number:
             return c;
     }

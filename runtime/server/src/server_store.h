@@ -129,6 +129,7 @@ class ServerStore final : public CardfileStore {
     void open_on_server();
     void build_statements();
     pg::Result run_first(const std::string& before);
+    std::string first_sql(const std::string& id) const;
     std::string writers_lock(bool exclusive) const;
     void hear(std::vector<pg::Notice> notices);
     pg::Result run(const char* statement, const pg::Params& params);

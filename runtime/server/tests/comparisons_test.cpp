@@ -133,5 +133,41 @@ TEST_F(SameAnswers, SearchesCountsAndSelectionsFindTheSameRecords) {
     EXPECT_EQ(server.store()->count_passing(tests[0]), 3) << "Zoë, zoë and ZOë; never ZOË";
 }
 
+// A prefix is looked up as a range of the key, up to the text just above every text that
+// starts with it: its last character raised by one, where UTF-8 grows a byte, past the
+// surrogates, and at the last character there is.
+TEST_F(SameAnswers, PrefixesEndingAtTheEdgesOfUtf8FindTheSameRecords) {
+    const char* const more[] = {"Ab\u07FF",      "Ab\u07FFx", "Ab\u0800",     "Ab\uD7FF",
+                                "Ab\uE000",      "Ab\uFFFD",  "Ab\U00010000", "Ab\U0010FFFF",
+                                "Ab\U0010FFFFz", "Ac",        "Ab",           "\U0010FFFF"};
+    for (Cardfile* f : {&local, &server})
+        for (const char* n : more) {
+            f->card()->clear();
+            f->card()->set_text(varnel::payment_field::payee_name, n);
+            ASSERT_EQ(add_record(*f), status::done) << f->reason();
+        }
+    const CardDef& d = *payment_card_def();
+    const struct {
+        const char* entry;
+        std::size_t length;
+        long found;
+    } prefixes[] = {{"AB\u07FF", 3, 2},     {"aB\u0800", 3, 1},     {"AB\uD7FF", 3, 1},
+                    {"ab\uE000", 3, 1},     {"AB\uFFFD", 3, 1},     {"AB\U00010000", 3, 1},
+                    {"AB\U0010FFFF", 3, 2}, {"ab", 2, 10},          {"A", 1, 13},
+                    {"\U0010FFFF", 1, 1},   {"AB\U0010FFFFz", 4, 1}};
+    for (const auto& p : prefixes) {
+        SCOPED_TRACE(p.entry);
+        RecordTest t;
+        t.prefix_equals(d, varnel::payment_field::payee_name, p.entry, p.length);
+        EXPECT_EQ(local.store()->count_passing(t), p.found);
+        EXPECT_EQ(server.store()->count_passing(t), p.found);
+        const auto found_local = find_record(local, nth_record(local, 0), t);
+        const auto found_server = find_record(server, nth_record(server, 0), t);
+        ASSERT_NE(found_server, CardfileStore::end);
+        EXPECT_EQ(count_records_between(local, nth_record(local, 0), found_local),
+                  count_records_between(server, nth_record(server, 0), found_server));
+    }
+}
+
 }  // namespace
 }  // namespace varnel::testing

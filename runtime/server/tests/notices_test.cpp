@@ -67,6 +67,42 @@ TEST_F(Notices, AnOpenOnAKeptConnectionIsOneRoundTripAndItsFirstRecordIsReadAfre
     EXPECT_EQ(b.shown(), "Anna");
 }
 
+// A file this process opened before, opened on a new connection: its first record in the
+// open's own round trip; and when another program replaced the file meanwhile, the new one
+// shown and listened to, never the id remembered.
+TEST_F(Notices, AnOpenOnANewConnectionAsksForTheFileTheProcessKnowsAndSeesItReplaced) {
+    make_cases("c.CPR", {"Ann", "Ben"});
+    make_cases("other.CPR", {"Ola"});
+    Program b("c.CPR");  // on the connection the files made were left
+    Program a("c.CPR");  // on a new one
+    const auto* store = dynamic_cast<const server::ServerStore*>(a.file.store());
+    ASSERT_NE(store, nullptr);
+    a.show({first});
+    EXPECT_EQ(a.shown(), "Ann");
+    EXPECT_EQ(store->round_trips(), 2) << "the connection's own and the open";
+    close_cardfile(a.file);
+    close_cardfile(b.file);
+
+    const std::string old_id = file_id("c.CPR");
+    auto elsewhere =
+        std::make_shared<server::ServerFiles>(db->conninfo() + " application_name=elsewhere");
+    set_file_home(elsewhere);
+    make_cases("c.CPR", {"Zed"});
+    set_file_home(home);
+    ASSERT_NE(file_id("c.CPR"), old_id);
+    Program o("other.CPR"), c("other.CPR");  // the kept connections taken
+    Program n("c.CPR");
+    n.show({first});
+    EXPECT_EQ(n.shown(), "Zed");
+    EXPECT_EQ(count_records(n.file), 1);
+    set_file_home(elsewhere);
+    Program e("c.CPR");
+    e.show({first});
+    ASSERT_EQ(e.change("Zelda"), status::done) << e.file.reason();
+    ASSERT_TRUE(refreshed_within_a_second(n.card));
+    EXPECT_EQ(n.shown(), "Zelda");
+}
+
 TEST_F(Notices, ACardOnARemovedRecordShowsTheOneInItsPlace) {
     make_cases("c.CPR", {"Ann", "Ben", "Cal"});
     Program a("c.CPR"), b("c.CPR");
