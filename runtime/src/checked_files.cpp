@@ -28,12 +28,6 @@ struct Entry {
 };
 using Key = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
 
-std::int64_t now_ns() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 std::string default_path() {
     if (const char* state = std::getenv("XDG_STATE_HOME"); state && *state == '/')
         return std::string(state) + "/varnel/checked-files";
@@ -85,8 +79,12 @@ void load(Memory& m) {
     merge(m.entries, read_file(m.path));
 }
 
+std::int64_t trusted_from(const Memory& m, const FileState& state) {
+    return std::max(state.mtime_ns, state.ctime_ns) + m.settle_ns;
+}
+
 bool trusted(const Memory& m, const Entry& e) {
-    return std::max(e.state.mtime_ns, e.state.ctime_ns) + m.settle_ns <= e.remembered_ns;
+    return trusted_from(m, e.state) <= e.remembered_ns;
 }
 
 }  // namespace
@@ -121,7 +119,7 @@ bool remember_checked(const FileState& state) {
     if (m.path.empty()) return true;
     load(m);
     Entry& e = m.entries[{state.device, state.inode}];
-    e = Entry{state, now_ns()};
+    e = Entry{state, checked_files_clock_ns()};
     m.changed = true;
     return trusted(m, e);
 }
@@ -129,7 +127,13 @@ bool remember_checked(const FileState& state) {
 std::int64_t trusted_from_ns(const FileState& state) {
     Memory& m = memory();
     const std::lock_guard<std::mutex> hold(m.lock);
-    return std::max(state.mtime_ns, state.ctime_ns) + m.settle_ns;
+    return trusted_from(m, state);
+}
+
+std::int64_t checked_files_clock_ns() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 void save_checked_files() {

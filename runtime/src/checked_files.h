@@ -42,6 +42,8 @@ bool remember_checked(const FileState& state);
 // The time (ns since the epoch, the clock remember_checked reads) from which this state
 // remembered would be trusted; remembering it before then returns false.
 std::int64_t trusted_from_ns(const FileState& state);
+// The clock the memory stamps what it remembers with (ns since the epoch).
+std::int64_t checked_files_clock_ns();
 // Writes the memory to its file when it has changed since it was read.
 void save_checked_files();
 

@@ -262,26 +262,22 @@ struct Places {
     }
 };
 
-// Lets SQLite's sorter use worker threads while it lives; the connection otherwise runs
-// on its caller's thread alone.
+// Lets SQLite's sorter use worker threads while it lives (the limit is what PRAGMA threads
+// sets); the connection otherwise runs on its caller's thread alone.
 class SorterThreads {
   public:
     explicit SorterThreads(sqlite::Database& db) : db_(db) {
         const unsigned cores = std::thread::hardware_concurrency();
         const int helpers = static_cast<int>(std::clamp(cores / 2, 1u, 4u) - 1);
-        db_.limit(sqlite::limit_id::worker_threads, helpers);
-        sqlite3_exec(db_.handle(), ("PRAGMA threads=" + std::to_string(helpers)).c_str(), nullptr,
-                     nullptr, nullptr);
+        before_ = db_.limit(sqlite::limit_id::worker_threads, helpers);
     }
-    ~SorterThreads() {
-        sqlite3_exec(db_.handle(), "PRAGMA threads=0", nullptr, nullptr, nullptr);
-        db_.limit(sqlite::limit_id::worker_threads, 0);
-    }
+    ~SorterThreads() { db_.limit(sqlite::limit_id::worker_threads, before_); }
     SorterThreads(const SorterThreads&) = delete;
     SorterThreads& operator=(const SorterThreads&) = delete;
 
   private:
     sqlite::Database& db_;
+    int before_ = 0;
 };
 
 void place_function(sqlite3_context* ctx, int, sqlite3_value** argv) {

@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -36,13 +35,6 @@ constexpr std::int64_t top_allowed = std::numeric_limits<std::int64_t>::max() / 
 
 std::int64_t next_version(std::int64_t v) {
     return v == std::numeric_limits<std::int64_t>::max() ? 1 : v + 1;
-}
-
-// The clock the memory of checked files stamps its states with.
-std::int64_t now_ns() {
-    return std::chrono::duration_cast<std::chrono::nanoseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
 }
 
 }  // namespace
@@ -250,7 +242,7 @@ void SqliteStore::remember_state() {
     if (checked_version_ < 0 || state_told_ || !db_.is_open()) return;
     // A state too recent to be trusted is remembered once it can be (or at the close), not
     // on every release meanwhile.
-    if (now_ns() < remember_from_ns_) return;
+    if (checked_files_clock_ns() < remember_from_ns_) return;
     const bool was_reading = reading_;
     try {
         begin_reading();
